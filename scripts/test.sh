@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a throwaway PostgreSQL server and runs
+# every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+pgdir=$(mktemp -d /tmp/vexmir-pg.XXXXXX)
+trap 'bash scripts/pg-test-server.sh stop "$pgdir"' EXIT
+eval "$(bash scripts/pg-test-server.sh start "$pgdir")"
+export QT_QPA_PLATFORM=offscreen
+cd build
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -1,0 +1,44 @@
+#include "support/testenv.h"
+
+#include "core/state/sharedstate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vxtest {
+
+QString builtProgramFolder() { return QStringLiteral(VEXMIR_PROGRAM_DIR); }
+QString fixturesFolder() { return QStringLiteral(VEXMIR_FIXTURES_DIR); }
+
+TestProgramFolder::TestProgramFolder(const QString& editionCode) {
+    const QDir built(builtProgramFolder());
+    for (const QFileInfo& info : built.entryInfoList(QDir::Files)) {
+        if (info.isExecutable()) continue;
+        QFile::copy(info.filePath(), dir_.filePath(info.fileName()));
+    }
+    if (QFileInfo(built.filePath(QStringLiteral("Report"))).isDir()) {
+        QDir().mkpath(dir_.filePath(QStringLiteral("Report")));
+        const QDir reports(built.filePath(QStringLiteral("Report")));
+        for (const QFileInfo& info : reports.entryInfoList(QDir::Files))
+            QFile::copy(info.filePath(), dir_.filePath(QStringLiteral("Report/") + info.fileName()));
+    }
+    vx::InitMessages();
+    vx::InitGlobals(editionCode, dir_.path());
+}
+
+bool runningInCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+
+bool pgAvailable() { return !qEnvironmentVariable("VEXMIR_PG_PORT").isEmpty(); }
+
+PgServer pgServer() {
+    PgServer server;
+    server.host = qEnvironmentVariable("VEXMIR_PG_HOST", QStringLiteral("127.0.0.1"));
+    server.port = qEnvironmentVariableIntValue("VEXMIR_PG_PORT");
+    server.user = qEnvironmentVariable("VEXMIR_PG_USER", QStringLiteral("vexmir"));
+    server.password = qEnvironmentVariable("VEXMIR_PG_PASSWORD");
+    server.database = qEnvironmentVariable("VEXMIR_PG_DATABASE", QStringLiteral("vexmir"));
+    return server;
+}
+
+}  // namespace vxtest

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace vxtest {
+
+// A throwaway program folder with the built templates copied in, and the shared
+// state started in the chosen edition against it.
+class TestProgramFolder {
+public:
+    explicit TestProgramFolder(const QString& editionCode = QStringLiteral("ZRN44HN"));
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The folder where the build writes the executables and templates.
+QString builtProgramFolder();
+QString fixturesFolder();
+
+// The PostgreSQL test server started by the test script. In CI its absence is a
+// failure, never a skip; elsewhere pgAvailable() lets a developer run without it.
+struct PgServer {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+};
+bool pgAvailable();
+PgServer pgServer();
+bool runningInCi();
+
+}  // namespace vxtest
