@@ -1,0 +1,117 @@
+#include "core/dispatch/privileges.h"
+
+#include "core/dispatch/interim.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/statusbar.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+
+namespace vx {
+
+namespace {
+
+constexpr int kErrItemNotFound = 3265;
+constexpr int kErrProvider = -2147217900;
+
+const BilingualText kRefusalPrompt{
+    QStringLiteral("Sorry. You do not have access priviledge to This Program or This "
+                   "Company.Ask authorized user to login or Press Cancel."),
+    QStringLiteral("คุณไม่มีสิทธิ์ใช้โปรแกรมในส่วนนี้! ป้อนชื่อผู้ใช้และรหัสผ่านของ ผู้มีสิทธิ์ใช้โปรแกรม")};
+
+const BilingualText kWrongLoginPrompt{QStringLiteral("Incorrect UserName or Password,Try again."),
+                                      QStringLiteral("ชื่อหรือรหัสผ่านไม่ถูกต้อง,กรุณาป้อนอีกครั้ง")};
+
+void execOrThrow(QSqlQuery& query) {
+    if (!query.exec()) throw PrivilegeError(kErrProvider, query.lastError().text());
+}
+
+// The current user's level in column; nullopt when the user has no row.
+std::optional<int> currentUserLevel(const QString& column) {
+    QSqlQuery query(DataConnection());
+    query.prepare(QStringLiteral("SELECT * FROM UserPrivilege WHERE UserName = ?"));
+    query.addBindValue(state().CurrentUser);
+    execOrThrow(query);
+    if (!query.next()) return std::nullopt;
+    // The column name comes from FormProperties: it is looked up among the
+    // row's real columns, never placed into the statement.
+    const QSqlRecord record = query.record();
+    int index = -1;
+    for (int i = 0; i < record.count(); ++i)
+        if (record.fieldName(i).compare(column, Qt::CaseInsensitive) == 0) index = i;
+    if (index < 0)
+        throw PrivilegeError(kErrItemNotFound,
+                             QStringLiteral("Item cannot be found in the collection corresponding "
+                                            "to the requested name or ordinal."));
+    return query.value(index).toInt();
+}
+
+bool levelReaches(const QString& column, int requiredLevel) {
+    const std::optional<int> level = currentUserLevel(column);
+    return level && *level >= requiredLevel;
+}
+
+// Checks the typed password against the stored value and replaces an old
+// plain value by its hash on a match.
+bool passwordMatches(const QString& userName, const QString& storedPassword, const QString& typed) {
+    if (!VerifyPassword(typed, storedPassword)) return false;
+    if (!IsPasswordHash(storedPassword)) {
+        QSqlQuery update(DataConnection());
+        update.prepare(QStringLiteral("UPDATE Users SET Password = ? WHERE UserName = ?"));
+        update.addBindValue(HashPassword(typed));
+        update.addBindValue(userName);
+        execOrThrow(update);
+    }
+    return true;
+}
+
+}  // namespace
+
+BilingualText LoginPrompt() {
+    return {QStringLiteral("Enter your username and password."),
+            QStringLiteral("กรุณาป้อนชื่อผู้ใช้และรหัสผ่าน")};
+}
+
+QString PrivilegeColumnOf(const QString& key) {
+    QSqlQuery query(SystemConnection());
+    query.prepare(QStringLiteral("SELECT FldName FROM FormProperties WHERE Name = ?"));
+    query.addBindValue(key);
+    execOrThrow(query);
+    return query.next() ? query.value(0).toString() : QStringLiteral("ProgrammerErr");
+}
+
+bool CheckPrivilege(const QString& key, int requiredLevel) {
+    TestDataConnection();
+    const QString column = PrivilegeColumnOf(key);
+    while (!levelReaches(column, requiredLevel)) {
+        if (!Login(kRefusalPrompt)) return false;
+    }
+    return true;
+}
+
+bool Login(const BilingualText& firstPrompt) {
+    BilingualText prompt = firstPrompt;
+    for (;;) {
+        QVariant name;
+        QVariant password;
+        if (ShowMessage(BoxLogin, prompt.english, prompt.thai, name, password) != kResultOk)
+            return false;
+        const QString typedName = name.toString().trimmed();
+        QSqlQuery query(DataConnection());
+        query.prepare(QStringLiteral("SELECT UserName, Password FROM Users WHERE UPPER(UserName) = ?"));
+        query.addBindValue(typedName.toUpper());
+        execOrThrow(query);
+        if (query.next() &&
+            passwordMatches(query.value(0).toString(), query.value(1).toString(), password.toString())) {
+            state().CurrentUser = typedName.toUpper();
+            SetStatusPanel(QStringLiteral("User"), state().CurrentUser);
+            return true;
+        }
+        prompt = kWrongLoginPrompt;
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/state/sharedstate.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace vx {
+
+// A failure met while checking a privilege: the number and text the user sees.
+struct PrivilegeError : std::runtime_error {
+    PrivilegeError(int number, const QString& text)
+        : std::runtime_error(text.toStdString()), number(number), text(text) {}
+    int number;
+    QString text;
+};
+
+// Levels a privilege check asks for.
+enum PrivilegeLevel : int { LevelOpen = 1, LevelChange = 2, LevelAddDelete = 3 };
+
+BilingualText LoginPrompt();
+
+// The UserPrivilege column that holds the level for key; "ProgrammerErr" when
+// FormProperties has no row for it.
+QString PrivilegeColumnOf(const QString& key);
+// True when the current user, or the user who logs in instead, holds at least
+// requiredLevel for key. Throws PrivilegeError when the level cannot be read.
+bool CheckPrivilege(const QString& key, int requiredLevel);
+// The login loop; true once a user has logged in, false on Cancel.
+bool Login(const BilingualText& prompt);
+
+}  // namespace vx

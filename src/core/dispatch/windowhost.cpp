@@ -1,0 +1,81 @@
+#include "core/dispatch/windowhost.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+namespace vx::WindowHost {
+
+namespace {
+
+const char* const kTagProperty = "Tag";
+
+QPointer<QMdiArea>& attachedArea() {
+    static QPointer<QMdiArea> instance;
+    return instance;
+}
+
+QList<QPointer<QWidget>>& windows() {
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+
+// The frame the user sees: the sub-window inside the document area, or the
+// window itself when it is top-level.
+QWidget* frameOf(QWidget* window) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget())) return sub;
+    return window;
+}
+
+}  // namespace
+
+void attach(QMdiArea* area) { attachedArea() = area; }
+QMdiArea* area() { return attachedArea(); }
+
+void addWindow(QWidget* window) {
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windows().append(window);
+    if (QMdiArea* mdi = attachedArea()) {
+        QMdiSubWindow* sub = mdi->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->show();
+    } else {
+        window->show();
+    }
+}
+
+QList<QWidget*> loadedWindows() {
+    QList<QWidget*> list;
+    windows().removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const QPointer<QWidget>& w : windows()) list.append(w.data());
+    return list;
+}
+
+QString tagOf(const QWidget* window) { return window->property(kTagProperty).toString(); }
+
+void setTag(QWidget* window, const QString& key) { window->setProperty(kTagProperty, key); }
+
+void bringForward(QWidget* window) {
+    QWidget* frame = frameOf(window);
+    frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    frame->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && attachedArea())
+        attachedArea()->setActiveSubWindow(sub);
+    frame->raise();
+    frame->activateWindow();
+    window->setFocus();
+}
+
+bool closeAll() {
+    for (QWidget* window : loadedWindows()) {
+        QPointer<QWidget> guard(window);
+        if (!frameOf(window)->close()) return false;
+        QApplication::processEvents();
+    }
+    return loadedWindows().isEmpty();
+}
+
+}  // namespace vx::WindowHost
