@@ -117,11 +117,20 @@ QString windowClassOf(const QString& key) {
 
 QStringList allKeys() { return registry().keys; }
 
+// An empty maker or job withdraws the registration.
 void registerWindowClass(const QString& windowClass, WindowMaker maker) {
-    registry().makers.insert(windowClass, std::move(maker));
+    if (maker)
+        registry().makers.insert(windowClass, std::move(maker));
+    else
+        registry().makers.remove(windowClass);
 }
 
-void registerWorker(const QString& key, WorkerJob job) { registry().jobs.insert(key, std::move(job)); }
+void registerWorker(const QString& key, WorkerJob job) {
+    if (job)
+        registry().jobs.insert(key, std::move(job));
+    else
+        registry().jobs.remove(key);
+}
 
 bool isAvailable(const QString& key) {
     switch (kindOf(key)) {
