@@ -91,12 +91,12 @@ std::optional<QString> safeRelativePath(const QString& name) {
         name.contains(QLatin1Char(':')) || name.contains(QChar(0)))
         return std::nullopt;
     QStringList parts;
-    const QStringList pieces = QString(name)
-                                   .replace(QLatin1Char('\\'), QLatin1Char('/'))
-                                   .split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& piece : pieces) {
-        if (piece == QLatin1String("..")) return std::nullopt;
-        if (piece != QLatin1String(".")) parts.append(piece);
+    const QStringList components = QString(name)
+                                       .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& component : components) {
+        if (component == QLatin1String("..")) return std::nullopt;
+        if (component != QLatin1String(".")) parts.append(component);
     }
     return parts.join(QLatin1Char('/'));
 }
