@@ -8,8 +8,10 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -102,6 +104,23 @@ QAction* buttonByKey(const QList<QAction*>& list, const QString& key) {
     return nullptr;
 }
 
+// Gives control the Tab key, as the keyboard would. Multi-line boxes take Tab as
+// a character, so for this one key they are told to pass the focus on instead.
+void sendTab(QWidget* control) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    auto* plain = qobject_cast<QPlainTextEdit*>(control);
+    auto* rich = qobject_cast<QTextEdit*>(control);
+    auto tabMovesFocus = [&](bool on) {
+        if (plain) plain->setTabChangesFocus(on);
+        if (rich) rich->setTabChangesFocus(on);
+    };
+    const bool keepsTab =
+        (plain && !plain->tabChangesFocus()) || (rich && !rich->tabChangesFocus());
+    if (keepsTab) tabMovesFocus(true);
+    QCoreApplication::sendEvent(control, &tab);
+    if (keepsTab) tabMovesFocus(false);
+}
+
 }  // namespace
 
 void SetBusyCursor(int pointerCode) {
@@ -187,10 +206,7 @@ void PlaceChildWindow(QWidget* child, const QString& mode) {
 void EnterAsTab(int& keyChar) {
     if (keyChar != 13) return;
     keyChar = 0;
-    if (QWidget* focus = QApplication::focusWidget()) {
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-        QCoreApplication::sendEvent(focus, &tab);
-    }
+    if (QWidget* focus = QApplication::focusWidget()) sendTab(focus);
 }
 
 EnterAsTabFilter::EnterAsTabFilter(QWidget* scope, Scope mode)
@@ -214,8 +230,7 @@ bool EnterAsTabFilter::eventFilter(QObject* watched, QEvent* event) {
     if (mode_ == Scope::SingleLineOnly && !qobject_cast<QLineEdit*>(control) &&
         !qobject_cast<QComboBox*>(control) && !qobject_cast<QAbstractSpinBox*>(control))
         return false;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    QCoreApplication::sendEvent(control, &tab);
+    sendTab(control);
     return true;
 }
 
