@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/prompt.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -28,6 +30,17 @@ inline const QString kResultNo = QStringLiteral("7");
 // was closed (kind 6: "2").
 QString ShowMessage(int kind, const QString& englishText, const QString& thaiText, QVariant& input1,
                     QVariant& input2, const QString& caption = QStringLiteral("MESSAGE"));
+
+// The maximum length an in value of ShowMessage asks for: the leading number of
+// its text, rounded; empty, non-numeric or negative text gives 0 (no limit).
+int MaxLengthFromInput(const QVariant& input);
+
+// The prompt a ShowMessage call makes. Besides both texts and the kind it
+// carries the lengths asked for as numbers (details "maxLength1", "maxLength2")
+// and the in values as given ("input1", "input2").
+PromptRequest MessageRequest(int kind, const QString& englishText, const QString& thaiText,
+                             const QVariant& input1, const QVariant& input2,
+                             const QString& caption);
 
 // The common case without inputs.
 QString ShowMessage(int kind, const QString& englishText, const QString& thaiText,

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace vx {
+
+inline const QString kZipAdd = QStringLiteral("-add");
+inline const QString kZipExtract = QStringLiteral("-extract");
+
+// The zip runner. Mode kZipAdd (any case) puts the file target into zipFile
+// under its bare file name, creating the zip when needed; mode kZipExtract
+// extracts zipFile into the folder target, creating it when needed. overwrite
+// allows replacing an entry of the same name or an existing file; without it
+// such a clash fails the call and changes nothing. The input (target for
+// kZipAdd, zipFile otherwise) is awaited with WaitForFile first.
+//
+// The work is done before the call returns, and true means it succeeded. An
+// extraction checks every entry before it writes anything and refuses the
+// whole zip when an entry is a link or would land outside the target folder
+// (absolute path, drive letter, ".."). Every file is written whole or not at
+// all: the zip through a temporary file renamed into place, each extracted
+// file through QSaveFile.
+bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target);
+
+// Extracts the single entry entryName (a bare file name, compared without
+// case, at the top of the zip) into folder under the name entryName, ignoring
+// every other entry. False when the zip cannot be read, the entry is missing
+// or is a link, or the file exists and overwrite is false.
+bool ExtractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
+                     bool overwrite = true);
+
+}  // namespace vx

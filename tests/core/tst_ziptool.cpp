@@ -1,0 +1,315 @@
+#include "core/files/filewait.h"
+#include "core/files/ziptool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+using namespace vx;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Entry {
+    QByteArray name;
+    QByteArray content;
+    bool link = false;
+};
+
+// Builds a zip with libzip directly, so that entries the runner would never
+// write (hostile names, links) can be made.
+bool makeZip(const QString& path, const QList<Entry>& entries) {
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) return false;
+    for (const Entry& entry : entries) {
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.content.constData(), entry.content.size(), 0);
+        const zip_int64_t index =
+            zip_file_add(archive, entry.name.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+        if (entry.link)
+            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                             ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+    }
+    return zip_close(archive) == 0;
+}
+
+QStringList entryNames(const QString& path) {
+    QStringList names;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    if (!archive) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names.append(QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)));
+    zip_discard(archive);
+    return names;
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every path below folder, files and folders.
+QStringList everythingIn(const QString& folder) {
+    QStringList found;
+    QDir dir(folder);
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        found.append(info.fileName());
+        if (info.isDir() && !info.isSymLink())
+            for (const QString& inner : everythingIn(info.filePath()))
+                found.append(info.fileName() + '/' + inner);
+    }
+    return found;
+}
+
+const QByteArray kThaiContent = QStringLiteral("ข้อมูลผู้ป่วยนอก ปี 2567\nบรรทัดที่สอง").toUtf8();
+
+}  // namespace
+
+class ZipToolTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        SetFileWaitPauses(0ms, [](std::chrono::milliseconds) {});
+    }
+    void cleanup() { ResetFileWaitPauses(); }
+    void addThenExtractRoundTrips_data();
+    void addThenExtractRoundTrips();
+    void addOverwriteReplacesTheEntry();
+    void extractOverwriteReplacesTheFile();
+    void hostileZipExtractsNothing_data();
+    void hostileZipExtractsNothing();
+    void linkInsideTargetDoesNotLeadOut();
+    void unreadableZipFails_data();
+    void unreadableZipFails();
+    void missingInputStartsNothing();
+    void singleEntryExtraction();
+    void singleEntryRefusals_data();
+    void singleEntryRefusals();
+};
+
+void ZipToolTest::addThenExtractRoundTrips_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("addMode");
+    QTest::addColumn<QString>("extractMode");
+    QTest::newRow("plain name") << "ZRN_Data.mdb"
+                                << "-add"
+                                << "-extract";
+    QTest::newRow("thai name") << QStringLiteral("ข้อมูลส่งออก.txt") << "-add"
+                               << "-extract";
+    QTest::newRow("modes in upper case") << "Backup.mdb"
+                                         << "-ADD"
+                                         << "-EXTRACT";
+}
+
+void ZipToolTest::addThenExtractRoundTrips() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, addMode);
+    QFETCH(QString, extractMode);
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source/" + fileName);
+    const QString zip = dir.filePath("out/package.zip");
+    QDir().mkpath(dir.filePath("out"));
+    writeFile(source, kThaiContent);
+
+    QVERIFY(RunZipTool(addMode, true, zip, source));
+    QCOMPARE(entryNames(zip), QStringList{fileName});  // stored without its folder
+
+    QVERIFY(RunZipTool(extractMode, true, zip, dir.filePath("target/year")));
+    QCOMPARE(readFile(dir.filePath("target/year/" + fileName)), kThaiContent);
+    QCOMPARE(everythingIn(dir.filePath("target/year")), QStringList{fileName});
+}
+
+void ZipToolTest::addOverwriteReplacesTheEntry() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("ZRN_Data.mdb");
+    const QString other = dir.filePath("note.txt");
+    const QString zip = dir.filePath("ZRN_Data.zip");
+    writeFile(source, "first");
+    writeFile(other, "kept");
+    QVERIFY(RunZipTool("-add", true, zip, source));
+    QVERIFY(RunZipTool("-add", true, zip, other));
+
+    writeFile(source, "second");
+    QVERIFY(!RunZipTool("-add", false, zip, source));
+    QVERIFY(RunZipTool("-extract", true, zip, dir.filePath("a")));
+    QCOMPARE(readFile(dir.filePath("a/ZRN_Data.mdb")), QByteArray("first"));
+
+    QVERIFY(RunZipTool("-add", true, zip, source));
+    QCOMPARE(entryNames(zip), (QStringList{"ZRN_Data.mdb", "note.txt"}));
+    QVERIFY(RunZipTool("-extract", true, zip, dir.filePath("b")));
+    QCOMPARE(readFile(dir.filePath("b/ZRN_Data.mdb")), QByteArray("second"));
+    QCOMPARE(readFile(dir.filePath("b/note.txt")), QByteArray("kept"));
+}
+
+void ZipToolTest::extractOverwriteReplacesTheFile() {
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("in.zip");
+    QVERIFY(makeZip(zip, {{"ZRN_Data.mdb", "new"}, {"Report/a.rpt", "layout"}}));
+    const QString existing = dir.filePath("target/ZRN_Data.mdb");
+    writeFile(existing, "old and longer");
+
+    QVERIFY(!RunZipTool("-extract", false, zip, dir.filePath("target")));
+    QCOMPARE(readFile(existing), QByteArray("old and longer"));
+    QVERIFY(!QFile::exists(dir.filePath("target/Report/a.rpt")));
+
+    QVERIFY(RunZipTool("-extract", true, zip, dir.filePath("target")));
+    QCOMPARE(readFile(existing), QByteArray("new"));
+    QCOMPARE(readFile(dir.filePath("target/Report/a.rpt")), QByteArray("layout"));
+}
+
+void ZipToolTest::hostileZipExtractsNothing_data() {
+    QTest::addColumn<QByteArray>("badName");
+    QTest::addColumn<bool>("link");
+    QTest::newRow("parent folder") << QByteArray("../evil") << false;
+    QTest::newRow("parent inside path") << QByteArray("sub/../../evil") << false;
+    QTest::newRow("backslash parent") << QByteArray("..\\evil") << false;
+    QTest::newRow("absolute path") << QByteArray("/OUTSIDE/evil") << false;
+    QTest::newRow("drive letter") << QByteArray("C:/evil") << false;
+    QTest::newRow("link") << QByteArray("evil") << true;
+}
+
+// The bad entry comes after a good one: the whole zip is refused before any
+// file is written.
+void ZipToolTest::hostileZipExtractsNothing() {
+    QFETCH(QByteArray, badName);
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside");
+    QVERIFY(QDir().mkpath(outside));
+    badName.replace("/OUTSIDE", QFile::encodeName(outside));
+    const QString zip = dir.filePath("hostile.zip");
+    QVERIFY(makeZip(zip, {{"good.txt", "good"}, {badName, outside.toUtf8() + "/evil", link}}));
+    const QString target = dir.filePath("work/target");
+
+    QVERIFY(!RunZipTool("-extract", true, zip, target));
+    QCOMPARE(everythingIn(target), QStringList());
+    QCOMPARE(everythingIn(outside), QStringList());
+    QCOMPARE(everythingIn(dir.filePath("work")), QStringList());
+    QVERIFY(!QFile::exists(dir.filePath("evil")));
+}
+
+void ZipToolTest::linkInsideTargetDoesNotLeadOut() {
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside");
+    const QString target = dir.filePath("target");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QDir().mkpath(target));
+    QVERIFY(QFile::link(outside, target + "/Temp"));
+    const QString zip = dir.filePath("in.zip");
+    QVERIFY(makeZip(zip, {{"Temp/evil", "x"}}));
+
+    QVERIFY(!RunZipTool("-extract", true, zip, target));
+    QCOMPARE(everythingIn(outside), QStringList());
+}
+
+void ZipToolTest::unreadableZipFails_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a zip") << QByteArray("this is not a zip file at all");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("cut short") << QByteArray("cut");  // filled in below
+    QTest::newRow("bad checksum") << QByteArray("crc");
+}
+
+void ZipToolTest::unreadableZipFails() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("broken.zip");
+    if (content == "cut" || content == "crc") {
+        QVERIFY(makeZip(zip, {{"ZRN_Data.mdb", QByteArray(20000, 'a') + kThaiContent}}));
+        QByteArray whole = readFile(zip);
+        if (content == "cut") {
+            whole.truncate(whole.size() / 2);
+        } else {
+            const qsizetype data =
+                whole.indexOf("ZRN_Data.mdb") + 12;  // compressed data follows the name
+            whole[data + 5] = static_cast<char>(whole[data + 5] ^ 0x55);
+        }
+        content = whole;
+    }
+    writeFile(zip, content);
+    const QString target = dir.filePath("target");
+
+    QVERIFY(!RunZipTool("-extract", true, zip, target));
+    QVERIFY(!QFile::exists(target + "/ZRN_Data.mdb"));
+    QVERIFY(!ExtractZipEntry(zip, "ZRN_Data.mdb", target));
+    QVERIFY(!QFile::exists(target + "/ZRN_Data.mdb"));
+}
+
+void ZipToolTest::missingInputStartsNothing() {
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("out.zip");
+    QVERIFY(!RunZipTool("-add", true, zip, dir.filePath("missing.mdb")));
+    QVERIFY(!QFile::exists(zip));
+    QVERIFY(!RunZipTool("-extract", true, zip, dir.filePath("target")));
+    QVERIFY(!QFile::exists(dir.filePath("target")));
+
+    writeFile(dir.filePath("a.mdb"), "a");
+    QVERIFY(!RunZipTool("-list", true, zip, dir.filePath("a.mdb")));
+    QVERIFY(!QFile::exists(zip));
+}
+
+void ZipToolTest::singleEntryExtraction() {
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("ZRN_Data.zip");
+    QVERIFY(makeZip(zip, {{"readme.txt", "r"}, {"ZRN_DATA.MDB", kThaiContent}, {"../evil", "e"}}));
+    const QString target = dir.filePath("first run");
+    writeFile(target + "/ZRN_Data.mdb", "stale");
+
+    QVERIFY(!ExtractZipEntry(zip, "ZRN_Data.mdb", target, false));
+    QCOMPARE(readFile(target + "/ZRN_Data.mdb"), QByteArray("stale"));
+    QVERIFY(ExtractZipEntry(zip, "ZRN_Data.mdb", target));
+    QCOMPARE(readFile(target + "/ZRN_Data.mdb"), kThaiContent);
+    QCOMPARE(everythingIn(target), QStringList{"ZRN_Data.mdb"});
+    QVERIFY(!QFile::exists(dir.filePath("evil")));
+}
+
+void ZipToolTest::singleEntryRefusals_data() {
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<bool>("link");
+    QTest::newRow("missing") << QList<QByteArray>{"other.mdb"} << "ZRN_Data.mdb" << false;
+    QTest::newRow("only in a folder")
+        << QList<QByteArray>{"sub/ZRN_Data.mdb"} << "ZRN_Data.mdb" << false;
+    QTest::newRow("wanted name climbs")
+        << QList<QByteArray>{"../ZRN_Data.mdb"} << "../ZRN_Data.mdb" << false;
+    QTest::newRow("wanted name has a folder")
+        << QList<QByteArray>{"sub/ZRN_Data.mdb"} << "sub/ZRN_Data.mdb" << false;
+    QTest::newRow("entry is a link") << QList<QByteArray>{"ZRN_Data.mdb"} << "ZRN_Data.mdb" << true;
+}
+
+void ZipToolTest::singleEntryRefusals() {
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QString, wanted);
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("in.zip");
+    QList<Entry> entries;
+    for (const QByteArray& name : names) entries.append({name, "/etc/passwd", link});
+    QVERIFY(makeZip(zip, entries));
+    const QString target = dir.filePath("work/target");
+
+    QVERIFY(!ExtractZipEntry(zip, wanted, target));
+    QCOMPARE(everythingIn(dir.filePath("work")), QStringList());
+}
+
+QTEST_MAIN(ZipToolTest)
+#include "tst_ziptool.moc"
