@@ -14,7 +14,7 @@ constexpr int kEraShift = 543;
 // A year further than this from today is not of the era it is read in.
 constexpr int kPlausibleSpan = 400;
 
-const QString kTimePattern = QStringLiteral(R"((\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)");
+const QString kTimePattern = QStringLiteral(R"((\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)");
 
 // The time captured from `first` on: a null time when the text has none, none when
 // the text has an impossible one.

@@ -10,10 +10,11 @@ namespace {
 
 QString lookUp(const QString& statement, const QString& code, QSqlError* error) {
     QSqlQuery query(DataConnection());
-    const bool ran = query.prepare(statement) && [&] {
+    bool ran = query.prepare(statement);
+    if (ran) {
         query.addBindValue(code);
-        return query.exec();
-    }();
+        ran = query.exec();
+    }
     if (!ran) {
         if (error) *error = query.lastError();
         return kNoConversion;
