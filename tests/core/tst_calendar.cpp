@@ -33,7 +33,9 @@ void press(QDialog* d, const char* name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QRect screenGeometry() { return QGuiApplication::primaryScreen()->geometry(); }
+QRect screenGeometry() {
+    return QGuiApplication::primaryScreen()->geometry();
+}
 
 }  // namespace
 
@@ -87,10 +89,14 @@ void CalendarTest::clickDayThenOkReturnsIt() {
 void CalendarTest::doubleClickAndKeysClose_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("double click") << "dclick" << "03/05/2024";
-    QTest::newRow("Enter") << "enter" << "15/05/2024";
-    QTest::newRow("Escape") << "escape" << "15/05/2024";
-    QTest::newRow("closed without a button") << "none" << "15/05/2024";
+    QTest::newRow("double click") << "dclick"
+                                  << "03/05/2024";
+    QTest::newRow("Enter") << "enter"
+                           << "15/05/2024";
+    QTest::newRow("Escape") << "escape"
+                            << "15/05/2024";
+    QTest::newRow("closed without a button") << "none"
+                                             << "15/05/2024";
 }
 
 void CalendarTest::doubleClickAndKeysClose() {
@@ -111,10 +117,14 @@ void CalendarTest::doubleClickAndKeysClose() {
 void CalendarTest::cancelReturnsInitialOrEmpty_data() {
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a date") << "7/3/2023" << "07/03/2023";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no date") << "31/02/2023" << "";
-    QTest::newRow("words") << "yesterday" << "";
+    QTest::newRow("a date") << "7/3/2023"
+                            << "07/03/2023";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no date") << "31/02/2023"
+                             << "";
+    QTest::newRow("words") << "yesterday"
+                           << "";
 }
 
 void CalendarTest::cancelReturnsInitialOrEmpty() {
@@ -136,12 +146,24 @@ void CalendarTest::monthAndYearButtons_data() {
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("31 Jan forward, leap year") << "31/01/2024" << "mIncBtn" << "29/02/2024";
-    QTest::newRow("31 Jan forward") << "31/01/2023" << "mIncBtn" << "28/02/2023";
-    QTest::newRow("31 Mar back") << "31/03/2023" << "mDecBtn" << "28/02/2023";
-    QTest::newRow("December forward") << "10/12/2023" << "mIncBtn" << "10/01/2024";
-    QTest::newRow("29 Feb year forward") << "29/02/2024" << "YIncBtn" << "28/02/2025";
-    QTest::newRow("year back") << "29/02/2024" << "YDecBtn" << "28/02/2023";
+    QTest::newRow("31 Jan forward, leap year") << "31/01/2024"
+                                               << "mIncBtn"
+                                               << "29/02/2024";
+    QTest::newRow("31 Jan forward") << "31/01/2023"
+                                    << "mIncBtn"
+                                    << "28/02/2023";
+    QTest::newRow("31 Mar back") << "31/03/2023"
+                                 << "mDecBtn"
+                                 << "28/02/2023";
+    QTest::newRow("December forward") << "10/12/2023"
+                                      << "mIncBtn"
+                                      << "10/01/2024";
+    QTest::newRow("29 Feb year forward") << "29/02/2024"
+                                         << "YIncBtn"
+                                         << "28/02/2025";
+    QTest::newRow("year back") << "29/02/2024"
+                               << "YDecBtn"
+                               << "28/02/2023";
 }
 
 void CalendarTest::monthAndYearButtons() {
@@ -199,20 +221,38 @@ void CalendarTest::namesAndYearsByLanguageAndEra_data() {
     QTest::addColumn<QString>("sunday");
     QTest::addColumn<QString>("saturday");
     QTest::addColumn<QString>("picked");  // day 20 after one month forward
-    QTest::newRow("English, Gregorian")
-        << 0 << false << 0 << "15/02/2024" << "2024" << "Febuary" << "Sun" << "Sat"
-        << "20/03/2024";
-    QTest::newRow("Thai, Gregorian") << 1 << false << 0 << "15/02/2024" << "2024"
-                                     << "กุมภาพันธุ์" << "อา" << "ส" << "20/03/2024";
-    QTest::newRow("Thai, Buddhist") << 1 << true << 0 << "15/02/2567" << "2567"
-                                    << "กุมภาพันธุ์" << "อา" << "ส" << "20/03/2567";
-    QTest::newRow("English, Buddhist")
-        << 0 << true << 0 << "15/02/2567" << "2567" << "Febuary" << "Sun" << "Sat"
-        << "20/03/2567";
+    QTest::newRow("English, Gregorian") << 0 << false << 0 << "15/02/2024"
+                                        << "2024"
+                                        << "Febuary"
+                                        << "Sun"
+                                        << "Sat"
+                                        << "20/03/2024";
+    QTest::newRow("Thai, Gregorian") << 1 << false << 0 << "15/02/2024"
+                                     << "2024"
+                                     << "กุมภาพันธุ์"
+                                     << "อา"
+                                     << "ส"
+                                     << "20/03/2024";
+    QTest::newRow("Thai, Buddhist") << 1 << true << 0 << "15/02/2567"
+                                    << "2567"
+                                    << "กุมภาพันธุ์"
+                                    << "อา"
+                                    << "ส"
+                                    << "20/03/2567";
+    QTest::newRow("English, Buddhist") << 0 << true << 0 << "15/02/2567"
+                                       << "2567"
+                                       << "Febuary"
+                                       << "Sun"
+                                       << "Sat"
+                                       << "20/03/2567";
     // The era flag shows and returns years 543 ahead on a Gregorian system; a
     // date it handed out reads back to the same day.
-    QTest::newRow("Thai, Gregorian, era flag") << 1 << false << 1 << "15/02/2567" << "2567"
-                                               << "กุมภาพันธุ์" << "อา" << "ส" << "20/03/2567";
+    QTest::newRow("Thai, Gregorian, era flag") << 1 << false << 1 << "15/02/2567"
+                                               << "2567"
+                                               << "กุมภาพันธุ์"
+                                               << "อา"
+                                               << "ส"
+                                               << "20/03/2567";
 }
 
 void CalendarTest::namesAndYearsByLanguageAndEra() {
@@ -250,8 +290,8 @@ void CalendarTest::calendarStaysOnScreen_data() {
     // 330 twips above the point, 30 twips in from the right edge.
     QTest::newRow("near the bottom")
         << QPoint(100, bottom - 50) << QPoint(100, bottom - 50 - size.height() - 22);
-    QTest::newRow("near the right") << QPoint(right - 20, 100)
-                                    << QPoint(right - size.width() - 2, 100);
+    QTest::newRow("near the right")
+        << QPoint(right - 20, 100) << QPoint(right - size.width() - 2, 100);
     QTest::newRow("bottom right corner")
         << QPoint(right - 5, bottom - 5)
         << QPoint(right - size.width() - 2, bottom - 5 - size.height() - 22);

@@ -15,7 +15,9 @@ QLabel* monthLabel(QDialog* d, int index) {
     return d->findChild<QLabel*>(QStringLiteral("btnMonth(%1)").arg(index));
 }
 
-QString yearShown(QDialog* d) { return d->findChild<QLabel*>("editYear")->text(); }
+QString yearShown(QDialog* d) {
+    return d->findChild<QLabel*>("editYear")->text();
+}
 
 // Exactly one month label is drawn as chosen.
 int chosenIndex(QDialog* d) {
@@ -34,7 +36,9 @@ void press(QDialog* d, const char* name) {
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void key(QDialog* d, Qt::Key k) { QTest::keyClick(d->findChild<QLineEdit*>("editFocus"), k); }
+void key(QDialog* d, Qt::Key k) {
+    QTest::keyClick(d->findChild<QLineEdit*>("editFocus"), k);
+}
 
 }  // namespace
 
@@ -174,20 +178,23 @@ void MonthPickerTest::keysAndYearButtons_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("shown");  // month and year as the picker closed
     QTest::newRow("year forward keeps December")
-        << "12/2024" << QList<int>{Qt::Key_Right} << "12/2025" << "12/2025";
+        << "12/2024" << QList<int>{Qt::Key_Right} << "12/2025"
+        << "12/2025";
     QTest::newRow("year back") << "01/2024" << QList<int>{Qt::Key_Left} << "01/2023"
                                << "01/2023";
     QTest::newRow("up in January") << "01/2024" << QList<int>{Qt::Key_Up} << "01/2024"
                                    << "01/2024";
     QTest::newRow("down in December") << "12/2024" << QList<int>{Qt::Key_Down} << "12/2024"
                                       << "12/2024";
-    QTest::newRow("up and down") << "03/2024"
-                                 << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}
-                                 << "02/2024" << "02/2024";
-    QTest::newRow("Enter accepts") << "07/2024" << QList<int>{Qt::Key_Down, Qt::Key_Return}
-                                   << "08/2024" << "08/2024";
-    QTest::newRow("Escape cancels") << "07/2024" << QList<int>{Qt::Key_Down, Qt::Key_Escape}
-                                    << "07/2024" << "08/2024";
+    QTest::newRow("up and down") << "03/2024" << QList<int>{Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}
+                                 << "02/2024"
+                                 << "02/2024";
+    QTest::newRow("Enter accepts")
+        << "07/2024" << QList<int>{Qt::Key_Down, Qt::Key_Return} << "08/2024"
+        << "08/2024";
+    QTest::newRow("Escape cancels")
+        << "07/2024" << QList<int>{Qt::Key_Down, Qt::Key_Escape} << "07/2024"
+        << "08/2024";
 }
 
 void MonthPickerTest::keysAndYearButtons() {
@@ -218,10 +225,11 @@ void MonthPickerTest::doubleClickChoosesAndCloses() {
 }
 
 void MonthPickerTest::captionsByLanguage() {
-    const QStringList english = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                                 "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-    const QStringList thai = {"มกราคม",  "กุมภาพันธ์", "มีนาคม",   "เมษายน", "พฤษภาคม",  "มิถุนายน",
-                              "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม", "พฤศจิกายน", "ธันวาคม"};
+    const QStringList english = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                 "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                 "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+    const QStringList thai = {"มกราคม",  "กุมภาพันธ์", "มีนาคม",  "เมษายน", "พฤษภาคม",  "มิถุนายน",
+                              "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม",  "พฤศจิกายน", "ธันวาคม"};
     for (const int language : {0, 1}) {
         state().LanguageFlag = language;
         ExchangeSlot(1) = QString("06/2024");

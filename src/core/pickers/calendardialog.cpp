@@ -129,7 +129,10 @@ void CalendarDialog::buildDays() {
     picture->setObjectName(QStringLiteral("Picture1"));
     picture->setGeometry(TwipsRect(60, 1020, 2580, 1905));
     picture->setAutoFillBackground(true);
-    picture->setPalette(QApplication::palette());
+    // The day area keeps the standard control colour, not the window's grey.
+    QPalette standard = picture->palette();
+    standard.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    picture->setPalette(standard);
     const QFont dayFont = pickerFont(QStringLiteral("MS Sans Serif"), 8.25);
     for (int k = 1; k <= kDayLabels; ++k) {
         auto* label = new ClickLabel(picture);

@@ -122,12 +122,15 @@ void MonthPickerDialog::buildMonths() {
     QPalette white = frame->palette();
     white.setColor(QPalette::Window, Qt::white);
     frame->setPalette(white);
+    // Labels not chosen are opaque in the standard control colour.
+    QPalette standard = white;
+    standard.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
     for (int i = 0; i < 12; ++i) {
         auto* label = new ClickLabel(MonthListName(i + 1, state().LanguageFlag), frame);
         label->setObjectName(QStringLiteral("btnMonth(%1)").arg(i));
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(TwipsRect(15, 120 + 225 * i, 1530, 240));
-        label->setPalette(QApplication::palette());
+        label->setPalette(standard);
         label->setAutoFillBackground(true);
         connect(label, &ClickLabel::clicked, this, [this, i] { chooseMonth(i); });
         connect(label, &ClickLabel::doubleClicked, this, [this, i] {
