@@ -1,7 +1,7 @@
 #include "core/pickers/folderpickerdialog.h"
 
 #include "core/pickers/popupplacement.h"
-#include "core/pickers/twips.h"
+#include "core/ui/windowhelpers.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"

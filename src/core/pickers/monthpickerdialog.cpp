@@ -2,7 +2,7 @@
 
 #include "core/pickers/clicklabel.h"
 #include "core/pickers/pickernames.h"
-#include "core/pickers/twips.h"
+#include "core/ui/windowhelpers.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 

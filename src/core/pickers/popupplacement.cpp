@@ -1,6 +1,6 @@
 #include "core/pickers/popupplacement.h"
 
-#include "core/pickers/twips.h"
+#include "core/ui/windowhelpers.h"
 
 #include <QGuiApplication>
 #include <QScreen>
