@@ -48,8 +48,8 @@ enum class Presence { Both, AccessOnly, AgencyOnly };
 struct ColumnDef {
     QString name;
     ColumnType type = ColumnType::Text;
-    int length = 0;                       // text size; 0 for other types
-    std::optional<int> defaultValue;      // column default, where one is relied on
+    int length = 0;                   // text size; 0 for other types
+    std::optional<int> defaultValue;  // column default, where one is relied on
     Presence presence = Presence::Both;
 
     bool existsIn(Flavour flavour) const;
