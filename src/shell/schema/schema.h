@@ -68,10 +68,6 @@ struct TableDef {
     const ColumnDef* findColumn(const QString& column) const;
 };
 
-struct ViewDef {
-    QString name;
-};
-
 enum class Dialect { Sqlite, Postgres };
 
 // Date formats of date columns in the SQLite files.
