@@ -1,3 +1,4 @@
+#include "core/dispatch/privileges.h"
 #include "core/picklist/frmeditpopup.h"
 #include "core/picklist/picklist.h"
 #include "core/picklist/pickquery.h"
@@ -274,6 +275,7 @@ void PickListTest::refusedPrivilegeShowsNoWindow() {
     QWidget mainWindow;
     mainWindow.show();
     PickListSql = "previous";
+    state().PopupContext = "HospitalList";
     vxtest::PromptScript script;
     script.message("2");  // the login offered on the refusal is cancelled
     QVariantList row{"kept"};
@@ -286,6 +288,13 @@ void PickListTest::refusedPrivilegeShowsNoWindow() {
     QCOMPARE(row, QVariantList{"kept"});
     QCOMPARE(PickListSql, QString("previous"));
     QCOMPARE(mainWindow.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(state().PopupContext.isEmpty());
+
+    // A key the system database does not know is a fault for the caller's handler.
+    args.key = "FormNobodyKnows";
+    QVERIFY_THROWS_EXCEPTION(PrivilegeError, pick(row, args));
+    QCOMPARE(mainWindow.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
 void PickListTest::closingWordsAndChosenRow_data() {

@@ -40,6 +40,20 @@ private:
     QList<QPointer<QWidget>> windows_;
 };
 
+// The wide sizes are asked for one call at a time: whatever way the call ends,
+// the next list does not inherit them.
+class PopupContextReset {
+public:
+    PopupContextReset() = default;
+    ~PopupContextReset() {
+        QString& context = state().PopupContext;
+        if (context == QLatin1String("HospitalList") || context == QLatin1String("EditOutpatient"))
+            context.clear();
+    }
+    PopupContextReset(const PopupContextReset&) = delete;
+    PopupContextReset& operator=(const PopupContextReset&) = delete;
+};
+
 QSqlDatabase connectionFor(const QString& connectionText) {
     if (connectionText.isEmpty()) return DataConnection();
     if (!QSqlDatabase::contains(connectionText)) return {};
@@ -71,6 +85,7 @@ QString ShowPickList(bool allowNewEdit, const QString& sql, const QStringList& f
                      const QString& /*searchText*/, const QString& connectionText) {
     const QSqlDatabase db = connectionFor(connectionText);
     BusyWindows busy;
+    PopupContextReset contextReset;
     if (!CheckPrivilege(privilegeKey, LevelOpen)) return kPickCancel;
 
     PickListSql = sql;
@@ -78,11 +93,9 @@ QString ShowPickList(bool allowNewEdit, const QString& sql, const QStringList& f
     ExchangeSlot(1) = fieldNames;
     ExchangeSlot(2) = captionsForSlot(captions);
 
-    const QString context = state().PopupContext;
     FrmEditPopUp window(QApplication::activeWindow());
     QString error;
     if (!window.placeAndOpen(db, showHeaders, allowNewEdit, left, top, &error)) {
-        if (context == QLatin1String("EditOutpatient")) state().PopupContext.clear();
         reportUnopenedList(error);
         return kPickCancel;
     }
