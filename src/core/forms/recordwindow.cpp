@@ -80,7 +80,16 @@ RecordWindow::RecordWindow(QWidget* parent) : QWidget(parent) {
     connect(toolbar_, &QToolBar::actionTriggered, this, &RecordWindow::onToolbar);
 }
 
-RecordWindow::~RecordWindow() = default;
+// The bound controls outlive this object's members by a little (QWidget deletes
+// its children later), so they are let go here.
+RecordWindow::~RecordWindow() {
+    for (auto it = bindings_.cbegin(); it != bindings_.cend(); ++it) {
+        it.key()->removeEventFilter(this);
+        disconnect(it.key(), &QObject::destroyed, this, nullptr);
+    }
+    bindings_.clear();
+    active_ = nullptr;
+}
 
 void RecordWindow::loadWindow() {
     PlaceWindow();
