@@ -29,7 +29,9 @@ QByteArray lockContents(const QString& path, qint64 pid, const QByteArray& host 
     QList<QByteArray> lines = file.readAll().split('\n');
     real.unlock();
     lines[0] = QByteArray::number(pid);
-    if (!host.isEmpty()) lines[2] = host;
+    if (!host.isEmpty())  // host name, machine id and boot id of another machine
+        for (int line = 2; line < qMin<int>(5, lines.size()); ++line)
+            lines[line] = host + "-" + QByteArray::number(line);
     return lines.join('\n');
 }
 
@@ -47,6 +49,7 @@ void writeMarker(const QString& yearFile, const QString& name, const QByteArray&
     QFile f(folder + "/" + name);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(contents);
+    f.flush();
     QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 

@@ -99,6 +99,32 @@ inline QStringList schemaDump(const QString& path) {
         "ORDER BY type, lower(name)");
 }
 
+// The layout of a file as the engine reports it: per table its columns (name,
+// type, not-null, default, key position) and unique column sets, then every
+// view with its definition. Independent of how the statements were spelt.
+inline QStringList structureDump(const QString& path) {
+    Db file(path);
+    QStringList lines;
+    for (const QString& table : file.column("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                            "AND name NOT LIKE 'sqlite_%' ORDER BY lower(name)")) {
+        QSqlQuery info(file.db());
+        info.exec("PRAGMA table_info(\"" + table + "\")");
+        while (info.next())
+            lines << table.toLower() + "." + info.value(1).toString() + " " +
+                         info.value(2).toString() + " notnull=" + info.value(3).toString() +
+                         " default=" + info.value(4).toString() + " pk=" + info.value(5).toString();
+        for (const QString& index : file.column("SELECT name FROM pragma_index_list('" + table +
+                                                "') WHERE \"unique\" = 1 ORDER BY name"))
+            lines
+                << table.toLower() + " unique " +
+                       file.column("SELECT name FROM pragma_index_info('" + index + "')").join(',');
+    }
+    lines << file.column(
+        "SELECT 'view ' || name || ': ' || sql FROM sqlite_master "
+        "WHERE type = 'view' ORDER BY lower(name)");
+    return lines;
+}
+
 inline QByteArray fileHash(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
