@@ -116,6 +116,7 @@ public:
         vx::PgTarget plain = target_;
         plain.schema.clear();
         QSqlDatabase admin = vx::OpenPgConnection("pgadmin", plain);
+        run(admin, "SET client_min_messages = warning");
         run(admin, "CREATE SCHEMA \"" + target_.schema + "\"");
         run(admin, "SET search_path TO \"" + target_.schema + "\"");
         for (const QString& sql : schema) run(admin, sql);
@@ -129,6 +130,7 @@ public:
         plain.schema.clear();
         {
             QSqlDatabase admin = vx::OpenPgConnection("pgadmin", plain);
+            run(admin, "SET client_min_messages = warning");
             run(admin, "DROP SCHEMA \"" + target_.schema + "\" CASCADE");
         }
         vx::CloseConnection("pgadmin");

@@ -186,9 +186,9 @@ void RecordLocksTest::numbersStartAtOneAndCreateTheRow() {
 
 void RecordLocksTest::failedSaveLeavesTheNumberUnused() {
     datatest::SqliteYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
     QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
     StatusPanels::clearHistory();
-    vxtest::PromptScript script;
     script.message(kResultOk);
     QCOMPARE(datatest::saveNewVisit(kCode, "B", QString(101, 'x')), -1);  // refused by the table
     QVERIFY2(script.finished(), qPrintable(script.report()));
@@ -218,6 +218,7 @@ void RecordLocksTest::handleDataError() {
     QFETCH(int, number);
     QFETCH(int, result);
     datatest::SqliteYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
     // The error comes from the engine itself.
     std::optional<DataError> error;
     try {
@@ -244,7 +245,6 @@ void RecordLocksTest::handleDataError() {
 
     BeginWriteTransaction(DataConnection());
     datatest::run(DataConnection(), "INSERT INTO Visit VALUES (9, 'M', 'S', 'marker', NULL)");
-    vxtest::PromptScript script;
     script.message(answer);
     QCOMPARE(int(HandleDataError(*error)), result);
     QVERIFY2(script.finished(), qPrintable(script.report()));
@@ -284,12 +284,12 @@ void RecordLocksTest::saveThatMeetsALockAsksToRetry_data() {
 void RecordLocksTest::saveThatMeetsALockAsksToRetry() {
     QFETCH(QString, answer);
     datatest::SqliteYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
     datatest::OtherUser other;
     other.holdFile();
     datatest::OnLocking releaseThen([&] {
         if (answer == kResultYes) other.release();
     });
-    vxtest::PromptScript script;
     script.message(answer);
     const int number = datatest::saveNewVisit(kCode, "A", "p");
     other.release();
@@ -310,6 +310,7 @@ void RecordLocksTest::failedCommitIsNoSave_data() {
 void RecordLocksTest::failedCommitIsNoSave() {
     QFETCH(QString, answer);
     datatest::SqliteYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
     QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
     StatusPanels::clearHistory();
     // A reader keeps its read lock, so the commit cannot finish.
@@ -318,7 +319,6 @@ void RecordLocksTest::failedCommitIsNoSave() {
     datatest::OnLocking releaseThen([&] {
         if (answer == kResultYes) reader.release();
     });
-    vxtest::PromptScript script;
     script.message(answer);
     const int number = datatest::saveNewVisit(kCode, "B", "second");
     reader.release();
@@ -338,6 +338,7 @@ void RecordLocksTest::updateWithRetryMeetsTheLockFirst_data() {
 void RecordLocksTest::updateWithRetryMeetsTheLockFirst() {
     QFETCH(QString, answer);
     datatest::SqliteYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
     QCOMPARE(datatest::saveNewVisit(kCode, "A", "before"), 1);
     StatusPanels::clearHistory();
     state().LanguageFlag = 0;
@@ -348,7 +349,6 @@ void RecordLocksTest::updateWithRetryMeetsTheLockFirst() {
     datatest::OnLocking releaseThen([&] {
         if (answer == kResultYes) other.release();
     });
-    vxtest::PromptScript script;
     script.message(answer);
     if (answer == kResultNo) script.message(kResultOk);
     bool written = false;

@@ -33,22 +33,15 @@ void execPlain(const QSqlDatabase& db, const QString& sql) {
     if (!query.exec(sql)) throw DataErrorFromSql(db, query.lastError());
 }
 
-QSqlQuery runStatement(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values) {
-    if (!db.isOpen())
-        RaiseDataError(DataErrorNumber::ObjectClosed,
-                       QStringLiteral("The connection is not open."));
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sqlText);
-    } else if (query.prepare(sqlText)) {
-        const SqlDialect dialect(db);
-        for (const QVariant& value : values) query.addBindValue(dialect.bindValue(value));
-        ok = query.exec();
-    }
-    if (!ok) throw DataErrorFromSql(db, query.lastError());
-    return query;
+bool runStatement(QSqlQuery& query, const SqlDialect& dialect, const QString& sqlText,
+                  const QVariantList& values) {
+    // The server driver would otherwise fetch rows lazily and lose them to the
+    // next statement on the connection; every result is read whole anyway.
+    query.setForwardOnly(dialect.isSqlite());
+    if (values.isEmpty()) return query.exec(sqlText);
+    if (!query.prepare(sqlText)) return false;
+    for (const QVariant& value : values) query.addBindValue(dialect.bindValue(value));
+    return query.exec();
 }
 
 }  // namespace
@@ -62,18 +55,23 @@ bool InWriteTransaction(const QSqlDatabase& db) {
 }
 
 QSqlQuery ExecuteSql(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values) {
-    if (SqlDialect(db).isSqlite() || !InWriteTransaction(db))
-        return runStatement(db, sqlText, values);
-    execPlain(db, QStringLiteral("SAVEPOINT ") + kStepSavepoint);
-    try {
-        QSqlQuery query = runStatement(db, sqlText, values);
-        execPlain(db, QStringLiteral("RELEASE SAVEPOINT ") + kStepSavepoint);
+    if (!db.isOpen())
+        RaiseDataError(DataErrorNumber::ObjectClosed,
+                       QStringLiteral("The connection is not open."));
+    const SqlDialect dialect(db);
+    const bool guarded = !dialect.isSqlite() && InWriteTransaction(db);
+    if (guarded) execPlain(db, QStringLiteral("SAVEPOINT ") + kStepSavepoint);
+    QSqlQuery query(db);
+    if (runStatement(query, dialect, sqlText, values)) {
+        if (guarded) execPlain(db, QStringLiteral("RELEASE SAVEPOINT ") + kStepSavepoint);
         return query;
-    } catch (const DataError&) {
+    }
+    const DataError error = DataErrorFromSql(db, query.lastError());
+    if (guarded) {
         QSqlQuery undo(db);
         undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStepSavepoint);
-        throw;
     }
+    throw error;
 }
 
 void BeginWriteTransaction(const QSqlDatabase& db) {
