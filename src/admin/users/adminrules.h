@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/sharedstate.h"
+#include "shell/schema/schema.h"
 
 #include <QHash>
 #include <QString>
@@ -9,7 +10,7 @@
 namespace vx {
 
 // The built-in user that always keeps the right to administer users.
-inline const QString kSupervisorUser = QStringLiteral("SUPERVISOR");
+using schema::kSupervisorUser;
 
 // True for the name SUPERVISOR, however it is typed.
 bool IsSupervisor(const QString& userName);
