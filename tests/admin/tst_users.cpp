@@ -1,6 +1,6 @@
-#include "admin/userstestkit.h"
 #include "admin/users/adminrules.h"
 #include "admin/users/frmusers.h"
+#include "admin/userstestkit.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
 #include "support/promptscript.h"
@@ -9,8 +9,8 @@
 #include <QToolBar>
 
 using namespace vx;
-using userskit::YearFixture;
 using userskit::typeInto;
+using userskit::YearFixture;
 
 namespace {
 
@@ -122,16 +122,33 @@ void UsersTest::refusedEntriesWriteNothing_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focused");
     const QString incomplete = state().MsgIncompleteField.thai;
-    QTest::newRow("no name") << "  " << "A" << "A" << "Full" << incomplete << "EdtUserName";
-    QTest::newRow("no full name") << "NEWONE" << "A" << "A" << " " << incomplete << "EdtFullName";
-    QTest::newRow("passwords differ") << "NEWONE" << "A" << "B" << "Full"
-                                      << UserTexts::PasswordMismatch.thai << "EdtConfirmPwd";
-    QTest::newRow("one password box only") << "NEWONE" << "" << "A" << "Full"
-                                           << UserTexts::PasswordMismatch.thai << "EdtConfirmPwd";
-    QTest::newRow("new user without password") << "NEWONE" << "" << "" << "Full"
-                                               << UserTexts::EmptyPassword.thai << "EdtPwd";
-    QTest::newRow("blank password") << "NEWONE" << "   " << "   " << "Full"
-                                    << UserTexts::EmptyPassword.thai << "EdtPwd";
+    QTest::newRow("no name") << "  "
+                             << "A"
+                             << "A"
+                             << "Full" << incomplete << "EdtUserName";
+    QTest::newRow("no full name") << "NEWONE"
+                                  << "A"
+                                  << "A"
+                                  << " " << incomplete << "EdtFullName";
+    QTest::newRow("passwords differ")
+        << "NEWONE"
+        << "A"
+        << "B"
+        << "Full" << UserTexts::PasswordMismatch.thai << "EdtConfirmPwd";
+    QTest::newRow("one password box only")
+        << "NEWONE"
+        << ""
+        << "A"
+        << "Full" << UserTexts::PasswordMismatch.thai << "EdtConfirmPwd";
+    QTest::newRow("new user without password")
+        << "NEWONE"
+        << ""
+        << ""
+        << "Full" << UserTexts::EmptyPassword.thai << "EdtPwd";
+    QTest::newRow("blank password") << "NEWONE"
+                                    << "   "
+                                    << "   "
+                                    << "Full" << UserTexts::EmptyPassword.thai << "EdtPwd";
 }
 
 void UsersTest::refusedEntriesWriteNothing() {
@@ -271,7 +288,8 @@ void UsersTest::newUserNeedsLevelThree() {
     typeInto(box(w, "EdtUserName"), "CLERK");
     typeInto(box(w, "EdtFullName"), "Clerk Renamed");
     press(w, 2);
-    QCOMPARE(YearFixture::stored("Users", "FullName", "CLERK").toString(), QString("Clerk Renamed"));
+    QCOMPARE(YearFixture::stored("Users", "FullName", "CLERK").toString(),
+             QString("Clerk Renamed"));
 }
 
 void UsersTest::listLoadsTheChosenUser() {

@@ -12,17 +12,17 @@
 #include "shell/windowregistration.h"
 #include "support/testenv.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QPushButton>
-#include <QAbstractItemModel>
 #include <QTest>
 
 #include <memory>
@@ -45,7 +45,8 @@ public:
         vx::state().LanguageFlag = 1;
         QDir(folder_->path()).mkpath(QStringLiteral("2567"));
         QFile::copy(folder_->file(QStringLiteral("ZRN_Data.MDB")), yearFile());
-        vx::OpenSqliteConnection(vx::kSystemConnection, folder_->file(QStringLiteral("ZRN_System.MDB")));
+        vx::OpenSqliteConnection(vx::kSystemConnection,
+                                 folder_->file(QStringLiteral("ZRN_System.MDB")));
         vx::OpenSqliteConnection(vx::kDataConnection, yearFile());
         vx::state().CurrentUser = QStringLiteral("SUPERVISOR");
         auto checker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kCheck);
@@ -73,7 +74,8 @@ public:
         if (level >= 0) setLevels(name, level);
     }
     static void setLevels(const QString& name, int level) {
-        exec(vx::DataConnection(), QStringLiteral("DELETE FROM UserPrivilege WHERE UserName = ?"), {name});
+        exec(vx::DataConnection(), QStringLiteral("DELETE FROM UserPrivilege WHERE UserName = ?"),
+             {name});
         const QSqlRecord columns = vx::DataConnection().record(QStringLiteral("UserPrivilege"));
         QStringList names;
         QStringList marks;
@@ -139,7 +141,8 @@ inline std::function<void(QDialog*)> chooseRow(const QString& value) {
         auto* grid = d->findChild<QTableView*>(QStringLiteral("TableData"));
         QAbstractItemModel* model = grid->model();
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->index(r, 0).data().toString() == value) grid->setCurrentIndex(model->index(r, 0));
+            if (model->index(r, 0).data().toString() == value)
+                grid->setCurrentIndex(model->index(r, 0));
         d->findChild<QPushButton*>(QStringLiteral("BtnOk"))->click();
     };
 }
