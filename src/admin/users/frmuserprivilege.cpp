@@ -325,8 +325,7 @@ void FrmUserPrivilege::moveDown() {
     }
 }
 
-bool FrmUserPrivilege::levelBoxKey(int gridRow, QKeyEvent* key) {
-    Q_UNUSED(gridRow);
+bool FrmUserPrivilege::levelBoxKey(QKeyEvent* key) {
     if (key->key() == Qt::Key_Up) {
         moveUp();
         return true;
@@ -346,7 +345,7 @@ bool FrmUserPrivilege::levelBoxKey(int gridRow, QKeyEvent* key) {
 bool FrmUserPrivilege::eventFilter(QObject* watched, QEvent* event) {
     for (int r = 0; r < kGridRows; ++r) {
         if (event->type() == QEvent::KeyPress && watched == grid_->box(kLevelColumn, r))
-            return levelBoxKey(r, static_cast<QKeyEvent*>(event)) ||
+            return levelBoxKey(static_cast<QKeyEvent*>(event)) ||
                    RecordWindow::eventFilter(watched, event);
         if (event->type() == QEvent::MouseButtonPress &&
             watched == grid_->descriptionLabel(kTitleColumn, r) && r != currentRow_) {

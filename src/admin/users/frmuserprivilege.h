@@ -66,7 +66,7 @@ private:
     void refreshCells();
     bool enterLevelBox(int gridRow);
     void leaveLevelBox();
-    bool levelBoxKey(int gridRow, QKeyEvent* key);
+    bool levelBoxKey(QKeyEvent* key);
     void setCurrentLevel(int level);
     void moveUp();
     void moveDown();
