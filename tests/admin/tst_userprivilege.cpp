@@ -360,7 +360,7 @@ void UserPrivilegeTest::lastAdministratorKeepsHisLevels() {
 }
 
 void UserPrivilegeTest::sharedColumnShowsAndSavesOneLevel() {
-    // Part 6 names the column of part 3, spelt in lower case.
+    // The sixth screen names the column of the third, spelt in lower case.
     setSystem("UPDATE FormProperties SET FldName = 'form3' WHERE ID = 6");
     YearFixture::setLevels("CLERK", 0);
     YearFixture::setLevel("CLERK", "Form3", 3);
