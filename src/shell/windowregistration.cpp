@@ -1,6 +1,9 @@
 #include "shell/windowregistration.h"
 
 #include "admin/shortform/frmshortform.h"
+#include "admin/users/frmchangepassword.h"
+#include "admin/users/frmuserprivilege.h"
+#include "admin/users/frmusers.h"
 #include "core/dispatch/formregistry.h"
 
 namespace vx {
@@ -9,6 +12,11 @@ void RegisterSystemWindows() {
     // Each module adds its windows here as they are built.
     FormRegistry::registerWindowClass(QStringLiteral("frmShortForm"),
                                       [] { return new FrmShortForm; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmUsers"), [] { return new FrmUsers; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmUserPrivilege"),
+                                      [] { return new FrmUserPrivilege; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmChangePassword"),
+                                      [] { return new FrmChangePassword; });
 }
 
 }  // namespace vx
