@@ -1,5 +1,7 @@
 #include "core/picklist/frmeditpopup.h"
 
+#include "core/ui/windowhelpers.h"
+
 #include "core/picklist/picklist.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
@@ -29,7 +31,6 @@ using picklist::SearchOperator;
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kWindowHeight = 3700;
 constexpr int kGridHeight = 2565;
 constexpr int kAboveGap = 345;
@@ -39,12 +40,8 @@ constexpr int kPrintMargin = 1000;
 const QString kHospitalList = QStringLiteral("HospitalList");
 const QString kEditOutpatient = QStringLiteral("EditOutpatient");
 
-int pickPixels(double twips) {
-    return qRound(twips / kTwipsPerPixel);
-}
-
 void placeTwips(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(pickPixels(left), pickPixels(top), pickPixels(width), pickPixels(height));
+    widget->setGeometry(TwipsRect(left, top, width, height));
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& text, int left,
@@ -185,7 +182,7 @@ void FrmEditPopUp::sizeByPopupContext() {
         windowWidthTwips_ = 11500;
         gridWidth = 11200;
     }
-    setFixedSize(pickPixels(windowWidthTwips_), pickPixels(kWindowHeight));
+    setFixedSize(TwipsToPixels(windowWidthTwips_), TwipsToPixels(kWindowHeight));
     placeTwips(tableData_, 45, 45, gridWidth, kGridHeight);
 }
 
@@ -208,7 +205,7 @@ bool FrmEditPopUp::placeAndOpen(const QSqlDatabase& db, bool showHeaders, bool a
     if (!reload(error)) return false;
     tableData_->horizontalHeader()->setVisible(showHeaders);
     allowNewEdit_ = allowNewEdit;
-    move(pickPixels(left), pickPixels(top));
+    move(TwipsToPixels(left), TwipsToPixels(top));
     return true;
 }
 
@@ -245,13 +242,13 @@ void FrmEditPopUp::layOutColumns() {
                                                           data_->value(row, i), column.definedSize);
         const int twips = qMax(characters * letterTwips,
                                static_cast<int>(column.name.size()) * (letterTwips + 10));
-        tableData_->setColumnWidth(i, pickPixels(twips));
+        tableData_->setColumnWidth(i, TwipsToPixels(twips));
     }
     data_->setCaptions(PickListCaptions.mid(0, count));
     if (state().PopupContext == kEditOutpatient) {
         static const int fixedWidths[] = {450, 1400, 3000, 1500, 2000, 750, 1700};
         for (int i = 0; i < count && i < 7; ++i)
-            tableData_->setColumnWidth(i, pickPixels(fixedWidths[i]));
+            tableData_->setColumnWidth(i, TwipsToPixels(fixedWidths[i]));
         state().PopupContext.clear();
     }
 }
