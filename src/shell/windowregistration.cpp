@@ -7,7 +7,8 @@ namespace vx {
 
 void RegisterSystemWindows() {
     // Each module adds its windows here as they are built.
-    FormRegistry::registerWindowClass(QStringLiteral("frmShortForm"), [] { return new FrmShortForm; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmShortForm"),
+                                      [] { return new FrmShortForm; });
 }
 
 }  // namespace vx

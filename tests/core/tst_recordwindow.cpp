@@ -152,9 +152,12 @@ void RecordWindowTest::enteringAndLeavingSetTheFlags_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("dirty");
-    QTest::newRow("blanks and case only") << "  ab  " << "AB" << false;
-    QTest::newRow("a real change") << "abc" << "ABC" << true;
-    QTest::newRow("Thai and a quote") << " ก'ข " << "ก'ข" << true;
+    QTest::newRow("blanks and case only") << "  ab  "
+                                          << "AB" << false;
+    QTest::newRow("a real change") << "abc"
+                                   << "ABC" << true;
+    QTest::newRow("Thai and a quote") << " ก'ข "
+                                      << "ก'ข" << true;
 }
 
 void RecordWindowTest::enteringAndLeavingSetTheFlags() {
@@ -221,7 +224,8 @@ void RecordWindowTest::closeAsksToSave() {
     QVERIFY(w.saved.isEmpty());
     if (closed) return;
     QCOMPARE(w.notes->toPlainText(), QString("remember me"));
-    QCOMPARE(QApplication::focusWidget(), incompleteShown ? static_cast<QWidget*>(w.code) : w.notes);
+    QCOMPARE(QApplication::focusWidget(),
+             incompleteShown ? static_cast<QWidget*>(w.code) : w.notes);
     QVERIFY(w.isDirty());
 }
 
@@ -291,9 +295,15 @@ void RecordWindowTest::newFromSlot_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("notes");
-    QTest::newRow("a key with a row shows it") << "R1" << "R1" << "first";
-    QTest::newRow("a key without a row clears") << "R9" << "" << "";
-    QTest::newRow("no key clears") << "" << "" << "";
+    QTest::newRow("a key with a row shows it") << "R1"
+                                               << "R1"
+                                               << "first";
+    QTest::newRow("a key without a row clears") << "R9"
+                                                << ""
+                                                << "";
+    QTest::newRow("no key clears") << ""
+                                   << ""
+                                   << "";
 }
 
 void RecordWindowTest::newFromSlot() {

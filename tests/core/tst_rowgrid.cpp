@@ -33,7 +33,10 @@ public:
         trailer->setGeometry(10, 70 + grid->height() + 10, 100, 20);
         grid->lookup = [this](int row, int column) {
             ++lookups;
-            if (column == 0) grid->setCell(row, 1, grid->cell(row, 0).isEmpty() ? QString() : "Desc " + grid->cell(row, 0));
+            if (column == 0)
+                grid->setCell(
+                    row, 1,
+                    grid->cell(row, 0).isEmpty() ? QString() : "Desc " + grid->cell(row, 0));
         };
         resize(500, 400);
         loadWindow();

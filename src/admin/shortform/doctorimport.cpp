@@ -1,5 +1,6 @@
 #include "admin/shortform/doctorimport.h"
 
+#include "core/data/connections.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqldialect.h"
@@ -8,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
@@ -52,44 +52,49 @@ struct SourceRows {
     QString reason;
 };
 
-SourceRows readSource(const QString& path, const QSqlRecord& target) {
+SourceRows readRows(const QSqlDatabase& source, const QSqlRecord& target) {
     SourceRows result;
-    const QString name = QStringLiteral("DoctorImport-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        source.setDatabaseName(path);
-        source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!source.open()) {
-            result.reason = QStringLiteral("เปิดไฟล์ไม่ได้: ") + source.lastError().text();
-        } else if (!hasTable(source, kDoctor)) {
-            result.reason = QStringLiteral("ไฟล์ที่เลือกไม่ใช่ฐานข้อมูลของปีบริการ (ไม่พบตารางแพทย์)");
-        } else {
-            result.columns = sharedColumns(target, source.record(kDoctor));
-            if (result.columns.isEmpty()) {
-                result.reason = QStringLiteral("ตารางแพทย์ในไฟล์ที่เลือกมีรูปแบบไม่ตรงกับปีบริการนี้");
-            } else {
-                QSqlQuery query(source);
-                if (!query.exec(QStringLiteral("SELECT ") + result.columns.join(QLatin1Char(',')) +
-                                QStringLiteral(" FROM ") + kDoctor)) {
-                    result.reason = query.lastError().text();
-                    result.columns.clear();
-                }
-                while (query.next()) {
-                    QVariantList row;
-                    for (int i = 0; i < result.columns.size(); ++i) row.append(query.value(i));
-                    result.rows.append(row);
-                }
-            }
-            source.close();
-        }
+    if (!hasTable(source, kDoctor)) {
+        result.reason = QStringLiteral("ไฟล์ที่เลือกไม่ใช่ฐานข้อมูลของปีบริการ (ไม่พบตารางแพทย์)");
+        return result;
     }
-    QSqlDatabase::removeDatabase(name);
+    result.columns = sharedColumns(target, source.record(kDoctor));
+    if (result.columns.isEmpty()) {
+        result.reason = QStringLiteral("ตารางแพทย์ในไฟล์ที่เลือกมีรูปแบบไม่ตรงกับปีบริการนี้");
+        return result;
+    }
+    QSqlQuery query =
+        ExecuteSql(source, QStringLiteral("SELECT ") + result.columns.join(QLatin1Char(',')) +
+                               QStringLiteral(" FROM ") + kDoctor);
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < result.columns.size(); ++i) row.append(query.value(i));
+        result.rows.append(row);
+    }
+    return result;
+}
+
+// The chosen file is opened read-only on a connection of its own.
+SourceRows readSource(const QString& path, const QSqlRecord& target) {
+    const QString name = QStringLiteral("DoctorImport-") + QUuid::createUuid().toString();
+    SourceRows result;
+    try {
+        SqliteOpenOptions options;
+        options.readOnly = true;
+        result = readRows(OpenSqliteConnection(name, path, options), target);
+    } catch (const DataError& error) {
+        result = {};
+        result.reason = QStringLiteral("ไฟล์ที่เลือกไม่ใช่ฐานข้อมูลของปีบริการ (") + error.description() +
+                        QLatin1Char(')');
+    }
+    if (QSqlDatabase::contains(name)) CloseConnection(name);
     return result;
 }
 
 int addMissing(const SourceRows& source) {
     const QSqlDatabase db = DataConnection();
-    const qsizetype codeIndex = source.columns.indexOf(kDoctorCode, 0, Qt::CaseInsensitive);
+    qsizetype codeIndex = 0;
+    while (source.columns.at(codeIndex).compare(kDoctorCode, Qt::CaseInsensitive) != 0) ++codeIndex;
     QStringList marks(source.columns.size(), QStringLiteral("?"));
     const QString insert = QStringLiteral("INSERT INTO ") + kDoctor + QStringLiteral(" (") +
                            source.columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +

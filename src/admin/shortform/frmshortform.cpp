@@ -40,40 +40,53 @@ const QString kMessageCaption = QStringLiteral("MESSAGE");
 const QString kImportCaption = QStringLiteral("ZRN");
 constexpr int kImportButton = 8;
 
-const QString kUsedByInpatient = QStringLiteral(
-    "ไม่สามารถลบข้อมูลแพทย์ท่านนี้ได้ เนื่องจากพบว่ารหัสแพทย์นี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยใน");
-const QString kUsedByOutpatient = QStringLiteral(
-    "ไม่สามารถลบข้อมูลแพทย์ท่านนี้ได้ เนื่องจากพบว่ารหัสแพทย์นี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยนอก");
-const QString kUsedByChronic = QStringLiteral(
-    "ไม่สามารถลบข้อมูลแพทย์ท่านนี้ได้ เนื่องจากพบว่ารหัสแพทย์นี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยเรื้อรัง");
+const QString kUsedByInpatient =
+    QStringLiteral("ไม่สามารถลบข้อมูลแพทย์ท่านนี้ได้ เนื่องจากพบว่ารหัสแพทย์นี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยใน");
+const QString kUsedByOutpatient =
+    QStringLiteral("ไม่สามารถลบข้อมูลแพทย์ท่านนี้ได้ เนื่องจากพบว่ารหัสแพทย์นี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยนอก");
+const QString kUsedByChronic =
+    QStringLiteral("ไม่สามารถลบข้อมูลแพทย์ท่านนี้ได้ เนื่องจากพบว่ารหัสแพทย์นี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยเรื้อรัง");
 
 // A per-visit detail row counts only while its visit is not deleted.
 QString liveOutpatientVisit(const QString& detailTable) {
     const QString d = detailTable + QLatin1Char('.');
     return QStringLiteral(
-               "EXISTS (SELECT 1 FROM OutpatientHdr2 h WHERE h.TransactionNumber = %1TransactionNumber"
-               " AND h.MainHospitalCode = %1MainHospitalCode AND h.SubHospitalCode = %1SubHospitalCode"
+               "EXISTS (SELECT 1 FROM OutpatientHdr2 h WHERE h.TransactionNumber = "
+               "%1TransactionNumber"
+               " AND h.MainHospitalCode = %1MainHospitalCode AND h.SubHospitalCode = "
+               "%1SubHospitalCode"
                " AND h.IDCardNumber = %1IDCardNumber AND COALESCE(h.Deleted, 0) = 0)")
         .arg(d);
 }
 
 const std::array<FrmShortForm::Mode, 3>& modes() {
     static const std::array<FrmShortForm::Mode, 3> table = {{
-        {kPhysicianKey, QStringLiteral("Doctor"), QStringLiteral("DoctorCode"),
-         QStringLiteral("DoctorName"), {QStringLiteral("Physician"), QStringLiteral("ข้อมูลแพทย์")},
+        {kPhysicianKey,
+         QStringLiteral("Doctor"),
+         QStringLiteral("DoctorCode"),
+         QStringLiteral("DoctorName"),
+         {QStringLiteral("Physician"), QStringLiteral("ข้อมูลแพทย์")},
          {QStringLiteral("Physician Code :"), QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม :")},
-         {QStringLiteral("Full Name :"), QStringLiteral("ชื่อ-สกุล :")}, QStringLiteral("รหัส"),
+         {QStringLiteral("Full Name :"), QStringLiteral("ชื่อ-สกุล :")},
+         QStringLiteral("รหัส"),
          QStringLiteral("ชื่อ")},
-        {QStringLiteral("FormHospitalCodeTrans"), QStringLiteral("HospitalCodeTrans"),
-         QStringLiteral("HospitalCode9Digit"), QStringLiteral("HospitalCode7Digit"),
+        {QStringLiteral("FormHospitalCodeTrans"),
+         QStringLiteral("HospitalCodeTrans"),
+         QStringLiteral("HospitalCode9Digit"),
+         QStringLiteral("HospitalCode7Digit"),
          {QStringLiteral("Hospital Code Transfer"), QStringLiteral("ตั้งค่าแปลงรหัสโรงพยาบาล")},
          {QStringLiteral("Hospital Code 9 Digit :"), QStringLiteral("รหัสโรงพยาบาล 9 หลัก :")},
          {QStringLiteral("HospitalCode 7 Digit :"), QStringLiteral("รหัสโรงพยาบาล 7 หลัก :")},
-         QStringLiteral("รหัสรพ. 9 หลัก"), QStringLiteral("รหัสรพ. 7 หลัก")},
-        {QStringLiteral("FormWard"), QStringLiteral("Ward"), QStringLiteral("WardCode"),
-         QStringLiteral("Description"), {QStringLiteral("Ward"), QStringLiteral("หอผู้ป่วย")},
+         QStringLiteral("รหัสรพ. 9 หลัก"),
+         QStringLiteral("รหัสรพ. 7 หลัก")},
+        {QStringLiteral("FormWard"),
+         QStringLiteral("Ward"),
+         QStringLiteral("WardCode"),
+         QStringLiteral("Description"),
+         {QStringLiteral("Ward"), QStringLiteral("หอผู้ป่วย")},
          {QStringLiteral("Ward Code :"), QStringLiteral("รหัสหอผู้ป่วย :")},
-         {QStringLiteral("Ward Name :"), QStringLiteral("ชื่อหอผู้ป่วย :")}, QStringLiteral("รหัส"),
+         {QStringLiteral("Ward Name :"), QStringLiteral("ชื่อหอผู้ป่วย :")},
+         QStringLiteral("รหัส"),
          QStringLiteral("ชื่อ")},
     }};
     return table;
@@ -190,11 +203,11 @@ bool FrmShortForm::LoadRow() {
     if (code.isEmpty()) return false;
     try {
         Recordset row;
-        const int found = OpenRecordset(DataConnection(), row,
-                                        QStringLiteral("select ") + fields_.join(QLatin1Char(',')) +
-                                            QStringLiteral(" from ") + table_ + QStringLiteral(" where ") +
-                                            fields_.at(0) + QStringLiteral(" = ?"),
-                                        {code});
+        const int found = OpenRecordset(
+            DataConnection(), row,
+            QStringLiteral("select ") + fields_.join(QLatin1Char(',')) + QStringLiteral(" from ") +
+                table_ + QStringLiteral(" where ") + fields_.at(0) + QStringLiteral(" = ?"),
+            {code});
         if (found == 0) return false;
         editCode_->setText(GetFieldValue(row, fields_.at(0)).toString());
         editName_->setText(GetFieldValue(row, fields_.at(1)).toString());
@@ -227,8 +240,8 @@ void FrmShortForm::ListRecords() {
         result = ShowPickList(false,
                               QStringLiteral("select ") + fields_.join(QLatin1Char(',')) +
                                   QStringLiteral(" from ") + table_,
-                              fields_, row, captions, true, 1, left, top, QStringLiteral("FormTemp"),
-                              editCode_->text());
+                              fields_, row, captions, true, 1, left, top,
+                              QStringLiteral("FormTemp"), editCode_->text());
     } catch (const PrivilegeError& error) {
         const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
         ShowMessage(BoxOk, text, text, kMessageCaption);
@@ -243,16 +256,20 @@ bool FrmShortForm::physicianInUse(const QString& code) {
     try {
         const QString live = QStringLiteral("COALESCE(Deleted, 0) = 0");
         QString message;
-        if (RecordExists(QStringLiteral("InpatientHdr"), QStringLiteral("DoctorPatientCode"), code, live) ||
-            RecordExists(QStringLiteral("InpatientSurgeryDtl"), QStringLiteral("OperatingDoctorCode"), code))
+        if (RecordExists(QStringLiteral("InpatientHdr"), QStringLiteral("DoctorPatientCode"), code,
+                         live) ||
+            RecordExists(QStringLiteral("InpatientSurgeryDtl"),
+                         QStringLiteral("OperatingDoctorCode"), code))
             message = kUsedByInpatient;
-        else if (RecordExists(QStringLiteral("OutpatientDiagnosisDtl2"), QStringLiteral("DoctorCode"), code,
+        else if (RecordExists(QStringLiteral("OutpatientDiagnosisDtl2"),
+                              QStringLiteral("DoctorCode"), code,
                               liveOutpatientVisit(QStringLiteral("OutpatientDiagnosisDtl2"))) ||
                  RecordExists(QStringLiteral("OutpatientSurgeryDtl2"),
                               QStringLiteral("OperatingDoctorCode"), code,
                               liveOutpatientVisit(QStringLiteral("OutpatientSurgeryDtl2"))))
             message = kUsedByOutpatient;
-        else if (RecordExists(QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"), code))
+        else if (RecordExists(QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"),
+                              code))
             message = kUsedByChronic;
         if (message.isEmpty()) return false;
         PlatformMessageBox(message, kImportCaption, QString(), {QStringLiteral("Ok")});
@@ -290,9 +307,9 @@ void FrmShortForm::ExtraCommand(int index) {
 }
 
 void FrmShortForm::ImportPhysicians() {
-    const QString path = ChooseOpenFile(QStringLiteral("เลือกฐานข้อมูลที่มีข้อมูลแพทย์ที่ต้องการนำเข้า"),
-                                        state().AppFolder,
-                                        QStringLiteral("ZRN_Data.mdb (ZRN_Data*.mdb);;*.mdb (*.mdb)"));
+    const QString path =
+        ChooseOpenFile(QStringLiteral("เลือกฐานข้อมูลที่มีข้อมูลแพทย์ที่ต้องการนำเข้า"), state().AppFolder,
+                       QStringLiteral("ZRN_Data.mdb (ZRN_Data*.mdb);;*.mdb (*.mdb)"));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     ImportDoctor_Data(path);
 }

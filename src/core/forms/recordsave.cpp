@@ -58,7 +58,8 @@ bool RunRecordSave(const RecordSave& save) {
         }))
         return false;
     if (!allowed) return abandon();
-    if (!runStep([&] { claimed = isNew ? AddNewWithRetry(row) : UpdateWithRetry(row); })) return false;
+    if (!runStep([&] { claimed = isNew ? AddNewWithRetry(row) : UpdateWithRetry(row); }))
+        return false;
     if (!claimed) return abandon();
 
     ShowStatusMessage(QStringLiteral("Saving.......please wait."));

@@ -22,8 +22,8 @@ namespace vx {
 namespace {
 
 bool isTextBox(const QWidget* control) {
-    return qobject_cast<const QLineEdit*>(control) || qobject_cast<const QPlainTextEdit*>(control) ||
-           qobject_cast<const QTextEdit*>(control);
+    return qobject_cast<const QLineEdit*>(control) ||
+           qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control);
 }
 
 QString boxText(const QWidget* control) {
@@ -100,7 +100,8 @@ void RecordWindow::loadWindow() {
     for (int index = 1; QAction* button = ToolbarButton(toolbar_, index); ++index)
         button->setVisible(index <= 3 || extra.contains(index));
     SetCaptions();
-    toolbar_->resize(std::max(width(), toolbar_->sizeHint().width()), toolbar_->sizeHint().height());
+    toolbar_->resize(std::max(width(), toolbar_->sizeHint().width()),
+                     toolbar_->sizeHint().height());
     EnterAsTabFilter::install(this, enterAsTabScope());
     SetFieldLengths();
     NewCommand();
@@ -117,8 +118,8 @@ void RecordWindow::SetCaptions() {
 void RecordWindow::placeCentred(int widthTwips, int heightTwips) {
     resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
     const QWidget* area = parentWidget();
-    const QRect bounds = area ? area->rect()
-                              : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
+    const QRect bounds =
+        area ? area->rect() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768));
     move(bounds.left() + std::max((bounds.width() - width()) / 2, 0),
          bounds.top() + std::max((bounds.height() - height()) / 2, 0));
 }
@@ -329,12 +330,24 @@ void RecordWindow::ToolbarCommand(int index) {
     commitPendingField();
     btnNew_->setFocus(Qt::OtherFocusReason);
     switch (index) {
-        case 1: close(); break;
-        case 2: SaveCommand(); break;
-        case 3: NewCommand(); break;
-        case 4: ListCommand(); break;
-        case 5: DeleteCommand(); break;
-        default: ExtraCommand(index); break;
+        case 1:
+            close();
+            break;
+        case 2:
+            SaveCommand();
+            break;
+        case 3:
+            NewCommand();
+            break;
+        case 4:
+            ListCommand();
+            break;
+        case 5:
+            DeleteCommand();
+            break;
+        default:
+            ExtraCommand(index);
+            break;
     }
     SetBusyCursor(kPointerDefault);
 }

@@ -51,8 +51,8 @@ void RowGrid::build() {
     for (int r = 0; r < visible_; ++r) {
         auto* number = new QLabel(this);
         number->setObjectName(QStringLiteral("RowNumber%1_%2").arg(index_).arg(r));
-        number->setGeometry(TwipsRect(left, kFirstRowTwips + r * pitchTwips_, kNumberWidthTwips,
-                                      kBoxHeightTwips));
+        number->setGeometry(
+            TwipsRect(left, kFirstRowTwips + r * pitchTwips_, kNumberWidthTwips, kBoxHeightTwips));
         rowLabels_.append(number);
     }
     left += kNumberWidthTwips;
@@ -74,8 +74,8 @@ void RowGrid::build() {
                 cell = label;
             }
             cell->setObjectName(QStringLiteral("%1_%2").arg(column.name).arg(r));
-            cell->setGeometry(TwipsRect(x, kFirstRowTwips + r * pitchTwips_, column.widthTwips,
-                                        kBoxHeightTwips));
+            cell->setGeometry(
+                TwipsRect(x, kFirstRowTwips + r * pitchTwips_, column.widthTwips, kBoxHeightTwips));
             cells_[c].append(cell);
             x += column.widthTwips;
         }
@@ -376,8 +376,7 @@ void RowGrid::onSwitchTab() {
 bool RowGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == switchTab_ && event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            onSwitchTab();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) onSwitchTab();
         return false;
     }
     if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
