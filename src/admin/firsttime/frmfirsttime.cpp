@@ -67,6 +67,11 @@ FrmFirstTime::FrmFirstTime(QWidget* parent) : QDialog(parent) {
     layout->addWidget(form_);
 }
 
+void FrmFirstTime::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    form_->FocusField(form_->thisHospitalFieldId());
+}
+
 void FrmFirstTime::finish() {
     finishing_ = true;
     done(state().HospitalIsSet ? Accepted : Rejected);
@@ -81,8 +86,9 @@ void FrmFirstTime::reject() {
 FirstTimeForm::FirstTimeForm(FrmFirstTime* dialog) : RecordWindow(dialog), dialog_(dialog) {
     setObjectName(QStringLiteral("FirstTimeForm"));
     buildControls();
+    // Under the toolbar: it takes the focus from the field being left when a
+    // toolbar command runs, and Enter never presses it.
     newButton()->setAutoDefault(false);
-    newButton()->setVisible(false);
     connect(toolbarMenu(), &QToolBar::actionTriggered, this, &FirstTimeForm::afterToolbar);
     loadWindow();
     if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
@@ -212,7 +218,6 @@ void FirstTimeForm::ResetForm() {
     for (const Detail* d : {&fullName_, &regiment_, &address_, &district_, &province_, &telephone_,
                             &fax_, &account_})
         d->value->clear();
-    FocusField(thisId_);
     setDirty(false);
 }
 

@@ -27,6 +27,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     FirstTimeForm* form_;
     bool finishing_ = false;
@@ -43,6 +46,7 @@ public:
     bool SaveFirstTimeHospital(int& fieldId);
     // Shows the national list's details of the code in the code box.
     void ShowHospitalDetails();
+    int thisHospitalFieldId() const { return thisId_; }
 
 protected:
     void InitFieldIds() override;
