@@ -1,7 +1,7 @@
 #include "admin/firsttime/firsttime.h"
 #include "admin/firsttime/frmfirsttime.h"
-#include "admin/hospitalyear.h"
 #include "admin/hospitals/frmthishospital.h"
+#include "admin/hospitalyear.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "shell/windowregistration.h"
@@ -70,7 +70,8 @@ private slots:
 
 void FirstTimeTest::mainEditionRecordsItsOwnHospital() {
     HospitalYear year(kEditionMain);
-    exec(DataConnection(), "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
+    exec(DataConnection(),
+         "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
     QString title;
     bool mainRowHidden = false;
     vxtest::PromptScript script;
@@ -157,7 +158,8 @@ void FirstTimeTest::networkEditionRecordsMainAndOwnRows() {
 
 void FirstTimeTest::refusedPrivilegeWritesNothing() {
     HospitalYear year(kEditionMain);
-    exec(DataConnection(), "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
+    exec(DataConnection(),
+         "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
     year.setLevels(2, 3);
     bool stayedOpen = false;
     vxtest::PromptScript script;
@@ -244,9 +246,7 @@ void FirstTimeTest::newInTheListOpensTheHospitalWindow() {
     HospitalYear year(kEditionMain);
     QStringList offered;
     vxtest::PromptScript script;
-    script.dialog([&](QDialog* d) {
-        d->findChild<QToolButton*>("btnThisHospitalList")->click();
-    });
+    script.dialog([&](QDialog* d) { d->findChild<QToolButton*>("btnThisHospitalList")->click(); });
     script.dialog([&](QDialog* list) {
         auto* model = list->findChild<QAbstractItemView*>("TableData")->model();
         for (int r = 0; r < model->rowCount(); ++r) offered << model->index(r, 0).data().toString();

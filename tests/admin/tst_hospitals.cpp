@@ -187,11 +187,13 @@ void HospitalsTest::overwriteWarning() {
     press(w, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().caption, QString("เตือน"));
-    QCOMPARE(script.last().text,
-             QString("สถานพยาบาลที่เลือกได้ถูกกำหนดเป็นโรงพยาบาล Supra ไว้แล้ว ต้องการบันทึกทับข้อมูลเดิมหรือไม่ ?"));
+    QCOMPARE(
+        script.last().text,
+        QString("สถานพยาบาลที่เลือกได้ถูกกำหนดเป็นโรงพยาบาล Supra ไว้แล้ว ต้องการบันทึกทับข้อมูลเดิมหรือไม่ ?"));
     QCOMPARE(script.last().buttons, QStringList({"Ok", "Cancel"}));
-    const QString name = year.value("SELECT FullName FROM SubHospital WHERE SubHospitalCode = "
-                                    "'110000003T'");
+    const QString name = year.value(
+        "SELECT FullName FROM SubHospital WHERE SubHospitalCode = "
+        "'110000003T'");
     QCOMPARE(name, answer == "Ok" ? QString("รพ.ระดับสูง") : QString("Old supra"));
     QCOMPARE(w->isDirty(), answer != "Ok");
 }
@@ -236,7 +238,8 @@ void HospitalsTest::hospitalInUseIsNotDeleted_data() {
         << "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, IDCardNumber, "
            "Deleted) VALUES ('M', '110000002S', '1', 0)"
         << "ทะเบียนผู้ป่วยเรื้อรัง";
-    QTest::newRow("unused") << "" << "";
+    QTest::newRow("unused") << ""
+                            << "";
 }
 
 void HospitalsTest::hospitalInUseIsNotDeleted() {

@@ -1,8 +1,8 @@
 #include "admin/hospitalyear.h"
+#include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/files/thaitext.h"
 #include "imports/hospitallist/hospitalcsv.h"
-#include "core/data/sqlexec.h"
 #include "imports/hospitallist/hospitallistimport.h"
 #include "shell/windowregistration.h"
 #include "support/promptscript.h"
@@ -48,7 +48,8 @@ void HospitalListTest::decodesUtf8AndWindows874_data() {
     QTest::newRow("windows-874") << QByteArray("\xE2\xC3\xA7\xBE\xC2\xD2\xBA\xD2\xC5") << thai;
     QTest::newRow("windows-874 euro and quotes")
         << QByteArray("\x80\x93x\x94") << QString::fromUtf8("€“x”");
-    QTest::newRow("byte the code page lacks") << QByteArray("a\xDBz") << QString::fromUtf8("a\uFFFDz");
+    QTest::newRow("byte the code page lacks")
+        << QByteArray("a\xDBz") << QString::fromUtf8("a\uFFFDz");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -73,8 +74,8 @@ void HospitalListTest::readsItemsByCsvRules_data() {
     QTest::newRow("blanks around items")
         << "  a , \"  b\" ,c  " << QList<QStringList>{{"a", "  b", "c"}} << QList<int>{1};
     QTest::newRow("line break inside quotes, blank lines skipped")
-        << "\"one\ntwo\",x\n\n\r\nlast,y"
-        << QList<QStringList>{{"one\ntwo", "x"}, {"last", "y"}} << QList<int>{1, 5};
+        << "\"one\ntwo\",x\n\n\r\nlast,y" << QList<QStringList>{{"one\ntwo", "x"}, {"last", "y"}}
+        << QList<int>{1, 5};
     QTest::newRow("empty items") << ",,\n" << QList<QStringList>{{"", "", ""}} << QList<int>{1};
 }
 
@@ -169,8 +170,7 @@ void HospitalListTest::failedImportKeepsTheOldList() {
     script.openFile(fixture(file)).box("Ok");
     OpenFormByKey("FormUpdateMainHospital", QString(), true);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    const QString prefix =
-        QString("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์จาก Record ที่ %1\r\n").arg(line);
+    const QString prefix = QString("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์จาก Record ที่ %1\r\n").arg(line);
     QVERIFY2(script.last().text.startsWith(prefix), qPrintable(script.last().text));
     QVERIFY(script.last().text.size() > prefix.size() + 3);
     QCOMPARE(script.last().caption, QString("Update Error"));

@@ -18,8 +18,9 @@ const QString kDetailColumns = QStringLiteral(
 // The statement must have written exactly one row, or the choice is not whole.
 void requireOneRow(const QSqlQuery& query, const QString& code) {
     if (query.numRowsAffected() == 1) return;
-    RaiseDataError(DataErrorNumber::Unspecified,
-                   QStringLiteral("The hospital %1 is not in the national hospital list.").arg(code));
+    RaiseDataError(
+        DataErrorNumber::Unspecified,
+        QStringLiteral("The hospital %1 is not in the national hospital list.").arg(code));
 }
 
 void replaceMainHospital(const QString& code) {
@@ -101,7 +102,8 @@ FirstTimeSaveResult SaveFirstTimeRows(const FirstTimeChoice& choice, QString* fa
         CommitWriteTransaction(db);
         return FirstTimeSaveResult::Saved;
     } catch (const DataError& error) {
-        if (failure) *failure = QString::number(error.number()) + QLatin1Char(' ') + error.description();
+        if (failure)
+            *failure = QString::number(error.number()) + QLatin1Char(' ') + error.description();
     } catch (const PrivilegeError& error) {
         if (failure) *failure = QString::number(error.number) + QLatin1Char(' ') + error.text;
     }

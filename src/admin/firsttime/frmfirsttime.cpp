@@ -41,10 +41,9 @@ constexpr int kMainEditionRaise = 550;
 const QString kNationalListQuery = QStringLiteral(
     "select MainHospitalCode,ShortName,HospitalType, Description from TempImportHospital left "
     "join Regiment on TempImportHospital.RegimentCode=Regiment.RegimentCode order by ShortName");
-const QStringList kNationalListFields = {QStringLiteral("MainHospitalCode"),
-                                         QStringLiteral("ShortName"),
-                                         QStringLiteral("HospitalType"),
-                                         QStringLiteral("Description")};
+const QStringList kNationalListFields = {
+    QStringLiteral("MainHospitalCode"), QStringLiteral("ShortName"), QStringLiteral("HospitalType"),
+    QStringLiteral("Description")};
 
 void reportPrivilegeError(const PrivilegeError& error) {
     const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
@@ -198,8 +197,8 @@ void FirstTimeForm::ResetForm() {
     optSub_->setEnabled(!main);
     optSupra_->setEnabled(false);
     (main ? optMain_ : optSub_)->setChecked(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{labelMain_, editMainCode_, btnMainList_,
-                                                      editMainName_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{labelMain_, editMainCode_, btnMainList_, editMainName_})
         w->setVisible(!main);
     if (!main) {
         try {
@@ -215,8 +214,8 @@ void FirstTimeForm::ResetForm() {
     }
     editThisCode_->clear();
     editShortName_->clear();
-    for (const Detail* d : {&fullName_, &regiment_, &address_, &district_, &province_, &telephone_,
-                            &fax_, &account_})
+    for (const Detail* d :
+         {&fullName_, &regiment_, &address_, &district_, &province_, &telephone_, &fax_, &account_})
         d->value->clear();
     setDirty(false);
 }
@@ -274,15 +273,16 @@ void FirstTimeForm::ShowHospitalDetails() {
 
 void FirstTimeForm::pickMainHospital() {
     QVariantList row{QString(), QString(), QString(), QString()};
-    const QList<QStringList> captions{{QStringLiteral("Hospital Code"), QStringLiteral("รหัสโรงพยาบาล")},
-                                      {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-                                      {QStringLiteral("Hospital Type"), QStringLiteral("ประเภทโรงพยาบาล")},
-                                      {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    const QList<QStringList> captions{
+        {QStringLiteral("Hospital Code"), QStringLiteral("รหัสโรงพยาบาล")},
+        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
+        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภทโรงพยาบาล")},
+        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     QString result;
     try {
         state().PopupContext = QStringLiteral("HospitalList");
-        result = ShowPickList(false, kNationalListQuery, kNationalListFields, row, captions, true, 3,
-                              double(PopupLeft(btnMainList_)) * kTwipsPerPixel,
+        result = ShowPickList(false, kNationalListQuery, kNationalListFields, row, captions, true,
+                              3, double(PopupLeft(btnMainList_)) * kTwipsPerPixel,
                               double(PopupTop(btnMainList_)) * kTwipsPerPixel,
                               QStringLiteral("FormTemp"), editMainCode_->text());
     } catch (const PrivilegeError& error) {
@@ -297,10 +297,11 @@ void FirstTimeForm::pickThisHospital() {
     FocusField(thisId_);
     enterField(editThisCode_);
     QVariantList row{QString(), QString(), QString(), QString()};
-    const QList<QStringList> captions{{QStringLiteral("Code"), QStringLiteral("รหัส")},
-                                      {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-                                      {QStringLiteral("Type"), QStringLiteral("ประเภท")},
-                                      {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    const QList<QStringList> captions{
+        {QStringLiteral("Code"), QStringLiteral("รหัส")},
+        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
+        {QStringLiteral("Type"), QStringLiteral("ประเภท")},
+        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     const int raise = state().isMain() ? TwipsToPixels(kMainEditionRaise) : 0;
     QString result;
     try {
@@ -357,8 +358,8 @@ bool FirstTimeForm::SaveFirstTimeHospital(int& fieldId) {
 
 void FirstTimeForm::lockAfterSave() {
     if (QAction* save = ToolbarButton(toolbarMenu(), kSaveButton)) save->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{editMainCode_, editThisCode_, btnMainList_,
-                                                      btnThisList_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{editMainCode_, editThisCode_, btnMainList_, btnThisList_})
         w->setEnabled(false);
     setDirty(false);
 }

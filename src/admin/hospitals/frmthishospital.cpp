@@ -139,11 +139,11 @@ void FrmThisHospital::buildControls() {
 
     auto codeRow = [this](const QString& stem, int top, CodeTable table, QLabel*& label) {
         label = addLabel(QStringLiteral("Label") + stem, TwipsRect(300, top, 1800, 315));
-        CodeField field{addBox(QStringLiteral("edit%1Code").arg(stem), TwipsRect(2100, top, 1200, 315)),
-                        addPickButton(QStringLiteral("btn%1List").arg(stem),
-                                      TwipsRect(3330, top, 315, 315)),
-                        addLabel(QStringLiteral("edit%1Name").arg(stem), TwipsRect(3675, top, 3210, 315)),
-                        table};
+        CodeField field{
+            addBox(QStringLiteral("edit%1Code").arg(stem), TwipsRect(2100, top, 1200, 315)),
+            addPickButton(QStringLiteral("btn%1List").arg(stem), TwipsRect(3330, top, 315, 315)),
+            addLabel(QStringLiteral("edit%1Name").arg(stem), TwipsRect(3675, top, 3210, 315)),
+            table};
         field.name->setAutoFillBackground(true);
         setColour(field.name, QPalette::Window, kLightYellow);
         return field;
@@ -168,11 +168,13 @@ void FrmThisHospital::buildControls() {
 
     labelMain_ = addLabel(QStringLiteral("LabelMainHospital"), TwipsRect(300, 4440, 1800, 315));
     setColour(labelMain_, QPalette::WindowText, kBlue);
-    editMainCode_ = addBox(QStringLiteral("editMainHospitalCode"), TwipsRect(2100, 4440, 1560, 315));
+    editMainCode_ =
+        addBox(QStringLiteral("editMainHospitalCode"), TwipsRect(2100, 4440, 1560, 315));
     editMainCode_->setEnabled(false);
     editMainCode_->setReadOnly(true);
     paintReadOnly(editMainCode_);
-    editMainName_ = addLabel(QStringLiteral("editMainHospitalName"), TwipsRect(3690, 4440, 3195, 315));
+    editMainName_ =
+        addLabel(QStringLiteral("editMainHospitalName"), TwipsRect(3690, 4440, 3195, 315));
     editMainName_->setAutoFillBackground(true);
     setColour(editMainName_, QPalette::Window, kLightYellow);
     for (QWidget* w : std::initializer_list<QWidget*>{labelMain_, editMainCode_, editMainName_})
@@ -344,8 +346,8 @@ void FrmThisHospital::ResetForm() {
 }
 
 void FrmThisHospital::clearHospitalFields() {
-    for (QLineEdit* box : {editCode_, editShortName_, editFullName_, regiment_.code,
-                           district_.code, province_.code, editTelephone_, editFax_})
+    for (QLineEdit* box : {editCode_, editShortName_, editFullName_, regiment_.code, district_.code,
+                           province_.code, editTelephone_, editFax_})
         box->clear();
     editAddress_->clear();
     for (QLabel* name : {regiment_.name, district_.name, province_.name}) name->clear();
@@ -386,8 +388,9 @@ void FrmThisHospital::LoadHospital(const HospitalDetails& row) {
     editFax_->setText(row.fax);
     if (state().isNetwork()) {
         editMainCode_->setText(row.mainHospitalCode);
-        LoadCurrentRow(QStringLiteral("select ShortName from MainHospital where MainHospitalCode = ?"),
-                       {row.mainHospitalCode});
+        LoadCurrentRow(
+            QStringLiteral("select ShortName from MainHospital where MainHospitalCode = ?"),
+            {row.mainHospitalCode});
         editMainName_->setText(state().CurrentRow.value(0).toString());
     }
     optSub_->setEnabled(false);
@@ -460,7 +463,8 @@ void FrmThisHospital::pickCode(const CodeField& field) {
     Picker picker;
     switch (field.table) {
         case CodeTable::Regiment:
-            picker = {QStringLiteral("select Description,RegimentCode from Regiment order by RegimentCode"),
+            picker = {QStringLiteral(
+                          "select Description,RegimentCode from Regiment order by RegimentCode"),
                       {QStringLiteral("Description"), QStringLiteral("RegimentCode")},
                       {{QStringLiteral("Regiment Name"), QStringLiteral("ชื่อองค์กร")},
                        {QStringLiteral("Regiment Code"), QStringLiteral("รหัส")}}};
@@ -481,10 +485,10 @@ void FrmThisHospital::pickCode(const CodeField& field) {
     QVariantList row{QString(), QString()};
     QString result;
     try {
-        result = ShowPickList(false, picker.sql, picker.fields, row, picker.captions, true, 1,
-                              popupLeftTwips(this, field.button->x()),
-                              popupTopTwips(this, field.button->y()), kPrivilegeKey,
-                              field.code->text());
+        result =
+            ShowPickList(false, picker.sql, picker.fields, row, picker.captions, true, 1,
+                         popupLeftTwips(this, field.button->x()),
+                         popupTopTwips(this, field.button->y()), kPrivilegeKey, field.code->text());
     } catch (const PrivilegeError& error) {
         reportPrivilegeError(error);
         return;
@@ -501,20 +505,21 @@ void FrmThisHospital::pickCode(const CodeField& field) {
 
 void FrmThisHospital::pickNationalHospital() {
     QVariantList row{QString(), QString(), QString(), QString()};
-    const QList<QStringList> captions{{QStringLiteral("Code"), QStringLiteral("รหัส")},
-                                      {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-                                      {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-                                      {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    const QList<QStringList> captions{
+        {QStringLiteral("Code"), QStringLiteral("รหัส")},
+        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
+        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
+        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     QString result;
     try {
         state().PopupContext = QStringLiteral("HospitalList");
-        result = ShowPickList(
-            true, kNationalListQuery,
-            {QStringLiteral("MainHospitalCode"), QStringLiteral("ShortName"),
-             QStringLiteral("HospitalType"), QStringLiteral("Description")},
-            row, captions, true, 3, popupLeftTwips(this, btnCode_->x()),
-            popupTopTwips(this, btnCode_->y() - TwipsToPixels(kNationalListRaise)), kPrivilegeKey,
-            editCode_->text());
+        result =
+            ShowPickList(true, kNationalListQuery,
+                         {QStringLiteral("MainHospitalCode"), QStringLiteral("ShortName"),
+                          QStringLiteral("HospitalType"), QStringLiteral("Description")},
+                         row, captions, true, 3, popupLeftTwips(this, btnCode_->x()),
+                         popupTopTwips(this, btnCode_->y() - TwipsToPixels(kNationalListRaise)),
+                         kPrivilegeKey, editCode_->text());
     } catch (const PrivilegeError& error) {
         reportPrivilegeError(error);
         return;
@@ -663,10 +668,11 @@ void FrmThisHospital::ListRecords() {
     if (!isNetworkOrSupra()) return;
     const QString type = mode_ == Mode::Network ? kTypeSub : kTypeSupra;
     QVariantList row{QString(), QString(), QString(), QString()};
-    const QList<QStringList> captions{{QStringLiteral("Code"), QStringLiteral("รหัส")},
-                                      {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-                                      {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-                                      {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    const QList<QStringList> captions{
+        {QStringLiteral("Code"), QStringLiteral("รหัส")},
+        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
+        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
+        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     const QPoint toolbar = toolbarMenu()->pos();
     QString result;
     try {

@@ -67,28 +67,30 @@ QString YearMainHospitalCode() {
 }
 
 std::optional<HospitalDetails> LoadOwnHospital(const QString& editionCode) {
-    const QString condition = editionCode == kEditionMain
-                                  ? QStringLiteral("WHERE t.ThisHospital = 1 AND t.HospitalType = ?")
-                                  : QStringLiteral(
-                                        "WHERE t.ThisHospital = 1 AND t.HospitalType <> ?");
-    return firstDetails(detailsQuery(QStringLiteral("SubHospital"), QStringLiteral("t.SubHospitalCode")) +
-                            condition,
-                        {kTypeMain});
+    const QString condition =
+        editionCode == kEditionMain
+            ? QStringLiteral("WHERE t.ThisHospital = 1 AND t.HospitalType = ?")
+            : QStringLiteral("WHERE t.ThisHospital = 1 AND t.HospitalType <> ?");
+    return firstDetails(
+        detailsQuery(QStringLiteral("SubHospital"), QStringLiteral("t.SubHospitalCode")) +
+            condition,
+        {kTypeMain});
 }
 
 std::optional<HospitalDetails> LoadHospitalByCode(const QString& subHospitalCode) {
-    return firstDetails(detailsQuery(QStringLiteral("SubHospital"), QStringLiteral("t.SubHospitalCode")) +
-                            QStringLiteral("WHERE t.SubHospitalCode = ?"),
-                        {subHospitalCode});
+    return firstDetails(
+        detailsQuery(QStringLiteral("SubHospital"), QStringLiteral("t.SubHospitalCode")) +
+            QStringLiteral("WHERE t.SubHospitalCode = ?"),
+        {subHospitalCode});
 }
 
 std::optional<HospitalDetails> LookupNationalHospital(const QString& code,
                                                       const QString& excludedCode) {
     if (code.isEmpty() || code == excludedCode) return std::nullopt;
-    return firstDetails(detailsQuery(QStringLiteral("TempImportHospital"),
-                                     QStringLiteral("t.MainHospitalCode")) +
-                            QStringLiteral("WHERE t.MainHospitalCode = ?"),
-                        {code});
+    return firstDetails(
+        detailsQuery(QStringLiteral("TempImportHospital"), QStringLiteral("t.MainHospitalCode")) +
+            QStringLiteral("WHERE t.MainHospitalCode = ?"),
+        {code});
 }
 
 std::optional<QString> CodeTableName(CodeTable table, const QString& code) {

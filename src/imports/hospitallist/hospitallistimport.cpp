@@ -81,9 +81,9 @@ HospitalListOutcome ReplaceHospitalList(const QSqlDatabase& db,
 }
 
 QString HospitalListFailureText(const HospitalListOutcome& outcome) {
-    return QStringLiteral("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์จาก Record ที่ ") +
-           QString::number(outcome.line) + QStringLiteral("\r\n") +
-           QString::number(outcome.errorNumber) + QLatin1Char(' ') + outcome.description;
+    return QStringLiteral("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์จาก Record ที่ ") + QString::number(outcome.line) +
+           QStringLiteral("\r\n") + QString::number(outcome.errorNumber) + QLatin1Char(' ') +
+           outcome.description;
 }
 
 void ImportHospitalList() {
