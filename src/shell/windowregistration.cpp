@@ -1,10 +1,12 @@
 #include "shell/windowregistration.h"
 
+#include "admin/hospitals/frmthishospital.h"
 #include "admin/shortform/frmshortform.h"
 #include "admin/users/frmchangepassword.h"
 #include "admin/users/frmuserprivilege.h"
 #include "admin/users/frmusers.h"
 #include "core/dispatch/formregistry.h"
+#include "imports/hospitallist/hospitallistimport.h"
 
 namespace vx {
 
@@ -17,6 +19,9 @@ void RegisterSystemWindows() {
                                       [] { return new FrmUserPrivilege; });
     FormRegistry::registerWindowClass(QStringLiteral("frmChangePassword"),
                                       [] { return new FrmChangePassword; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmThisHospital"),
+                                      [] { return new FrmThisHospital; });
+    FormRegistry::registerWorker(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
 }
 
 }  // namespace vx

@@ -1,0 +1,127 @@
+#include "imports/hospitallist/hospitalcsv.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kHospitalListItems = 3;
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+bool isLineEnd(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// Reads records one character at a time; quoted items may span lines.
+class CsvScanner {
+public:
+    explicit CsvScanner(const QString& text) : text_(text) {}
+
+    QList<CsvRecord> records(CsvProblem& problem) {
+        QList<CsvRecord> result;
+        while (pos_ < text_.size()) {
+            const int start = line_;
+            QStringList items;
+            bool blankLine = true;
+            for (;;) {
+                bool quoted = false;
+                QString item;
+                if (!readItem(item, quoted)) {
+                    problem = {start, QStringLiteral("A quoted item of the record is not closed.")};
+                    return {};
+                }
+                if (quoted || !item.isEmpty()) blankLine = false;
+                items << item;
+                if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char(',')) {
+                    ++pos_;
+                    blankLine = false;
+                    continue;
+                }
+                skipLineEnd();
+                break;
+            }
+            if (!blankLine) result << CsvRecord{items, start};
+        }
+        return result;
+    }
+
+private:
+    // Reads one item up to the comma or line end that follows it (not taken).
+    bool readItem(QString& item, bool& quoted) {
+        while (pos_ < text_.size() && isBlank(text_.at(pos_))) ++pos_;
+        if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('"')) {
+            quoted = true;
+            if (!readQuoted(item)) return false;
+        }
+        QString rest;
+        while (pos_ < text_.size() && text_.at(pos_) != QLatin1Char(',') &&
+               !isLineEnd(text_.at(pos_)))
+            rest += text_.at(pos_++);
+        item += rest.trimmed();
+        return true;
+    }
+
+    bool readQuoted(QString& item) {
+        ++pos_;
+        while (pos_ < text_.size()) {
+            const QChar c = text_.at(pos_++);
+            if (c == QLatin1Char('"')) {
+                if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('"')) {
+                    item += c;
+                    ++pos_;
+                    continue;
+                }
+                return true;
+            }
+            if (c == QLatin1Char('\n')) ++line_;
+            item += c;
+        }
+        return false;
+    }
+
+    void skipLineEnd() {
+        if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('\r')) ++pos_;
+        if (pos_ < text_.size() && text_.at(pos_) == QLatin1Char('\n')) ++pos_;
+        ++line_;
+    }
+
+    const QString& text_;
+    qsizetype pos_ = 0;
+    int line_ = 1;
+};
+
+}  // namespace
+
+QList<CsvRecord> ReadCsvRecords(const QString& text, CsvProblem& problem) {
+    problem = {};
+    return CsvScanner(text).records(problem);
+}
+
+QList<HospitalListEntry> ReadHospitalList(const QString& text, CsvProblem& problem) {
+    const QList<CsvRecord> records = ReadCsvRecords(text, problem);
+    if (problem.line != 0) return {};
+    QList<HospitalListEntry> entries;
+    entries.reserve(records.size());
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const CsvRecord& record = records.at(i);
+        if (record.items.size() != kHospitalListItems) {
+            problem = {record.line,
+                       QStringLiteral("The record has %1 items; a hospital has %2: code, name, "
+                                      "province.")
+                           .arg(record.items.size())
+                           .arg(kHospitalListItems)};
+            return {};
+        }
+        if (record.items.at(0).isEmpty()) {
+            problem = {record.line, QStringLiteral("The record has no hospital code.")};
+            return {};
+        }
+        entries << HospitalListEntry{record.items.at(0), record.items.at(1), record.items.at(2),
+                                     record.line};
+    }
+    return entries;
+}
+
+}  // namespace vx

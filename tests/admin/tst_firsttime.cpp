@@ -1,0 +1,268 @@
+#include "admin/firsttime/firsttime.h"
+#include "admin/firsttime/frmfirsttime.h"
+#include "admin/hospitals/frmthishospital.h"
+#include "admin/hospitalyear.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/windowhost.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace vx;
+using hospitaltest::exec;
+using hospitaltest::HospitalYear;
+
+namespace {
+
+// The dialog's form, with the dialog made the active window so that focus
+// moves between its fields as it does for the user.
+FirstTimeForm* formOf(QDialog* d) {
+    QApplication::setActiveWindow(d);
+    if (!QTest::qWaitForWindowActive(d)) return nullptr;
+    return d->findChild<FirstTimeForm*>();
+}
+
+// Types into a code box and leaves it, as the user does with Tab.
+void enter(FirstTimeForm* form, const QString& box, const QString& text) {
+    auto* edit = form->findChild<QLineEdit*>(box);
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+    form->newButton()->setFocus();
+}
+
+void press(FirstTimeForm* form, int index) {
+    ToolbarButton(form->toolbarMenu(), index)->trigger();
+}
+
+QString shown(FirstTimeForm* form, const QString& name) {
+    if (auto* box = form->findChild<QLineEdit*>(name)) return box->text();
+    return form->findChild<QLabel*>(name)->text();
+}
+
+const QString kMustChoose = "กรุณาเลือกโรงพยาบาลของท่านเพื่อเข้าใช้งานโปรแกรม";
+
+}  // namespace
+
+class FirstTimeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+    void mainEditionRecordsItsOwnHospital();
+    void networkEditionRecordsMainAndOwnRows_data();
+    void networkEditionRecordsMainAndOwnRows();
+    void refusedPrivilegeWritesNothing();
+    void networkWithoutMainCodeStopsAtIt();
+    void unknownCodeIsEmptied();
+    void closingAfterAChoiceAsksToSave();
+    void newInTheListOpensTheHospitalWindow();
+};
+
+void FirstTimeTest::mainEditionRecordsItsOwnHospital() {
+    HospitalYear year(kEditionMain);
+    exec(DataConnection(),
+         "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
+    QString title;
+    bool mainRowHidden = false;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        title = d->windowTitle();
+        FirstTimeForm* form = formOf(d);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("editThisHospitalCode"));
+        mainRowHidden = form->findChild<QLineEdit*>("editMainHospitalCode")->isHidden();
+        enter(form, "editThisHospitalCode", " 110000001 ");
+        QCOMPARE(shown(form, "editFullName"), QString("รพ.หลัก"));
+        QVERIFY(form->isDirty());
+        press(form, 2);
+        QVERIFY(!d->isVisible());
+    });
+    script.box("Ok");
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(title, QString("เลือกโรงพยาบาล"));
+    QVERIFY(mainRowHidden);
+    QCOMPARE(script.last().text, QString("โรงพยาบาลของท่านได้ถูกบันทึกแล้ว"));
+    QCOMPARE(script.last().caption, QString("ZRN"));
+    QVERIFY(state().HospitalIsSet);
+
+    QCOMPARE(year.count("MainHospital"), 1);
+    const QString main = " FROM MainHospital WHERE MainHospitalCode = '110000001'";
+    QCOMPARE(year.value("SELECT HospitalType" + main), QString("MAIN"));
+    QCOMPARE(year.value("SELECT HospitalType2Code" + main), QString("T2"));
+    QCOMPARE(year.value("SELECT OldCode" + main), QString("OLD"));
+    QCOMPARE(year.count("SubHospital"), 1);
+    const QString sub = " FROM SubHospital WHERE SubHospitalCode = '110000001'";
+    QCOMPARE(year.value("SELECT MainHospitalCode" + sub), QString("110000001"));
+    QCOMPARE(year.value("SELECT HospitalType" + sub), QString("MAIN"));
+    QCOMPARE(year.value("SELECT ThisHospital" + sub), QString("1"));
+    QCOMPARE(year.value("SELECT FullName" + sub), QString("S.รพ.หลัก"));
+    QCOMPARE(year.value("SELECT ProvinceCode" + sub), QString("10"));
+}
+
+void FirstTimeTest::networkEditionRecordsMainAndOwnRows_data() {
+    QTest::addColumn<bool>("yearHasMainRow");
+    QTest::newRow("fresh year") << false;
+    QTest::newRow("main hospital's row already there") << true;
+}
+
+void FirstTimeTest::networkEditionRecordsMainAndOwnRows() {
+    QFETCH(bool, yearHasMainRow);
+    HospitalYear year(kEditionNetwork);
+    if (yearHasMainRow)
+        exec(DataConnection(),
+             "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, FullName, "
+             "ThisHospital) VALUES ('110000001', '110000001', 'MAIN', 'Kept name', 1)");
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        if (yearHasMainRow) {
+            QCOMPARE(shown(form, "editMainHospitalCode"), QString("110000001"));
+            QCOMPARE(shown(form, "editMainHospitalName"), QString("Kept name"));
+        } else {
+            enter(form, "editMainHospitalCode", "110000001");
+            QCOMPARE(shown(form, "editMainHospitalName"), QString("รพ.หลัก"));
+        }
+        enter(form, "editThisHospitalCode", "110000002");
+        press(form, 2);
+    });
+    script.box("Ok");
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(state().HospitalIsSet);
+
+    QCOMPARE(year.count("MainHospital"), 1);
+    QCOMPARE(year.value("SELECT MainHospitalCode FROM MainHospital"), QString("110000001"));
+    QCOMPARE(year.count("SubHospital"), 2);
+    const QString main = " FROM SubHospital WHERE SubHospitalCode = '110000001'";
+    QCOMPARE(year.value("SELECT HospitalType" + main), QString("MAIN"));
+    QCOMPARE(year.value("SELECT ThisHospital" + main), QString("1"));
+    QCOMPARE(year.value("SELECT FullName" + main),
+             yearHasMainRow ? QString("Kept name") : QString("รพ.หลัก"));
+    const QString own = " FROM SubHospital WHERE SubHospitalCode = '110000002S'";
+    QCOMPARE(year.value("SELECT HospitalType" + own), QString("SUB"));
+    QCOMPARE(year.value("SELECT MainHospitalCode" + own), QString("110000001"));
+    QCOMPARE(year.value("SELECT ThisHospital" + own), QString("1"));
+    QCOMPARE(year.value("SELECT FullName" + own), QString("รพ.ลูกข่าย"));
+    QCOMPARE(year.value("SELECT ShortName" + own), QString("S.รพ.ลูกข่าย"));
+}
+
+void FirstTimeTest::refusedPrivilegeWritesNothing() {
+    HospitalYear year(kEditionMain);
+    exec(DataConnection(),
+         "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
+    year.setLevels(2, 3);
+    bool stayedOpen = false;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        enter(form, "editThisHospitalCode", "110000001");
+        press(form, 2);
+        stayedOpen = d->isVisible();
+        press(form, 1);
+    });
+    script.message("2").box("Ok").message("7");  // login cancelled, must choose, do not save
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(stayedOpen);
+    QCOMPARE(script.texts().at(2), kMustChoose);
+    QCOMPARE(script.shown().at(3).thaiText, state().MsgAskSave.thai);
+    QVERIFY(!state().HospitalIsSet);
+    QCOMPARE(year.count("SubHospital"), 0);
+    QCOMPARE(year.value("SELECT MainHospitalCode FROM MainHospital"), QString("X"));
+}
+
+void FirstTimeTest::networkWithoutMainCodeStopsAtIt() {
+    HospitalYear year(kEditionNetwork);
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        QVERIFY(shown(form, "editMainHospitalCode").isEmpty());
+        enter(form, "editThisHospitalCode", "110000002");
+        press(form, 2);
+        QCOMPARE(form->currentFieldId(), 0);
+        press(form, 1);
+    });
+    script.message("1").box("Ok").message("7");
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(1).thaiText, state().MsgIncompleteField.thai);
+    QCOMPARE(script.texts().at(2), kMustChoose);
+    QCOMPARE(year.count("SubHospital") + year.count("MainHospital"), 0);
+}
+
+void FirstTimeTest::unknownCodeIsEmptied() {
+    HospitalYear year(kEditionNetwork);
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        enter(form, "editThisHospitalCode", "110000003");
+        QCOMPARE(shown(form, "editProvince"), QString("นนทบุรี"));
+        enter(form, "editThisHospitalCode", "999999999");
+        QVERIFY(shown(form, "editThisHospitalCode").isEmpty());
+        QVERIFY(shown(form, "editFullName").isEmpty());
+        QVERIFY(!form->isDirty());
+        enter(form, "editMainHospitalCode", "999999999");
+        QVERIFY(shown(form, "editMainHospitalCode").isEmpty());
+        press(form, 1);
+    });
+    script.message("7");  // a code was typed, so the window asks before closing
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void FirstTimeTest::closingAfterAChoiceAsksToSave() {
+    HospitalYear year(kEditionMain);
+    bool openAfterCancel = false;
+    bool closedAfterNo = false;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        enter(form, "editThisHospitalCode", "110000001");
+        d->reject();  // Escape
+        openAfterCancel = d->isVisible();
+        press(form, 1);
+        closedAfterNo = !d->isVisible();
+    });
+    script.message("2").message("7");
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(openAfterCancel);
+    QVERIFY(closedAfterNo);
+    QVERIFY(!state().HospitalIsSet);
+    QCOMPARE(year.count("SubHospital"), 0);
+}
+
+void FirstTimeTest::newInTheListOpensTheHospitalWindow() {
+    HospitalYear year(kEditionMain);
+    QStringList offered;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) { d->findChild<QToolButton*>("btnThisHospitalList")->click(); });
+    script.dialog([&](QDialog* list) {
+        auto* model = list->findChild<QAbstractItemView*>("TableData")->model();
+        for (int r = 0; r < model->rowCount(); ++r) offered << model->index(r, 0).data().toString();
+        list->findChild<QPushButton*>("BtnNew")->click();
+    });
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(offered.size(), 3);
+    QVERIFY(state().HospitalIsSet);
+    const int index = FindOpenFormByKey("FormMainHospitalFirstTime");
+    QVERIFY(index >= 0);
+    auto* window = qobject_cast<FrmThisHospital*>(WindowHost::loadedWindows().at(index));
+    QVERIFY(window);
+    QCOMPARE(window->mode(), FrmThisHospital::Mode::FirstTime);
+    QCOMPARE(year.count("SubHospital"), 0);
+}
+
+QTEST_MAIN(FirstTimeTest)
+#include "tst_firsttime.moc"

@@ -1,0 +1,402 @@
+#include "admin/hospitals/frmthishospital.h"
+#include "admin/hospitalyear.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/windowhost.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace vx;
+using hospitaltest::exec;
+using hospitaltest::HospitalYear;
+
+namespace {
+
+const QString kMain = "110000001";
+
+FrmThisHospital* open(const QString& key) {
+    OpenFormByKey(key);
+    const int index = FindOpenFormByKey(key);
+    if (index < 0) return nullptr;
+    auto* w = qobject_cast<FrmThisHospital*>(WindowHost::loadedWindows().at(index));
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w) ? w : nullptr;
+}
+
+QLineEdit* box(FrmThisHospital* w, const QString& name) {
+    return w->findChild<QLineEdit*>(name);
+}
+
+// Types into a box and leaves it for the next one.
+void typeInto(FrmThisHospital* w, const QString& name, const QString& text) {
+    QLineEdit* edit = box(w, name);
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+    w->newButton()->setFocus();
+}
+
+void press(FrmThisHospital* w, int index) {
+    ToolbarButton(w->toolbarMenu(), index)->trigger();
+}
+
+void addSubHospital(const QString& code, const QString& type, const QVariant& thisHospital,
+                    const QString& name = "Stored") {
+    exec(DataConnection(),
+         "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, FullName, "
+         "ShortName, ProvinceCode, Telephone, Account, ThisHospital) VALUES (?, ?, ?, ?, ?, '10', "
+         "'01', 'ACC', ?)",
+         {code, kMain, type, name, "S." + name, thisHospital});
+}
+
+// A main hospital's year: its own "MAIN" row.
+void addOwnMainRow() {
+    addSubHospital(kMain, "MAIN", 1, "รพ.หลัก");
+}
+
+}  // namespace
+
+class HospitalsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+    void networkAndSupraRowsGetTheirSuffix_data();
+    void networkAndSupraRowsGetTheirSuffix();
+    void rowFromTheListKeepsItsCode();
+    void overwriteWarning_data();
+    void overwriteWarning();
+    void requiredFieldsInOrder();
+    void hospitalInUseIsNotDeleted_data();
+    void hospitalInUseIsNotDeleted();
+    void ownRowsAreNeverDeleted();
+    void listOffersOtherHospitalsOfTheMode();
+    void ownRowInTheNetworkEdition();
+    void firstTimeModeRecordsTheMainHospital();
+    void newInTheNationalListHandsOverToFirstTime();
+    void codeTablesFillTheirNames();
+};
+
+void HospitalsTest::networkAndSupraRowsGetTheirSuffix_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("network") << "FormNetworkHospital"
+                             << "110000002S"
+                             << "SUB"
+                             << "โรงพยาบาล Sub";
+    QTest::newRow("supra") << "FormSupraHospital"
+                           << "110000002T"
+                           << "SUPRA"
+                           << "โรงพยาบาล Supra";
+}
+
+void HospitalsTest::networkAndSupraRowsGetTheirSuffix() {
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(QString, type);
+    QFETCH(QString, caption);
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    FrmThisHospital* w = open(key);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(QApplication::focusWidget(), box(w, "editHospitalCode"));
+    // The year's own main hospital is no network or supra hospital.
+    typeInto(w, "editHospitalCode", kMain);
+    QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+
+    typeInto(w, "editHospitalCode", "110000002");
+    QCOMPARE(box(w, "editFullName")->text(), QString("รพ.ลูกข่าย"));
+    QCOMPARE(w->findChild<QLabel*>("editProvinceName")->text(), QString("สมุทรปราการ"));
+    typeInto(w, "editFax", "  0-2 ");
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+    QVERIFY(!w->isDirty());
+
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '" + stored + "'";
+    QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
+    QCOMPARE(year.value("SELECT HospitalType" + row), type);
+    QCOMPARE(year.value("SELECT HospitalType2Code" + row), QString("T2"));
+    QCOMPARE(year.value("SELECT ThisHospital" + row), QString("0"));
+    QCOMPARE(year.value("SELECT ShortName" + row), QString("S.รพ.ลูกข่าย"));
+    QCOMPARE(year.value("SELECT ProvinceCode" + row), QString("11"));
+    QCOMPARE(year.value("SELECT Fax" + row), QString("0-2"));
+    QCOMPARE(year.value("SELECT Account" + row), QString("<null>"));
+    QCOMPARE(year.count("SubHospital"), 2);
+}
+
+void HospitalsTest::rowFromTheListKeepsItsCode() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000002S", "SUB", 0);
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* list) {
+        auto* grid = list->findChild<QAbstractItemView*>("TableData");
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        list->findChild<QPushButton*>("BtnOk")->click();
+    });
+    press(w, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(box(w, "editHospitalCode")->text(), QString("110000002S"));
+    QVERIFY(!w->isDirty());
+    // Passing through the code box leaves the loaded row on screen.
+    box(w, "editHospitalCode")->setFocus();
+    typeInto(w, "editTelephone", "099");
+    QCOMPARE(box(w, "editFullName")->text(), QString("Stored"));
+    press(w, 2);  // ten characters: no further suffix, no overwrite warning
+    QCOMPARE(year.value("SELECT Telephone FROM SubHospital WHERE SubHospitalCode = '110000002S'"),
+             QString("099"));
+    QCOMPARE(year.value("SELECT Account FROM SubHospital WHERE SubHospitalCode = '110000002S'"),
+             QString("ACC"));
+    QCOMPARE(year.count("SubHospital"), 2);
+}
+
+void HospitalsTest::overwriteWarning_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel") << "Cancel";
+    QTest::newRow("ok") << "Ok";
+}
+
+void HospitalsTest::overwriteWarning() {
+    QFETCH(QString, answer);
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000003T", "SUPRA", 0, "Old supra");
+    FrmThisHospital* w = open("FormSupraHospital");
+    QVERIFY(w);
+    typeInto(w, "editHospitalCode", "110000003");
+    vxtest::PromptScript script;
+    script.box(answer);
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().caption, QString("เตือน"));
+    QCOMPARE(
+        script.last().text,
+        QString("สถานพยาบาลที่เลือกได้ถูกกำหนดเป็นโรงพยาบาล Supra ไว้แล้ว ต้องการบันทึกทับข้อมูลเดิมหรือไม่ ?"));
+    QCOMPARE(script.last().buttons, QStringList({"Ok", "Cancel"}));
+    const QString name = year.value(
+        "SELECT FullName FROM SubHospital WHERE SubHospitalCode = "
+        "'110000003T'");
+    QCOMPARE(name, answer == "Ok" ? QString("รพ.ระดับสูง") : QString("Old supra"));
+    QCOMPARE(w->isDirty(), answer != "Ok");
+}
+
+void HospitalsTest::requiredFieldsInOrder() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    typeInto(w, "editHospitalCode", "110000002");
+    typeInto(w, "editFullName", "");
+    typeInto(w, "editProvinceCode", "");
+    vxtest::PromptScript script;
+    script.message("1").message("1");
+    press(w, 2);
+    QCOMPARE(QApplication::focusWidget(), box(w, "editFullName"));
+    typeInto(w, "editFullName", "Named");
+    press(w, 2);
+    QCOMPARE(QApplication::focusWidget(), box(w, "editProvinceCode"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().thaiText, state().MsgIncompleteField.thai);
+    QCOMPARE(year.count("SubHospital"), 1);
+}
+
+void HospitalsTest::hospitalInUseIsNotDeleted_data() {
+    QTest::addColumn<QString>("usage");
+    QTest::addColumn<QString>("message");
+    const QString outpatient = "ผู้ป่วยนอก";
+    QTest::newRow("live visit")
+        << "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+           "IDCardNumber, Deleted) VALUES (1, 'M', '110000002S', '1', 0)"
+        << outpatient;
+    QTest::newRow("deleted visit")
+        << "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+           "IDCardNumber, Deleted) VALUES (1, 'M', '110000002S', '1', 1)"
+        << "";
+    QTest::newRow("live admission")
+        << "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+           "IDCardNumber, Deleted) VALUES (1, 'M', '110000002S', '1', 0)"
+        << "ผู้ป่วยใน";
+    QTest::newRow("chronic registration")
+        << "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, IDCardNumber, "
+           "Deleted) VALUES ('M', '110000002S', '1', 0)"
+        << "ทะเบียนผู้ป่วยเรื้อรัง";
+    QTest::newRow("unused") << ""
+                            << "";
+}
+
+void HospitalsTest::hospitalInUseIsNotDeleted() {
+    QFETCH(QString, usage);
+    QFETCH(QString, message);
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000002S", "SUB", 0);
+    if (!usage.isEmpty()) exec(DataConnection(), usage);
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    w->newButton()->setFocus();  // as after loading the row from the list
+    box(w, "editHospitalCode")->setText("110000002S");
+    vxtest::PromptScript script;
+    script.message("6");
+    if (!message.isEmpty()) script.box("Ok");
+    press(w, 5);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().first().thaiText, state().MsgConfirmDelete.thai);
+    if (message.isEmpty()) {
+        QCOMPARE(year.count("SubHospital", "SubHospitalCode = '110000002S'"), 0);
+        QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+    } else {
+        QVERIFY(script.last().text.startsWith("ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้"));
+        QVERIFY(script.last().text.endsWith(message));
+        QCOMPARE(year.count("SubHospital", "SubHospitalCode = '110000002S'"), 1);
+    }
+}
+
+void HospitalsTest::ownRowsAreNeverDeleted() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    w->newButton()->setFocus();
+    box(w, "editHospitalCode")->setText(kMain);
+    vxtest::PromptScript script;
+    script.message("6");
+    press(w, 5);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year.count("SubHospital"), 1);
+}
+
+void HospitalsTest::listOffersOtherHospitalsOfTheMode() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000002S", "SUB", 0);
+    addSubHospital("110000003T", "SUPRA", 0);
+    addSubHospital("120000000S", "SUB", QVariant());
+    addSubHospital("130000000S", "SUB", 1);
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    QStringList offered;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* list) {
+        auto* model = list->findChild<QAbstractItemView*>("TableData")->model();
+        for (int r = 0; r < model->rowCount(); ++r) offered << model->index(r, 0).data().toString();
+        list->findChild<QPushButton*>("BtnCancel")->click();
+    });
+    press(w, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(offered, QStringList{"110000002S"});
+}
+
+void HospitalsTest::ownRowInTheNetworkEdition() {
+    HospitalYear year(kEditionNetwork);
+    addOwnMainRow();
+    exec(DataConnection(),
+         "INSERT INTO MainHospital (MainHospitalCode, ShortName) VALUES (?, 'รพ.แม่ข่าย')", {kMain});
+    addSubHospital("110000002S", "SUB", 1, "Own");
+    QPointer<FrmThisHospital> w = open("FormThisHospital");
+    QVERIFY(w);
+    QLineEdit* code = box(w, "editHospitalCode");
+    QCOMPARE(code->text(), QString("110000002S"));
+    QVERIFY(!code->isEnabled());
+    QVERIFY(w->findChild<QToolButton*>("btnHospitalCode")->isHidden());
+    QCOMPARE(box(w, "editMainHospitalCode")->text(), kMain);
+    QCOMPARE(w->findChild<QLabel*>("editMainHospitalName")->text(), QString("รพ.แม่ข่าย"));
+    QCOMPARE(box(w, "editMainHospitalCode")->y(), TwipsToPixels(990));
+    QVERIFY(!ToolbarButton(w->toolbarMenu(), 3)->isVisible());
+    QVERIFY(!ToolbarButton(w->toolbarMenu(), 5)->isVisible());
+
+    typeInto(w, "editFullName", "Own renamed");
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w || !w->isVisible());
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '110000002S'";
+    QCOMPARE(year.value("SELECT FullName" + row), QString("Own renamed"));
+    QCOMPARE(year.value("SELECT ThisHospital" + row), QString("1"));
+    QCOMPARE(year.value("SELECT HospitalType" + row), QString("SUB"));
+    QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
+}
+
+void HospitalsTest::firstTimeModeRecordsTheMainHospital() {
+    HospitalYear year(kEditionMain);
+    FrmThisHospital* w = open("FormMainHospitalFirstTime");
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QString("ข้อมูลโรงพยาบาล"));
+    typeInto(w, "editHospitalCode", kMain);
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '110000001'";
+    QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
+    QCOMPARE(year.value("SELECT HospitalType" + row), QString("MAIN"));
+    QCOMPARE(year.value("SELECT ThisHospital" + row), QString("1"));
+    QCOMPARE(year.value("SELECT ShortName" + row), QString("รพ.หลัก"));
+    const QString main = " FROM MainHospital WHERE MainHospitalCode = '110000001'";
+    QCOMPARE(year.value("SELECT FullName" + main), QString("รพ.หลัก"));
+    QCOMPARE(year.value("SELECT HospitalType2Code" + main), QString("<null>"));
+    QCOMPARE(year.value("SELECT OldCode" + main), QString("<null>"));
+}
+
+void HospitalsTest::newInTheNationalListHandsOverToFirstTime() {
+    HospitalYear year(kEditionMain);
+    QPointer<FrmThisHospital> w = open("FormThisHospital");
+    QVERIFY(w);
+    typeInto(w, "editTelephone", "1");  // changed, yet nothing is asked
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* list) { list->findChild<QPushButton*>("BtnNew")->click(); });
+    w->findChild<QToolButton*>("btnHospitalCode")->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(state().HospitalIsSet);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w || !w->isVisible());
+    QVERIFY(FindOpenFormByKey("FormMainHospitalFirstTime") >= 0);
+}
+
+void HospitalsTest::codeTablesFillTheirNames() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    typeInto(w, "editProvinceCode", "50");
+    QCOMPARE(w->findChild<QLabel*>("editProvinceName")->text(), QString("เชียงใหม่"));
+    typeInto(w, "editProvinceCode", "XX");
+    QVERIFY(box(w, "editProvinceCode")->text().isEmpty());
+    QVERIFY(w->findChild<QLabel*>("editProvinceName")->text().isEmpty());
+
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* list) {
+        auto* grid = list->findChild<QAbstractItemView*>("TableData");
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        list->findChild<QPushButton*>("BtnOk")->click();
+    });
+    w->setDirty(false);
+    w->findChild<QToolButton*>("btnRegimentList")->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(box(w, "editRegimentCode")->text(), QString("2"));
+    QCOMPARE(w->findChild<QLabel*>("editRegimentName")->text(), QString("กระทรวงกลาโหม"));
+    QCOMPARE(w->pendingField(), box(w, "editRegimentCode"));
+    w->commitPendingField();  // the user leaves the box
+    QVERIFY(w->isDirty());
+}
+
+QTEST_MAIN(HospitalsTest)
+#include "tst_hospitals.moc"
