@@ -15,6 +15,7 @@ namespace vx {
 // Places and sizes of windows are designed in twips; the screen has 15 to a pixel.
 constexpr int kTwipsPerPixel = 15;
 int TwipsToPixels(int twips);
+int PixelsToTwips(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);
 
 // Mouse pointer codes of SetBusyCursor.
