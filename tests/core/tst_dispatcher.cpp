@@ -2,6 +2,7 @@
 #include "core/dispatch/formregistry.h"
 #include "core/dispatch/privileges.h"
 #include "core/dispatch/windowhost.h"
+#include "core/security/passwordhash.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
@@ -58,6 +59,7 @@ private slots:
     void unauthorisedLoginIsRefusedAgain();
     void wrongPasswordAsksAgainUntilCancel();
     void userNameAndPasswordIgnoreCase();
+    void plainStoredPasswordBecomesHashAtLogin();
     void keyOutsideTheTableOpensNothing();
     void keyWithoutFormPropertiesRowReportsError();
     void workerKeyRunsItsJobEachTime();
@@ -185,6 +187,17 @@ void DispatcherTest::userNameAndPasswordIgnoreCase() {
     script.message("1", {"  boss ", "BossPw"});
     QVERIFY(Login(LoginPrompt()));
     QCOMPARE(state().CurrentUser, QString("BOSS"));
+}
+
+void DispatcherTest::plainStoredPasswordBecomesHashAtLogin() {
+    vxtest::PromptScript script;
+    script.message("1", {"nobody", ""});
+    QVERIFY(Login(LoginPrompt()));
+    QSqlQuery q(DataConnection());
+    QVERIFY(q.exec("SELECT Password FROM Users WHERE UserName = 'NOBODY'") && q.next());
+    QVERIFY(IsPasswordHash(q.value(0).toString()));
+    QVERIFY(VerifyPassword("", q.value(0).toString()));
+    QVERIFY(!VerifyPassword("x", q.value(0).toString()));
 }
 
 void DispatcherTest::keyOutsideTheTableOpensNothing() {

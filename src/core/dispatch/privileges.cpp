@@ -1,6 +1,7 @@
 #include "core/dispatch/privileges.h"
 
 #include "core/dispatch/interim.h"
+#include "core/security/passwordhash.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 

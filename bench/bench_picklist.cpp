@@ -1,0 +1,145 @@
+// Times the pick list on a reference table as large as the diagnosis codes:
+// opening, Find, Filter, Sort and Expand. Prints the figures; asserts nothing.
+
+#include "core/picklist/picklist.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 14000;
+
+void run(QSqlDatabase db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql)) qFatal("%s", qPrintable(sql));
+}
+
+void makeDatabases(const QTemporaryDir& dir) {
+    QSqlDatabase system =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), vx::kSystemConnection);
+    system.setDatabaseName(dir.filePath(QStringLiteral("system.db")));
+    system.open();
+    run(system, QStringLiteral("CREATE TABLE FormProperties (Name TEXT, FldName TEXT)"));
+    run(system, QStringLiteral("INSERT INTO FormProperties VALUES ('FormTemp', 'Form1')"));
+
+    QSqlDatabase data = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), vx::kDataConnection);
+    data.setDatabaseName(dir.filePath(QStringLiteral("data.db")));
+    data.open();
+    run(data, QStringLiteral("CREATE TABLE UserPrivilege (UserName TEXT, Form1 INTEGER)"));
+    run(data, QStringLiteral("INSERT INTO UserPrivilege VALUES ('BENCH', 1)"));
+    run(data, QStringLiteral("CREATE TABLE ICD10 (ICD10Code VARCHAR(8), Description VARCHAR(255), "
+                             "ThaiName VARCHAR(255), IsLocked INTEGER, UpdateDate DATE)"));
+    data.transaction();
+    QSqlQuery insert(data);
+    insert.prepare(QStringLiteral("INSERT INTO ICD10 VALUES (?, ?, ?, ?, ?)"));
+    for (int i = 0; i < kRows; ++i) {
+        insert.addBindValue(QStringLiteral("%1%2.%3")
+                                .arg(QChar(u'A' + i / 1000))
+                                .arg(i % 1000 / 10, 2, 10, QLatin1Char('0'))
+                                .arg(i % 10));
+        insert.addBindValue(QStringLiteral("Diagnosis description number %1").arg(i));
+        insert.addBindValue(QStringLiteral("โรคลำดับที่ %1").arg(i));
+        insert.addBindValue(i % 2);
+        insert.addBindValue(QDate(2020, 1, 1).addDays(i % 1500).toString(Qt::ISODate));
+        insert.exec();
+    }
+    data.commit();
+}
+
+template <typename T>
+T* control(QDialog* d, const char* name) {
+    return d->findChild<T*>(QLatin1String(name));
+}
+
+double millis(QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void measure(QDialog* d, double openMs) {
+    auto* box = control<QLineEdit>(d, "TextSearch");
+    auto* operators = control<QComboBox>(d, "OperatorList");
+    auto* grid = control<QTableView>(d, "TableData");
+    std::printf("rows loaded          %d\n", grid->model()->rowCount());
+    std::printf("open                 %8.2f ms\n", openMs);
+
+    QElapsedTimer timer;
+    box->setText(QStringLiteral("N99"));
+    timer.start();
+    control<QPushButton>(d, "BtnFind")->click();
+    std::printf("find = (last rows)   %8.2f ms  row %d\n", millis(timer),
+                grid->currentIndex().row());
+
+    operators->setCurrentText(QStringLiteral(">"));
+    box->setText(QStringLiteral("ZZ"));
+    timer.start();
+    control<QPushButton>(d, "BtnFind")->click();
+    std::printf("find > (no match)    %8.2f ms\n", millis(timer));
+
+    operators->setCurrentText(QStringLiteral("Like"));
+    box->setText(QStringLiteral("M%"));
+    timer.start();
+    control<QPushButton>(d, "BtnFilter")->click();
+    std::printf("filter Like          %8.2f ms  rows %d\n", millis(timer),
+                grid->model()->rowCount());
+
+    timer.start();
+    control<QPushButton>(d, "BtnExpand")->click();
+    std::printf("expand               %8.2f ms  rows %d\n", millis(timer),
+                grid->model()->rowCount());
+
+    operators->setCurrentText(QStringLiteral("="));
+    box->setText(QStringLiteral("A"));
+    timer.start();
+    control<QPushButton>(d, "BtnSort")->click();
+    std::printf("sort                 %8.2f ms\n", millis(timer));
+
+    control<QPushButton>(d, "BtnOk")->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    vx::InitMessages();
+    vx::InitGlobals(vx::kEditionNetwork, dir.path());
+    vx::state().CurrentUser = QStringLiteral("BENCH");
+    makeDatabases(dir);
+
+    QElapsedTimer opening;
+    vx::Prompt::setHandler([&](const vx::PromptRequest& request) {
+        vx::PromptAnswer answer;
+        if (request.kind == vx::PromptKind::Dialog) {
+            const double openMs = millis(opening);
+            answer.drive = [openMs](QDialog* d) { measure(d, openMs); };
+        }
+        return answer;
+    });
+
+    QVariantList row;
+    const QList<QStringList> captions{{QStringLiteral("Code"), QStringLiteral("รหัส")},
+                                      {QStringLiteral("Description"), QStringLiteral("ชื่อโรค")}};
+    opening.start();
+    const QString result = vx::ShowPickList(
+        false,
+        QStringLiteral("SELECT ICD10Code, Description, ThaiName, IsLocked, UpdateDate FROM ICD10 "
+                       "ORDER BY ICD10Code"),
+        {QStringLiteral("ICD10Code"), QStringLiteral("Description")}, row, captions, true, 1, 1500,
+        1500, QStringLiteral("FormTemp"), QString());
+    std::printf("result %s, code %s\n", qPrintable(result), qPrintable(row.value(0).toString()));
+    vx::Prompt::setHandler({});
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/picklist/pickquery.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+
+namespace vx::picklist {
+
+struct PickColumn {
+    QString name;
+    ColumnKind kind = ColumnKind::Text;
+    int definedSize = 0;  // characters; 0 when the database does not say
+};
+
+// The rows of the list, read in full so that Find works on them without
+// returning to the database.
+class PickRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Runs statement and takes its rows. On failure the rows stay as they were
+    // and error receives the database's text.
+    bool load(const QSqlDatabase& db, const PickStatement& statement, QString* error);
+
+    const QList<PickColumn>& columns() const { return columns_; }
+    QStringList columnNames() const;
+    ColumnKind kindOf(int column) const;
+    QVariant value(int row, int column) const;
+    QString text(int row, int column) const;
+    QVariantList rowValues(int row) const;
+    void setCaptions(const QStringList& captions);
+    // The first row, in the present order, whose value in column satisfies criterion; -1 when none.
+    int findFirst(int column, const FindCriterion& criterion) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    QList<PickColumn> columns_;
+    QList<QVariantList> rows_;
+    QStringList captions_;
+};
+
+}  // namespace vx::picklist

@@ -1,0 +1,978 @@
+#include "core/dispatch/privileges.h"
+#include "core/picklist/frmeditpopup.h"
+#include "core/picklist/picklist.h"
+#include "core/picklist/pickquery.h"
+#include "core/state/sharedstate.h"
+#include "support/promptscript.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vx;
+using namespace vx::picklist;
+
+namespace {
+
+const QString kCodesSql = "SELECT Code, Name, Amount, Qty, Visit, Note FROM Codes ORDER BY Code";
+const QStringList kAllCodes{"A01", "B123", "B2", "C9", "D'1"};
+enum Column { ColCode, ColName, ColAmount, ColQty, ColVisit, ColNote };
+
+const QList<QStringList> kCaptions{{"Code", "รหัส"},  {"Name", "ชื่อ"},   {"Amount", "จำนวนเงิน"},
+                                   {"Qty", "จำนวน"}, {"Visit", "วันที่"}, {"Note", "หมายเหตุ"}};
+
+struct PickArgs {
+    QString sql = kCodesSql;
+    bool allowNewEdit = true;
+    QList<QStringList> captions = kCaptions;
+    int lastColumn = 5;
+    double left = 1500;
+    double top = 1500;
+    QString key = "FormTemp";
+    QString connection;
+};
+
+QString pick(QVariantList& row, const PickArgs& args = {}) {
+    QStringList fieldNames{"Code", "Name", "Amount", "Qty", "Visit", "Note"};
+    return ShowPickList(args.allowNewEdit, args.sql, fieldNames, row, args.captions, true,
+                        args.lastColumn, args.left, args.top, args.key, "typed", args.connection);
+}
+
+template <typename T>
+T* control(QDialog* d, const QString& name) {
+    T* widget = d->findChild<T*>(name);
+    if (!widget) qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+QTableView* grid(QDialog* d) {
+    return control<QTableView>(d, "TableData");
+}
+QLineEdit* searchBox(QDialog* d) {
+    return control<QLineEdit>(d, "TextSearch");
+}
+void press(QDialog* d, const QString& button) {
+    control<QPushButton>(d, button)->click();
+}
+int currentRow(QDialog* d) {
+    return grid(d)->currentIndex().row();
+}
+
+QStringList columnTexts(QDialog* d, int column) {
+    QStringList texts;
+    const QAbstractItemModel* model = grid(d)->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts.append(model->index(r, column).data().toString());
+    return texts;
+}
+
+void clickHeader(QDialog* d, int column) {
+    QHeaderView* header = grid(d)->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void setSearch(QDialog* d, int column, const QString& op, const QString& text,
+               const QString& text2 = {}) {
+    clickHeader(d, column);
+    control<QComboBox>(d, "OperatorList")->setCurrentText(op);
+    searchBox(d)->setText(text);
+    control<QLineEdit>(d, "TextSearch2")->setText(text2);
+}
+
+// As the platform delivers it: a click, then the double click.
+void doubleClick(QWidget* widget, const QPoint& at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+}
+
+void moveDown(QDialog* d, int times) {
+    for (int i = 0; i < times; ++i) QTest::keyClick(searchBox(d), Qt::Key_Down);
+}
+
+QRect twipsRect(int left, int top, int width, int height) {
+    return QRect(qRound(left / 15.0), qRound(top / 15.0), qRound(width / 15.0),
+                 qRound(height / 15.0));
+}
+
+void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery query(db);
+    query.prepare(sql);
+    for (const QVariant& value : values) query.addBindValue(value);
+    if (!query.exec()) qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+}  // namespace
+
+class PickListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void searchValuesConvertByColumnKind_data();
+    void searchValuesConvertByColumnKind();
+    void filterStatementBindsEveryValue();
+
+    void refusedPrivilegeShowsNoWindow();
+    void closingWordsAndChosenRow_data();
+    void closingWordsAndChosenRow();
+    void loadFillsControlsAndEmptiesSlots();
+    void buttonsFollowRowsAndAllowNewEdit_data();
+    void buttonsFollowRowsAndAllowNewEdit();
+    void placementCorrectsForScreen_data();
+    void placementCorrectsForScreen();
+    void popupContextWidensOnce_data();
+    void popupContextWidensOnce();
+    void captionsShorterThanColumns_data();
+    void captionsShorterThanColumns();
+    void operatorListEnablesSecondValueForBetween();
+
+    void findMovesToFirstMatch_data();
+    void findMovesToFirstMatch();
+    void filterKeepsOnlyMatchingRows_data();
+    void filterKeepsOnlyMatchingRows();
+    void filtersAccumulateUntilExpand();
+    void sortOrdersBySearchColumn();
+
+    void searchBoxKeys();
+    void gridHeaderAndCells();
+    void doubleClickChoosesOnlyDataRows();
+    void printAsksFirst_data();
+    void printAsksFirst();
+    void otherConnectionsAndUnopenableQueries();
+    void largeTableFindsAndFilters();
+
+private:
+    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+    QTemporaryDir files_;
+};
+
+void PickListTest::initTestCase() {
+    folder_ = std::make_unique<vxtest::TestProgramFolder>();
+    QSqlDatabase system = QSqlDatabase::addDatabase("QSQLITE", kSystemConnection);
+    system.setDatabaseName(files_.filePath("system.db"));
+    QVERIFY(system.open());
+    exec(system, "CREATE TABLE FormProperties (Name TEXT, FldName TEXT)");
+    exec(system,
+         "INSERT INTO FormProperties VALUES ('FormTemp', 'Form1'), ('FormPhysician', 'Form2')");
+
+    QSqlDatabase data = QSqlDatabase::addDatabase("QSQLITE", kDataConnection);
+    data.setDatabaseName(files_.filePath("data.db"));
+    QVERIFY(data.open());
+    exec(data, "CREATE TABLE Users (UserName TEXT, Password TEXT)");
+    exec(data, "INSERT INTO Users VALUES ('CLERK', 'PW')");
+    exec(data, "CREATE TABLE UserPrivilege (UserName TEXT, Form1 INTEGER, Form2 INTEGER)");
+    exec(data, "INSERT INTO UserPrivilege VALUES ('CLERK', 1, 0)");
+    exec(data,
+         "CREATE TABLE Codes (Code VARCHAR(10), Name VARCHAR(60), Amount CURRENCY, Qty INTEGER, "
+         "Visit DATE, Note TEXT)");
+    const QList<QVariantList> rows{
+        {"A01", "Alpha", 10.5, 3, "2024-01-05", QVariant()},
+        {"B123", "Bravo", 20, 123, "2024-02-10", "x"},
+        {"B2", "Charlie", 5, 12, "2023-12-31", "y"},
+        {"C9", "ทดสอบ ไทย", 100, 7, QVariant(), "it's"},
+        {"D'1", "Del%ta", 0, QVariant(), "2024-03-01", "z"},
+    };
+    for (const QVariantList& row : rows)
+        exec(data, "INSERT INTO Codes VALUES (?, ?, ?, ?, ?, ?)", row);
+    exec(data, "CREATE TABLE Empty (Code VARCHAR(10), Name VARCHAR(60))");
+}
+
+void PickListTest::init() {
+    state().CurrentUser = "CLERK";
+    state().LanguageFlag = 1;
+    state().BuddhistEra = false;
+    state().PopupContext.clear();
+    ClearExchangeSlots();
+}
+
+// ---- search rules without a window -------------------------------------------------
+
+void PickListTest::searchValuesConvertByColumnKind_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QVariant>("expected");  // invalid: does not convert
+    const int text = int(ColumnKind::Text), real = int(ColumnKind::Real),
+              integer = int(ColumnKind::Integer), date = int(ColumnKind::Date),
+              flag = int(ColumnKind::Boolean);
+    QTest::newRow("text keeps leading, drops trailing blanks")
+        << " a'b  " << text << false << QVariant(" a'b");
+    QTest::newRow("number") << "12.5 " << real << false << QVariant(12.5);
+    QTest::newRow("whole number") << "12" << integer << false << QVariant(qint64(12));
+    QTest::newRow("not a number") << "12a" << real << false << QVariant();
+    QTest::newRow("empty number") << "" << integer << false << QVariant();
+    QTest::newRow("date in Christian era")
+        << "5/1/2024" << date << false << QVariant(QDate(2024, 1, 5));
+    QTest::newRow("date in Buddhist era")
+        << "05/01/2567" << date << true << QVariant(QDate(2024, 1, 5));
+    QTest::newRow("ISO date in either era")
+        << "2024-01-05" << date << true << QVariant(QDate(2024, 1, 5));
+    QTest::newRow("impossible date") << "31/02/2024" << date << false << QVariant();
+    QTest::newRow("date with words") << "today" << date << false << QVariant();
+    QTest::newRow("yes") << "Yes" << flag << false << QVariant(true);
+    QTest::newRow("not a flag") << "maybe" << flag << false << QVariant();
+}
+
+void PickListTest::searchValuesConvertByColumnKind() {
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(bool, buddhist);
+    QFETCH(QVariant, expected);
+    state().BuddhistEra = buddhist;
+    const std::optional<QVariant> value = SearchValue(text, ColumnKind(kind));
+    QCOMPARE(value.has_value(), expected.isValid());
+    if (value) QCOMPARE(*value, expected);
+}
+
+void PickListTest::filterStatementBindsEveryValue() {
+    const QStringList columns{"Code", "We\"ird"};
+    const FilterResult first = MakeFilterCondition(columns, 0, ColumnKind::Text,
+                                                   SearchOperator::Equal, "x' OR '1'='1", {});
+    QCOMPARE(int(first.outcome), int(FilterOutcome::Added));
+    QCOMPARE(first.condition.sql, QString("\"Code\" = ?"));
+    const FilterResult second =
+        MakeFilterCondition(columns, 1, ColumnKind::Real, SearchOperator::Between, "1", "9");
+    QCOMPARE(second.condition.sql, QString("(\"We\"\"ird\" >= ? AND \"We\"\"ird\" <= ?)"));
+    const FilterResult like =
+        MakeFilterCondition(columns, 1, ColumnKind::Integer, SearchOperator::Like, "1%", {});
+    QCOMPARE(like.condition.sql, QString("CAST(\"We\"\"ird\" AS VARCHAR(255)) LIKE ?"));
+
+    const PickStatement statement = BuildPickStatement(
+        "SELECT Code FROM T -- note\n;", {first.condition, second.condition}, columns, 1);
+    QCOMPARE(statement.sql, QString("SELECT * FROM (\nSELECT Code FROM T -- note\n) AS pick WHERE "
+                                    "\"Code\" = ? AND (\"We\"\"ird\" >= ? AND \"We\"\"ird\" <= ?) "
+                                    "ORDER BY \"We\"\"ird\""));
+    QCOMPARE(statement.values, (QVariantList{"x' OR '1'='1", 1.0, 9.0}));
+    QCOMPARE(BuildPickStatement("SELECT 1", {}, columns, -1).sql, QString("SELECT 1"));
+
+    QCOMPARE(int(MakeFilterCondition(columns, 2, ColumnKind::Text, SearchOperator::Equal, "a", {})
+                     .outcome),
+             int(FilterOutcome::UnknownColumn));
+    QCOMPARE(int(MakeFilterCondition(columns, 0, ColumnKind::Text, SearchOperator::Equal, "", {})
+                     .outcome),
+             int(FilterOutcome::NothingToDo));
+}
+
+// ---- calling the list --------------------------------------------------------------
+
+void PickListTest::refusedPrivilegeShowsNoWindow() {
+    QWidget mainWindow;
+    mainWindow.show();
+    PickListSql = "previous";
+    state().PopupContext = "HospitalList";
+    vxtest::PromptScript script;
+    script.message("2");  // the login offered on the refusal is cancelled
+    QVariantList row{"kept"};
+    PickArgs args;
+    args.key = "FormPhysician";
+    QCOMPARE(pick(row, args), QString("CANCEL"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.last().boxKind, 6);
+    QCOMPARE(row, QVariantList{"kept"});
+    QCOMPARE(PickListSql, QString("previous"));
+    QCOMPARE(mainWindow.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(state().PopupContext.isEmpty());
+
+    // A key the system database does not know is a fault for the caller's handler.
+    args.key = "FormNobodyKnows";
+    QVERIFY_THROWS_EXCEPTION(PrivilegeError, pick(row, args));
+    QCOMPARE(mainWindow.cursor().shape(), Qt::ArrowCursor);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::closingWordsAndChosenRow_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("rowFilled");
+    QTest::newRow("ok") << "BtnOk"
+                        << "OK" << true;
+    QTest::newRow("edit") << "BtnEdit"
+                          << "EDIT" << true;
+    QTest::newRow("new") << "BtnNew"
+                         << "NEW" << false;
+    QTest::newRow("cancel") << "BtnCancel"
+                            << "CANCEL" << false;
+    QTest::newRow("escape") << ""
+                            << "CANCEL" << false;
+}
+
+void PickListTest::closingWordsAndChosenRow() {
+    QFETCH(QString, button);
+    QFETCH(QString, result);
+    QFETCH(bool, rowFilled);
+    QWidget mainWindow;
+    mainWindow.show();
+    Qt::CursorShape shapeMeanwhile = Qt::ArrowCursor;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        shapeMeanwhile = mainWindow.cursor().shape();
+        QCOMPARE(d->cursor().shape(), Qt::ArrowCursor);
+        if (button.isEmpty())
+            QTest::keyClick(grid(d), Qt::Key_Escape);
+        else
+            press(d, button);
+        QVERIFY(!d->isVisible());
+    });
+    QVariantList row{"kept"};
+    QCOMPARE(pick(row), result);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(shapeMeanwhile, Qt::WaitCursor);
+    QCOMPARE(mainWindow.cursor().shape(), Qt::ArrowCursor);
+    if (rowFilled)
+        QCOMPARE(row, (QVariantList{"A01", "Alpha", 10.5, 3, "2024-01-05", ""}));
+    else
+        QCOMPARE(row, QVariantList{"kept"});
+}
+
+void PickListTest::loadFillsControlsAndEmptiesSlots() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QCOMPARE(d->objectName(), QString("frmEditPopUp"));
+        QVERIFY(ExchangeSlot(1).toString().isEmpty());
+        QVERIFY(ExchangeSlot(2).toString().isEmpty());
+        QCOMPARE(d->size(), QSize(401, 247));
+        QCOMPARE(grid(d)->geometry(), twipsRect(45, 45, 5910, 2565));
+        QCOMPARE(searchBox(d)->geometry(), twipsRect(2460, 2655, 1695, 315));
+        QCOMPARE(control<QLabel>(d, "CellName")->geometry(), twipsRect(30, 2655, 1260, 315));
+        QCOMPARE(control<QPushButton>(d, "BtnExpand")->geometry(), twipsRect(5190, 3045, 690, 510));
+        QVERIFY(control<QPushButton>(d, "BtnOk")->isDefault());
+        auto* operators = control<QComboBox>(d, "OperatorList");
+        QStringList items;
+        for (int i = 0; i < operators->count(); ++i) items.append(operators->itemText(i));
+        QCOMPARE(items, (QStringList{"=", ">", "<", ">=", "<=", "<>", "Like", "Between"}));
+        QCOMPARE(operators->currentText(), QString("="));
+        QVERIFY(!control<QLineEdit>(d, "TextSearch2")->isEnabled());
+        QCOMPARE(searchBox(d)->text(), QString("A01"));
+        QCOMPARE(control<QLabel>(d, "CellName")->text(), QString("รหัส"));
+        QCOMPARE(grid(d)->model()->headerData(4, Qt::Horizontal).toString(), QString("วันที่"));
+        QCOMPARE(currentRow(d), 0);
+        // Dates are shown in the short date format; stored ISO text is returned as stored.
+        QCOMPARE(grid(d)->model()->index(0, ColVisit).data().toString(), QString("05/01/2024"));
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(PickListSql, kCodesSql);
+    QCOMPARE(PickListFieldNames, (QStringList{"Code", "Name", "Amount", "Qty", "Visit", "Note"}));
+    QCOMPARE(PickListCaptions.first(), QString("รหัส"));
+
+    state().LanguageFlag = 0;
+    script.dialog([](QDialog* d) {
+        QCOMPARE(control<QLabel>(d, "CellName")->text(), QString("Code"));
+        press(d, "BtnCancel");
+    });
+    pick(row);
+    QCOMPARE(PickListCaptions.last(), QString("Note"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::buttonsFollowRowsAndAllowNewEdit_data() {
+    QTest::addColumn<bool>("hasRows");
+    QTest::addColumn<bool>("allowNewEdit");
+    QTest::newRow("rows, new and edit") << true << true;
+    QTest::newRow("rows only") << true << false;
+    QTest::newRow("empty, new allowed") << false << true;
+    QTest::newRow("empty") << false << false;
+}
+
+void PickListTest::buttonsFollowRowsAndAllowNewEdit() {
+    QFETCH(bool, hasRows);
+    QFETCH(bool, allowNewEdit);
+    PickArgs args;
+    args.allowNewEdit = allowNewEdit;
+    if (!hasRows) args.sql = "SELECT Code, Name FROM Empty";
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        for (const char* name : {"BtnOk", "BtnSort", "BtnFind", "BtnPrint"})
+            QCOMPARE(control<QPushButton>(d, name)->isEnabled(), hasRows);
+        QCOMPARE(control<QPushButton>(d, "BtnNew")->isEnabled(), allowNewEdit);
+        QCOMPARE(control<QPushButton>(d, "BtnEdit")->isEnabled(), allowNewEdit && hasRows);
+        for (const char* name : {"BtnFilter", "BtnExpand", "BtnClear"})
+            QVERIFY(control<QPushButton>(d, name)->isEnabled());
+        if (!hasRows) {
+            QVERIFY(searchBox(d)->text().isEmpty());
+            const int letter = d->fontMetrics().horizontalAdvance('A') * 15;
+            QCOMPARE(grid(d)->columnWidth(0), qRound(qMax(10 * letter, 4 * (letter + 10)) / 15.0));
+            // Up and Find on an empty list change nothing and do not fail.
+            QTest::keyClick(searchBox(d), Qt::Key_Up);
+            QTest::keyClick(searchBox(d), Qt::Key_Space);
+        }
+        QTest::keyClick(searchBox(d), Qt::Key_Return);
+    });
+    QVariantList row{"kept"};
+    QCOMPARE(pick(row, args), QString(hasRows ? "OK" : "CANCEL"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::placementCorrectsForScreen_data() {
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QPoint>("expected");  // twips
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const double width = screen.width() * 15.0, height = screen.height() * 15.0;
+    QTest::newRow("room below and right") << 1500.0 << 1500.0 << QPoint(1500, 1500);
+    QTest::newRow("near the bottom opens above")
+        << 1500.0 << height - 1000 << QPoint(1500, int(height - 1000 - 3700 - 345));
+    QTest::newRow("near the right edge moves in")
+        << width - 1000 << 1500.0 << QPoint(int(width - 6015 - 100), 1500);
+}
+
+void PickListTest::placementCorrectsForScreen() {
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(QPoint, expected);
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        QCOMPARE(d->pos(), QPoint(qRound(expected.x() / 15.0), qRound(expected.y() / 15.0)));
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    PickArgs args;
+    args.left = left;
+    args.top = top;
+    pick(row, args);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::popupContextWidensOnce_data() {
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<int>("windowTwips");
+    QTest::addColumn<int>("gridTwips");
+    QTest::addColumn<bool>("fixedColumns");
+    QTest::newRow("hospital list") << "HospitalList" << 9100 << 8900 << false;
+    QTest::newRow("outpatient edit") << "EditOutpatient" << 11500 << 11200 << true;
+    QTest::newRow("other") << "Something" << 6015 << 5910 << false;
+}
+
+void PickListTest::popupContextWidensOnce() {
+    QFETCH(QString, context);
+    QFETCH(int, windowTwips);
+    QFETCH(int, gridTwips);
+    QFETCH(bool, fixedColumns);
+    state().PopupContext = context;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        QCOMPARE(d->width(), qRound(windowTwips / 15.0));
+        QCOMPARE(grid(d)->width(), qRound(gridTwips / 15.0));
+        QCOMPARE(grid(d)->height(), qRound(2565 / 15.0));
+        if (context != "Something") QVERIFY(state().PopupContext.isEmpty());
+        const QList<int> fixed{450, 1400, 3000, 1500, 2000, 750};
+        QList<int> widths;
+        for (int i = 0; i < 6; ++i) widths.append(grid(d)->columnWidth(i) * 15);
+        QList<int> fixedPixels;
+        for (int twips : fixed) fixedPixels.append(qRound(twips / 15.0) * 15);
+        QCOMPARE(widths == fixedPixels, fixedColumns);
+        press(d, "BtnExpand");
+        QList<int> afterExpand;
+        for (int i = 0; i < 6; ++i) afterExpand.append(grid(d)->columnWidth(i) * 15);
+        QVERIFY(afterExpand != fixedPixels);
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (context != "Something") QVERIFY(state().PopupContext.isEmpty());
+}
+
+void PickListTest::captionsShorterThanColumns_data() {
+    QTest::addColumn<int>("lastColumn");
+    QTest::addColumn<QStringList>("headers");
+    // Columns beyond lastColumn have empty captions; missing captions up to it take the field name.
+    QTest::newRow("lastColumn within the table")
+        << 1 << QStringList{"Code", "Name", "", "", "", ""};
+    QTest::newRow("lastColumn beyond the table")
+        << 3 << QStringList{"Code", "Name", "Amount", "Qty", "", ""};
+}
+
+void PickListTest::captionsShorterThanColumns() {
+    QFETCH(int, lastColumn);
+    QFETCH(QStringList, headers);
+    state().LanguageFlag = 0;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        QStringList shown;
+        for (int i = 0; i < 6; ++i)
+            shown.append(grid(d)->model()->headerData(i, Qt::Horizontal).toString());
+        QCOMPARE(shown, headers);
+        clickHeader(d, 5);
+        QCOMPARE(control<QLabel>(d, "CellName")->text(), QString());
+        press(d, "BtnOk");
+    });
+    QVariantList row;
+    PickArgs args;
+    args.captions = {{"Code", "รหัส"}, {"Name", "ชื่อ"}};
+    args.lastColumn = lastColumn;
+    QCOMPARE(pick(row, args), QString("OK"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::operatorListEnablesSecondValueForBetween() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        auto* operators = control<QComboBox>(d, "OperatorList");
+        auto* second = control<QLineEdit>(d, "TextSearch2");
+        operators->setCurrentText("Between");
+        QVERIFY(second->isEnabled());
+        second->setText("9");
+        operators->setCurrentText("Like");
+        QVERIFY(!second->isEnabled());
+        QVERIFY(second->text().isEmpty());
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// ---- find, filter, sort ------------------------------------------------------------
+
+void PickListTest::findMovesToFirstMatch_data() {
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text2");
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<int>("expected");
+    // Rows in the list's order: A01, B123, B2, C9, D'1.
+    QTest::newRow("= finds the first value starting with the text") << 0 << 0 << "="
+                                                                    << "B"
+                                                                    << "" << false << 1;
+    QTest::newRow("Like means the same, case aside") << 0 << 0 << "Like"
+                                                     << "b2 "
+                                                     << "" << false << 2;
+    QTest::newRow("= on numbers: 12 finds 123") << 0 << 3 << "="
+                                                << "12"
+                                                << "" << false << 1;
+    QTest::newRow("> compares numbers") << 0 << 2 << ">"
+                                        << "15"
+                                        << "" << false << 1;
+    QTest::newRow("< compares numbers") << 0 << 2 << "<"
+                                        << "5"
+                                        << "" << false << 4;
+    QTest::newRow(">= compares dates") << 0 << 4 << ">="
+                                       << "01/02/2024"
+                                       << "" << false << 1;
+    QTest::newRow("Buddhist era dates") << 0 << 4 << ">="
+                                        << "01/02/2567"
+                                        << "" << true << 1;
+    QTest::newRow("<> skips the equal row") << 0 << 0 << "<>"
+                                            << "A01"
+                                            << "" << false << 1;
+    QTest::newRow("between both values") << 3 << 2 << "Between"
+                                         << "6"
+                                         << "50" << false << 0;
+    QTest::newRow("between only the second: less than") << 0 << 2 << "Between"
+                                                        << ""
+                                                        << "5" << false << 4;
+    QTest::newRow("between only the first: greater than") << 0 << 2 << "Between"
+                                                          << "50"
+                                                          << "" << false << 3;
+    QTest::newRow("between without values: first row") << 2 << 2 << "Between"
+                                                       << ""
+                                                       << "" << false << 0;
+    QTest::newRow("nothing found keeps the row") << 2 << 0 << "="
+                                                 << "ZZ"
+                                                 << "" << false << 2;
+    QTest::newRow("wrong type: first row") << 2 << 2 << ">"
+                                           << "abc"
+                                           << "" << false << 0;
+    QTest::newRow("Thai text") << 0 << 1 << "="
+                               << "ทดสอบ"
+                               << "" << false << 3;
+    QTest::newRow("quote in the text") << 0 << 0 << "="
+                                       << "D'"
+                                       << "" << false << 4;
+    QTest::newRow("percent is an ordinary character") << 0 << 1 << "Like"
+                                                      << "Del%"
+                                                      << "" << false << 4;
+    QTest::newRow("null values never match") << 0 << 5 << "<"
+                                             << "zzz"
+                                             << "" << false << 1;
+}
+
+void PickListTest::findMovesToFirstMatch() {
+    QFETCH(int, startRow);
+    QFETCH(int, column);
+    QFETCH(QString, op);
+    QFETCH(QString, text);
+    QFETCH(QString, text2);
+    QFETCH(bool, buddhist);
+    QFETCH(int, expected);
+    state().BuddhistEra = buddhist;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        moveDown(d, startRow);
+        setSearch(d, column, op, text, text2);
+        QCOMPARE(currentRow(d), startRow);
+        press(d, "BtnFind");
+        QCOMPARE(currentRow(d), expected);
+        QCOMPARE(grid(d)->currentIndex().column(), column);
+        QCOMPARE(searchBox(d)->text(), text);  // Find leaves the search text alone
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::filterKeepsOnlyMatchingRows_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("text2");
+    QTest::addColumn<QStringList>("codes");  // rows left; empty list with wrongType: unchanged
+    QTest::addColumn<bool>("wrongType");
+    const QStringList none;
+    QTest::newRow("= keeps only equal values") << 3 << "="
+                                               << "12"
+                                               << "" << QStringList{"B2"} << false;
+    QTest::newRow("= on text") << 0 << "="
+                               << "B2"
+                               << "" << QStringList{"B2"} << false;
+    QTest::newRow("> on amounts") << 2 << ">"
+                                  << "10"
+                                  << "" << QStringList{"A01", "B123", "C9"} << false;
+    QTest::newRow("<> on text") << 0 << "<>"
+                                << "B2"
+                                << "" << QStringList{"A01", "B123", "C9", "D'1"} << false;
+    QTest::newRow("Like pattern as typed") << 1 << "Like"
+                                           << "B%"
+                                           << "" << QStringList{"B123"} << false;
+    QTest::newRow("Like with a percent sign") << 1 << "Like"
+                                              << "Del%"
+                                              << "" << QStringList{"D'1"} << false;
+    QTest::newRow("Like on a number column") << 3 << "Like"
+                                             << "12%"
+                                             << "" << QStringList{"B123", "B2"} << false;
+    QTest::newRow("Thai text") << 1 << "="
+                               << "ทดสอบ ไทย"
+                               << "" << QStringList{"C9"} << false;
+    QTest::newRow("quote in the value") << 0 << "="
+                                        << "D'1"
+                                        << "" << QStringList{"D'1"} << false;
+    QTest::newRow("date typed day/month/year") << 4 << "="
+                                               << "05/01/2024"
+                                               << "" << QStringList{"A01"} << false;
+    QTest::newRow("date typed ISO") << 4 << "<"
+                                    << "2024-01-01"
+                                    << "" << QStringList{"B2"} << false;
+    QTest::newRow("between both, inclusive") << 2 << "Between"
+                                             << "5"
+                                             << "20" << QStringList{"A01", "B123", "B2"} << false;
+    QTest::newRow("between the first only") << 2 << "Between"
+                                            << "20"
+                                            << "" << QStringList{"C9"} << false;
+    QTest::newRow("quote injection keeps nothing") << 0 << "="
+                                                   << "x' OR '1'='1"
+                                                   << "" << none << false;
+    QTest::newRow("Like injection keeps nothing") << 1 << "Like"
+                                                  << "%' OR 1=1 --"
+                                                  << "" << none << false;
+    QTest::newRow("statement injection is only a value")
+        << 0 << ">="
+        << "'; DROP TABLE Codes; --"
+        << "" << QStringList{"A01", "B123", "B2", "C9", "D'1"} << false;
+    QTest::newRow("number of wrong type") << 2 << ">"
+                                          << "abc"
+                                          << "" << none << true;
+    QTest::newRow("blanks for a number") << 2 << "="
+                                         << "   "
+                                         << "" << none << true;
+    QTest::newRow("impossible date") << 4 << "="
+                                     << "31/02/2024"
+                                     << "" << none << true;
+    QTest::newRow("between second of wrong type") << 2 << "Between"
+                                                  << "1"
+                                                  << "x" << none << true;
+    QTest::newRow("empty text does nothing") << 0 << "="
+                                             << ""
+                                             << "" << kAllCodes << false;
+}
+
+void PickListTest::filterKeepsOnlyMatchingRows() {
+    QFETCH(int, column);
+    QFETCH(QString, op);
+    QFETCH(QString, text);
+    QFETCH(QString, text2);
+    QFETCH(QStringList, codes);
+    QFETCH(bool, wrongType);
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        setSearch(d, column, op, text, text2);
+        press(d, "BtnFilter");
+        QCOMPARE(columnTexts(d, ColCode), wrongType ? kAllCodes : codes);
+        QCOMPARE(control<QPushButton>(d, "BtnOk")->isEnabled(), !columnTexts(d, ColCode).isEmpty());
+        QCOMPARE(searchBox(d)->text(), text);
+        press(d, "BtnCancel");
+    });
+    if (wrongType) script.message("1");
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (wrongType) {
+        QCOMPARE(script.last().englishText, QString("Search data wrong type."));
+        QCOMPARE(script.last().thaiText, QString("ชนิดข้อมูลที่ใช้ค้นหาผิด"));
+        QCOMPARE(script.last().boxKind, 1);
+        QCOMPARE(script.last().caption, QString("MESSAGE"));
+    }
+    QSqlQuery count(DataConnection());
+    QVERIFY(count.exec("SELECT COUNT(*) FROM Codes") && count.next());
+    QCOMPARE(count.value(0).toInt(), 5);
+}
+
+void PickListTest::filtersAccumulateUntilExpand() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        setSearch(d, ColAmount, ">", "5");
+        press(d, "BtnFilter");
+        QCOMPARE(columnTexts(d, ColCode), (QStringList{"A01", "B123", "C9"}));
+        setSearch(d, ColCode, "<", "C");
+        press(d, "BtnFilter");
+        QCOMPARE(columnTexts(d, ColCode), (QStringList{"A01", "B123"}));
+        control<QComboBox>(d, "OperatorList")->setCurrentText("=");
+        searchBox(d)->setText("B");
+        press(d, "BtnExpand");
+        QCOMPARE(columnTexts(d, ColCode), kAllCodes);
+        QCOMPARE(currentRow(d), 1);  // Expand runs Find again
+        QCOMPARE(searchBox(d)->selectedText(), QString("B"));
+        setSearch(d, ColCode, "=", "C9");
+        press(d, "BtnFilter");
+        QCOMPARE(columnTexts(d, ColCode), QStringList{"C9"});  // the earlier filters are gone
+        press(d, "BtnOk");
+    });
+    QVariantList row;
+    QCOMPARE(pick(row), QString("OK"));
+    QCOMPARE(row.first().toString(), QString("C9"));
+    QCOMPARE(row.at(ColVisit).toString(), QString(""));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::sortOrdersBySearchColumn() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        setSearch(d, ColAmount, "=", "2", "");
+        press(d, "BtnSort");
+        QCOMPARE(columnTexts(d, ColCode), (QStringList{"D'1", "B2", "A01", "B123", "C9"}));
+        QCOMPARE(currentRow(d), 3);  // Find after sorting: 20 is the first amount starting with 2
+        QCOMPARE(searchBox(d)->text(), QString("2"));
+        QCOMPARE(control<QLabel>(d, "CellName")->text(), QString("จำนวนเงิน"));
+        setSearch(d, ColQty, ">", "10");
+        press(d, "BtnFilter");
+        QCOMPARE(columnTexts(d, ColCode), (QStringList{"B2", "B123"}));  // still sorted by amount
+        press(d, "BtnExpand");
+        QCOMPARE(columnTexts(d, ColCode), kAllCodes);
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// ---- keys and mouse ----------------------------------------------------------------
+
+void PickListTest::searchBoxKeys() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QLineEdit* box = searchBox(d);
+        QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(currentRow(d), 0);
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(currentRow(d), 1);
+        QCOMPARE(box->text(), QString("B123"));
+        clickHeader(d, ColNote);
+        moveDown(d, 5);
+        QCOMPARE(currentRow(d), 4);
+        QCOMPARE(box->text(), QString("z"));
+        for (int i = 0; i < 4; ++i) QTest::keyClick(box, Qt::Key_Up);
+        QCOMPARE(box->text(), QString(""));  // A01's note is null
+        clickHeader(d, ColCode);
+        box->setText("C");
+        QTest::keyClick(box, Qt::Key_Space);
+        QCOMPARE(currentRow(d), 3);  // found with "C", then the blank is typed
+        QCOMPARE(box->text(), QString("C "));
+        QTest::keyClick(box, Qt::Key_Space);
+        QCOMPARE(currentRow(d), 3);  // "C " still starts C9 after trimming
+        QTest::keyClick(box, Qt::Key_PageUp);
+        QCOMPARE(currentRow(d), 0);
+        QCOMPARE(box->text(), QString("A01"));
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Down);
+        control<QPushButton>(d, "BtnClear")->click();
+        QVERIFY(box->text().isEmpty());
+        QTest::keyClick(box, Qt::Key_Enter);
+    });
+    QVariantList row;
+    QCOMPARE(pick(row), QString("OK"));
+    QCOMPARE(row.first().toString(), QString("B2"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::gridHeaderAndCells() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        clickHeader(d, ColName);
+        QCOMPARE(control<QLabel>(d, "CellName")->text(), QString("ชื่อ"));
+        QCOMPARE(searchBox(d)->text(), QString("Alpha"));
+        QCOMPARE(grid(d)->currentIndex().column(), int(ColName));
+        QTableView* view = grid(d);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(3, ColAmount)).center());
+        QCOMPARE(searchBox(d)->text(), QString("100"));
+        QCOMPARE(control<QLabel>(d, "CellName")->text(), QString("จำนวนเงิน"));
+        QTest::keyClick(view, Qt::Key_Q);
+        QCOMPARE(searchBox(d)->text(), QString("q"));
+        press(d, "BtnFind");  // no amount starts with "q": the row stays
+        QCOMPARE(currentRow(d), 3);
+        QVERIFY(d->isVisible());
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::doubleClickChoosesOnlyDataRows() {
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QTableView* view = grid(d);
+        QHeaderView* header = view->horizontalHeader();
+        doubleClick(header->viewport(),
+                    QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
+                           header->height() / 2));
+        QVERIFY(d->isVisible());
+        QTest::keyClick(view, Qt::Key_Return);  // the last release was on the header
+        QVERIFY(d->isVisible());
+        const QRect below(0, view->rowViewportPosition(4) + view->rowHeight(4) + 5, 10, 2);
+        if (below.bottom() < view->viewport()->height()) {
+            doubleClick(view->viewport(), below.center());
+            QVERIFY(d->isVisible());
+        }
+        doubleClick(view->viewport(), view->visualRect(view->model()->index(2, 0)).center());
+        QVERIFY(!d->isVisible());
+    });
+    QVariantList row;
+    QCOMPARE(pick(row), QString("OK"));
+    QCOMPARE(row, (QVariantList{"B2", "Charlie", 5, 12, "2023-12-31", "y"}));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::printAsksFirst_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("ok prints") << "Ok";
+    QTest::newRow("cancel prints nothing") << "Cancel";
+}
+
+void PickListTest::printAsksFirst() {
+    QFETCH(QString, answer);
+    QFile::remove(PickListPdfFile());
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QTest::keyClick(searchBox(d), Qt::Key_Down);
+        press(d, "BtnPrint");
+        QVERIFY(d->isVisible());
+        press(d, "BtnCancel");
+    });
+    script.box(answer);
+    QVariantList row;
+    pick(row);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const vx::PromptRequest& asked = script.shown().at(1);
+    QCOMPARE(asked.text, QString("Do you wish to print this record ?"));
+    QCOMPARE(asked.caption, QString("Print"));
+    QCOMPARE(asked.icon, QString("information"));
+    QCOMPARE(asked.buttons, (QStringList{"Ok", "Cancel"}));
+    QFile pdf(PickListPdfFile());
+    QCOMPARE(pdf.exists(), answer == "Ok");
+    if (pdf.exists()) {
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+    }
+}
+
+void PickListTest::otherConnectionsAndUnopenableQueries() {
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "OtherYear");
+        other.setDatabaseName(files_.filePath("other.db"));
+        QVERIFY(other.open());
+        exec(other, "CREATE TABLE Codes (Code TEXT, Name TEXT)");
+        exec(other, "INSERT INTO Codes VALUES ('Z1', 'Other')");
+    }
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QCOMPARE(columnTexts(d, 0), QStringList{"Z1"});
+        press(d, "BtnOk");
+    });
+    QVariantList row;
+    PickArgs args;
+    args.sql = "SELECT Code, Name FROM Codes";
+    args.connection = "OtherYear";
+    QCOMPARE(pick(row, args), QString("OK"));
+    QCOMPARE(row, (QVariantList{"Z1", "Other"}));
+
+    script.message("1").message("1");
+    args.connection = "NoSuchConnection";
+    QCOMPARE(pick(row, args), QString("CANCEL"));
+    args.connection.clear();
+    args.sql = "SELECT * FROM NoSuchTable";
+    QCOMPARE(pick(row, args), QString("CANCEL"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().boxKind, 1);
+    QVERIFY(ExchangeSlot(1).toString().isEmpty());
+}
+
+void PickListTest::largeTableFindsAndFilters() {
+    QSqlDatabase data = DataConnection();
+    exec(data,
+         "CREATE TABLE ICD10 (ICD10Code VARCHAR(8), Description VARCHAR(255), IsLocked INTEGER)");
+    data.transaction();
+    QSqlQuery insert(data);
+    insert.prepare("INSERT INTO ICD10 VALUES (?, ?, ?)");
+    for (int i = 0; i < 14000; ++i) {
+        insert.addBindValue(
+            QString("%1%2").arg(QChar('A' + i / 1000)).arg(i % 1000, 3, 10, QChar('0')));
+        insert.addBindValue(QString("Diagnosis number %1").arg(i));
+        insert.addBindValue(i % 2);
+        QVERIFY(insert.exec());
+    }
+    data.commit();
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QCOMPARE(grid(d)->model()->rowCount(), 14000);
+        searchBox(d)->setText("N999");
+        press(d, "BtnFind");
+        QCOMPARE(currentRow(d), 13999);
+        control<QComboBox>(d, "OperatorList")->setCurrentText("Like");
+        searchBox(d)->setText("M%");
+        press(d, "BtnFilter");
+        QCOMPARE(grid(d)->model()->rowCount(), 1000);
+        press(d, "BtnOk");
+    });
+    QVariantList row;
+    PickArgs args;
+    args.sql = "SELECT ICD10Code, Description FROM ICD10 ORDER BY ICD10Code";
+    QCOMPARE(pick(row, args), QString("OK"));
+    QCOMPARE(row.first().toString(), QString("M000"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+QTEST_MAIN(PickListTest)
+#include "tst_picklist.moc"
