@@ -1,23 +1,32 @@
 #include "app/startup.h"
 
-#include "core/state/sharedstate.h"
+#include "shell/mainwindow/frmmain.h"
+#include "shell/mainwindow/singleinstance.h"
+#include "shell/windowregistration.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QLockFile>
 
 namespace vx {
 
+RunningProgram StartProgram(const QString& editionCode, const QString& programFolder) {
+    RunningProgram program;
+    program.lock = ClaimSingleInstance(programFolder);
+    if (!program.lock) {
+        TellAlreadyRunning();
+        return program;
+    }
+    RegisterSystemWindows();
+    program.window = std::make_unique<FrmMain>(editionCode, programFolder);
+    program.window->Start();
+    program.window->setWindowState(Qt::WindowMaximized);
+    return program;
+}
+
 int RunVexmir(int argc, char** argv, const QString& editionCode) {
     QApplication app(argc, argv);
-    InitMessages();
-    InitGlobals(editionCode);
-    // The full main window replaces this stand-in once it is built.
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("frmMain"));
-    window.setWindowTitle(QStringLiteral("Vexmir"));
-    window.setCentralWidget(new QLabel(editionCode, &window));
-    window.showMaximized();
+    RunningProgram program = StartProgram(editionCode, QApplication::applicationDirPath());
+    if (!program.window) return 0;
     return app.exec();
 }
 
