@@ -22,9 +22,18 @@ void SharedStateTest::startValuesPerEdition_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("templateName");
     QTest::addColumn<QString>("dbUser");
-    QTest::newRow("network") << "ZRN44HN" << "ACCESS" << "/ZRN_Data.MDB" << "";
-    QTest::newRow("main") << "ZRN44HM" << "ACCESS" << "/ZRN_Data.MDB" << "";
-    QTest::newRow("agency") << "ZRN44A" << "MSSQL7" << "/ZRN_Data.mdf" << "sa";
+    QTest::newRow("network") << "ZRN44HN"
+                             << "ACCESS"
+                             << "/ZRN_Data.MDB"
+                             << "";
+    QTest::newRow("main") << "ZRN44HM"
+                          << "ACCESS"
+                          << "/ZRN_Data.MDB"
+                          << "";
+    QTest::newRow("agency") << "ZRN44A"
+                            << "MSSQL7"
+                            << "/ZRN_Data.mdf"
+                            << "sa";
 }
 
 void SharedStateTest::startValuesPerEdition() {
@@ -67,7 +76,8 @@ void SharedStateTest::messagePairs() {
     QCOMPARE(s.MsgLocked[1], QString("จองข้อมูลได้แล้วกำลังทำการบันทึก......"));
     QCOMPARE(s.MsgConfirmDelete.pick(), QString("คุณต้องการลบข้อมูลนี้หรือไม่?"));
     state().LanguageFlag = 0;
-    QCOMPARE(s.MsgIncompleteField.pick(), QString("Incomplete Field.  Please complete before proceeding."));
+    QCOMPARE(s.MsgIncompleteField.pick(),
+             QString("Incomplete Field.  Please complete before proceeding."));
 }
 
 void SharedStateTest::exchangeSlotsClearToEmptyText() {
@@ -85,7 +95,8 @@ void SharedStateTest::settingsComeFromTheSettingsFile() {
     vxtest::TestProgramFolder folder(kEditionAgency);
     QFile file(SettingsFilePath());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Database]\nPassword=other\n[Server]\nName=db.local\nUser=clerk\nPassword=s3cret\n");
+    file.write(
+        "[Database]\nPassword=other\n[Server]\nName=db.local\nUser=clerk\nPassword=s3cret\n");
     file.close();
     InitGlobals(kEditionAgency, folder.path());
     QCOMPARE(state().DatabasePassword, QString("other"));

@@ -1,6 +1,7 @@
 #include "support/testenv.h"
 
 #include "core/state/sharedstate.h"
+#include "shell/schema/schemacolumnfacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ TestProgramFolder::TestProgramFolder(const QString& editionCode) {
     }
     vx::InitMessages();
     vx::InitGlobals(editionCode, dir_.path());
+    vx::schema::InstallSchemaColumnFacts();
 }
 
 bool runningInCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }

@@ -1,6 +1,6 @@
 #include "core/dispatch/privileges.h"
 
-#include "core/dispatch/interim.h"
+#include "core/data/dataaccess.h"
 #include "core/security/passwordhash.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"

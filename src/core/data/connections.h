@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vx {
+
+// How long a statement waits for another user's lock before it fails with 3260.
+inline constexpr int kLockWaitMs = 1500;
+
+struct SqliteOpenOptions {
+    int busyTimeoutMs = kLockWaitMs;
+    bool foreignKeys = true;
+    bool readOnly = false;
+};
+
+// Opens the SQLite file filePath as the named connection (replacing one of that
+// name): the short lock wait, the rollback journal (safe on shared folders,
+// unlike WAL) and full syncs. A missing file is error 3024, a file that is not a
+// database or is damaged 3000; the connection is then removed.
+QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& filePath,
+                                  const SqliteOpenOptions& options = {});
+
+struct PgTarget {
+    QString host;
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+    QString schema;  // the service year's schema, such as "2557"
+    int lockWaitMs = kLockWaitMs;
+};
+
+// The agency server as the settings give it (SqlServerName, port, DbUser, DbPassword).
+PgTarget PgTargetFromState(const QString& database, const QString& schema);
+
+// Opens the server database as the named connection with the year's schema
+// first on the search path and the short lock wait. Throws DataError.
+QSqlDatabase OpenPgConnection(const QString& connectionName, const PgTarget& target);
+
+// Closes and removes the named connection.
+void CloseConnection(const QString& connectionName);
+
+}  // namespace vx

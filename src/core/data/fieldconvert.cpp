@@ -1,0 +1,189 @@
+#include "core/data/fieldconvert.h"
+
+#include "core/state/sharedstate.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+bool isNumericType(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<QDateTime> readShortDate(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const int year = m.captured(3).toInt() - (state().BuddhistEra ? 543 : 0);
+    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+    if (!date.isValid()) return std::nullopt;
+    QTime time(0, 0);
+    if (!m.captured(4).isEmpty()) {
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!time.isValid()) return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
+std::optional<QDateTime> readIsoDate(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})(?:[T "
+                       "](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid()) return std::nullopt;
+    QTime time(0, 0);
+    if (!m.captured(4).isEmpty()) {
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        if (!time.isValid()) return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
+QString valueAsText(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::QDate:
+            return ShortDateText(value.toDate());
+        case QMetaType::QDateTime: {
+            const QDateTime moment = value.toDateTime();
+            if (moment.time() == QTime(0, 0)) return ShortDateText(moment.date());
+            return ShortDateText(moment.date()) + QLatin1Char(' ') +
+                   moment.time().toString(QStringLiteral("HH:mm:ss"));
+        }
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(value.toDouble(), 'g', 15);
+        default:
+            return value.toString();
+    }
+}
+
+QVariant storeDate(ColumnClass kind, const QVariant& value) {
+    const std::optional<QDateTime> moment = ReadDateValue(value);
+    if (!moment) return QVariant();
+    if (kind == ColumnClass::Date) return moment->date();
+    return *moment;
+}
+
+QVariant storeBoolean(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool();
+    const std::optional<double> number = ReadNumberValue(value);
+    return number && *number == -1.0;
+}
+
+QVariant storeNumber(ColumnClass kind, const QVariant& value) {
+    const std::optional<double> number = ReadNumberValue(value);
+    if (!number) return 0;
+    switch (kind) {
+        case ColumnClass::Byte:
+        case ColumnClass::SmallInt:
+        case ColumnClass::Integer:
+            return static_cast<qlonglong>(std::nearbyint(*number));
+        case ColumnClass::Amount:
+            return RoundToSatang(*number);
+        default:
+            return isNumericType(value) ? value : QVariant(*number);
+    }
+}
+
+}  // namespace
+
+double RoundToSatang(double value) {
+    const double scaled = value * 100.0;
+    // A tiny nudge outward keeps 1.005 (stored as 1.00499...) rounding up, as it is written.
+    return std::round(scaled + std::copysign(1e-7, scaled)) / 100.0;
+}
+
+std::optional<QDateTime> ReadDateValue(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::QDate:
+            if (!value.toDate().isValid()) return std::nullopt;
+            return QDateTime(value.toDate(), QTime(0, 0));
+        case QMetaType::QDateTime:
+            if (!value.toDateTime().isValid()) return std::nullopt;
+            return value.toDateTime();
+        case QMetaType::QString:
+            if (auto shortForm = readShortDate(value.toString())) return shortForm;
+            return readIsoDate(value.toString());
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<double> ReadNumberValue(const QVariant& value) {
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool() ? -1.0 : 0.0;
+    if (isNumericType(value)) return value.toDouble();
+    if (value.metaType().id() != QMetaType::QString) return std::nullopt;
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    QString text = value.toString().trimmed();
+    if (grouped.match(text).hasMatch()) text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+QVariant ReadColumnValue(ColumnClass kind, const QVariant& stored) {
+    const bool textual =
+        kind == ColumnClass::Text || kind == ColumnClass::Date || kind == ColumnClass::DateTime;
+    if (stored.isNull()) return textual ? QVariant(QString()) : QVariant(0);
+    switch (kind) {
+        case ColumnClass::Date:
+        case ColumnClass::DateTime: {
+            const std::optional<QDateTime> moment = stored.metaType().id() == QMetaType::QString
+                                                        ? readIsoDate(stored.toString())
+                                                        : ReadDateValue(stored);
+            if (!moment) return stored;
+            if (kind == ColumnClass::Date) return moment->date();
+            return *moment;
+        }
+        case ColumnClass::Boolean:
+            return stored.toBool();
+        default:
+            return stored;
+    }
+}
+
+QVariant StoreColumnValue(ColumnClass kind, const QVariant& value) {
+    if (value.isNull() || !value.isValid()) return QVariant();
+    if (value.metaType().id() == QMetaType::QString && value.toString().isEmpty())
+        return QVariant();
+    switch (kind) {
+        case ColumnClass::Date:
+        case ColumnClass::DateTime:
+            return storeDate(kind, value);
+        case ColumnClass::Boolean:
+            return storeBoolean(value);
+        case ColumnClass::Text:
+            return valueAsText(value);
+        default:
+            return storeNumber(kind, value);
+    }
+}
+
+}  // namespace vx

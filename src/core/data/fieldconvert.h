@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/data/columnfacts.h"
+
+#include <QDate>
+#include <QVariant>
+
+#include <optional>
+
+namespace vx {
+
+// What a caller reads from a column: Null becomes empty text (text and date
+// columns) or 0 (any other); a date column gives a date (a date and time for a
+// date-time column); anything else as the database gives it.
+QVariant ReadColumnValue(ColumnClass kind, const QVariant& stored);
+
+// What is stored when a caller writes value into a column (a Null QVariant
+// stores Null): empty text stores Null; a date column takes a date, or a text in
+// the short date form (day/month/year in the era the system shows), and Null
+// for anything else; a Boolean column takes true (-1) or false (0) and false for
+// anything else; a text column the value as text; a number column a numeric
+// value, or 0 for one that is not. Amounts are rounded to 0.01.
+QVariant StoreColumnValue(ColumnClass kind, const QVariant& value);
+
+// A date read from a date value or from text (short date form or ISO).
+std::optional<QDateTime> ReadDateValue(const QVariant& value);
+// A number read from a numeric value or from text ("1,234.50" included).
+std::optional<double> ReadNumberValue(const QVariant& value);
+// value rounded to 0.01, halves away from zero.
+double RoundToSatang(double value);
+
+}  // namespace vx

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/data/dataerror.h"
+#include "core/data/recordset.h"
+
+#include <QString>
+
+namespace vx {
+
+// Saves and deletes run in one transaction on DataConnection:
+//   BeginWriteTransaction, read the record by its key, AddNewWithRetry and
+//   NextTransactionNumber (new) or UpdateWithRetry (existing), SetFieldValue and
+//   update(), detail rows, CommitWriteTransaction.
+// A DataError at any step goes to HandleDataError: 0 repeats that step, -1 ends
+// the save as failed with everything rolled back.
+
+// The next number of tableName for the hospital, drawn inside the caller's
+// transaction; the numbering row is created (the code in both hospital columns)
+// when missing. Errors are raised in the caller.
+qint32 NextTransactionNumber(const QString& tableName, const QString& hospitalCode);
+
+// Starts a new row on recordset. A lock asks the user to retry for as long as
+// it lasts and the user says Yes; No, or a damaged database, throws error 32767
+// for the caller's error path. Any other error is thrown on to that path too.
+bool AddNewWithRetry(Recordset& recordset);
+// Writes the current row back unchanged, so that another user's lock is met
+// before anything changes; retries as AddNewWithRetry does.
+bool UpdateWithRetry(Recordset& recordset);
+
+// The common error path of saves and deletes: 0 when the user chose to retry a
+// locked row (the transaction stays open), -1 when the transaction on
+// DataConnection was rolled back after a message.
+qint16 HandleDataError(const DataError& error);
+
+}  // namespace vx

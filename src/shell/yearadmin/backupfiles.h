@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace vx {
+
+// The files of backing up and restoring a service year's data file. Folders
+// are given with or without a trailing separator.
+
+// True when dbName can name a year folder: letters, digits and underscores.
+bool IsPlainYearName(const QString& dbName);
+
+// Creates and returns the first free backup folder chosenFolder/Backup_<dbName>_NNN/
+// (NNN from 001 to 999, then 000); an existing folder is never reused. Empty
+// when every name is taken or the folder cannot be made.
+QString NewBackupFolder(const QString& chosenFolder, const QString& dbName);
+
+// The service year a numbered backup folder's name gives (Backup_2557_003
+// gives "2557"); empty for a folder of another name.
+QString YearOfBackupFolder(const QString& folder);
+
+// Backs up yearFile into backupFolder as a consistent snapshot: compressed as
+// ZRN_Data.zip holding the one entry ZRN_Data.mdb, or plain as ZRN_Data.mdb.
+// The snapshot is checked before it is stored. False with the reason on failure.
+bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool compressed,
+                    QString* error);
+
+// Puts the restore's input from chosenFolder into stagingFolder as ZRN_Data.mdb
+// and returns its path: the folder's ZRN_Data.mdb when there is one, otherwise
+// only the entry ZRN_Data.mdb of its ZRN_Data.zip (no other entry is
+// extracted). Empty with the reason on failure.
+QString StageRestoreFile(const QString& chosenFolder, const QString& stagingFolder, QString* error);
+
+// Empty when the staged file may become the year dbName's data: a whole year
+// database, and, when it comes from a numbered backup folder, one of that year.
+QString RestoreFileProblem(const QString& stagedFile, const QString& chosenFolder,
+                           const QString& dbName);
+
+// Puts the checked staged file in yearFile's place in one rename, refusing
+// while the year file is marked in use; the current file stays whole until
+// then. A journal left beside the current file is settled first so that it
+// can never be applied to the restored file.
+bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error);
+
+}  // namespace vx

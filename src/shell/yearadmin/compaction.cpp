@@ -1,0 +1,88 @@
+#include "shell/yearadmin/compaction.h"
+
+#include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
+#include "shell/yearadmin/yearfile.h"
+#include "shell/yearadmin/yearfileinuse.h"
+
+#include <QFile>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vx {
+
+namespace {
+
+void removeWithSideFiles(const QString& path) {
+    QFile::remove(path);
+    for (const QString& side : SqliteSideFiles(path)) QFile::remove(side);
+}
+
+// Row counts of every table, to compare the compacted copy with its source.
+bool rowCounts(SqliteFile& file, QMap<QString, qint64>* counts, QString* error) {
+    QSqlQuery tables(file.db());
+    if (!tables.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+        *error = tables.lastError().text();
+        return false;
+    }
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        QSqlQuery count(file.db());
+        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)) ||
+            !count.next()) {
+            *error = count.lastError().text();
+            return false;
+        }
+        counts->insert(table.toLower(), count.value(0).toLongLong());
+    }
+    return true;
+}
+
+bool sameRows(SqliteFile& source, const QString& copyPath, QString* error) {
+    SqliteFile copy(copyPath, true);
+    QMap<QString, qint64> before, after;
+    if (!rowCounts(source, &before, error) || !copy.open(error) || !rowCounts(copy, &after, error))
+        return false;
+    if (before == after) return true;
+    *error = QStringLiteral("The compacted copy does not hold the same rows.");
+    return false;
+}
+
+}  // namespace
+
+bool CompactYearFile(const QString& yearFile, const QString& secondFile, QString* error) {
+    removeWithSideFiles(secondFile);
+    if (IsYearFileInUse(yearFile)) {
+        *error = QStringLiteral("The service year's file is open on another workstation.");
+        return false;
+    }
+    SqliteFile guard(yearFile);
+    if (!guard.open(error) || !guard.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
+    const bool done = SnapshotSqliteFile(yearFile, secondFile, error) &&
+                      [&] {
+                          const QString problem = YearFileProblem(secondFile);
+                          if (problem.isEmpty()) return true;
+                          *error = problem;
+                          return false;
+                      }() &&
+                      sameRows(guard, secondFile, error) &&
+                      ReplaceFileAtomically(secondFile, yearFile, error);
+    guard.exec(QStringLiteral("ROLLBACK"), nullptr);
+    return done;
+}
+
+bool CompactDataFile(const QString& yearFile, const QString& secondFile) {
+    SetBusyCursor(kPointerHourglass);
+    QString error;
+    const bool done = CompactYearFile(yearFile, secondFile, &error);
+    SetBusyCursor(kPointerDefault);
+    if (!done)
+        PlatformMessageBox(
+            QStringLiteral("There was a problem compacting your database.\n") + error,
+            QStringLiteral("Compact"), QStringLiteral("critical"));
+    return done;
+}
+
+}  // namespace vx

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QFileSystemModel;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace vx {
+
+inline const QString kBackupMode = QStringLiteral("BackupData");
+inline const QString kRestoreMode = QStringLiteral("RestoreData");
+
+// The backup and restore dialog of a service year's data file. It takes its
+// mode from exchange slot 1 and the program folder from slot 2 while it loads.
+class FrmBackup : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmBackup(QWidget* parent = nullptr);
+
+    bool restoreMode() const { return mode_ == kRestoreMode; }
+    // The folder the folder list shows (editPath's text).
+    QString chosenFolder() const;
+    void setChosenFolder(const QString& folder);
+    // Adds file to zipFile (command "-add") or extracts zipFile into the
+    // folder file ("-extract"), overwriting with option "-overwrite"; 0 when
+    // it succeeded, else an error number.
+    int MyZipFile(const QString& command, const QString& option, const QString& zipFile,
+                  const QString& file);
+
+private:
+    void buildControls();
+    void layoutForMode();
+    void InitBackupNames();
+    void LoadGroupList();
+    void onOk();
+    void backupChosenYear();
+    void restoreChosenYear();
+    bool CheckGroupChosen();
+    bool GroupDataExists() const;
+    bool GroupInUse() const;
+    bool BackupGroup(QString* error);
+    void RestoreGroup(bool yearHadData);
+    QString chosenDbName() const;
+    QString groupFolder() const;
+    QString groupDataFile() const;
+
+    QString mode_;
+    QString programFolder_;
+    QStringList groupNames_;
+
+    QLabel* ttlSelectGroup_ = nullptr;
+    QComboBox* editGroupList_ = nullptr;
+    QLabel* ttlSelectFile_ = nullptr;
+    QLabel* editPath_ = nullptr;
+    QTreeView* directory_ = nullptr;
+    QFileSystemModel* folders_ = nullptr;
+    QGroupBox* frameCompress_ = nullptr;
+    QRadioButton* optCompress_ = nullptr;
+    QRadioButton* optNormal_ = nullptr;
+    QPushButton* btnOk_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
+    QComboBox* drive_ = nullptr;
+};
+
+}  // namespace vx

@@ -1,0 +1,152 @@
+#include "shell/yearadmin/yearfile.h"
+
+#include "shell/schema/schema.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vx {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+QString nextConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("YearFile%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool flushToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void flushFolder(const QString& folder) {
+    flushToDisk(folder);
+}
+
+}  // namespace
+
+SqliteFile::SqliteFile(const QString& path, bool readOnly)
+    : path_(path), name_(nextConnectionName()), readOnly_(readOnly) {}
+
+SqliteFile::~SqliteFile() {
+    if (QSqlDatabase::contains(name_)) {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+}
+
+bool SqliteFile::open(QString* error) {
+    if (!QFileInfo(path_).isFile()) {
+        if (error) *error = QStringLiteral("File not found: ") + path_;
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+    db.setDatabaseName(path_);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (readOnly_) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        if (error) *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QSqlDatabase SqliteFile::db() const {
+    return QSqlDatabase::database(name_, false);
+}
+
+bool SqliteFile::exec(const QString& statement, QString* error) {
+    QSqlQuery query(db());
+    if (query.exec(statement)) return true;
+    if (error) *error = query.lastError().text();
+    return false;
+}
+
+bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error) {
+    if (QFileInfo::exists(target)) {
+        if (error) *error = QStringLiteral("The copy exists already: ") + target;
+        return false;
+    }
+    SqliteFile file(source);
+    if (!file.open(error)) return false;
+    QSqlQuery query(file.db());
+    query.prepare(QStringLiteral("VACUUM INTO ?"));
+    query.addBindValue(target);
+    if (!query.exec()) {
+        if (error) *error = query.lastError().text();
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+QString YearFileProblem(const QString& path) {
+    SqliteFile file(path, true);
+    QString error;
+    if (!file.open(&error)) return error;
+    QSqlQuery check(file.db());
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next())
+        return check.lastError().text();
+    if (check.value(0).toString() != QLatin1String("ok"))
+        return QStringLiteral("The database file is damaged: ") + check.value(0).toString();
+    QSet<QString> present;
+    QSqlQuery tables(file.db());
+    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        return tables.lastError().text();
+    while (tables.next()) present.insert(tables.value(0).toString().toLower());
+    QStringList missing;
+    for (const schema::TableDef& table : schema::yearTables())
+        if (!present.contains(table.name.toLower())) missing << table.name;
+    if (!missing.isEmpty())
+        return QStringLiteral("Not a service-year database; missing tables: ") +
+               missing.join(QStringLiteral(", "));
+    return {};
+}
+
+bool SettleSqliteFile(const QString& path, QString* error) {
+    SqliteFile file(path);
+    if (!file.open(error)) return false;
+    QSqlQuery query(file.db());
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) return true;
+    if (error) *error = query.lastError().text();
+    return false;
+}
+
+bool ReplaceFileAtomically(const QString& replacement, const QString& target, QString* error) {
+    if (!flushToDisk(replacement)) {
+        if (error) *error = QStringLiteral("Cannot write ") + replacement;
+        return false;
+    }
+    if (std::rename(QFile::encodeName(replacement).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("Cannot put %1 in place of %2: %3")
+                         .arg(replacement, target, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    flushFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+QStringList SqliteSideFiles(const QString& path) {
+    return {path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+            path + QStringLiteral("-shm")};
+}
+
+}  // namespace vx

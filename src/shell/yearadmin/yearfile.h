@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vx {
+
+// File names of a service year's folder.
+inline const QString kYearDataFile = QStringLiteral("ZRN_Data.mdb");
+inline const QString kYearZipFile = QStringLiteral("ZRN_Data.zip");
+
+// A private connection to one SQLite file, closed and removed with the object.
+// It never creates a missing file.
+class SqliteFile {
+public:
+    explicit SqliteFile(const QString& path, bool readOnly = false);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    // False with a reason when the file is missing or cannot be opened.
+    bool open(QString* error);
+    QSqlDatabase db() const;
+    // Runs one statement; false with the engine's text in error.
+    bool exec(const QString& statement, QString* error);
+
+private:
+    QString path_;
+    QString name_;
+    bool readOnly_;
+};
+
+// Writes a consistent copy of the SQLite file source to target (which must not
+// exist) with VACUUM INTO: the copy is a snapshot of one read transaction, so
+// another workstation writing meanwhile can neither tear it nor be blocked for
+// long. The copy is compacted on the way.
+bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error);
+
+// Empty when path is a whole SQLite file holding every table of a year
+// database; otherwise why not.
+QString YearFileProblem(const QString& path);
+
+// Opens and reads the file once so that SQLite rolls back a journal left by a
+// writer that stopped; afterwards the file stands alone and can be replaced.
+bool SettleSqliteFile(const QString& path, QString* error);
+
+// Puts replacement in target's place in one rename, after flushing it to disk;
+// target stays as it was when this fails.
+bool ReplaceFileAtomically(const QString& replacement, const QString& target, QString* error);
+
+// The journal files SQLite may keep beside a database.
+QStringList SqliteSideFiles(const QString& path);
+
+}  // namespace vx

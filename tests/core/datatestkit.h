@@ -1,0 +1,260 @@
+#pragma once
+
+// Fixtures shared by the data-access and record-lock tests: year databases on
+// both engines, fresh connections to look at what was stored, and a saver that
+// follows the save pattern of the record windows.
+
+#include "core/data/connections.h"
+#include "core/data/dataaccess.h"
+#include "core/data/recordlocks.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/statusbar.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <functional>
+
+namespace datatest {
+
+inline const char* kSavedText = "Saving.......Completed.";
+
+// Runs statements on a connection of its own that is closed right after.
+inline QList<QVariantList> peek(const QSqlDatabase& like, const QString& sql,
+                                const QVariantList& values = {}) {
+    const QString name = QStringLiteral("peek-") + QUuid::createUuid().toString();
+    QList<QVariantList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(like, name);
+        if (!db.open()) qFatal("peek: cannot open: %s", qPrintable(db.lastError().text()));
+        if (db.driverName() == "QPSQL") {
+            QSqlQuery path(db);
+            QSqlQuery current(like);
+            current.exec("SHOW search_path");
+            current.next();
+            path.exec("SET search_path TO " + current.value(0).toString());
+        }
+        QSqlQuery query(db);
+        query.prepare(sql);
+        for (const QVariant& v : values) query.addBindValue(v);
+        if (!query.exec())
+            qFatal("peek: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row.append(query.value(i).isNull() ? QVariant() : query.value(i));
+            rows.append(row);
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+inline QVariant peekOne(const QSqlDatabase& like, const QString& sql,
+                        const QVariantList& values = {}) {
+    const QList<QVariantList> rows = peek(like, sql, values);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+inline void run(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        qFatal("run: %s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+// A year database file made from statements, opened as DataConnection.
+class SqliteYear {
+public:
+    explicit SqliteYear(const QStringList& schema, int busyTimeoutMs = 300) : busy_(busyTimeoutMs) {
+        path_ = dir_.filePath("ZRN_Data.mdb");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
+            db.setDatabaseName(path_);
+            db.open();
+            for (const QString& sql : schema) run(db, sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("make");
+        open();
+    }
+    ~SqliteYear() { vx::CloseConnection(vx::kDataConnection); }
+    void open() {
+        vx::SqliteOpenOptions options;
+        options.busyTimeoutMs = busy_;
+        vx::OpenSqliteConnection(vx::kDataConnection, path_, options);
+    }
+    QString path() const { return path_; }
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    int busy_;
+};
+
+// A schema of its own on the test server, first on DataConnection's search path.
+class PgYear {
+public:
+    explicit PgYear(const QStringList& schema) {
+        const vxtest::PgServer server = vxtest::pgServer();
+        target_.host = server.host;
+        target_.port = server.port;
+        target_.user = server.user;
+        target_.password = server.password;
+        target_.database = server.database;
+        target_.schema = QStringLiteral("y") +
+                         QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
+        target_.lockWaitMs = 300;
+        vx::PgTarget plain = target_;
+        plain.schema.clear();
+        QSqlDatabase admin = vx::OpenPgConnection("pgadmin", plain);
+        run(admin, "SET client_min_messages = warning");
+        run(admin, "CREATE SCHEMA \"" + target_.schema + "\"");
+        run(admin, "SET search_path TO \"" + target_.schema + "\"");
+        for (const QString& sql : schema) run(admin, sql);
+        admin = QSqlDatabase();
+        vx::CloseConnection("pgadmin");
+        vx::OpenPgConnection(vx::kDataConnection, target_);
+    }
+    ~PgYear() {
+        vx::CloseConnection(vx::kDataConnection);
+        vx::PgTarget plain = target_;
+        plain.schema.clear();
+        {
+            QSqlDatabase admin = vx::OpenPgConnection("pgadmin", plain);
+            run(admin, "SET client_min_messages = warning");
+            run(admin, "DROP SCHEMA \"" + target_.schema + "\" CASCADE");
+        }
+        vx::CloseConnection("pgadmin");
+    }
+    const vx::PgTarget& target() const { return target_; }
+
+private:
+    vx::PgTarget target_;
+};
+
+// Another workstation's connection to the same database.
+class OtherUser {
+public:
+    explicit OtherUser(const QString& name = "other") : name_(name) {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(vx::DataConnection(), name_);
+        db.open();
+        if (db.driverName() == "QPSQL") {
+            QSqlQuery current(vx::DataConnection());
+            current.exec("SHOW search_path");
+            current.next();
+            run(db, "SET search_path TO " + current.value(0).toString());
+        }
+    }
+    ~OtherUser() {
+        release();
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    void exec(const QString& sql) { run(db(), sql); }
+    void release() {
+        if (!held_) return;
+        held_ = false;
+        QSqlQuery query(db());
+        query.exec("COMMIT");
+    }
+    // Holds the write lock of an SQLite file.
+    void holdFile() {
+        exec("BEGIN IMMEDIATE");
+        held_ = true;
+    }
+    // Holds rows on the server, or a read lock on an SQLite file.
+    void holdWith(const QStringList& statements) {
+        exec("BEGIN");
+        for (const QString& sql : statements) exec(sql);
+        held_ = true;
+    }
+
+private:
+    QString name_;
+    bool held_ = false;
+};
+
+// Calls action when the status bar says the system waits for a lock, the moment
+// before the user is asked to retry.
+class OnLocking {
+public:
+    explicit OnLocking(std::function<void()> action) {
+        vx::StatusPanels::attach([action](int panel, const QString& text) {
+            if (panel == 2 && text == vx::state().MsgLocking.pick()) action();
+        });
+    }
+    ~OnLocking() { vx::StatusPanels::attach({}); }
+};
+
+inline const QStringList kNumberingSchema{
+    "CREATE TABLE GenerateTransaction (TableName VARCHAR(50), MainHospitalCode VARCHAR(10), "
+    "SubHospitalCode VARCHAR(10), TransactionNumber INTEGER, PRIMARY KEY (TableName, "
+    "MainHospitalCode))",
+    "CREATE TABLE Visit (TransactionNumber INTEGER NOT NULL, MainHospitalCode VARCHAR(10) NOT "
+    "NULL, "
+    "SubHospitalCode VARCHAR(10) NOT NULL, IDCardNumber VARCHAR(13) NOT NULL, Payload VARCHAR(100) "
+    "CHECK (length(Payload) <= 100), "
+    "PRIMARY KEY (TransactionNumber, MainHospitalCode, SubHospitalCode, IDCardNumber))"};
+
+// Saves a new visit as the record windows do: one transaction; a step that fails
+// goes to HandleDataError, whose 0 repeats the step. afterStep runs after each
+// step that succeeded. The new number, or -1 when the save failed.
+inline int saveNewVisit(const QString& code, const QString& idCard, const QString& payload,
+                        const std::function<void(int step)>& afterStep = {}) {
+    enum { Begin, Read, AddNew, Number, Write, Commit, Done };
+    vx::Recordset visit;
+    int number = 0;
+    int step = Begin;
+    while (step != Done) {
+        try {
+            const QSqlDatabase db = vx::DataConnection();
+            switch (step) {
+                case Begin:
+                    vx::BeginWriteTransaction(db);
+                    break;
+                case Read:
+                    vx::OpenRecordset(
+                        db, visit,
+                        "SELECT * FROM Visit WHERE TransactionNumber = ? AND MainHospitalCode = ? "
+                        "AND SubHospitalCode = ? AND IDCardNumber = ?",
+                        {0, code, code, idCard});
+                    break;
+                case AddNew:
+                    if (!vx::AddNewWithRetry(visit)) return -1;
+                    break;
+                case Number:
+                    number = vx::NextTransactionNumber("Outpatient", code);
+                    break;
+                case Write:
+                    vx::SetFieldValue(visit, "TransactionNumber", number);
+                    vx::SetFieldValue(visit, "MainHospitalCode", code);
+                    vx::SetFieldValue(visit, "SubHospitalCode", code);
+                    vx::SetFieldValue(visit, "IDCardNumber", idCard);
+                    vx::SetFieldValue(visit, "Payload", payload);
+                    visit.update();
+                    break;
+                case Commit:
+                    vx::CommitWriteTransaction(db);
+                    break;
+            }
+            if (afterStep) afterStep(step);
+            ++step;
+        } catch (const vx::DataError& error) {
+            if (vx::HandleDataError(error) != 0) return -1;
+        }
+    }
+    vx::ShowStatusMessage(QString::fromLatin1(kSavedText));
+    return number;
+}
+
+}  // namespace datatest

@@ -1,0 +1,174 @@
+#include "core/data/recordlocks.h"
+#include "core/ui/msgbox.h"
+#include "datatestkit.h"
+#include "support/promptscript.h"
+
+#include <QTest>
+
+using namespace vx;
+using datatest::peek;
+using datatest::peekOne;
+
+namespace {
+
+const QString kCode = "222222222";
+const QString kSaveQuestionThai = "เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?";
+
+int numbering() {
+    return peekOne(DataConnection(),
+                   "SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
+                   "'Outpatient' AND "
+                   "MainHospitalCode = ?",
+                   {kCode})
+        .toInt();
+}
+
+int visits() {
+    return peekOne(DataConnection(), "SELECT count(*) FROM Visit").toInt();
+}
+
+}  // namespace
+
+class RecordLocksPgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void numbersStartAtOneAndFailedSavesLeaveThemUnused();
+    void statementErrorShowsDescriptionAndNumber();
+    void heldNumberingAsksToRetry_data();
+    void heldNumberingAsksToRetry();
+    void updateWithRetryMeetsAHeldRow_data();
+    void updateWithRetryMeetsAHeldRow();
+};
+
+void RecordLocksPgTest::initTestCase() {
+    if (vxtest::pgAvailable()) return;
+    if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
+    QSKIP("no PostgreSQL test server (VEXMIR_PG_PORT unset)");
+}
+
+void RecordLocksPgTest::init() {
+    InitMessages();
+    InitGlobals(kEditionAgency, QDir::tempPath());
+    StatusPanels::clearHistory();
+}
+
+void RecordLocksPgTest::numbersStartAtOneAndFailedSavesLeaveThemUnused() {
+    datatest::PgYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
+    QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
+    QCOMPARE(peek(DataConnection(),
+                  "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber "
+                  "FROM GenerateTransaction"),
+             (QList<QVariantList>{{"Outpatient", kCode, kCode, 1}}));
+    QCOMPARE(datatest::saveNewVisit(kCode, "A", "second"), 2);
+    script.message(kResultOk);
+    QCOMPARE(datatest::saveNewVisit(kCode, "B", QString(101, 'x')), -1);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(numbering(), 2);
+    QCOMPARE(visits(), 2);
+    QCOMPARE(datatest::saveNewVisit(kCode, "B", "third"), 3);
+}
+
+void RecordLocksPgTest::statementErrorShowsDescriptionAndNumber() {
+    datatest::PgYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
+    BeginWriteTransaction(DataConnection());
+    ExecuteSql(DataConnection(), "INSERT INTO Visit VALUES (9, 'M', 'S', 'marker', NULL)");
+    script.message(kResultOk);
+    try {
+        ExecuteSql(DataConnection(), "SELEC 1");
+        QFAIL("a broken statement ran");
+    } catch (const DataError& error) {
+        QCOMPARE(error.number(), DataErrorNumber::ProviderFailed);
+        QCOMPARE(int(HandleDataError(error)), -1);
+        QCOMPARE(script.last().englishText,
+                 "Unexpected Error #" + error.description() + "." + error.messageText());
+        QCOMPARE(script.last().thaiText, "Unexpected Error #-2147217900." + error.messageText());
+    }
+    QVERIFY(script.finished());
+    QCOMPARE(visits(), 0);
+}
+
+void RecordLocksPgTest::heldNumberingAsksToRetry_data() {
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("answer");
+    const QString row = "SELECT * FROM GenerateTransaction FOR UPDATE";
+    const QString drawing =
+        "SELECT pg_advisory_xact_lock(hashtext('GenerateTransaction|Outpatient|" + kCode + "'))";
+    QTest::newRow("row held, yes") << row << kResultYes;
+    QTest::newRow("row held, no") << row << kResultNo;
+    QTest::newRow("another save drawing, yes") << drawing << kResultYes;
+    QTest::newRow("another save drawing, no") << drawing << kResultNo;
+}
+
+void RecordLocksPgTest::heldNumberingAsksToRetry() {
+    QFETCH(QString, held);
+    QFETCH(QString, answer);
+    datatest::PgYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
+    QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
+    datatest::OtherUser other;
+    other.holdWith({held});
+    datatest::OnLocking releaseThen([&] {
+        if (answer == kResultYes) other.release();
+    });
+    script.message(answer);
+    const int number = datatest::saveNewVisit(kCode, "B", "second");
+    other.release();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, kSaveQuestionThai);
+    QCOMPARE(number, answer == kResultYes ? 2 : -1);
+    QCOMPARE(numbering(), answer == kResultYes ? 2 : 1);
+    QCOMPARE(visits(), answer == kResultYes ? 2 : 1);
+}
+
+void RecordLocksPgTest::updateWithRetryMeetsAHeldRow_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("yes") << kResultYes;
+    QTest::newRow("no") << kResultNo;
+}
+
+void RecordLocksPgTest::updateWithRetryMeetsAHeldRow() {
+    QFETCH(QString, answer);
+    datatest::PgYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
+    QCOMPARE(datatest::saveNewVisit(kCode, "A", "before"), 1);
+    state().LanguageFlag = 0;
+    datatest::OtherUser other;
+    other.holdWith({"SELECT * FROM Visit FOR UPDATE"});
+    datatest::OnLocking releaseThen([&] {
+        if (answer == kResultYes) other.release();
+    });
+    script.message(answer);
+    if (answer == kResultNo) script.message(kResultOk);
+    bool saved = false;
+    try {
+        BeginWriteTransaction(DataConnection());
+        Recordset visit;
+        OpenRecordset(DataConnection(), visit, "SELECT * FROM Visit WHERE IDCardNumber = ?", {"A"});
+        UpdateWithRetry(visit);
+        SetFieldValue(visit, "Payload", "after");
+        visit.update();
+        CommitWriteTransaction(DataConnection());
+        saved = true;
+    } catch (const DataError& error) {
+        QCOMPARE(error.number(), DataErrorNumber::Abandoned);
+        QCOMPARE(int(HandleDataError(error)), -1);
+    }
+    other.release();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().first().text,
+             QString("This record is in use by another user. Cannot Lock. Retry?"));
+    QCOMPARE(saved, answer == kResultYes);
+    if (!saved)
+        QCOMPARE(script.last().text,
+                 QString("Unexpected Error #32767.The operation was abandoned."));
+    QCOMPARE(peekOne(DataConnection(), "SELECT Payload FROM Visit").toString(),
+             QString(saved ? "after" : "before"));
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+QTEST_MAIN(RecordLocksPgTest)
+#include "tst_recordlocks_pg.moc"

@@ -1,0 +1,384 @@
+#include "core/files/filewait.h"
+#include "core/files/ziptool.h"
+#include "core/state/sharedstate.h"
+#include "shell/yearadmin/backupfiles.h"
+#include "shell/yearadmin/frmbackup.h"
+#include "shell/yearadmin/yearadmin.h"
+#include "shell/yearadmin/yearfileinuse.h"
+#include "support/promptscript.h"
+#include "support/testenv.h"
+#include "yearadmintest.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <zip.h>
+
+using namespace vx;
+using yeartest::Db;
+
+namespace {
+
+// Chooses the year and folder in the dialog, and the plain form when asked,
+// then presses OK.
+std::function<void(QDialog*)> press(const QString& year, const QString& folder,
+                                    bool compressed = true) {
+    return [=](QDialog* d) {
+        auto* dialog = qobject_cast<FrmBackup*>(d);
+        QVERIFY(dialog);
+        auto* years = d->findChild<QComboBox*>("editGroupList");
+        years->setCurrentIndex(years->findText(year));
+        dialog->setChosenFolder(folder);
+        if (!compressed) d->findChild<QRadioButton*>("optNormal")->setChecked(true);
+        d->findChild<QPushButton*>("btnOk")->click();
+    };
+}
+
+QStringList zipEntries(const QString& path) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    QStringList names;
+    if (!archive) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(archive, i, 0));
+    zip_discard(archive);
+    return names;
+}
+
+}  // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void backupFoldersAreNumbered();
+    void lastFreeNumberAndFullSeries();
+    void yearOfBackupFolder_data();
+    void yearOfBackupFolder();
+
+    void dialogLoadsYearsAndLayout();
+    void okWithoutYearAsksForOne_data();
+    void okWithoutYearAsksForOne();
+    void backupOfYearWithoutDataMakesNoFolder();
+
+    void backupAndRestoreRoundTrip_data();
+    void backupAndRestoreRoundTrip();
+    void backupIsSnapshotWhileAnotherWriterIsBusy();
+    void restoreIntoYearWithoutDataUsesBackupsUsers();
+    void restorePrefersPlainFileOverZip();
+
+    void restoreRefusedWhileYearInUse();
+    void restoreFromParentFolderFindsNoFile();
+    void restoreRefusalsKeepCurrentFile_data();
+    void restoreRefusalsKeepCurrentFile();
+    void restoreOfCurrentFileBefore2548IsLeftAlone();
+
+private:
+    QString backupYear(bool compressed);
+    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+    QString yearFile_;
+    QString backups_;
+};
+
+void BackupTest::initTestCase() {
+    SetFileWaitPauses(std::chrono::milliseconds(1));
+}
+
+void BackupTest::init() {
+    folder_ = std::make_unique<vxtest::TestProgramFolder>();
+    QVERIFY(yeartest::openSystem(*folder_));
+    QVERIFY(yeartest::addYear(1, 2547));
+    QVERIFY(yeartest::addYear(2, 2556));
+    QVERIFY(yeartest::addYear(3, 2557));
+    yearFile_ = folder_->file("2557/ZRN_Data.mdb");
+    QVERIFY(yeartest::makeYearFile(yearFile_));
+    QVERIFY(yeartest::addUser(yearFile_, "BOSS", "BOSSPW", 3));
+    QVERIFY(yeartest::addUser(yearFile_, "CLERK", "PW", 1));
+    QVERIFY(Db(yearFile_).exec("INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D1', 'ก')"));
+    backups_ = folder_->file("backups");
+    QDir().mkpath(backups_);
+}
+
+void BackupTest::cleanup() {
+    ReleaseYearFileInUse(yearFile_);
+    QSqlDatabase::removeDatabase(kSystemConnection);
+    folder_.reset();
+}
+
+QString BackupTest::backupYear(bool compressed) {
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backups_, compressed)).box("Ok");
+    OpenBackupDialog(folder_->path() + "/");
+    if (!script.finished()) qWarning("%s", qPrintable(script.report()));
+    if (script.last().text != "สำรองข้อมูลเรียบร้อยแล้ว") return {};
+    return backups_ + "/Backup_2557_001";
+}
+
+void BackupTest::backupFoldersAreNumbered() {
+    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_001/");
+    QCOMPARE(NewBackupFolder(backups_ + "/", "2557"), backups_ + "/Backup_2557_002/");
+    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_003/");
+    QCOMPARE(NewBackupFolder(backups_, "2556"), backups_ + "/Backup_2556_001/");
+    QVERIFY(QDir(backups_ + "/Backup_2557_002").removeRecursively());
+    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_002/");
+    QCOMPARE(NewBackupFolder(backups_, "../2557"), QString());
+}
+
+void BackupTest::lastFreeNumberAndFullSeries() {
+    for (int n = 1; n <= 999; ++n)
+        QVERIFY(QDir(backups_).mkdir(QString("Backup_2557_%1").arg(n, 3, 10, QChar('0'))));
+    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_000/");
+    QCOMPARE(NewBackupFolder(backups_, "2557"), QString());
+}
+
+void BackupTest::yearOfBackupFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("year");
+    QTest::newRow("numbered") << "/x/Backup_2557_003"
+                              << "2557";
+    QTest::newRow("trailing separator") << "/x/Backup_2547_120/"
+                                        << "2547";
+    QTest::newRow("other name") << "/x/my copies"
+                                << "";
+    QTest::newRow("not three digits") << "/x/Backup_2557_3"
+                                      << "";
+}
+
+void BackupTest::yearOfBackupFolder() {
+    QFETCH(QString, folder);
+    QFETCH(QString, year);
+    QCOMPARE(YearOfBackupFolder(folder), year);
+}
+
+void BackupTest::dialogLoadsYearsAndLayout() {
+    QStringList years;
+    bool frameHidden = false;
+    int okTop = 0, cancelTop = 0;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        auto* list = d->findChild<QComboBox*>("editGroupList");
+        for (int i = 0; i < list->count(); ++i) years << list->itemText(i);
+        frameHidden = d->findChild<QGroupBox*>("FrameCompress")->isHidden();
+        okTop = d->findChild<QPushButton*>("btnOk")->y();
+        cancelTop = d->findChild<QPushButton*>("btnCancel")->y();
+        QCOMPARE(d->windowTitle(), QString("นำข้อมูลที่สำรองไว้มาใช้"));
+    });
+    ExchangeSlot(3) = "untouched";
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(years, QStringList({"2547", "2556", "2557"}));
+    QVERIFY(frameHidden);
+    QCOMPARE(okTop, cancelTop);
+    QCOMPARE(ExchangeSlot(1).toString(), QString());
+    QCOMPARE(ExchangeSlot(2).toString(), QString());
+}
+
+void BackupTest::okWithoutYearAsksForOne_data() {
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("backup") << false;
+    QTest::newRow("restore") << true;
+}
+
+void BackupTest::okWithoutYearAsksForOne() {
+    QFETCH(bool, restore);
+    vxtest::PromptScript script;
+    script.dialog(press("", backups_)).box("Ok");
+    restore ? OpenRestoreDialog(folder_->path() + "/") : OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("กรุณาเลือกปีการใช้บริการ"));
+    QCOMPARE(script.last().caption, QString("Back Up"));
+    QCOMPARE(script.last().icon, QString("information"));
+}
+
+void BackupTest::backupOfYearWithoutDataMakesNoFolder() {
+    vxtest::PromptScript script;
+    script.dialog(press("2556", backups_)).box("Ok");
+    OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("ไม่มีข้อมูลในปีใช้บริการที่เลือก"));
+    QCOMPARE(script.last().icon, QString("critical"));
+    QVERIFY(QDir(backups_).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+void BackupTest::backupAndRestoreRoundTrip_data() {
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("zip") << true;
+    QTest::newRow("plain file") << false;
+}
+
+void BackupTest::backupAndRestoreRoundTrip() {
+    QFETCH(bool, compressed);
+    const QStringList backedUp = yeartest::dataDump(yearFile_);
+    const QString backup = backupYear(compressed);
+    QVERIFY(!backup.isEmpty());
+    QCOMPARE(QDir(backup).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{compressed ? "ZRN_Data.zip" : "ZRN_Data.mdb"});
+    if (compressed) QCOMPARE(zipEntries(backup + "/ZRN_Data.zip"), QStringList{"ZRN_Data.mdb"});
+
+    QVERIFY(Db(yearFile_).exec("DELETE FROM Doctor"));
+    QVERIFY(yeartest::dataDump(yearFile_) != backedUp);
+
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backup)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(2).text,
+             QString("มีข้อมูลกลุ่มปีการใช้บริการอยู่แล้ว\nต้องการแทนที่ข้อมูลนั้นหรือไม่?"));
+    QCOMPARE(script.last().text, QString("นำข้อมูลที่สำรองไว้ขึ้นมาใช้เรียบร้อยแล้ว"));
+    QCOMPARE(yeartest::dataDump(yearFile_), backedUp);
+    QCOMPARE(QDir(folder_->file("2557"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"ZRN_Data.mdb"});
+}
+
+void BackupTest::backupIsSnapshotWhileAnotherWriterIsBusy() {
+    const QStringList committed = yeartest::dataDump(yearFile_);
+    Db writer(yearFile_);
+    QVERIFY(writer.exec("BEGIN IMMEDIATE"));
+    QVERIFY(writer.exec("INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D2', 'half')"));
+    const QString folder = NewBackupFolder(backups_, "2557");
+    QString error;
+    QVERIFY2(BackupYearFile(yearFile_, folder, false, &error), qPrintable(error));
+    QVERIFY(writer.exec("COMMIT"));
+    QCOMPARE(yeartest::dataDump(folder + "ZRN_Data.mdb"), committed);
+}
+
+void BackupTest::restoreIntoYearWithoutDataUsesBackupsUsers() {
+    const QString backup = backupYear(true);
+    QVERIFY(!backup.isEmpty());
+    QVERIFY(QFile::rename(backup, backups_ + "/copy of 2557"));
+    vxtest::PromptScript script;
+    script.dialog(press("2556", backups_ + "/copy of 2557"))
+        .message("1", {"clerk", "pw"})
+        .message("1", {"boss", "bosspw"})
+        .box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("นำข้อมูลที่สำรองไว้ขึ้นมาใช้เรียบร้อยแล้ว"));
+    QCOMPARE(yeartest::dataDump(folder_->file("2556/ZRN_Data.mdb")), yeartest::dataDump(yearFile_));
+}
+
+void BackupTest::restorePrefersPlainFileOverZip() {
+    const QString backup = backupYear(true);
+    QVERIFY(!backup.isEmpty());
+    QVERIFY(Db(yearFile_).exec("UPDATE Doctor SET DoctorName = 'plain'"));
+    QVERIFY(QFile::copy(yearFile_, backup + "/ZRN_Data.mdb"));
+    const QStringList plain = yeartest::dataDump(yearFile_);
+    QVERIFY(Db(yearFile_).exec("DELETE FROM Doctor"));
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backup)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(yeartest::dataDump(yearFile_), plain);
+}
+
+void BackupTest::restoreRefusedWhileYearInUse() {
+    const QString backup = backupYear(false);
+    QVERIFY(MarkYearFileInUse(yearFile_));
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backup)).box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
+                                         "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"));
+}
+
+void BackupTest::restoreFromParentFolderFindsNoFile() {
+    QVERIFY(!backupYear(true).isEmpty());
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backups_)).box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("ไม่มีไฟล์ ZRN_Data.mdb หรือ ZRN_Data.zipอยู่ในไดร์ฟที่เลือก"));
+    QCOMPARE(script.last().icon, QString("critical"));
+}
+
+void BackupTest::restoreRefusalsKeepCurrentFile_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("errorShown");
+    const QStringList login{"boss", "bosspw"};
+    QTest::newRow("cancel at replace") << "" << QStringList{"login", "Cancel"} << false;
+    QTest::newRow("login cancelled") << "" << QStringList{"cancel"} << false;
+    QTest::newRow("backup of another year") << "year" << QStringList{"login", "Ok"} << true;
+    QTest::newRow("damaged file") << "garbage" << QStringList{"login", "Ok"} << true;
+    QTest::newRow("not a year database") << "foreign" << QStringList{"login", "Ok"} << true;
+    QTest::newRow("zip without the data file") << "zip" << QStringList{"login", "Ok"} << true;
+}
+
+void BackupTest::restoreRefusalsKeepCurrentFile() {
+    QFETCH(QString, damage);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, errorShown);
+    QString backup = backupYear(false);
+    QVERIFY(!backup.isEmpty());
+    if (damage == "year") {
+        QVERIFY(QFile::rename(backup, backups_ + "/Backup_2556_001"));
+        backup = backups_ + "/Backup_2556_001";
+    } else if (damage == "garbage" || damage == "foreign" || damage == "zip") {
+        QFile::remove(backup + "/ZRN_Data.mdb");
+        if (damage == "garbage") {
+            QFile f(backup + "/ZRN_Data.mdb");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(8192, 'x'));
+        } else if (damage == "foreign") {
+            QVERIFY(Db(backup + "/ZRN_Data.mdb").exec("CREATE TABLE Other (A TEXT)"));
+        } else {
+            QFile f(backups_ + "/evil.mdb");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not wanted");
+            f.close();
+            QVERIFY(RunZipTool(kZipAdd, true, backup + "/ZRN_Data.zip", f.fileName()));
+        }
+    }
+    const QByteArray before = yeartest::fileHash(yearFile_);
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backup));
+    for (const QString& a : answers) {
+        if (a == "login")
+            script.message("1", {"boss", "bosspw"});
+        else if (a == "cancel")
+            script.message("2");
+        else
+            script.box(a);
+    }
+    if (errorShown) script.box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (errorShown) {
+        QCOMPARE(script.last().caption, QString("Error"));
+        QCOMPARE(script.last().icon, QString("critical"));
+    }
+    QCOMPARE(yeartest::fileHash(yearFile_), before);
+    QCOMPARE(QDir(folder_->file("2557"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"ZRN_Data.mdb"});
+    QVERIFY(!QFileInfo::exists(folder_->file("evil.mdb")));
+}
+
+void BackupTest::restoreOfCurrentFileBefore2548IsLeftAlone() {
+    const QString backup = backupYear(false);
+    QVERIFY(QFile::rename(backup, backups_ + "/Backup_2547_001"));
+    vxtest::PromptScript script;
+    script.dialog(press("2547", backups_ + "/Backup_2547_001"))
+        .box("Ok")
+        .message("1", {"boss", "bosspw"})
+        .box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(1).text, QString("ข้อมูลชุดนี้ เป็นข้อมูลก่อน ปี 2548\n"
+                                                "ระบบจะทำการเปลี่ยนแปลงโครงสร้างบางส่วน"));
+    QCOMPARE(script.shown().at(1).caption, QString("ZRN"));
+    QCOMPARE(yeartest::schemaDump(folder_->file("2547/ZRN_Data.mdb")),
+             yeartest::schemaDump(yearFile_));
+    QCOMPARE(yeartest::dataDump(folder_->file("2547/ZRN_Data.mdb")), yeartest::dataDump(yearFile_));
+}
+
+QTEST_MAIN(BackupTest)
+#include "tst_backup.moc"
