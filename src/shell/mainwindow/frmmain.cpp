@@ -93,9 +93,12 @@ FrmMain::FrmMain(const QString& editionCode, const QString& appFolder)
     WindowHost::attach(mdi_);
     buildMenus();
     buildStatusBar();
+    SetYearAdminHooks({[this] { return CloseAllWindows(); }, [this] { EnableMenus(false); },
+                       [this] { return onlyMainWindowOpen(); }});
 }
 
 FrmMain::~FrmMain() {
+    SetYearAdminHooks({});
     StatusPanels::attach({});
     if (WindowHost::area() == mdi_) WindowHost::attach(nullptr);
 }
@@ -170,6 +173,13 @@ void FrmMain::refillWindowsMenu() {
             if (sub) mdi_->setActiveSubWindow(sub);
         });
     }
+}
+
+bool FrmMain::onlyMainWindowOpen() const {
+    if (QApplication::activeModalWidget()) return false;
+    for (const QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub->isVisible()) return false;
+    return true;
 }
 
 QAction* FrmMain::menuItem(const QString& array, int index) const {

@@ -70,6 +70,7 @@ private:
     void openKeyOf(const QString& array, int index);
     QString keyOf(const QString& array, int index) const;
     QWidget* activeControl() const;
+    bool onlyMainWindowOpen() const;
     void refillWindowsMenu();
 
     QString edition_;
