@@ -19,9 +19,11 @@ using namespace vx;
 namespace {
 
 const QString kServer = "AgencyServer";
+// A database of this test's own, so that tests running beside it never meet its years.
+const QString kAgencyDatabase = "vexmir_serviceyear";
 
 // The agency database as a test sees it, apart from the program's connections.
-QVariant onServer(const QStringList& statements) {
+QVariant onServer(const QStringList& statements, const QString& database = kAgencyDatabase) {
     QVariant result;
     {
         const vxtest::PgServer pg = vxtest::pgServer();
@@ -30,7 +32,7 @@ QVariant onServer(const QStringList& statements) {
         db.setPort(pg.port);
         db.setUserName(pg.user);
         db.setPassword(pg.password);
-        db.setDatabaseName(pg.database);
+        db.setDatabaseName(database);
         if (!db.open()) qWarning("%s", qPrintable(db.lastError().text()));
         for (const QString& sql : statements) {
             QSqlQuery q(db);
@@ -56,6 +58,8 @@ int systemCount(const QString& sql) {
 class ServiceYearPgTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void agencyRoad();
@@ -73,11 +77,23 @@ private:
     std::unique_ptr<FrmMain> window_;
 };
 
-void ServiceYearPgTest::init() {
+void ServiceYearPgTest::initTestCase() {
     if (!vxtest::pgAvailable()) {
         if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
         QSKIP("no PostgreSQL test server");
     }
+    const QString server = vxtest::pgServer().database;
+    onServer({"DROP DATABASE IF EXISTS " + kAgencyDatabase, "CREATE DATABASE " + kAgencyDatabase},
+             server);
+    QCOMPARE(onServer({"SELECT 1"}).toInt(), 1);
+}
+
+void ServiceYearPgTest::cleanupTestCase() {
+    if (vxtest::pgAvailable())
+        onServer({"DROP DATABASE IF EXISTS " + kAgencyDatabase}, vxtest::pgServer().database);
+}
+
+void ServiceYearPgTest::init() {
     onServer({"SET client_min_messages TO warning", "DROP SCHEMA IF EXISTS \"2557\" CASCADE",
               "DROP SCHEMA IF EXISTS \"2558\" CASCADE"});
 }
@@ -99,7 +115,7 @@ FrmMain& ServiceYearPgTest::start() {
         settings.setValue("Server/Port", pg.port);
         settings.setValue("Server/User", pg.user);
         settings.setValue("Server/Password", pg.password);
-        settings.setValue("Server/Database", pg.database);
+        settings.setValue("Server/Database", kAgencyDatabase);
     }
     window_ = std::make_unique<FrmMain>("ZRN44A", folder_->path());
     window_->Start();
