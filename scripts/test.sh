@@ -3,11 +3,12 @@
 # every test headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash scripts/install-deps.sh
 bash scripts/build.sh
 pgdir=$(mktemp -d /tmp/vexmir-pg.XXXXXX)
-trap 'bash scripts/pg-test-server.sh stop "$pgdir"' EXIT
-eval "$(bash scripts/pg-test-server.sh start "$pgdir")"
+trap 'bash "$root/scripts/pg-test-server.sh" stop "$pgdir"' EXIT
+eval "$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")"
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"
