@@ -2,9 +2,23 @@
 
 #include <QString>
 
+#include <memory>
+
+class QLockFile;
+
 namespace vx {
+
+class FrmMain;
 
 // Starts the program in the given edition and runs it until its main window closes.
 int RunVexmir(int argc, char** argv, const QString& editionCode);
+
+// What a start leaves running: the main window and the lock that keeps a second
+// instance away. Empty when another instance runs (it has been told so).
+struct RunningProgram {
+    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<FrmMain> window;
+};
+RunningProgram StartProgram(const QString& editionCode, const QString& programFolder);
 
 }  // namespace vx

@@ -74,11 +74,13 @@ void LoadSettings() {
         settings.value(QStringLiteral("Database/SupervisorInitialPassword"), QStringLiteral("SUPERVISOR"))
             .toString();
     s.SqlServerName.clear();
+    s.SqlDatabaseName.clear();
     s.DbUser.clear();
     s.DbPassword.clear();
     if (s.isAgency()) {
         s.SqlServerName = settings.value(QStringLiteral("Server/Name")).toString();
         s.SqlServerPort = settings.value(QStringLiteral("Server/Port"), 5432).toInt();
+        s.SqlDatabaseName = settings.value(QStringLiteral("Server/Database"), QStringLiteral("vexmir")).toString();
         s.DbUser = settings.value(QStringLiteral("Server/User"), QStringLiteral("sa")).toString();
         s.DbPassword = settings.value(QStringLiteral("Server/Password")).toString();
     }

@@ -39,6 +39,7 @@ struct SharedState {
     QString DbPassword;
     QString SqlServerName;
     int SqlServerPort = 5432;
+    QString SqlDatabaseName;  // the agency's one database; a schema in it per service year
     QString DatabasePassword;
     QString SupervisorInitialPassword;
     float RoundingUnit = 0.01f;

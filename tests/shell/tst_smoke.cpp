@@ -1,0 +1,140 @@
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Starts the built program for real on a virtual X display, sees its main window
+// with the Thai title, keeps a screenshot and closes it as the session would.
+class SmokeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mainWindowShowsOnX();
+    // Run by mainWindowShowsOnX as a child process on the virtual display.
+    void grabScreen();
+
+private:
+    bool startDisplay();
+    QString windowLine(const QString& titleStart);
+    QProcessEnvironment displayEnvironment() const;
+
+    std::unique_ptr<QProcess> xvfb_;
+    QString display_;
+};
+
+QProcessEnvironment SmokeTest::displayEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("LANG", "C.UTF-8");
+    env.remove("XAUTHORITY");
+    return env;
+}
+
+bool SmokeTest::startDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) return false;
+    for (int n = 91; n < 140; ++n) {
+        if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
+            QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        xvfb_ = std::make_unique<QProcess>();
+        xvfb_->start(xvfb,
+                     {QString(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        if (!xvfb_->waitForStarted()) return false;
+        for (int i = 0; i < 100 && xvfb_->state() == QProcess::Running; ++i) {
+            if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
+                display_ = QString(":%1").arg(n);
+                return true;
+            }
+            QTest::qWait(50);
+        }
+        xvfb_->kill();
+        xvfb_->waitForFinished();
+    }
+    return false;
+}
+
+// The line of xwininfo's window tree for the window whose title starts so.
+QString SmokeTest::windowLine(const QString& titleStart) {
+    QProcess tree;
+    tree.start("xwininfo", {"-display", display_, "-root", "-tree"});
+    tree.waitForFinished();
+    for (const QString& line : QString::fromUtf8(tree.readAllStandardOutput()).split('\n'))
+        if (line.contains("\"" + titleStart)) return line.trimmed();
+    return QString();
+}
+
+void SmokeTest::mainWindowShowsOnX() {
+    if (!startDisplay() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+        if (vxtest::runningInCi()) QFAIL("Xvfb and xwininfo are needed for the smoke test");
+        QSKIP("no Xvfb or xwininfo");
+    }
+    QTemporaryDir folder;
+    const QDir built(vxtest::builtProgramFolder());
+    for (const char* name : {"vexmir", "ZRN_Data.MDB", "ZRN_System.MDB", "System.ini"})
+        QVERIFY2(QFile::copy(built.filePath(name), folder.filePath(name)), qPrintable(name));
+
+    QProcess program;
+    program.setProcessEnvironment(displayEnvironment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(folder.filePath("vexmir"), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!windowLine("Vexmir for Sub Hospital").isEmpty(), 20000);
+
+    const QString id = windowLine("Vexmir for Sub Hospital").section(' ', 0, 0);
+    QProcess title;
+    title.setProcessEnvironment(displayEnvironment());
+    title.start("xprop", {"-display", display_, "-id", id, "_NET_WM_NAME"});
+    QVERIFY(title.waitForFinished());
+    const QString wmName = QString::fromUtf8(title.readAllStandardOutput());
+    QVERIFY2(wmName.contains(QString::fromUtf8("โปรแกรมบันทึกข้อมูลการรักษาผู้ประกันตน")),
+             qPrintable(wmName));
+    QVERIFY(QFile::exists(folder.filePath("Temp")));
+
+    const QString shot = QDir::current().filePath("smoke-mainwindow.png");
+    QFile::remove(shot);
+    QProcess grab;
+    QProcessEnvironment env = displayEnvironment();
+    env.insert("VEXMIR_SMOKE_SHOT", shot);
+    grab.setProcessEnvironment(env);
+    grab.start(QCoreApplication::applicationFilePath(), {"grabScreen"});
+    QVERIFY(grab.waitForFinished(30000));
+    QCOMPARE(grab.exitCode(), 0);
+    const QImage image(shot);
+    QCOMPARE(image.size(), QSize(1280, 800));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 3, "the screen shows no window");
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(folder.filePath("Vexmir.lock")));
+
+    xvfb_->terminate();
+    xvfb_->waitForFinished();
+}
+
+void SmokeTest::grabScreen() {
+    const QString shot = qEnvironmentVariable("VEXMIR_SMOKE_SHOT");
+    if (shot.isEmpty()) QSKIP("only run as the smoke test's screenshot helper");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    QVERIFY(screen->grabWindow(0).save(shot));
+}
+
+QTEST_MAIN(SmokeTest)
+#include "tst_smoke.moc"
