@@ -2,6 +2,7 @@
 
 #include "shell/mainwindow/frmmain.h"
 #include "shell/mainwindow/singleinstance.h"
+#include "shell/schema/schemacolumnfacts.h"
 #include "shell/windowregistration.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ RunningProgram StartProgram(const QString& editionCode, const QString& programFo
         return program;
     }
     RegisterSystemWindows();
+    schema::InstallSchemaColumnFacts();
     program.window = std::make_unique<FrmMain>(editionCode, programFolder);
     program.window->Start();
     program.window->setWindowState(Qt::WindowMaximized);

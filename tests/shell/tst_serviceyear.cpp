@@ -4,6 +4,7 @@
 #include "shell/mainwindow/frmmain.h"
 #include "shell/serviceyear/firstrun.h"
 #include "shell/serviceyear/yearcreation.h"
+#include "shell/yearadmin/yearfileinuse.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -269,6 +270,10 @@ void ServiceYearTest::mainRoadWithMonthlyYear() {
     QCOMPARE(state().ThisMainHospitalCode, QString("111111111"));
     QCOMPARE(state().ThisSubHospitalCode, QString("111111111"));
     QVERIFY(w.menuItem("mnuFileItem", 9)->isEnabled());
+    // The open year is marked in use until the program lets it go.
+    QVERIFY(IsYearFileInUse(yearFile("2547")));
+    QVERIFY(w.close());
+    QVERIFY(!IsYearFileInUse(yearFile("2547")));
 }
 
 void ServiceYearTest::yearWithoutOwnRowForgetsCodes() {
@@ -280,7 +285,10 @@ void ServiceYearTest::yearWithoutOwnRowForgetsCodes() {
     openYear(script, "2557");
     QCOMPARE(state().ThisSubHospitalCode, QString("111111111"));
 
-    openYear(script, "2558");  // the first-time dialog leaves the hospital unset
+    chooseYear(script, "2558");
+    script.message("1", kSupervisorLogin);
+    script.dialog([](QDialog* d) { d->reject(); });  // the first-time choice is abandoned
+    window_->menuClicked("mnuFileItem", 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(state().CurrentServiceYear, QString("2558"));
     QVERIFY(!state().HospitalIsSet);
@@ -291,6 +299,8 @@ void ServiceYearTest::yearWithoutOwnRowForgetsCodes() {
     QVERIFY(w.menuItem("mnuFileItem", 11)->isEnabled());
     QCOMPARE(StatusPanels::text(1), QString::fromUtf8("ปีการใช้บริการ : "));
     QCOMPARE(DataConnection().databaseName(), yearFile("2558"));
+    QVERIFY(!IsYearFileInUse(yearFile("2557")));
+    QVERIFY(IsYearFileInUse(yearFile("2558")));
 }
 
 void ServiceYearTest::secondYearCopiesMasterData() {

@@ -13,6 +13,7 @@
 #include "shell/mainwindow/menudefs.h"
 #include "shell/serviceyear/openyear.h"
 #include "shell/serviceyear/yearcreation.h"
+#include "shell/serviceyear/yeardb.h"
 #include "shell/windowregistration.h"
 #include "shell/yearadmin/yearadmin.h"
 
@@ -355,7 +356,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    CloseConnection(kDataConnection);
+    CloseYearDataConnection();
     CloseConnection(kSystemConnection);
     event->accept();
 }

@@ -95,9 +95,9 @@ bool OpenYearConnection(const QString& year) {
         // The year that is open stays open until the new one is known to open.
         OpenYearDatabase(kProbeConnection, *dbName);
         CloseConnection(kProbeConnection);
-        CloseConnection(kDataConnection);
+        CloseYearDataConnection();
         try {
-            OpenYearDatabase(kDataConnection, *dbName);
+            OpenYearDataConnection(*dbName);
         } catch (const DataError&) {
             forgetOpenYear();
             throw;

@@ -4,6 +4,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
+#include "shell/yearadmin/yearfileinuse.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -86,6 +87,18 @@ QSqlDatabase OpenYearDatabase(const QString& connectionName, const QString& dbNa
     CloseConnection(connectionName);
     const QString text = u"Could not find the service year '"_s + dbName + u"' on the server."_s;
     throw DataError(DataErrorNumber::FileNotFound, text, text);
+}
+
+void OpenYearDataConnection(const QString& dbName) {
+    OpenYearDatabase(kDataConnection, dbName);
+    if (!state().isAgency()) MarkYearFileInUse(YearFilePath(dbName));
+}
+
+void CloseYearDataConnection() {
+    const QString openYear = state().YearDbName;
+    CloseConnection(kDataConnection);
+    if (!state().isAgency() && IsServiceYearName(openYear))
+        ReleaseYearFileInUse(YearFilePath(openYear));
 }
 
 }  // namespace vx

@@ -36,6 +36,12 @@ QSqlDatabase OpenYearDatabase(const QString& connectionName, const QString& dbNa
 // The agency database itself, no year schema first on the search path.
 QSqlDatabase OpenAgencyDatabase(const QString& connectionName);
 
+// Opens the year as the data connection and marks its file in use, so that a
+// restore or compaction elsewhere waits until this workstation lets it go.
+void OpenYearDataConnection(const QString& dbName);
+// Closes the data connection and releases the open year's in-use mark.
+void CloseYearDataConnection();
+
 // A schema name for SQL text: the year quoted as an identifier.
 QString QuotedSchema(const QString& dbName);
 
