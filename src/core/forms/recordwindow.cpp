@@ -76,6 +76,8 @@ RecordWindow::RecordWindow(QWidget* parent) : QWidget(parent) {
 
     toolbar_ = CreateToolbarMenu(this);
     toolbar_->move(0, 0);
+    // The New button lies under the toolbar: it takes the focus but is not seen.
+    toolbar_->setAutoFillBackground(true);
     toolbar_->raise();
     connect(toolbar_, &QToolBar::actionTriggered, this, &RecordWindow::onToolbar);
 }

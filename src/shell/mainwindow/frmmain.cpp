@@ -116,11 +116,14 @@ void FrmMain::buildMenus() {
             menu = menus_.value(def.array);
         }
         for (const MenuItemDef& item : def.items) {
-            auto* action = new QAction(item.english, menu);
+            const bool separator = item.english == QLatin1String("-");
+            // A separator keeps its caption "-" as a property only: a text would
+            // be drawn beside the line.
+            auto* action = new QAction(separator ? QString() : item.english, menu);
             action->setObjectName(MenuItemName(def.array, item.index));
             action->setProperty(kEnglishCaption, item.english);
             action->setProperty(kFormKey, item.key);
-            action->setSeparator(item.english == QLatin1String("-"));
+            action->setSeparator(separator);
             if (!item.shortcut.isEmpty()) action->setShortcut(QKeySequence(item.shortcut));
             action->setVisible(!item.hidden);
             if (!item.submenu.isEmpty()) {
@@ -270,8 +273,8 @@ void FrmMain::SetThaiMenuCaptions() {
     for (const MenuArrayDef& def : MainMenuDefs()) {
         if (!def.menuName.isEmpty()) menuNamed(def.menuName)->setTitle(def.thai);
         for (const MenuItemDef& item : def.items) {
-            if (item.thai.isEmpty()) continue;
             QAction* action = menuItem(def.array, item.index);
+            if (item.thai.isEmpty() || action->isSeparator()) continue;
             action->setText(item.thai);
             if (QMenu* submenu = action->menu()) submenu->setTitle(item.thai);
         }
