@@ -82,6 +82,7 @@ private slots:
     void hospitalInUseIsNotDeleted();
     void ownRowsAreNeverDeleted();
     void listOffersOtherHospitalsOfTheMode();
+    void ownRowInTheMainEdition();
     void ownRowInTheNetworkEdition();
     void firstTimeModeRecordsTheMainHospital();
     void firstTimeModeInTheNetworkEdition_data();
@@ -305,6 +306,34 @@ void HospitalsTest::listOffersOtherHospitalsOfTheMode() {
     press(w, 4);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(offered, QStringList{"110000002S"});
+}
+
+// The own "MAIN" row carries the 9-character code, so its save always warns,
+// with no type word; the window closes once the row is written.
+void HospitalsTest::ownRowInTheMainEdition() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    QPointer<FrmThisHospital> w = open("FormThisHospital");
+    QVERIFY(w);
+    QCOMPARE(box(w, "editHospitalCode")->text(), kMain);
+    QVERIFY(!box(w, "editHospitalCode")->isEnabled());
+    QVERIFY(box(w, "editMainHospitalCode")->isHidden());
+    typeInto(w, "editTelephone", "02-999");
+    vxtest::PromptScript script;
+    script.box("Ok");
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text,
+             QString("สถานพยาบาลที่เลือกได้ถูกกำหนดเป็นโรงพยาบาล  ไว้แล้ว ต้องการบันทึกทับข้อมูลเดิมหรือไม่ ?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w || !w->isVisible());
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '" + kMain + "'";
+    QCOMPARE(year.value("SELECT Telephone" + row), QString("02-999"));
+    QCOMPARE(year.value("SELECT ThisHospital" + row), QString("1"));
+    QCOMPARE(year.value("SELECT HospitalType" + row), QString("MAIN"));
+    QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
+    QCOMPARE(year.value("SELECT Account" + row), QString("ACC"));
+    QCOMPARE(year.count("SubHospital"), 1);
 }
 
 void HospitalsTest::ownRowInTheNetworkEdition() {
