@@ -4,6 +4,7 @@
 #include "admin/hospitalyear.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
+#include "shell/serviceyear/openyear.h"
 #include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
@@ -52,12 +53,20 @@ QString shown(FirstTimeForm* form, const QString& name) {
 
 const QString kMustChoose = "กรุณาเลือกโรงพยาบาลของท่านเพื่อเข้าใช้งานโปรแกรม";
 
+struct MenuState : YearMenus {
+    bool enabled = true;
+    void EnableMenus(bool on) override { enabled = on; }
+    void ShowMenusForYear(bool) override {}
+};
+
 }  // namespace
 
 class FirstTimeTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { RegisterSystemWindows(); }
+    void ownHospitalAtFirstOpening_data();
+    void ownHospitalAtFirstOpening();
     void mainEditionRecordsItsOwnHospital();
     void networkEditionRecordsMainAndOwnRows_data();
     void networkEditionRecordsMainAndOwnRows();
@@ -67,6 +76,54 @@ private slots:
     void closingAfterAChoiceAsksToSave();
     void newInTheListOpensTheHospitalWindow();
 };
+
+// Opening a year without its own hospital: the main and network editions ask
+// for it and keep the user logged in with the codes read; the agency needs none.
+void FirstTimeTest::ownHospitalAtFirstOpening_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("mainCode");
+    QTest::addColumn<QString>("subCode");
+    QTest::newRow("main") << kEditionMain << true << "110000001"
+                          << "110000001";
+    QTest::newRow("network") << kEditionNetwork << true << "110000001"
+                             << "110000002S";
+    QTest::newRow("agency") << kEditionAgency << false << ""
+                            << "";
+}
+
+void FirstTimeTest::ownHospitalAtFirstOpening() {
+    QFETCH(QString, edition);
+    QFETCH(bool, asked);
+    QFETCH(QString, mainCode);
+    QFETCH(QString, subCode);
+    HospitalYear year(edition);
+    vxtest::PromptScript script;
+    if (asked) {
+        script.dialog([&](QDialog* d) {
+            FirstTimeForm* form = formOf(d);
+            if (!state().isMain()) enter(form, "editMainHospitalCode", "110000001");
+            enter(form, "editThisHospitalCode", state().isMain() ? "110000001" : "110000002");
+            press(form, 2);
+        });
+        script.box("Ok");
+    }
+    MenuState menus;
+    CheckThisHospital(menus);
+    ReadThisHospitalCodes();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(state().HospitalIsSet);
+    QVERIFY(menus.enabled);
+    QCOMPARE(state().CurrentUser, QString("CLERK"));
+    QCOMPARE(state().ThisMainHospitalCode, mainCode);
+    QCOMPARE(state().ThisSubHospitalCode, subCode);
+    QCOMPARE(year.count("SubHospital", "ThisHospital = 1"), asked ? (state().isMain() ? 1 : 2) : 0);
+
+    // Opened again, the year has its own hospital: nothing is asked.
+    CheckThisHospital(menus);
+    QVERIFY(state().HospitalIsSet);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
 
 void FirstTimeTest::mainEditionRecordsItsOwnHospital() {
     HospitalYear year(kEditionMain);

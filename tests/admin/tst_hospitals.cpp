@@ -82,8 +82,12 @@ private slots:
     void hospitalInUseIsNotDeleted();
     void ownRowsAreNeverDeleted();
     void listOffersOtherHospitalsOfTheMode();
+    void ownRowInTheMainEdition();
     void ownRowInTheNetworkEdition();
     void firstTimeModeRecordsTheMainHospital();
+    void firstTimeModeInTheNetworkEdition_data();
+    void firstTimeModeInTheNetworkEdition();
+    void firstTimeModeRefusedWritesNothing();
     void newInTheNationalListHandsOverToFirstTime();
     void codeTablesFillTheirNames();
 };
@@ -304,6 +308,34 @@ void HospitalsTest::listOffersOtherHospitalsOfTheMode() {
     QCOMPARE(offered, QStringList{"110000002S"});
 }
 
+// The own "MAIN" row carries the 9-character code, so its save always warns,
+// with no type word; the window closes once the row is written.
+void HospitalsTest::ownRowInTheMainEdition() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    QPointer<FrmThisHospital> w = open("FormThisHospital");
+    QVERIFY(w);
+    QCOMPARE(box(w, "editHospitalCode")->text(), kMain);
+    QVERIFY(!box(w, "editHospitalCode")->isEnabled());
+    QVERIFY(box(w, "editMainHospitalCode")->isHidden());
+    typeInto(w, "editTelephone", "02-999");
+    vxtest::PromptScript script;
+    script.box("Ok");
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text,
+             QString("สถานพยาบาลที่เลือกได้ถูกกำหนดเป็นโรงพยาบาล  ไว้แล้ว ต้องการบันทึกทับข้อมูลเดิมหรือไม่ ?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!w || !w->isVisible());
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '" + kMain + "'";
+    QCOMPARE(year.value("SELECT Telephone" + row), QString("02-999"));
+    QCOMPARE(year.value("SELECT ThisHospital" + row), QString("1"));
+    QCOMPARE(year.value("SELECT HospitalType" + row), QString("MAIN"));
+    QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
+    QCOMPARE(year.value("SELECT Account" + row), QString("ACC"));
+    QCOMPARE(year.count("SubHospital"), 1);
+}
+
 void HospitalsTest::ownRowInTheNetworkEdition() {
     HospitalYear year(kEditionNetwork);
     addOwnMainRow();
@@ -354,6 +386,65 @@ void HospitalsTest::firstTimeModeRecordsTheMainHospital() {
     QCOMPARE(year.value("SELECT FullName" + main), QString("รพ.หลัก"));
     QCOMPARE(year.value("SELECT HospitalType2Code" + main), QString("<null>"));
     QCOMPARE(year.value("SELECT OldCode" + main), QString("<null>"));
+}
+
+// A network year that knows its main hospital gets its own network row under
+// it; one that does not gets its main hospital first, so that no own row
+// stands without a main hospital.
+void HospitalsTest::firstTimeModeInTheNetworkEdition_data() {
+    QTest::addColumn<bool>("yearHasMain");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("mainCode");
+    QTest::newRow("year with its main hospital") << true << "110000002S"
+                                                 << "SUB" << kMain;
+    QTest::newRow("year without one") << false << "110000001"
+                                      << "MAIN"
+                                      << "110000001";
+}
+
+void HospitalsTest::firstTimeModeInTheNetworkEdition() {
+    QFETCH(bool, yearHasMain);
+    QFETCH(QString, stored);
+    QFETCH(QString, type);
+    QFETCH(QString, mainCode);
+    HospitalYear year(kEditionNetwork);
+    if (yearHasMain) addSubHospital(kMain, "MAIN", 1, "รพ.หลัก");
+    FrmThisHospital* w = open("FormMainHospitalFirstTime");
+    QVERIFY(w);
+    if (yearHasMain) {
+        QVERIFY(!box(w, "editHospitalCode")->isEnabled());
+        box(w, "editHospitalCode")->setText("110000002");
+        typeInto(w, "editFullName", "รพ.ลูกข่าย");
+        typeInto(w, "editProvinceCode", "11");
+    } else {
+        typeInto(w, "editHospitalCode", kMain);
+    }
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '" + stored + "'";
+    QCOMPARE(year.value("SELECT HospitalType" + row), type);
+    QCOMPARE(year.value("SELECT MainHospitalCode" + row), mainCode);
+    QCOMPARE(year.value("SELECT ThisHospital" + row), QString("1"));
+    QCOMPARE(year.count("SubHospital", "MainHospitalCode IS NULL"), 0);
+    QCOMPARE(year.count("MainHospital"), yearHasMain ? 0 : 1);
+}
+
+void HospitalsTest::firstTimeModeRefusedWritesNothing() {
+    HospitalYear year(kEditionMain);
+    year.setLevels(2, 3);
+    FrmThisHospital* w = open("FormMainHospitalFirstTime");
+    QVERIFY(w);
+    typeInto(w, "editHospitalCode", kMain);
+    vxtest::PromptScript script;
+    script.message("2");  // the login offered instead is cancelled
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year.count("SubHospital"), 0);
+    QCOMPARE(year.count("MainHospital"), 0);
+    QVERIFY(ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+    QVERIFY(w->isDirty());
 }
 
 void HospitalsTest::newInTheNationalListHandsOverToFirstTime() {

@@ -347,7 +347,7 @@ bool FirstTimeForm::SaveFirstTimeHospital(int& fieldId) {
     const FirstTimeSaveResult result = SaveFirstTimeRows(choice);
     SetBusyCursor(kPointerDefault);
     if (result == FirstTimeSaveResult::Failed)
-        PlatformMessageBox(QStringLiteral("ไม่สามารถบันทึกข้อมูลได้"), kBoxTitle,
+        PlatformMessageBox(QStringLiteral("ไม่สามารถบันทึกข้อมูลได้"), QString(),
                            QStringLiteral("critical"));
     if (result != FirstTimeSaveResult::Saved) return false;
     state().HospitalIsSet = true;

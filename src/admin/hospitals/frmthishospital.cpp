@@ -262,8 +262,9 @@ void FrmThisHospital::ArrangeForMode() {
         case Mode::FirstTime: {
             labelType_->setVisible(true);
             for (QRadioButton* option : {optMain_, optSub_, optSupra_}) option->setVisible(true);
-            // The network edition enters its own hospital here, as a network row.
-            QRadioButton* own = state().isNetwork() ? optSub_ : optMain_;
+            // The network edition enters its own hospital here, as a network row
+            // of the year's main hospital; a year without one gets that first.
+            QRadioButton* own = entersOwnNetworkRow() ? optSub_ : optMain_;
             own->setEnabled(true);
             own->setChecked(true);
             if (!mainCode_.isEmpty()) {
@@ -608,8 +609,8 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
     if (isNetworkOrSupra()) mainCode = mainCode_;
     if (firstTime) {
         ownRow = true;
-        type = state().isNetwork() ? kTypeSub : kTypeMain;
-        mainCode = state().isNetwork() ? mainCode_ : code;
+        type = entersOwnNetworkRow() ? kTypeSub : kTypeMain;
+        mainCode = entersOwnNetworkRow() ? mainCode_ : code;
         editShortName_->setText(editFullName_->text());
     }
     const QString fullName = editFullName_->text();
@@ -709,7 +710,7 @@ void FrmThisHospital::DeleteRecord() {
     try {
         const QString usage = HospitalUsageMessage(code);
         if (!usage.isEmpty()) {
-            PlatformMessageBox(usage, QStringLiteral("ZRN"), QString(), {QStringLiteral("Ok")});
+            PlatformMessageBox(usage, QString(), QString(), {QStringLiteral("Ok")});
             return;
         }
     } catch (const DataError& error) {

@@ -74,6 +74,9 @@ private:
     QString codeToStore() const;
     void selectTypeOption(const QString& type);
     bool isNetworkOrSupra() const { return mode_ == Mode::Network || mode_ == Mode::Supra; }
+    // First-time mode of the network edition in a year that has its main
+    // hospital: the row entered is this hospital's own network row.
+    bool entersOwnNetworkRow() const { return state().isNetwork() && !mainCode_.isEmpty(); }
     void afterToolbar(QAction* action);
 
     Mode mode_ = Mode::ThisHospital;
