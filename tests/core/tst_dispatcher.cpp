@@ -229,6 +229,12 @@ void DispatcherTest::userNameAndPasswordIgnoreCase() {
     script.message("1", {"  boss ", "BossPw"});
     QVERIFY(Login(LoginPrompt()));
     QCOMPARE(state().CurrentUser, QString("BOSS"));
+    const PromptRequest& box = script.last();
+    QCOMPARE(box.boxKind, 6);
+    QCOMPARE(box.caption, QString("MESSAGE"));
+    QCOMPARE(box.thaiText, QString("กรุณาป้อนชื่อผู้ใช้และรหัสผ่าน"));
+    QCOMPARE(box.details.value("maxLength1").toInt(), 0);
+    QCOMPARE(box.details.value("maxLength2").toInt(), 0);
 }
 
 void DispatcherTest::plainStoredPasswordBecomesHashAtLogin() {
