@@ -44,6 +44,7 @@ class CalendarTest : public QObject {
 private slots:
     void init();
     void clickDayThenOkReturnsIt();
+    void otherWindowsShowTheHourglassMeanwhile();
     void doubleClickAndKeysClose_data();
     void doubleClickAndKeysClose();
     void cancelReturnsInitialOrEmpty_data();
@@ -84,6 +85,22 @@ void CalendarTest::clickDayThenOkReturnsIt() {
     QCOMPARE(PickDate("15/05/2024", 100, 100), QString("20/05/2024"));
     QVERIFY(opened);
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void CalendarTest::otherWindowsShowTheHourglassMeanwhile() {
+    QWidget mainWindow;
+    mainWindow.show();
+    Qt::CursorShape meanwhile = Qt::ArrowCursor;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        meanwhile = mainWindow.cursor().shape();
+        QCOMPARE(d->cursor().shape(), Qt::ArrowCursor);
+        press(d, "BtnCancel");
+    });
+    PickDate("15/05/2024", 100, 100);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(meanwhile, Qt::WaitCursor);
+    QCOMPARE(mainWindow.cursor().shape(), Qt::ArrowCursor);
 }
 
 void CalendarTest::doubleClickAndKeysClose_data() {

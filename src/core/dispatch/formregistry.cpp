@@ -115,7 +115,9 @@ QString windowClassOf(const QString& key) {
     return kindOf(key) == KeyKind::Window ? registry().classOfKey.value(key) : QString();
 }
 
-QStringList allKeys() { return registry().keys; }
+QStringList allKeys() {
+    return registry().keys;
+}
 
 // An empty maker or job withdraws the registration.
 void registerWindowClass(const QString& windowClass, WindowMaker maker) {
@@ -134,9 +136,12 @@ void registerWorker(const QString& key, WorkerJob job) {
 
 bool isAvailable(const QString& key) {
     switch (kindOf(key)) {
-        case KeyKind::Window: return registry().makers.contains(windowClassOf(key));
-        case KeyKind::Worker: return registry().jobs.contains(key);
-        case KeyKind::Unknown: break;
+        case KeyKind::Window:
+            return registry().makers.contains(windowClassOf(key));
+        case KeyKind::Worker:
+            return registry().jobs.contains(key);
+        case KeyKind::Unknown:
+            break;
     }
     return false;
 }
@@ -153,6 +158,8 @@ QWidget* makeWindow(const QString& key) {
     return maker ? maker() : nullptr;
 }
 
-WorkerJob workerJob(const QString& key) { return registry().jobs.value(key); }
+WorkerJob workerJob(const QString& key) {
+    return registry().jobs.value(key);
+}
 
 }  // namespace vx::FormRegistry

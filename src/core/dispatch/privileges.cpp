@@ -1,6 +1,7 @@
 #include "core/dispatch/privileges.h"
 
 #include "core/data/dataaccess.h"
+#include "core/data/dataerror.h"
 #include "core/security/passwordhash.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
@@ -16,7 +17,6 @@ namespace vx {
 namespace {
 
 constexpr int kErrItemNotFound = 3265;
-constexpr int kErrProvider = -2147217900;
 
 const BilingualText kRefusalPrompt{
     QStringLiteral("Sorry. You do not have access priviledge to This Program or This "
@@ -26,16 +26,24 @@ const BilingualText kRefusalPrompt{
 const BilingualText kWrongLoginPrompt{QStringLiteral("Incorrect UserName or Password,Try again."),
                                       QStringLiteral("ชื่อหรือรหัสผ่านไม่ถูกต้อง,กรุณาป้อนอีกครั้ง")};
 
-void execOrThrow(QSqlQuery& query) {
-    if (!query.exec()) throw PrivilegeError(kErrProvider, query.lastError().text());
+void execOrThrow(QSqlQuery& query, const QSqlDatabase& db) {
+    if (query.exec()) return;
+    const DataError error = DataErrorFromSql(db, query.lastError());
+    throw PrivilegeError(error.number(),
+                         error.description().isEmpty() ? error.messageText() : error.description());
 }
 
-// The current user's level in column; nullopt when the user has no row.
+// The current user's level in column; nullopt when the user has no row or
+// nobody is logged in (a row without a name grants nothing).
 std::optional<int> currentUserLevel(const QString& column) {
-    QSqlQuery query(DataConnection());
-    query.prepare(QStringLiteral("SELECT * FROM UserPrivilege WHERE UserName = ?"));
-    query.addBindValue(state().CurrentUser);
-    execOrThrow(query);
+    const QString user = state().CurrentUser.trimmed();
+    if (user.isEmpty()) return std::nullopt;
+    const QSqlDatabase db = DataConnection();
+    QSqlQuery query(db);
+    // User names compare without regard to case, as at the login.
+    query.prepare(QStringLiteral("SELECT * FROM UserPrivilege WHERE UPPER(UserName) = ?"));
+    query.addBindValue(user.toUpper());
+    execOrThrow(query, db);
     if (!query.next()) return std::nullopt;
     // The column name comes from FormProperties: it is looked up among the
     // row's real columns, never placed into the statement.
@@ -59,14 +67,27 @@ bool levelReaches(const QString& column, int requiredLevel) {
 // plain value by its hash on a match.
 bool passwordMatches(const QString& userName, const QString& storedPassword, const QString& typed) {
     if (!VerifyPassword(typed, storedPassword)) return false;
-    if (!IsPasswordHash(storedPassword)) {
-        QSqlQuery update(DataConnection());
-        update.prepare(QStringLiteral("UPDATE Users SET Password = ? WHERE UserName = ?"));
-        update.addBindValue(HashPassword(typed));
-        update.addBindValue(userName);
-        execOrThrow(update);
-    }
+    if (IsPasswordHash(storedPassword)) return true;
+    const QString hashed = HashPassword(typed);
+    if (hashed.isEmpty()) return true;  // no hash could be made: keep the old value for now
+    const QSqlDatabase db = DataConnection();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE Users SET Password = ? WHERE UserName = ?"));
+    update.addBindValue(hashed);
+    update.addBindValue(userName);
+    execOrThrow(update, db);
     return true;
+}
+
+// The Users row of the name, found without regard to case, and its password.
+bool credentialsMatch(const QString& typedName, const QString& typedPassword) {
+    const QSqlDatabase db = DataConnection();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT UserName, Password FROM Users WHERE UPPER(UserName) = ?"));
+    query.addBindValue(typedName.toUpper());
+    execOrThrow(query, db);
+    return query.next() &&
+           passwordMatches(query.value(0).toString(), query.value(1).toString(), typedPassword);
 }
 
 }  // namespace
@@ -77,15 +98,17 @@ BilingualText LoginPrompt() {
 }
 
 QString PrivilegeColumnOf(const QString& key) {
-    QSqlQuery query(SystemConnection());
+    const QSqlDatabase db = SystemConnection();
+    QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT FldName FROM FormProperties WHERE Name = ?"));
     query.addBindValue(key);
-    execOrThrow(query);
+    execOrThrow(query, db);
     return query.next() ? query.value(0).toString() : QStringLiteral("ProgrammerErr");
 }
 
 bool CheckPrivilege(const QString& key, int requiredLevel) {
-    TestDataConnection();
+    // An unreachable year database has been reported and the program is ending.
+    if (!TestDataConnection()) return false;
     const QString column = PrivilegeColumnOf(key);
     while (!levelReaches(column, requiredLevel)) {
         if (!Login(kRefusalPrompt)) return false;
@@ -100,13 +123,9 @@ bool Login(const BilingualText& firstPrompt) {
         QVariant password;
         if (ShowMessage(BoxLogin, prompt.english, prompt.thai, name, password) != kResultOk)
             return false;
+        // Names are kept trimmed; a blank name is nobody's, whatever the table holds.
         const QString typedName = name.toString().trimmed();
-        QSqlQuery query(DataConnection());
-        query.prepare(QStringLiteral("SELECT UserName, Password FROM Users WHERE UPPER(UserName) = ?"));
-        query.addBindValue(typedName.toUpper());
-        execOrThrow(query);
-        if (query.next() &&
-            passwordMatches(query.value(0).toString(), query.value(1).toString(), password.toString())) {
+        if (!typedName.isEmpty() && credentialsMatch(typedName, password.toString())) {
             state().CurrentUser = typedName.toUpper();
             SetStatusPanel(QStringLiteral("User"), state().CurrentUser);
             return true;

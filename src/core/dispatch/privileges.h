@@ -25,9 +25,12 @@ BilingualText LoginPrompt();
 // FormProperties has no row for it.
 QString PrivilegeColumnOf(const QString& key);
 // True when the current user, or the user who logs in instead, holds at least
-// requiredLevel for key. Throws PrivilegeError when the level cannot be read.
+// requiredLevel for key; nobody logged in holds nothing. False at once when the
+// year database cannot be reached (reported, and the program is ending).
+// Throws PrivilegeError when the level cannot be read.
 bool CheckPrivilege(const QString& key, int requiredLevel);
-// The login loop; true once a user has logged in, false on Cancel.
+// The login loop; true once a user has logged in, false on Cancel. The name is
+// found without regard to case; a blank name never logs in.
 bool Login(const BilingualText& prompt);
 
 }  // namespace vx

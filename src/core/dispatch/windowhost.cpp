@@ -32,8 +32,12 @@ QWidget* frameOf(QWidget* window) {
 
 }  // namespace
 
-void attach(QMdiArea* area) { attachedArea() = area; }
-QMdiArea* area() { return attachedArea(); }
+void attach(QMdiArea* area) {
+    attachedArea() = area;
+}
+QMdiArea* area() {
+    return attachedArea();
+}
 
 void addWindow(QWidget* window) {
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -54,9 +58,20 @@ QList<QWidget*> loadedWindows() {
     return list;
 }
 
-QString tagOf(const QWidget* window) { return window->property(kTagProperty).toString(); }
+QList<QWidget*> loadedForms() {
+    QList<QWidget*> forms;
+    if (QMdiArea* mdi = attachedArea()) forms.append(mdi->window());
+    forms.append(loadedWindows());
+    return forms;
+}
 
-void setTag(QWidget* window, const QString& key) { window->setProperty(kTagProperty, key); }
+QString tagOf(const QWidget* window) {
+    return window->property(kTagProperty).toString();
+}
+
+void setTag(QWidget* window, const QString& key) {
+    window->setProperty(kTagProperty, key);
+}
 
 void bringForward(QWidget* window) {
     QWidget* frame = frameOf(window);

@@ -19,6 +19,9 @@ QMdiArea* area();
 void addWindow(QWidget* window);
 // Every loaded window that carries a form key, in the order they were added.
 QList<QWidget*> loadedWindows();
+// The collection the dispatcher searches: the main window first (when one is
+// attached), then loadedWindows().
+QList<QWidget*> loadedForms();
 // The key a window was dispatched under (its Tag).
 QString tagOf(const QWidget* window);
 void setTag(QWidget* window, const QString& key);

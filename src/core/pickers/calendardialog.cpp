@@ -1,11 +1,12 @@
 #include "core/pickers/calendardialog.h"
 
+#include "core/pickers/busywindows.h"
 #include "core/pickers/clicklabel.h"
 #include "core/pickers/pickernames.h"
 #include "core/pickers/popupplacement.h"
-#include "core/ui/windowhelpers.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -215,6 +216,7 @@ void CalendarDialog::reject() {
 }
 
 QString PickDate(const QString& initial, int top, int left) {
+    const BusyWindows busy;
     CalendarDialog calendar(initial, state().CalendarEraFlag, QApplication::activeWindow());
     const QPoint wanted(left, top);
     calendar.move(PlaceCalendar(wanted, ScreenGeometryAt(wanted)));

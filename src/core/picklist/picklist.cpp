@@ -1,13 +1,13 @@
 #include "core/picklist/picklist.h"
 
 #include "core/dispatch/privileges.h"
+#include "core/pickers/busywindows.h"
 #include "core/picklist/frmeditpopup.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -18,27 +18,6 @@ QStringList PickListCaptions;
 QStringList PickListFieldNames;
 
 namespace {
-
-// The hourglass on every loaded window while the list runs; the list itself,
-// created later, shows the arrow.
-class BusyWindows {
-public:
-    BusyWindows() {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            window->setCursor(Qt::WaitCursor);
-            windows_.append(window);
-        }
-    }
-    ~BusyWindows() {
-        for (const QPointer<QWidget>& window : windows_)
-            if (window) window->unsetCursor();
-    }
-    BusyWindows(const BusyWindows&) = delete;
-    BusyWindows& operator=(const BusyWindows&) = delete;
-
-private:
-    QList<QPointer<QWidget>> windows_;
-};
 
 // The wide sizes are asked for one call at a time: whatever way the call ends,
 // the next list does not inherit them.
