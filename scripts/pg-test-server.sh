@@ -16,9 +16,11 @@ start)
     password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
     printf '%s\n' "$password" >"$dir/pw"
     [ "$(id -u)" = 0 ] && chown postgres "$dir/pw"
-    run_as_pg "$bindir/initdb" -D "$dir/data" -U vexmir --pwfile="$dir/pw" -A scram-sha-256 >"$dir/initdb.log" 2>&1
+    run_as_pg "$bindir/initdb" -D "$dir/data" -U vexmir --pwfile="$dir/pw" -A scram-sha-256 \
+        >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
     run_as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off" start >/dev/null
+        -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$dir -c fsync=off" \
+        start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
     PGPASSWORD=$password "$bindir/psql" -h 127.0.0.1 -p "$port" -U vexmir -d postgres -q \
         -c "CREATE DATABASE vexmir" >/dev/null
     echo "export VEXMIR_PG_HOST=127.0.0.1 VEXMIR_PG_PORT=$port VEXMIR_PG_USER=vexmir VEXMIR_PG_PASSWORD=$password VEXMIR_PG_DATABASE=vexmir"

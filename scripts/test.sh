@@ -8,7 +8,9 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 pgdir=$(mktemp -d /tmp/vexmir-pg.XXXXXX)
 trap 'bash "$root/scripts/pg-test-server.sh" stop "$pgdir"' EXIT
-eval "$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")"
+# A server that does not start stops the run here (eval alone would hide the failure).
+pgenv=$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")
+eval "$pgenv"
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"

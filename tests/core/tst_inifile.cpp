@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,12 +83,19 @@ void IniFileTest::readsLikeTheProfileService_data() {
                                    << "ชื่อ"
                                    << ""
                                    << "โรงพยาบาล";
-    QStringEncoder thai("windows-874");
+    // "ทำหมัน" and the code page's own quotation marks, as a Thai Windows editor saves them.
     QTest::newRow("thai in windows-874")
-        << QByteArray(thai.encode(QStringLiteral("[Sterilize]\nICD10=ทำหมัน\n"))) << "Sterilize"
+        << QByteArray("[Sterilize]\r\nICD10=\x93\xB7\xD3\xCB\xC1\xD1\xB9\x94\r\n") << "Sterilize"
         << "ICD10"
         << "Z302"
-        << "ทำหมัน";
+        << "“ทำหมัน”";
+    QTest::newRow("thai section in windows-874")
+        << QByteArray("[\xCB\xC1\xD1\xB9]\nICD10=Z301\n") << "หมัน"
+        << "icd10"
+        << "Z302"
+        << "Z301";
+    QTest::newRow("empty file") << QByteArray() << s << k << "5"
+                                << "5";
     QTest::newRow("long value cut")
         << QByteArray("[System]\nDatabaseType=" + QByteArray(3000, 'x') + "\n") << s << k << "5"
         << QString(2047, 'x');

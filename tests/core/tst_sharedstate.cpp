@@ -89,6 +89,13 @@ void SharedStateTest::exchangeSlotsClearToEmptyText() {
         QCOMPARE(ExchangeSlot(n).typeId(), QMetaType::QString);
         QVERIFY(ExchangeSlot(n).toString().isEmpty());
     }
+    // A slot number out of range reaches none of the five.
+    for (int wrong : {0, 6, -1}) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QString("ExchangeSlot: no slot %1").arg(wrong)));
+        ExchangeSlot(wrong) = "stray";
+    }
+    for (int n = 1; n <= 5; ++n) QCOMPARE(ExchangeSlot(n), QVariant(QString()));
 }
 
 void SharedStateTest::settingsComeFromTheSettingsFile() {

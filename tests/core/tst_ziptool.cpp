@@ -130,7 +130,9 @@ void ZipToolTest::addThenExtractRoundTrips() {
     QDir().mkpath(dir.filePath("out"));
     writeFile(source, kThaiContent);
 
-    QVERIFY(RunZipTool(addMode, true, zip, source));
+    QString error = "left from before";
+    QVERIFY(RunZipTool(addMode, true, zip, source, &error));
+    QVERIFY(error.isEmpty());
     QCOMPARE(entryNames(zip), QStringList{fileName});  // stored without its folder
 
     QVERIFY(RunZipTool(extractMode, true, zip, dir.filePath("target/year")));
@@ -200,7 +202,9 @@ void ZipToolTest::hostileZipExtractsNothing() {
     QVERIFY(makeZip(zip, {{"good.txt", "good"}, {badName, outside.toUtf8() + "/evil", link}}));
     const QString target = dir.filePath("work/target");
 
-    QVERIFY(!RunZipTool("-extract", true, zip, target));
+    QString error;
+    QVERIFY(!RunZipTool("-extract", true, zip, target, &error));
+    QVERIFY2(error.startsWith("refused entry"), qPrintable(error));
     QCOMPARE(everythingIn(target), QStringList());
     QCOMPARE(everythingIn(outside), QStringList());
     QCOMPARE(everythingIn(dir.filePath("work")), QStringList());
@@ -227,6 +231,7 @@ void ZipToolTest::unreadableZipFails_data() {
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("cut short") << QByteArray("cut");  // filled in below
     QTest::newRow("bad checksum") << QByteArray("crc");
+    QTest::newRow("no entries") << QByteArray("PK\x05\x06") + QByteArray(18, '\0');
 }
 
 void ZipToolTest::unreadableZipFails() {
@@ -248,16 +253,22 @@ void ZipToolTest::unreadableZipFails() {
     writeFile(zip, content);
     const QString target = dir.filePath("target");
 
-    QVERIFY(!RunZipTool("-extract", true, zip, target));
+    QString error;
+    QVERIFY(!RunZipTool("-extract", true, zip, target, &error));
+    QVERIFY2(error.endsWith(": " + QDir::toNativeSeparators(zip)), qPrintable(error));
     QVERIFY(!QFile::exists(target + "/ZRN_Data.mdb"));
-    QVERIFY(!ExtractZipEntry(zip, "ZRN_Data.mdb", target));
+    error.clear();
+    QVERIFY(!ExtractZipEntry(zip, "ZRN_Data.mdb", target, true, &error));
+    QVERIFY2(!error.isEmpty(), "no reason given");
     QVERIFY(!QFile::exists(target + "/ZRN_Data.mdb"));
 }
 
 void ZipToolTest::missingInputStartsNothing() {
     QTemporaryDir dir;
     const QString zip = dir.filePath("out.zip");
-    QVERIFY(!RunZipTool("-add", true, zip, dir.filePath("missing.mdb")));
+    QString error;
+    QVERIFY(!RunZipTool("-add", true, zip, dir.filePath("missing.mdb"), &error));
+    QCOMPARE(error, "no such file: " + QDir::toNativeSeparators(dir.filePath("missing.mdb")));
     QVERIFY(!QFile::exists(zip));
     QVERIFY(!RunZipTool("-extract", true, zip, dir.filePath("target")));
     QVERIFY(!QFile::exists(dir.filePath("target")));

@@ -1,7 +1,8 @@
 #include "core/files/inifile.h"
 
+#include "core/files/thaitext.h"
+
 #include <QFile>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -12,16 +13,6 @@ namespace {
 
 // The service copies at most its buffer's length less the terminating null.
 constexpr qsizetype kMaxValueLength = 2047;
-
-QString decodeIniText(QByteArray bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    QStringDecoder thai("windows-874");
-    if (thai.isValid()) return thai.decode(bytes);
-    return QString::fromLatin1(bytes);
-}
 
 QString withoutEnclosingQuotes(const QString& value) {
     if (value.size() >= 2 && value.front() == value.back() &&
@@ -65,7 +56,7 @@ QString ReadIniValue(const QString& section, const QString& key, const QString& 
     std::optional<QString> value;
     QFile file(filePath);
     if (!section.isEmpty() && !key.isEmpty() && file.open(QIODevice::ReadOnly))
-        value = findValue(decodeIniText(file.readAll()), section, key);
+        value = findValue(DecodeThaiText(file.readAll()), section, key);
     QString result = value ? withoutEnclosingQuotes(*value) : trailingBlanksRemoved(defaultValue);
     if (result.isEmpty()) return defaultValue;
     return result.left(kMaxValueLength);

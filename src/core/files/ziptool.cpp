@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,19 +32,37 @@ struct ArchiveDiscard {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
 
+// Why the current call failed; the first reason found is the one reported.
+QString& failure() {
+    static QString reason;
+    return reason;
+}
+
 void warn(const QString& what, const QString& path) {
-    qWarning("zip: %s: %s", qPrintable(what), qPrintable(QDir::toNativeSeparators(path)));
+    const QString text = what + QStringLiteral(": ") + QDir::toNativeSeparators(path);
+    qWarning("zip: %s", qPrintable(text));
+    if (failure().isEmpty()) failure() = text;
+}
+
+// The outcome of a public call, with its reason handed to the caller.
+bool finish(bool ok, QString* error) {
+    if (error) *error = ok ? QString() : failure();
+    failure().clear();
+    return ok;
+}
+
+QString errorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
 }
 
 Archive openArchive(const QString& path, int flags) {
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), flags, &error);
-    if (!archive) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, error);
-        warn(QString::fromLocal8Bit(zip_error_strerror(&reason)), path);
-        zip_error_fini(&reason);
-    }
+    if (!archive) warn(errorText(error), path);
     return Archive(archive);
 }
 
@@ -62,7 +81,10 @@ bool addFile(bool overwrite, const QString& zipFile, const QString& file) {
     if (!archive) return false;
     zip_source_t* source =
         zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, kWholeFile);
-    if (!source) return false;
+    if (!source) {
+        warn(QString::fromLocal8Bit(zip_strerror(archive.get())), file);
+        return false;
+    }
     const QByteArray name = QFileInfo(file).fileName().toUtf8();
     const zip_flags_t flags = ZIP_FL_ENC_UTF_8 | (overwrite ? ZIP_FL_OVERWRITE : 0);
     if (zip_file_add(archive.get(), name.constData(), source, flags) < 0) {
@@ -112,31 +134,44 @@ struct PlannedEntry {
 };
 
 // Copies one entry into destination, replacing whatever file was there.
-bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination) {
+bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
+                const QString& zipFile) {
     const QFileInfo existing(destination);
-    if (existing.isSymLink() && !QFile::remove(destination)) return false;
-    if (existing.isDir() && !existing.isSymLink()) return false;
-    zip_file_t* entry = zip_fopen_index(archive, index, 0);
-    if (!entry) return false;
-    QSaveFile out(destination);
-    bool ok = out.open(QIODevice::WriteOnly);
-    std::vector<char> buffer(1 << 16);
-    while (ok) {
-        const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = out.write(buffer.data(), got) == got;
-    }
-    // Closing reports a checksum mismatch found at the end of the data.
-    ok = zip_fclose(entry) == 0 && ok;
-    if (!ok) {
-        out.cancelWriting();
-        warn(QStringLiteral("cannot extract"), destination);
+    if ((existing.isSymLink() && !QFile::remove(destination)) ||
+        (existing.isDir() && !existing.isSymLink())) {
+        warn(QStringLiteral("cannot replace"), destination);
         return false;
     }
-    return out.commit();
+    zip_file_t* entry = zip_fopen_index(archive, index, 0);
+    if (!entry) {
+        warn(QString::fromLocal8Bit(zip_strerror(archive)), destination);
+        return false;
+    }
+    QSaveFile out(destination);
+    QString reason;
+    if (!out.open(QIODevice::WriteOnly)) reason = out.errorString();
+    std::vector<char> buffer(1 << 16);
+    while (reason.isEmpty()) {
+        const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0)
+            reason = QString::fromLocal8Bit(zip_file_strerror(entry));
+        else if (out.write(buffer.data(), got) != got)
+            reason = out.errorString();
+    }
+    // Closing reports a checksum mismatch found at the end of the data.
+    if (const int closed = zip_fclose(entry); closed != 0 && reason.isEmpty())
+        reason = errorText(closed);
+    if (reason.isEmpty()) {
+        if (out.commit()) return true;
+        reason = out.errorString();
+    } else {
+        out.cancelWriting();
+    }
+    warn(QStringLiteral("cannot extract %1 (%2) from")
+             .arg(QDir::toNativeSeparators(destination), reason),
+         zipFile);
+    return false;
 }
 
 // Makes the entry's parent folders and checks that no existing link leads
@@ -147,26 +182,31 @@ bool prepareParent(const QString& destination, const QString& canonicalTarget) {
     return isInside(QFileInfo(parent).canonicalFilePath(), canonicalTarget);
 }
 
-bool extractPlanned(zip_t* archive, const std::vector<PlannedEntry>& plan, const QString& folder) {
+bool extractPlanned(zip_t* archive, const std::vector<PlannedEntry>& plan, const QString& folder,
+                    const QString& zipFile) {
     const QString canonicalTarget = QFileInfo(folder).canonicalFilePath();
     for (const PlannedEntry& entry : plan) {
         if (entry.directory) {
             if (!QDir().mkpath(entry.destination) ||
-                !isInside(QFileInfo(entry.destination).canonicalFilePath(), canonicalTarget))
+                !isInside(QFileInfo(entry.destination).canonicalFilePath(), canonicalTarget)) {
+                warn(QStringLiteral("refused, leaves the target folder"), entry.destination);
                 return false;
+            }
             continue;
         }
         if (!prepareParent(entry.destination, canonicalTarget)) {
             warn(QStringLiteral("refused, leaves the target folder"), entry.destination);
             return false;
         }
-        if (!writeEntry(archive, entry.index, entry.destination)) return false;
+        if (!writeEntry(archive, entry.index, entry.destination, zipFile)) return false;
     }
     return true;
 }
 
 bool clashes(const PlannedEntry& entry, bool overwrite) {
-    return !entry.directory && !overwrite && QFileInfo::exists(entry.destination);
+    if (entry.directory || overwrite || !QFileInfo::exists(entry.destination)) return false;
+    warn(QStringLiteral("file exists and overwrite is off"), entry.destination);
+    return true;
 }
 
 // Every entry checked before anything is written: one bad entry refuses all.
@@ -188,6 +228,11 @@ std::optional<std::vector<PlannedEntry>> planExtraction(zip_t* archive, const QS
         if (clashes(entry, overwrite)) return std::nullopt;
         plan.push_back(entry);
     }
+    if (std::none_of(plan.begin(), plan.end(),
+                     [](const PlannedEntry& e) { return !e.directory; })) {
+        warn(QStringLiteral("the zip holds no file"), zipFile);
+        return std::nullopt;
+    }
     return plan;
 }
 
@@ -196,8 +241,12 @@ bool extractAll(bool overwrite, const QString& zipFile, const QString& folder) {
     if (!archive) return false;
     const QString target = QDir::cleanPath(QDir(folder).absolutePath());
     const auto plan = planExtraction(archive.get(), zipFile, target, overwrite);
-    if (!plan || !QDir().mkpath(target)) return false;
-    return extractPlanned(archive.get(), *plan, target);
+    if (!plan) return false;
+    if (!QDir().mkpath(target)) {
+        warn(QStringLiteral("cannot make the folder"), target);
+        return false;
+    }
+    return extractPlanned(archive.get(), *plan, target, zipFile);
 }
 
 bool isBareFileName(const QString& name) {
@@ -205,30 +254,62 @@ bool isBareFileName(const QString& name) {
     return relative && !relative->isEmpty() && !relative->contains(QLatin1Char('/'));
 }
 
-}  // namespace
+bool awaitInput(const QString& path) {
+    if (WaitForFile(path)) return true;
+    warn(QStringLiteral("no such file"), path);
+    return false;
+}
 
-bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile,
+bool runZipTool(const QString& mode, bool overwrite, const QString& zipFile,
                 const QString& target) {
     const QString upper = mode.toUpper();
     const bool adding = upper == kZipAdd.toUpper();
-    if (!adding && upper != kZipExtract.toUpper()) return false;
-    if (!WaitForFile(adding ? target : zipFile)) return false;
+    if (!adding && upper != kZipExtract.toUpper()) {
+        warn(QStringLiteral("unknown mode %1").arg(mode), zipFile);
+        return false;
+    }
+    if (!awaitInput(adding ? target : zipFile)) return false;
     return adding ? addFile(overwrite, zipFile, target) : extractAll(overwrite, zipFile, target);
 }
 
-bool ExtractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
+bool extractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
                      bool overwrite) {
-    if (!isBareFileName(entryName) || !WaitForFile(zipFile)) return false;
+    if (!isBareFileName(entryName)) {
+        warn(QStringLiteral("not a bare file name \"%1\"").arg(entryName), zipFile);
+        return false;
+    }
+    if (!awaitInput(zipFile)) return false;
     Archive archive = openArchive(zipFile, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!archive) return false;
     const zip_int64_t found = zip_name_locate(archive.get(), entryName.toUtf8().constData(),
                                               ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    if (found < 0 || isLink(archive.get(), static_cast<zip_uint64_t>(found))) return false;
+    if (found < 0 || isLink(archive.get(), static_cast<zip_uint64_t>(found))) {
+        warn(QStringLiteral("the zip does not hold \"%1\"").arg(entryName), zipFile);
+        return false;
+    }
     const QString target = QDir::cleanPath(QDir(folder).absolutePath());
     const PlannedEntry entry{static_cast<zip_uint64_t>(found),
                              target + QLatin1Char('/') + entryName, false};
-    if (clashes(entry, overwrite) || !QDir().mkpath(target)) return false;
-    return writeEntry(archive.get(), entry.index, entry.destination);
+    if (clashes(entry, overwrite)) return false;
+    if (!QDir().mkpath(target)) {
+        warn(QStringLiteral("cannot make the folder"), target);
+        return false;
+    }
+    return writeEntry(archive.get(), entry.index, entry.destination, zipFile);
+}
+
+}  // namespace
+
+bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target,
+                QString* error) {
+    failure().clear();
+    return finish(runZipTool(mode, overwrite, zipFile, target), error);
+}
+
+bool ExtractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
+                     bool overwrite, QString* error) {
+    failure().clear();
+    return finish(extractZipEntry(zipFile, entryName, folder, overwrite), error);
 }
 
 }  // namespace vx

@@ -19,14 +19,17 @@ inline const QString kZipExtract = QStringLiteral("-extract");
 // whole zip when an entry is a link or would land outside the target folder
 // (absolute path, drive letter, ".."). Every file is written whole or not at
 // all: the zip through a temporary file renamed into place, each extracted
-// file through QSaveFile.
-bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target);
+// file through QSaveFile. A zip that cannot be read (damaged, cut short, not a
+// zip) or holds no file fails. On failure error, when given, receives the
+// reason with the file concerned, fit to show the user.
+bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target,
+                QString* error = nullptr);
 
 // Extracts the single entry entryName (a bare file name, compared without
 // case, at the top of the zip) into folder under the name entryName, ignoring
 // every other entry. False when the zip cannot be read, the entry is missing
 // or is a link, or the file exists and overwrite is false.
 bool ExtractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
-                     bool overwrite = true);
+                     bool overwrite = true, QString* error = nullptr);
 
 }  // namespace vx

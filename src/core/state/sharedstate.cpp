@@ -24,7 +24,9 @@ QString executableFolder() {
 
 }  // namespace
 
-QString BilingualText::pick() const { return state().LanguageFlag == 1 ? thai : english; }
+QString BilingualText::pick() const {
+    return state().LanguageFlag == 1 ? thai : english;
+}
 
 SharedState& state() {
     static SharedState instance;
@@ -32,8 +34,10 @@ SharedState& state() {
 }
 
 QVariant& ExchangeSlot(int n) {
-    Q_ASSERT(n >= 1 && n <= 5);
-    return state().Slots[static_cast<size_t>(n)];
+    if (n >= 1 && n <= 5) return state().Slots[static_cast<size_t>(n)];
+    // Never past the array: a wrong number gets the unused element 0, which no reader looks at.
+    qWarning("ExchangeSlot: no slot %d", n);
+    return state().Slots[0];
 }
 
 void ClearExchangeSlots() {
@@ -63,16 +67,19 @@ QString ShortDateText(const QDate& date) {
         .arg(year, 4, 10, QLatin1Char('0'));
 }
 
-QString SettingsFilePath() { return state().AppFolder + QStringLiteral("/Vexmir.conf"); }
+QString SettingsFilePath() {
+    return state().AppFolder + QStringLiteral("/Vexmir.conf");
+}
 
 void LoadSettings() {
     SharedState& s = state();
     QSettings settings(SettingsFilePath(), QSettings::IniFormat);
     s.DatabasePassword =
         settings.value(QStringLiteral("Database/Password"), QStringLiteral("plumkite")).toString();
-    s.SupervisorInitialPassword =
-        settings.value(QStringLiteral("Database/SupervisorInitialPassword"), QStringLiteral("SUPERVISOR"))
-            .toString();
+    s.SupervisorInitialPassword = settings
+                                      .value(QStringLiteral("Database/SupervisorInitialPassword"),
+                                             QStringLiteral("SUPERVISOR"))
+                                      .toString();
     s.SqlServerName.clear();
     s.SqlDatabaseName.clear();
     s.DbUser.clear();
@@ -80,7 +87,8 @@ void LoadSettings() {
     if (s.isAgency()) {
         s.SqlServerName = settings.value(QStringLiteral("Server/Name")).toString();
         s.SqlServerPort = settings.value(QStringLiteral("Server/Port"), 5432).toInt();
-        s.SqlDatabaseName = settings.value(QStringLiteral("Server/Database"), QStringLiteral("vexmir")).toString();
+        s.SqlDatabaseName =
+            settings.value(QStringLiteral("Server/Database"), QStringLiteral("vexmir")).toString();
         s.DbUser = settings.value(QStringLiteral("Server/User"), QStringLiteral("sa")).toString();
         s.DbPassword = settings.value(QStringLiteral("Server/Password")).toString();
     }
@@ -104,7 +112,8 @@ void InitGlobals(const QString& editionCode, const QString& appFolder) {
     s.CalendarEraFlag = 0;
     const bool agency = s.isAgency();
     s.DatabaseKind = agency ? QStringLiteral("MSSQL7") : QStringLiteral("ACCESS");
-    s.TemplateDbFileName = agency ? QStringLiteral("/ZRN_Data.mdf") : QStringLiteral("/ZRN_Data.MDB");
+    s.TemplateDbFileName =
+        agency ? QStringLiteral("/ZRN_Data.mdf") : QStringLiteral("/ZRN_Data.MDB");
     s.AppFolder = QDir::cleanPath(appFolder.isEmpty() ? executableFolder() : appFolder);
     s.IniFile = s.AppFolder + QStringLiteral("/System.ini");
     s.ReportFolder = s.AppFolder + QStringLiteral("/Report");
@@ -120,7 +129,11 @@ void InitGlobals(const QString& editionCode, const QString& appFolder) {
     ClearExchangeSlots();
 }
 
-QSqlDatabase SystemConnection() { return QSqlDatabase::database(kSystemConnection, false); }
-QSqlDatabase DataConnection() { return QSqlDatabase::database(kDataConnection, false); }
+QSqlDatabase SystemConnection() {
+    return QSqlDatabase::database(kSystemConnection, false);
+}
+QSqlDatabase DataConnection() {
+    return QSqlDatabase::database(kDataConnection, false);
+}
 
 }  // namespace vx
