@@ -6,8 +6,14 @@
 #include "shell/windowregistration.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,21 +24,76 @@ namespace vx {
 namespace {
 
 int terminationSockets[2] = {-1, -1};
+constexpr int kSessionEndStepMs = 100;
 
 void onTermination(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(terminationSockets[1], &byte, 1);
 }
 
+// The end of the session, step by step: every modal dialog or question that is
+// open, or that the interrupted command shows next, is answered as Cancel; once
+// the program is back in its main loop the main window gets its close request.
+// A dialog that stays open after its Cancel (unsaved work it will not drop) ends
+// the attempt, and the program stays open as after Cancel on a close question.
+class SessionEnd : public QObject {
+public:
+    explicit SessionEnd(QWidget* window) : QObject(window), window_(window) {
+        timer_.setInterval(kSessionEndStepMs);
+        connect(&timer_, &QTimer::timeout, this, &SessionEnd::step);
+    }
+
+    void begin() {
+        if (timer_.isActive()) return;
+        cancelled_.clear();
+        closing_ = false;
+        timer_.start();
+        step();
+    }
+
+private:
+    void step() {
+        if (QWidget* modal = QApplication::activeModalWidget()) return cancel(modal);
+        if (closing_ || QThread::currentThread()->loopLevel() > 1) return;
+        closing_ = true;
+        window_->close();
+        timer_.stop();
+    }
+
+    void cancel(QWidget* modal) {
+        for (const QPointer<QWidget>& earlier : std::as_const(cancelled_))
+            if (earlier == modal) return timer_.stop();
+        cancelled_.append(modal);
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            // Escape presses the box's own Cancel (or No) button.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &escape);
+            if (box->isVisible()) box->reject();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    }
+
+    QWidget* window_;
+    QTimer timer_;
+    QList<QPointer<QWidget>> cancelled_;
+    bool closing_ = false;
+};
+
+}  // namespace
+
 // The session ending (SIGTERM, SIGHUP) is a close request of the main window, so
 // that child windows may still save and the connections close in order.
-void closeOnTermination(QWidget* window) {
+void CloseOnTermination(QWidget* window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationSockets) != 0) return;
     auto* notifier = new QSocketNotifier(terminationSockets[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window] {
+    auto* sessionEnd = new SessionEnd(window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [sessionEnd] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(terminationSockets[0], &byte, 1);
-        window->close();
+        sessionEnd->begin();
     });
     struct sigaction action = {};
     action.sa_handler = onTermination;
@@ -41,8 +102,6 @@ void closeOnTermination(QWidget* window) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
 }
-
-}  // namespace
 
 RunningProgram StartProgram(const QString& editionCode, const QString& programFolder) {
     RunningProgram program;
@@ -63,7 +122,7 @@ int RunVexmir(int argc, char** argv, const QString& editionCode) {
     QApplication app(argc, argv);
     RunningProgram program = StartProgram(editionCode, QApplication::applicationDirPath());
     if (!program.window) return 0;
-    closeOnTermination(program.window.get());
+    CloseOnTermination(program.window.get());
     return app.exec();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLockFile;
+class QWidget;
 
 namespace vx {
 
@@ -20,5 +21,9 @@ struct RunningProgram {
     std::unique_ptr<FrmMain> window;
 };
 RunningProgram StartProgram(const QString& editionCode, const QString& programFolder);
+
+// SIGTERM and SIGHUP end the session: open dialogs are answered as Cancel, then
+// window gets its close request (see startup.cpp).
+void CloseOnTermination(QWidget* window);
 
 }  // namespace vx

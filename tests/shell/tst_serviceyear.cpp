@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -110,6 +111,7 @@ private slots:
     void duplicateYearAndLeftoverFolderAreRefused();
     void failedOpenKeepsTheOpenYear();
     void cancelledLoginLeavesYearWithoutUser();
+    void compactionAndDeletionReleaseTheOpenYear();
     void emptyChooserKeepsDialogOpen();
     void brokenOrHostilePackageChangesNothing_data();
     void brokenOrHostilePackageChangesNothing();
@@ -256,10 +258,21 @@ void ServiceYearTest::networkRoadFromStartPackage() {
 
 void ServiceYearTest::mainRoadWithMonthlyYear() {
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
+    QVERIFY(w.windowTitle().startsWith("Vexmir for Main Hospital  "));
+    QVERIFY(QFileInfo(folder_->file("Temp")).isDir());
+    QVERIFY(QFileInfo(folder_->file("SentData")).isDir());
     vxtest::PromptScript script;
     createYear(script, "2547");
+    QCOMPARE(count(systemFile(),
+                   "SELECT count(*) FROM GroupList WHERE ID = 1 AND GroupName = '2004-01-01' AND "
+                   "DBName = '2547'"),
+             1);
+    QCOMPARE(count(yearFile("2547"), "SELECT count(*) FROM Users WHERE UserName = 'SUPERVISOR'"),
+             1);
     openYear(script, "2547");
     QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(state().CurrentServiceYear, QString("2547"));
+    QCOMPARE(state().CurrentUser, QString("SUPERVISOR"));
     QCOMPARE(state().ServiceYearNumber, 2004);
     QVERIFY(w.menuItem("mnuTransactionItem", 1)->isVisible());
     QVERIFY(w.menuItem("mnuTransactionItem", 5)->isVisible());
@@ -272,7 +285,11 @@ void ServiceYearTest::mainRoadWithMonthlyYear() {
     QVERIFY(w.menuItem("mnuFileItem", 9)->isEnabled());
     // The open year is marked in use until the program lets it go.
     QVERIFY(IsYearFileInUse(yearFile("2547")));
+    w.menuClicked("mnuOptionsItem", 1);
+    QCOMPARE(w.windowTitle(), QString("Vexmir for Main Hospital"));
+    QCOMPARE(w.menuNamed("mnuFile")->title(), QString::fromUtf8("แฟ้มข้อมูล"));
     QVERIFY(w.close());
+    QVERIFY(!QSqlDatabase::contains(kDataConnection));
     QVERIFY(!IsYearFileInUse(yearFile("2547")));
 }
 
@@ -434,6 +451,7 @@ void ServiceYearTest::cancelledLoginLeavesYearWithoutUser() {
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
     vxtest::PromptScript script;
     createYear(script, "2557");
+    state().ThisSubHospitalCode = "left over";
     script.dialog([](QDialog* d) { d->findChild<QPushButton*>("BtnOK")->click(); }).message("2");
     w.menuClicked("mnuFileItem", 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
@@ -441,6 +459,49 @@ void ServiceYearTest::cancelledLoginLeavesYearWithoutUser() {
     QVERIFY(state().CurrentUser.isEmpty());
     QVERIFY(DataConnection().isOpen());
     QVERIFY(!w.menuItem("mnuUsersItem", 1)->isEnabled());
+    QCOMPARE(state().ThisSubHospitalCode, QString("111111111"));
+}
+
+// Compaction closes the year through the same release as any closing: no
+// connection, no in-use mark, the year still current until it is opened again.
+// Removing the entry keeps the connection, and its mark, until the program ends.
+void ServiceYearTest::compactionAndDeletionReleaseTheOpenYear() {
+    FrmMain& w = start("ZRN44HM", {kOwnMainRow});
+    vxtest::PromptScript script;
+    createYear(script, "2557");
+    openYear(script, "2557");
+    QVERIFY(IsYearFileInUse(yearFile("2557")));
+
+    script.box("Ok").box("Ok");
+    w.menuClicked("mnuFileItem", 9);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.last().text.startsWith(QString::fromUtf8("ระบบทำการกระชับฐานข้อมูลเรียบร้อยแล้ว")));
+    QVERIFY(!DataConnection().isOpen());
+    QVERIFY(!IsYearFileInUse(yearFile("2557")));
+    QCOMPARE(state().CurrentServiceYear, QString("2557"));
+    QCOMPARE(state().CurrentUser, QString("SUPERVISOR"));
+    QVERIFY(!w.menuItem("mnuFileItem", 9)->isEnabled());
+    QVERIFY(!w.menuItem("mnuUsersItem", 1)->isEnabled());
+    QVERIFY(w.menuItem("mnuFileItem", 12)->isEnabled());
+    QCOMPARE(count(yearFile("2557"), "SELECT count(*) FROM SubHospital WHERE ThisHospital = 1"), 1);
+
+    openYear(script, "2557");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(DataConnection().isOpen());
+    QVERIFY(IsYearFileInUse(yearFile("2557")));
+    QVERIFY(w.menuItem("mnuFileItem", 9)->isEnabled());
+
+    script.message("6").message("1");
+    w.menuClicked("mnuFileItem", 3);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().englishText, QString("Delete Group Completed "));
+    QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), 0);
+    QVERIFY(state().CurrentServiceYear.isEmpty());
+    QVERIFY(DataConnection().isOpen());
+    QVERIFY(IsYearFileInUse(yearFile("2557")));
+    QVERIFY(w.close());
+    QVERIFY(!IsYearFileInUse(yearFile("2557")));
+    QVERIFY(QFileInfo::exists(yearFile("2557")));
 }
 
 void ServiceYearTest::emptyChooserKeepsDialogOpen() {

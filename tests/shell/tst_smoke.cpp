@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 // Starts the built program for real on a virtual X display, sees its main window
@@ -19,9 +20,10 @@
 class SmokeTest : public QObject {
     Q_OBJECT
 private slots:
+    // Started again by mainWindowShowsOnX on the virtual display, this program
+    // only takes the screenshot there and ends.
+    void initTestCase();
     void mainWindowShowsOnX();
-    // Run by mainWindowShowsOnX as a child process on the virtual display.
-    void grabScreen();
 
 private:
     bool startDisplay();
@@ -108,7 +110,7 @@ void SmokeTest::mainWindowShowsOnX() {
     QProcessEnvironment env = displayEnvironment();
     env.insert("VEXMIR_SMOKE_SHOT", shot);
     grab.setProcessEnvironment(env);
-    grab.start(QCoreApplication::applicationFilePath(), {"grabScreen"});
+    grab.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(grab.waitForFinished(30000));
     QCOMPARE(grab.exitCode(), 0);
     const QImage image(shot);
@@ -128,12 +130,11 @@ void SmokeTest::mainWindowShowsOnX() {
     xvfb_->waitForFinished();
 }
 
-void SmokeTest::grabScreen() {
+void SmokeTest::initTestCase() {
     const QString shot = qEnvironmentVariable("VEXMIR_SMOKE_SHOT");
-    if (shot.isEmpty()) QSKIP("only run as the smoke test's screenshot helper");
+    if (shot.isEmpty()) return;
     QScreen* screen = QGuiApplication::primaryScreen();
-    QVERIFY(screen);
-    QVERIFY(screen->grabWindow(0).save(shot));
+    std::exit(screen && screen->grabWindow(0).save(shot) ? 0 : 1);
 }
 
 QTEST_MAIN(SmokeTest)

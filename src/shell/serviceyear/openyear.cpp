@@ -126,7 +126,11 @@ void OpenServiceYear(YearMenus& menus, const BilingualText& loginPrompt) {
     SetStatusPanel(u"Group"_s, state().CurrentServiceYear);
     SetStatusPanel(u"User"_s, QString());
     menus.ShowMenusForYear(state().ServiceYearNumber > kLastMonthlyYear);
-    if (!logIn(loginPrompt)) return LogOut();
+    if (!logIn(loginPrompt)) {
+        // The codes belong to the year that is open, whoever logs in later.
+        LogOut();
+        return ReadThisHospitalCodes();
+    }
     menus.EnableMenus(true);
     SetStatusPanel(u"Group"_s, state().CurrentServiceYear);
     SetStatusPanel(u"User"_s, state().CurrentUser);

@@ -6,6 +6,7 @@
 #include "core/state/sharedstate.h"
 #include "shell/yearadmin/yearfileinuse.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -90,8 +91,17 @@ QSqlDatabase OpenYearDatabase(const QString& connectionName, const QString& dbNa
 }
 
 void OpenYearDataConnection(const QString& dbName) {
-    OpenYearDatabase(kDataConnection, dbName);
-    if (!state().isAgency()) MarkYearFileInUse(YearFilePath(dbName));
+    // Marked before it is opened, so that a compaction or restore that looks
+    // for users of the file just before replacing it cannot miss this one.
+    const bool marked = !state().isAgency() && IsServiceYearName(dbName) &&
+                        QFileInfo(YearFilePath(dbName)).isFile() &&
+                        MarkYearFileInUse(YearFilePath(dbName));
+    try {
+        OpenYearDatabase(kDataConnection, dbName);
+    } catch (const DataError&) {
+        if (marked) ReleaseYearFileInUse(YearFilePath(dbName));
+        throw;
+    }
 }
 
 void CloseYearDataConnection() {

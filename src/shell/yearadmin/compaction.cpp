@@ -52,12 +52,21 @@ bool sameRows(SqliteFile& source, const QString& copyPath, QString* error) {
 
 }  // namespace
 
+namespace {
+
+// A workstation that opened the year meanwhile would go on writing into the
+// replaced file; its mark is made before it opens, so a last look finds it.
+bool stillUnused(const QString& yearFile, QString* error) {
+    if (!IsYearFileInUse(yearFile)) return true;
+    *error = QStringLiteral("The service year's file is open on another workstation.");
+    return false;
+}
+
+}  // namespace
+
 bool CompactYearFile(const QString& yearFile, const QString& secondFile, QString* error) {
     removeWithSideFiles(secondFile);
-    if (IsYearFileInUse(yearFile)) {
-        *error = QStringLiteral("The service year's file is open on another workstation.");
-        return false;
-    }
+    if (!stillUnused(yearFile, error)) return false;
     SqliteFile guard(yearFile);
     if (!guard.open(error) || !guard.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
     const bool done = SnapshotSqliteFile(yearFile, secondFile, error) &&
@@ -67,7 +76,7 @@ bool CompactYearFile(const QString& yearFile, const QString& secondFile, QString
                           *error = problem;
                           return false;
                       }() &&
-                      sameRows(guard, secondFile, error) &&
+                      sameRows(guard, secondFile, error) && stillUnused(yearFile, error) &&
                       ReplaceFileAtomically(secondFile, yearFile, error);
     guard.exec(QStringLiteral("ROLLBACK"), nullptr);
     return done;

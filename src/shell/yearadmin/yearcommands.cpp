@@ -6,11 +6,10 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 #include "core/ui/statusbar.h"
-#include "core/values/dateconversions.h"
+#include "shell/serviceyear/yeardb.h"
 #include "shell/yearadmin/compaction.h"
 #include "shell/yearadmin/yearadmin.h"
 #include "shell/yearadmin/yearfile.h"
-#include "shell/yearadmin/yearfileinuse.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -91,8 +90,7 @@ void DeleteServiceYear() {
             QStringLiteral("คุณจะลบข้อมูลกลุ่มบริษัทจริงหรือ?")) != kResultYes)
         return;
     if (!yearAdminHooks().closeAllWindows()) return;
-    const QDate groupName =
-        ParseDateText(QStringLiteral("01/01/") + state().CurrentServiceYear, QStringLiteral("D"));
+    const QDate groupName = GroupNameDate(state().CurrentServiceYear);
     try {
         if (removeYearRow(groupName))
             ShowMessage(BoxOk, QStringLiteral("Delete Group Completed "),
@@ -125,8 +123,9 @@ void CompactServiceYear() {
     if (answer != QLatin1String("Ok") || !yearAdminHooks().onlyMainWindowOpen()) return;
     const QString folder = state().YearDataFolder + QLatin1Char('/');
     const QString yearFile = folder + kYearDataFile;
-    if (DataConnection().isOpen()) DataConnection().close();
-    ReleaseYearFileInUse(yearFile);
+    // The same release as any other closing of the year: the connection goes
+    // and this workstation's in-use mark with it.
+    CloseYearDataConnection();
     if (yearAdminHooks().closeAllWindows()) yearAdminHooks().disableYearMenus();
     if (CompactDataFile(yearFile, folder + QStringLiteral("ZRN_Backup.mdb")))
         PlatformMessageBox(QStringLiteral("ระบบทำการกระชับฐานข้อมูลเรียบร้อยแล้ว\n"
