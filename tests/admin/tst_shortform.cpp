@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -56,6 +57,9 @@ private slots:
     void typesSavesReopensAndFinds_data();
     void typesSavesReopensAndFinds();
     void typingAnExistingCodeBringsItsName();
+    void passingThroughTheCodeKeepsAnEditedName();
+    void modeTextsByLanguage_data();
+    void modeTextsByLanguage();
     void incompleteInputIsRefused_data();
     void incompleteInputIsRefused();
     void overLongTextIsCutToTheColumn();
@@ -230,6 +234,55 @@ void ShortFormTest::typingAnExistingCodeBringsItsName() {
     OpenFormByKey("FormWard", "NOPE", true);
     QVERIFY(code->text().isEmpty());
     QVERIFY(name->text().isEmpty());
+}
+
+void ShortFormTest::passingThroughTheCodeKeepsAnEditedName() {
+    exec(DataConnection(), "INSERT INTO Doctor VALUES ('D1', 'Old name')");
+    FrmShortForm* w = open("FormPhysician", "D1");
+    QVERIFY(w);
+    auto* code = w->findChild<QLineEdit*>("editCode");
+    auto* name = w->findChild<QLineEdit*>("editName");
+    typeInto(name, "New name");
+    code->setFocus();
+    name->setFocus();
+    QCOMPARE(name->text(), QString("New name"));
+    QVERIFY(w->isDirty());
+    press(w, 2);
+    QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", "D1"), QString("New name"));
+}
+
+void ShortFormTest::modeTextsByLanguage_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("texts");  // caption, code label, name label
+    QTest::newRow("physician, English")
+        << "FormPhysician" << 0 << QStringList{"Physician", "Physician Code :", "Full Name :"};
+    QTest::newRow("physician, Thai")
+        << "FormPhysician" << 1
+        << QStringList{"ข้อมูลแพทย์", "เลขที่ใบประกอบวิชาชีพเวชกรรม :", "ชื่อ-สกุล :"};
+    QTest::newRow("code conversion, English")
+        << "FormHospitalCodeTrans" << 0
+        << QStringList{"Hospital Code Transfer",
+                       "Hospital Code 9 Digit :", "HospitalCode 7 Digit :"};
+    QTest::newRow("code conversion, Thai")
+        << "FormHospitalCodeTrans" << 1
+        << QStringList{"ตั้งค่าแปลงรหัสโรงพยาบาล", "รหัสโรงพยาบาล 9 หลัก :", "รหัสโรงพยาบาล 7 หลัก :"};
+    QTest::newRow("ward, English")
+        << "FormWard" << 0 << QStringList{"Ward", "Ward Code :", "Ward Name :"};
+    QTest::newRow("ward, Thai") << "FormWard" << 1
+                                << QStringList{"หอผู้ป่วย", "รหัสหอผู้ป่วย :", "ชื่อหอผู้ป่วย :"};
+}
+
+void ShortFormTest::modeTextsByLanguage() {
+    QFETCH(QString, key);
+    QFETCH(int, language);
+    QFETCH(QStringList, texts);
+    state().LanguageFlag = language;
+    FrmShortForm* w = open(key);
+    QVERIFY(w);
+    QCOMPARE(QStringList({w->windowTitle(), w->findChild<QLabel*>("LabelCode")->text(),
+                          w->findChild<QLabel*>("LabelName")->text()}),
+             texts);
 }
 
 void ShortFormTest::incompleteInputIsRefused_data() {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -123,6 +125,7 @@ private slots:
     void newFromSlot_data();
     void newFromSlot();
     void enterMovesOnExceptInMultiLineBoxes();
+    void closeButtonClosesTheDocumentFrame();
 };
 
 void RecordWindowTest::init() {
@@ -334,6 +337,35 @@ void RecordWindowTest::enterMovesOnExceptInMultiLineBoxes() {
     QTest::keyClicks(w.notes, "b");
     QCOMPARE(w.notes->toPlainText(), QString("a\nb"));
     QCOMPARE(QApplication::focusWidget(), w.notes);
+}
+
+void RecordWindowTest::closeButtonClosesTheDocumentFrame() {
+    QMdiArea area;
+    auto* w = new NoteWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(w);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    typeInto(w->code, "k5");
+    {
+        vxtest::PromptScript script;
+        script.message("2");
+        toolbarButton(*w, 1)->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frame && frame->isVisible());
+    {
+        vxtest::PromptScript script;
+        script.message("7");
+        toolbarButton(*w, 1)->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frame.isNull());
+    QVERIFY(area.subWindowList().isEmpty());
 }
 
 QTEST_MAIN(RecordWindowTest)

@@ -92,6 +92,7 @@ private slots:
     void upAndDownMoveThePointerAndBeepAtTheTop();
     void scrollBarCommitsTheCellAndRepaints();
     void settingTopRowInCodeDoesNotRepaintTwice();
+    void loadingFewerRowsWhileScrolledLeavesTheFocusAlone();
     void lookupRunsOnlyWhenTheCodeChanged();
     void shiftRowsOpensAndCloses_data();
     void shiftRowsOpensAndCloses();
@@ -221,6 +222,22 @@ void RowGridTest::settingTopRowInCodeDoesNotRepaintTwice() {
     QCOMPARE(paints.count(), 0);
     QCOMPARE(g->scrollBar()->value(), 2);
     QVERIFY(state().ScrollEventsOn);
+}
+
+void RowGridTest::loadingFewerRowsWhileScrolledLeavesTheFocusAlone() {
+    GridWindow w;
+    QVERIFY(showActive(&w));
+    RowGrid* g = w.grid;
+    g->LoadRows({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}}, true);
+    g->scrollBar()->setValue(2);
+    // The next record, loaded while the user types in another field, has one row.
+    typeInto(w.trailer, "typing");
+    g->LoadRows({{"Z", ""}}, true);
+    QCOMPARE(QApplication::focusWidget(), w.trailer);
+    QCOMPARE(w.pendingField(), w.trailer);
+    QCOMPARE(g->topRow(), 0);
+    QCOMPARE(rowNumbers(g), QStringList({" 1", " 2", ""}));
+    QCOMPARE(g->box(0, 0)->text(), QString("Z"));
 }
 
 void RowGridTest::lookupRunsOnlyWhenTheCodeChanged() {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -333,7 +334,7 @@ void RecordWindow::ToolbarCommand(int index) {
     btnNew_->setFocus(Qt::OtherFocusReason);
     switch (index) {
         case 1:
-            close();
+            closeFrame();
             break;
         case 2:
             SaveCommand();
@@ -352,6 +353,15 @@ void RecordWindow::ToolbarCommand(int index) {
             break;
     }
     SetBusyCursor(kPointerDefault);
+}
+
+// Inside the document area the frame is closed, which asks this window; closing
+// only this window would leave its empty frame behind.
+void RecordWindow::closeFrame() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void RecordWindow::closeEvent(QCloseEvent* event) {
