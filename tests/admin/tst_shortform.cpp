@@ -63,6 +63,7 @@ private slots:
     void incompleteInputIsRefused_data();
     void incompleteInputIsRefused();
     void overLongTextIsCutToTheColumn();
+    void failedWriteIsNotReportedAsSaved();
     void savePrivilegeByNewOrChanged_data();
     void savePrivilegeByNewOrChanged();
     void physicianInUseIsNotDeleted_data();
@@ -330,6 +331,26 @@ void ShortFormTest::overLongTextIsCutToTheColumn() {
     press(w, 2);
     QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", QString(15, 'A')),
              QString(100, QChar(0x0E01)));
+}
+
+void ShortFormTest::failedWriteIsNotReportedAsSaved() {
+    exec(DataConnection(),
+         "CREATE TRIGGER refuse_ward BEFORE INSERT ON Ward BEGIN SELECT RAISE(ABORT, 'refused'); "
+         "END");
+    FrmShortForm* w = open("FormWard");
+    QVERIFY(w);
+    auto* name = w->findChild<QLineEdit*>("editName");
+    typeInto(w->findChild<QLineEdit*>("editCode"), "W7");
+    typeInto(name, "หอใหม่");
+    vxtest::PromptScript script;
+    script.message("1");  // the database error
+    StatusPanels::clearHistory();
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!StatusPanels::messageHistory().contains("Saving.......Completed."));
+    QVERIFY(w->isDirty());
+    QCOMPARE(name->text(), QString("หอใหม่"));
+    QCOMPARE(rowCount("Ward"), 0);
 }
 
 void ShortFormTest::savePrivilegeByNewOrChanged_data() {

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -126,6 +127,7 @@ private slots:
     void newFromSlot();
     void enterMovesOnExceptInMultiLineBoxes();
     void closeButtonClosesTheDocumentFrame();
+    void focusFieldShowsTheTabPageOfTheField();
 };
 
 void RecordWindowTest::init() {
@@ -366,6 +368,24 @@ void RecordWindowTest::closeButtonClosesTheDocumentFrame() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(frame.isNull());
     QVERIFY(area.subWindowList().isEmpty());
+}
+
+void RecordWindowTest::focusFieldShowsTheTabPageOfTheField() {
+    NoteWindow w;
+    auto* tabs = new QTabWidget(&w);
+    tabs->setGeometry(220, 40, 170, 200);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    tabs->addTab(first, "first");
+    tabs->addTab(second, "second");
+    auto* onSecond = new QLineEdit(second);
+    w.bindField(onSecond, 7, "Trim");
+    QVERIFY(showActive(&w));
+    QCOMPARE(tabs->currentIndex(), 0);
+    w.FocusField(7);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), onSecond);
+    QCOMPARE(w.currentFieldId(), 7);
 }
 
 QTEST_MAIN(RecordWindowTest)

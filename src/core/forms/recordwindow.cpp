@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -59,6 +61,16 @@ void selectWholeText(QWidget* control, bool select) {
 
 bool isMultiLine(const QWidget* control) {
     return qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control);
+}
+
+// A field on a tab page that is not shown cannot take the focus: its page, and
+// the pages holding that page, are brought forward first.
+void showPagesOf(QWidget* control) {
+    for (QWidget* page = control; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(page);
+    }
 }
 
 // Focus that comes and goes with the window's activation (a prompt shown over
@@ -240,6 +252,7 @@ void RecordWindow::FocusField(int fieldId) {
     const auto target = targets_.constFind(fieldId);
     if (target == targets_.constEnd()) return;
     QWidget* control = (*target)();
+    if (control) showPagesOf(control);
     if (control && control->isEnabled() && control->isVisibleTo(this))
         control->setFocus(Qt::OtherFocusReason);
 }
