@@ -177,6 +177,13 @@ void RowGridTest::downOnLastVisibleRowScrolls() {
     QTest::keyClick(g->box(0, 2), Qt::Key_Down);
     QCOMPARE(beeps.count(), 1);
     QCOMPARE(g->topRow(), 2);
+    // Up on the first visible row scrolls back one row at a time.
+    g->box(0, 0)->setFocus();
+    QTest::keyClick(g->box(0, 0), Qt::Key_Up);
+    QCOMPARE(g->topRow(), 1);
+    QCOMPARE(rowNumbers(g), QStringList({" 2", " 3", " 4"}));
+    QCOMPARE(QApplication::focusWidget(), g->box(0, 0));
+    QCOMPARE(beeps.count(), 1);
 }
 
 void RowGridTest::upAndDownMoveThePointerAndBeepAtTheTop() {
