@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -56,9 +57,13 @@ private slots:
     void typesSavesReopensAndFinds_data();
     void typesSavesReopensAndFinds();
     void typingAnExistingCodeBringsItsName();
+    void passingThroughTheCodeKeepsAnEditedName();
+    void modeTextsByLanguage_data();
+    void modeTextsByLanguage();
     void incompleteInputIsRefused_data();
     void incompleteInputIsRefused();
     void overLongTextIsCutToTheColumn();
+    void failedWriteIsNotReportedAsSaved();
     void savePrivilegeByNewOrChanged_data();
     void savePrivilegeByNewOrChanged();
     void physicianInUseIsNotDeleted_data();
@@ -232,6 +237,55 @@ void ShortFormTest::typingAnExistingCodeBringsItsName() {
     QVERIFY(name->text().isEmpty());
 }
 
+void ShortFormTest::passingThroughTheCodeKeepsAnEditedName() {
+    exec(DataConnection(), "INSERT INTO Doctor VALUES ('D1', 'Old name')");
+    FrmShortForm* w = open("FormPhysician", "D1");
+    QVERIFY(w);
+    auto* code = w->findChild<QLineEdit*>("editCode");
+    auto* name = w->findChild<QLineEdit*>("editName");
+    typeInto(name, "New name");
+    code->setFocus();
+    name->setFocus();
+    QCOMPARE(name->text(), QString("New name"));
+    QVERIFY(w->isDirty());
+    press(w, 2);
+    QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", "D1"), QString("New name"));
+}
+
+void ShortFormTest::modeTextsByLanguage_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("texts");  // caption, code label, name label
+    QTest::newRow("physician, English")
+        << "FormPhysician" << 0 << QStringList{"Physician", "Physician Code :", "Full Name :"};
+    QTest::newRow("physician, Thai")
+        << "FormPhysician" << 1
+        << QStringList{"ข้อมูลแพทย์", "เลขที่ใบประกอบวิชาชีพเวชกรรม :", "ชื่อ-สกุล :"};
+    QTest::newRow("code conversion, English")
+        << "FormHospitalCodeTrans" << 0
+        << QStringList{"Hospital Code Transfer",
+                       "Hospital Code 9 Digit :", "HospitalCode 7 Digit :"};
+    QTest::newRow("code conversion, Thai")
+        << "FormHospitalCodeTrans" << 1
+        << QStringList{"ตั้งค่าแปลงรหัสโรงพยาบาล", "รหัสโรงพยาบาล 9 หลัก :", "รหัสโรงพยาบาล 7 หลัก :"};
+    QTest::newRow("ward, English")
+        << "FormWard" << 0 << QStringList{"Ward", "Ward Code :", "Ward Name :"};
+    QTest::newRow("ward, Thai") << "FormWard" << 1
+                                << QStringList{"หอผู้ป่วย", "รหัสหอผู้ป่วย :", "ชื่อหอผู้ป่วย :"};
+}
+
+void ShortFormTest::modeTextsByLanguage() {
+    QFETCH(QString, key);
+    QFETCH(int, language);
+    QFETCH(QStringList, texts);
+    state().LanguageFlag = language;
+    FrmShortForm* w = open(key);
+    QVERIFY(w);
+    QCOMPARE(QStringList({w->windowTitle(), w->findChild<QLabel*>("LabelCode")->text(),
+                          w->findChild<QLabel*>("LabelName")->text()}),
+             texts);
+}
+
 void ShortFormTest::incompleteInputIsRefused_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
@@ -277,6 +331,26 @@ void ShortFormTest::overLongTextIsCutToTheColumn() {
     press(w, 2);
     QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", QString(15, 'A')),
              QString(100, QChar(0x0E01)));
+}
+
+void ShortFormTest::failedWriteIsNotReportedAsSaved() {
+    exec(DataConnection(),
+         "CREATE TRIGGER refuse_ward BEFORE INSERT ON Ward BEGIN SELECT RAISE(ABORT, 'refused'); "
+         "END");
+    FrmShortForm* w = open("FormWard");
+    QVERIFY(w);
+    auto* name = w->findChild<QLineEdit*>("editName");
+    typeInto(w->findChild<QLineEdit*>("editCode"), "W7");
+    typeInto(name, "หอใหม่");
+    vxtest::PromptScript script;
+    script.message("1");  // the database error
+    StatusPanels::clearHistory();
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!StatusPanels::messageHistory().contains("Saving.......Completed."));
+    QVERIFY(w->isDirty());
+    QCOMPARE(name->text(), QString("หอใหม่"));
+    QCOMPARE(rowCount("Ward"), 0);
 }
 
 void ShortFormTest::savePrivilegeByNewOrChanged_data() {

@@ -9,8 +9,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -123,6 +126,8 @@ private slots:
     void newFromSlot_data();
     void newFromSlot();
     void enterMovesOnExceptInMultiLineBoxes();
+    void closeButtonClosesTheDocumentFrame();
+    void focusFieldShowsTheTabPageOfTheField();
 };
 
 void RecordWindowTest::init() {
@@ -334,6 +339,53 @@ void RecordWindowTest::enterMovesOnExceptInMultiLineBoxes() {
     QTest::keyClicks(w.notes, "b");
     QCOMPARE(w.notes->toPlainText(), QString("a\nb"));
     QCOMPARE(QApplication::focusWidget(), w.notes);
+}
+
+void RecordWindowTest::closeButtonClosesTheDocumentFrame() {
+    QMdiArea area;
+    auto* w = new NoteWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMdiSubWindow> frame = area.addSubWindow(w);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    typeInto(w->code, "k5");
+    {
+        vxtest::PromptScript script;
+        script.message("2");
+        toolbarButton(*w, 1)->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frame && frame->isVisible());
+    {
+        vxtest::PromptScript script;
+        script.message("7");
+        toolbarButton(*w, 1)->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frame.isNull());
+    QVERIFY(area.subWindowList().isEmpty());
+}
+
+void RecordWindowTest::focusFieldShowsTheTabPageOfTheField() {
+    NoteWindow w;
+    auto* tabs = new QTabWidget(&w);
+    tabs->setGeometry(220, 40, 170, 200);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    tabs->addTab(first, "first");
+    tabs->addTab(second, "second");
+    auto* onSecond = new QLineEdit(second);
+    w.bindField(onSecond, 7, "Trim");
+    QVERIFY(showActive(&w));
+    QCOMPARE(tabs->currentIndex(), 0);
+    w.FocusField(7);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), onSecond);
+    QCOMPARE(w.currentFieldId(), 7);
 }
 
 QTEST_MAIN(RecordWindowTest)

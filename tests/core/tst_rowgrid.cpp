@@ -92,6 +92,7 @@ private slots:
     void upAndDownMoveThePointerAndBeepAtTheTop();
     void scrollBarCommitsTheCellAndRepaints();
     void settingTopRowInCodeDoesNotRepaintTwice();
+    void loadingFewerRowsWhileScrolledLeavesTheFocusAlone();
     void lookupRunsOnlyWhenTheCodeChanged();
     void shiftRowsOpensAndCloses_data();
     void shiftRowsOpensAndCloses();
@@ -176,6 +177,13 @@ void RowGridTest::downOnLastVisibleRowScrolls() {
     QTest::keyClick(g->box(0, 2), Qt::Key_Down);
     QCOMPARE(beeps.count(), 1);
     QCOMPARE(g->topRow(), 2);
+    // Up on the first visible row scrolls back one row at a time.
+    g->box(0, 0)->setFocus();
+    QTest::keyClick(g->box(0, 0), Qt::Key_Up);
+    QCOMPARE(g->topRow(), 1);
+    QCOMPARE(rowNumbers(g), QStringList({" 2", " 3", " 4"}));
+    QCOMPARE(QApplication::focusWidget(), g->box(0, 0));
+    QCOMPARE(beeps.count(), 1);
 }
 
 void RowGridTest::upAndDownMoveThePointerAndBeepAtTheTop() {
@@ -221,6 +229,22 @@ void RowGridTest::settingTopRowInCodeDoesNotRepaintTwice() {
     QCOMPARE(paints.count(), 0);
     QCOMPARE(g->scrollBar()->value(), 2);
     QVERIFY(state().ScrollEventsOn);
+}
+
+void RowGridTest::loadingFewerRowsWhileScrolledLeavesTheFocusAlone() {
+    GridWindow w;
+    QVERIFY(showActive(&w));
+    RowGrid* g = w.grid;
+    g->LoadRows({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}}, true);
+    g->scrollBar()->setValue(2);
+    // The next record, loaded while the user types in another field, has one row.
+    typeInto(w.trailer, "typing");
+    g->LoadRows({{"Z", ""}}, true);
+    QCOMPARE(QApplication::focusWidget(), w.trailer);
+    QCOMPARE(w.pendingField(), w.trailer);
+    QCOMPARE(g->topRow(), 0);
+    QCOMPARE(rowNumbers(g), QStringList({" 1", " 2", ""}));
+    QCOMPARE(g->box(0, 0)->text(), QString("Z"));
 }
 
 void RowGridTest::lookupRunsOnlyWhenTheCodeChanged() {

@@ -27,6 +27,13 @@ QStringList fieldNames(const QSqlRecord& record) {
     return names;
 }
 
+// The columns of the Doctor table on db, read from an empty query: the
+// server's catalogue lookup does not find tables through the year's search path.
+QSqlRecord doctorColumns(const QSqlDatabase& db) {
+    return ExecuteSql(db, QStringLiteral("SELECT * FROM ") + kDoctor + QStringLiteral(" WHERE 1=2"))
+        .record();
+}
+
 bool hasTable(const QSqlDatabase& db, const QString& table) {
     const QStringList tables = db.tables();
     return std::any_of(tables.begin(), tables.end(), [&](const QString& name) {
@@ -58,7 +65,7 @@ SourceRows readRows(const QSqlDatabase& source, const QSqlRecord& target) {
         result.reason = QStringLiteral("ไฟล์ที่เลือกไม่ใช่ฐานข้อมูลของปีบริการ (ไม่พบตารางแพทย์)");
         return result;
     }
-    result.columns = sharedColumns(target, source.record(kDoctor));
+    result.columns = sharedColumns(target, doctorColumns(source));
     if (result.columns.isEmpty()) {
         result.reason = QStringLiteral("ตารางแพทย์ในไฟล์ที่เลือกมีรูปแบบไม่ตรงกับปีบริการนี้");
         return result;
@@ -117,8 +124,12 @@ DoctorImportOutcome CopyMissingDoctors(const QString& sourcePath) {
         outcome.reason = QStringLiteral("ไม่พบไฟล์ที่เลือก");
         return outcome;
     }
-    const QSqlRecord target = DataConnection().record(kDoctor);
-    const SourceRows source = readSource(sourcePath, target);
+    SourceRows source;
+    try {
+        source = readSource(sourcePath, doctorColumns(DataConnection()));
+    } catch (const DataError& error) {
+        source.reason = error.description();
+    }
     if (source.columns.isEmpty()) {
         outcome.reason = source.reason;
         return outcome;

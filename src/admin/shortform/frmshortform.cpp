@@ -224,8 +224,10 @@ bool FrmShortForm::ShowRecordByKey(const QVariant& key) {
     return LoadRow();
 }
 
+// Only a changed code brings its row: passing through the box of the record
+// on screen must not throw away an edit of its name.
 void FrmShortForm::FieldLeft(int fieldId) {
-    if (fieldId == codeId_) LoadRow();
+    if (fieldId == codeId_ && isChanged()) LoadRow();
 }
 
 void FrmShortForm::ListRecords() {

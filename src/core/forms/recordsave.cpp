@@ -12,11 +12,7 @@
 
 namespace vx {
 
-namespace {
-
-// Runs one step of a save or delete. A database error goes to HandleDataError:
-// a retry runs the step again, anything else ends the operation rolled back.
-bool runStep(const std::function<void()>& step) {
+bool RunWriteStep(const std::function<void()>& step) {
     for (;;) {
         try {
             step();
@@ -36,6 +32,8 @@ bool runStep(const std::function<void()>& step) {
     }
 }
 
+namespace {
+
 // A refused privilege or row: nothing was written, so nothing is kept.
 bool abandon() {
     RollbackWriteTransaction(DataConnection());
@@ -50,26 +48,26 @@ bool RunRecordSave(const RecordSave& save) {
     bool isNew = false;
     bool allowed = false;
     bool claimed = false;
-    if (!runStep([&] { BeginWriteTransaction(db); })) return false;
-    if (!runStep([&] {
+    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return false;
+    if (!RunWriteStep([&] {
             OpenRecordset(db, row, save.keyQuery, save.keyValues);
             isNew = row.recordCount() == 0;
             allowed = CheckPrivilege(save.privilegeKey, isNew ? LevelAddDelete : LevelChange);
         }))
         return false;
     if (!allowed) return abandon();
-    if (!runStep([&] { claimed = isNew ? AddNewWithRetry(row) : UpdateWithRetry(row); }))
+    if (!RunWriteStep([&] { claimed = isNew ? AddNewWithRetry(row) : UpdateWithRetry(row); }))
         return false;
     if (!claimed) return abandon();
 
     ShowStatusMessage(QStringLiteral("Saving.......please wait."));
-    const bool written = runStep([&] {
+    const bool written = RunWriteStep([&] {
         save.writeFields(row, isNew);
         row.update();
         if (save.writeDetails) save.writeDetails(isNew);
     });
     row.close();
-    if (!written || !runStep([&] { CommitWriteTransaction(db); })) {
+    if (!written || !RunWriteStep([&] { CommitWriteTransaction(db); })) {
         ShowStatusMessage(QString());
         return false;
     }
@@ -80,12 +78,12 @@ bool RunRecordSave(const RecordSave& save) {
 bool RunRecordDelete(const RecordDelete& deletion) {
     const QSqlDatabase db = DataConnection();
     bool allowed = false;
-    if (!runStep([&] { BeginWriteTransaction(db); })) return false;
-    if (!runStep([&] { allowed = CheckPrivilege(deletion.privilegeKey, LevelAddDelete); }))
+    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return false;
+    if (!RunWriteStep([&] { allowed = CheckPrivilege(deletion.privilegeKey, LevelAddDelete); }))
         return false;
     if (!allowed) return abandon();
-    if (!runStep(deletion.remove)) return false;
-    return runStep([&] { CommitWriteTransaction(db); });
+    if (!RunWriteStep(deletion.remove)) return false;
+    return RunWriteStep([&] { CommitWriteTransaction(db); });
 }
 
 }  // namespace vx

@@ -9,6 +9,12 @@ namespace vx {
 
 class Recordset;
 
+// Runs one step of a write on DataConnection. A database error goes to
+// HandleDataError: its retry runs the step again; otherwise the step failed
+// and the transaction, if any, has been rolled back. A failure while checking
+// a privilege is shown with its number and ends the step the same way.
+bool RunWriteStep(const std::function<void()>& step);
+
 // The save of a record window, after its checks have passed: in one write
 // transaction on DataConnection the row is read by its key, the privilege is
 // checked (level 3 for a new row, 2 for a change), the row is claimed with

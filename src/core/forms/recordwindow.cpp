@@ -10,10 +10,13 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -58,6 +61,16 @@ void selectWholeText(QWidget* control, bool select) {
 
 bool isMultiLine(const QWidget* control) {
     return qobject_cast<const QPlainTextEdit*>(control) || qobject_cast<const QTextEdit*>(control);
+}
+
+// A field on a tab page that is not shown cannot take the focus: its page, and
+// the pages holding that page, are brought forward first.
+void showPagesOf(QWidget* control) {
+    for (QWidget* page = control; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+            tabs->setCurrentWidget(page);
+    }
 }
 
 // Focus that comes and goes with the window's activation (a prompt shown over
@@ -239,6 +252,7 @@ void RecordWindow::FocusField(int fieldId) {
     const auto target = targets_.constFind(fieldId);
     if (target == targets_.constEnd()) return;
     QWidget* control = (*target)();
+    if (control) showPagesOf(control);
     if (control && control->isEnabled() && control->isVisibleTo(this))
         control->setFocus(Qt::OtherFocusReason);
 }
@@ -333,7 +347,7 @@ void RecordWindow::ToolbarCommand(int index) {
     btnNew_->setFocus(Qt::OtherFocusReason);
     switch (index) {
         case 1:
-            close();
+            closeFrame();
             break;
         case 2:
             SaveCommand();
@@ -352,6 +366,15 @@ void RecordWindow::ToolbarCommand(int index) {
             break;
     }
     SetBusyCursor(kPointerDefault);
+}
+
+// Inside the document area the frame is closed, which asks this window; closing
+// only this window would leave its empty frame behind.
+void RecordWindow::closeFrame() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void RecordWindow::closeEvent(QCloseEvent* event) {

@@ -142,6 +142,7 @@ private:
         std::function<void()> leave;
     };
     void onToolbar(QAction* action);
+    void closeFrame();
     void growBox(QWidget* control, bool entering);
 
     QString key_;

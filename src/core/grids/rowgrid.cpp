@@ -245,10 +245,19 @@ void RowGrid::refuseRow() {
     switchTab_->setFocus(Qt::OtherFocusReason);
 }
 
+// A smaller maximum pulls the bar's value down with it: that is the code
+// moving the bar, not the user paging, so the focus stays where it is.
+void RowGrid::setupBar() {
+    const bool eventsOn = state().ScrollEventsOn;
+    state().ScrollEventsOn = false;
+    SetupRecordScrollBar(bar_, visible_, rowCount());
+    state().ScrollEventsOn = eventsOn;
+}
+
 void RowGrid::appendBlankRow() {
     ResizeRows(rowCount() + 1);
     ClearRows(rowCount() - 1, rowCount() - 1);
-    SetupRecordScrollBar(bar_, visible_, rowCount());
+    setupBar();
 }
 
 bool RowGrid::CanEnterRow(int visibleRow, bool entering) {
@@ -337,7 +346,7 @@ void RowGrid::CellKeyDown(int column, int visibleRow, int& keyCode) {
 void RowGrid::Reset() {
     ResizeRows(1);
     ClearRows(0, 0);
-    SetupRecordScrollBar(bar_, visible_, 1);
+    setupBar();
     MoveRowPointer(0);
     SetTopRow(0);
     PaintRows(0, visible_ - 1);
@@ -350,7 +359,7 @@ void RowGrid::LoadRows(const QList<QStringList>& rows, bool blankTypingRow) {
         rows_.append(row);
     }
     if (blankTypingRow || rows_.isEmpty()) rows_.append(QStringList(columns_.size(), QString()));
-    SetupRecordScrollBar(bar_, visible_, rowCount());
+    setupBar();
     MoveRowPointer(0);
     SetTopRow(0);
     PaintRows(0, visible_ - 1);

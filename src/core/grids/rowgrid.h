@@ -106,6 +106,7 @@ private:
     void beep();
     void refuseRow();
     void appendBlankRow();
+    void setupBar();
     void onScroll(int value);
     void onSwitchTab();
     void placePointer();

@@ -1,0 +1,144 @@
+#include "admin/shortform/doctorimport.h"
+#include "core/data/connections.h"
+#include "core/state/sharedstate.h"
+#include "shell/schema/schema.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using namespace vx;
+
+namespace {
+
+// A year of this test's own, so that the other server tests never meet it.
+const QString kYear = "2543";
+
+bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    bool done = false;
+    if (values.isEmpty()) {
+        done = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        done = q.exec();
+    }
+    if (done) return true;
+    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
+}
+
+QString doctorName(const QString& code) {
+    QSqlQuery q(DataConnection());
+    q.prepare("SELECT DoctorName FROM Doctor WHERE DoctorCode = ?");
+    q.addBindValue(code);
+    return q.exec() && q.next() ? q.value(0).toString() : QString("<none>");
+}
+
+int doctorCount() {
+    QSqlQuery q(DataConnection());
+    return q.exec("SELECT COUNT(*) FROM Doctor") && q.next() ? q.value(0).toInt() : -1;
+}
+
+}  // namespace
+
+// The agency edition keeps its year on the server; the physicians of another
+// year's data file still come from that file.
+class DoctorImportPgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void addsMissingPhysiciansOnce();
+    void fileThatIsNoYearDatabaseChangesNothing();
+
+private:
+    QString sourceFile(const QList<QPair<QString, QString>>& doctors);
+
+    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+};
+
+void DoctorImportPgTest::initTestCase() {
+    if (!vxtest::pgAvailable()) {
+        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
+        QSKIP("no PostgreSQL test server");
+    }
+    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
+    const vxtest::PgServer server = vxtest::pgServer();
+    PgTarget target;
+    target.host = server.host;
+    target.port = server.port;
+    target.user = server.user;
+    target.password = server.password;
+    target.database = server.database;
+    target.schema = kYear;
+    {
+        PgTarget plain = target;
+        plain.schema.clear();
+        QSqlDatabase setup = OpenPgConnection("setup", plain);
+        run(setup, "SET client_min_messages TO WARNING");
+        QVERIFY(run(setup, QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear)));
+        QString error;
+        QVERIFY2(schema::createYearSchemaPg(setup, kYear, &error), qPrintable(error));
+    }
+    CloseConnection("setup");
+    OpenPgConnection(kDataConnection, target);
+    QVERIFY(run(DataConnection(), "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)",
+                {"D1", "Kept here"}));
+}
+
+void DoctorImportPgTest::cleanupTestCase() {
+    if (!QSqlDatabase::contains(kDataConnection)) return;
+    run(DataConnection(), QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear));
+    CloseConnection(kDataConnection);
+}
+
+QString DoctorImportPgTest::sourceFile(const QList<QPair<QString, QString>>& doctors) {
+    const QString path = folder_->file("it's ZRN_Data.mdb");
+    QFile::remove(path);
+    QFile::copy(folder_->file("ZRN_Data.MDB"), path);
+    {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", "source");
+        db.setDatabaseName(path);
+        db.open();
+        for (const auto& [code, name] : doctors)
+            run(db, "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)", {code, name});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("source");
+    return path;
+}
+
+void DoctorImportPgTest::addsMissingPhysiciansOnce() {
+    const QString source = sourceFile({{"D1", "Other name"}, {"D2", "นพ. 'สอง'"}});
+    for (int round = 0; round < 2; ++round) {
+        const DoctorImportOutcome outcome = CopyMissingDoctors(source);
+        QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+        QCOMPARE(outcome.added, round == 0 ? 1 : 0);
+    }
+    QCOMPARE(doctorCount(), 2);
+    QCOMPARE(doctorName("D1"), QString("Kept here"));
+    QCOMPARE(doctorName("D2"), QString("นพ. 'สอง'"));
+}
+
+void DoctorImportPgTest::fileThatIsNoYearDatabaseChangesNothing() {
+    const int before = doctorCount();
+    const QString path = folder_->file("words.mdb");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a database\n");
+    file.close();
+    const DoctorImportOutcome outcome = CopyMissingDoctors(path);
+    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.reason.isEmpty());
+    QCOMPARE(doctorCount(), before);
+}
+
+QTEST_MAIN(DoctorImportPgTest)
+#include "tst_doctorimport_pg.moc"
