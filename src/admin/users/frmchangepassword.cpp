@@ -1,7 +1,7 @@
 #include "admin/users/frmchangepassword.h"
 
 #include "admin/users/adminrules.h"
-#include "admin/users/datastep.h"
+#include "core/forms/recordsave.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
@@ -122,7 +122,7 @@ void FrmChangePassword::FocusField(int fieldId) {
 }
 
 bool FrmChangePassword::readStoredPassword(QString& stored, bool& found) {
-    return RunDataStep([&] {
+    return RunWriteStep([&] {
         Recordset row;
         found = OpenRecordset(DataConnection(), row, kUserQuery, {dspUserName_->text()}) > 0;
         stored = found ? GetFieldValue(row, QStringLiteral("Password")).toString() : QString();
@@ -161,7 +161,7 @@ bool FrmChangePassword::SavePassword(int& fieldId) {
     const QString hashed = HashPassword(edtNewPwd_->text());
     bool found = false;
     ShowStatusMessage(QStringLiteral("Saving.......please wait."));
-    const bool written = RunDataStep([&] {
+    const bool written = RunWriteStep([&] {
         if (hashed.isEmpty())
             RaiseDataError(DataErrorNumber::Unspecified,
                            QStringLiteral("The password could not be hashed."));

@@ -1,7 +1,7 @@
 #include "admin/users/frmuserprivilege.h"
 
 #include "admin/users/adminrules.h"
-#include "admin/users/datastep.h"
+#include "core/forms/recordsave.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
@@ -443,7 +443,7 @@ QHash<QString, int> writtenLevels(const PrivilegeLevels& levels) {
 }  // namespace
 
 bool FrmUserPrivilege::writeLevels(const QString& userName) {
-    return RunDataStep([&] {
+    return RunWriteStep([&] {
         Recordset row;
         if (OpenRecordset(DataConnection(), row,
                           QStringLiteral("select * from UserPrivilege where UserName = ?"),
@@ -462,12 +462,12 @@ bool FrmUserPrivilege::SavePrivileges(int& fieldId) {
     if (!CheckUserCode(fieldId)) return false;
     const QString name = edtUserCode_->text();
     const QSqlDatabase db = DataConnection();
-    if (!RunDataStep([&] { BeginWriteTransaction(db); })) return false;
+    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return false;
     bool allowed = false;
-    if (!RunDataStep([&] { allowed = CheckPrivilege(formKey(), LevelAddDelete); })) return false;
+    if (!RunWriteStep([&] { allowed = CheckPrivilege(formKey(), LevelAddDelete); })) return false;
     BilingualText refusal;
     if (allowed &&
-        !RunDataStep([&] { refusal = LevelChangeRefusal(name, writtenLevels(levels_)); }))
+        !RunWriteStep([&] { refusal = LevelChangeRefusal(name, writtenLevels(levels_)); }))
         return false;
     if (!allowed || !refusal.english.isEmpty()) {
         RollbackWriteTransaction(db);
@@ -475,7 +475,7 @@ bool FrmUserPrivilege::SavePrivileges(int& fieldId) {
         return false;
     }
     ShowStatusMessage(QStringLiteral("Saving.......please wait."));
-    if (!writeLevels(name) || !RunDataStep([&] { CommitWriteTransaction(db); })) {
+    if (!writeLevels(name) || !RunWriteStep([&] { CommitWriteTransaction(db); })) {
         ShowStatusMessage(QString());
         return false;
     }
