@@ -257,4 +257,46 @@ inline int saveNewVisit(const QString& code, const QString& idCard, const QStrin
     return number;
 }
 
+// Writes new visits of the hospital in batch mode in one transaction, numbered
+// from firstNumber; a step that fails goes to HandleDataError, whose 0 repeats
+// it. True when the transaction was committed.
+inline bool saveBatch(const QString& code, const QStringList& idCards, int firstNumber) {
+    enum { Begin, Stage, Write, Commit, Done };
+    vx::Recordset visit;
+    int step = Begin;
+    while (step != Done) {
+        try {
+            const QSqlDatabase db = vx::DataConnection();
+            switch (step) {
+                case Begin:
+                    vx::BeginWriteTransaction(db);
+                    break;
+                case Stage:
+                    vx::OpenRecordset(db, visit, "SELECT * FROM Visit WHERE 1=2");
+                    visit.setBatchMode(true);
+                    for (int i = 0; i < idCards.size(); ++i) {
+                        visit.addNew();
+                        vx::SetFieldValue(visit, "TransactionNumber", firstNumber + i);
+                        vx::SetFieldValue(visit, "MainHospitalCode", code);
+                        vx::SetFieldValue(visit, "SubHospitalCode", code);
+                        vx::SetFieldValue(visit, "IDCardNumber", idCards[i]);
+                        vx::SetFieldValue(visit, "Payload", "batch");
+                        visit.update();
+                    }
+                    break;
+                case Write:
+                    visit.updateBatch();
+                    break;
+                case Commit:
+                    vx::CommitWriteTransaction(db);
+                    break;
+            }
+            ++step;
+        } catch (const vx::DataError& error) {
+            if (vx::HandleDataError(error) != 0) return false;
+        }
+    }
+    return visit.pendingRows() == 0;
+}
+
 }  // namespace datatest
