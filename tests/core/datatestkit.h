@@ -7,6 +7,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataaccess.h"
 #include "core/data/recordlocks.h"
+#include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
@@ -297,6 +298,31 @@ inline bool saveBatch(const QString& code, const QStringList& idCards, int first
         }
     }
     return visit.pendingRows() == 0;
+}
+
+// The expressions the views are written with give the same answers on DataConnection's engine.
+inline void checkDialectExpressions() {
+    const QSqlDatabase db = vx::DataConnection();
+    const vx::SqlDialect dialect(db);
+    const QString codes =
+        "(SELECT '10' AS Code UNION ALL SELECT '9' UNION ALL SELECT '035' UNION ALL SELECT 'A1' "
+        "UNION ALL SELECT '') AS T";
+    QCOMPARE(peek(db, "SELECT Code FROM " + codes + " WHERE " + dialect.numericValue("Code") +
+                          " IS NOT NULL ORDER BY " + dialect.numericValue("Code")),
+             (QList<QVariantList>{{"9"}, {"10"}, {"035"}}));
+    QCOMPARE(peekOne(db, "SELECT count(*) FROM " + codes + " WHERE " +
+                             dialect.numericValue("Code") + " IS NULL")
+                 .toInt(),
+             2);
+    QCOMPARE(peekOne(db, "SELECT " + dialect.monthOf(dialect.isSqlite()
+                                                         ? "'2024-11-05 10:30:00'"
+                                                         : "TIMESTAMP '2024-11-05 10:30:00'"))
+                 .toInt(),
+             11);
+    QCOMPARE(peekOne(db, "SELECT " + dialect.sumAmount("A") +
+                             " FROM (SELECT 0.1 AS A UNION ALL SELECT 0.2) AS T")
+                 .toString(),
+             QString("0.3"));
 }
 
 }  // namespace datatest
