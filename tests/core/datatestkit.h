@@ -7,6 +7,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataaccess.h"
 #include "core/data/recordlocks.h"
+#include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
@@ -255,6 +256,73 @@ inline int saveNewVisit(const QString& code, const QString& idCard, const QStrin
     }
     vx::ShowStatusMessage(QString::fromLatin1(kSavedText));
     return number;
+}
+
+// Writes new visits of the hospital in batch mode in one transaction, numbered
+// from firstNumber; a step that fails goes to HandleDataError, whose 0 repeats
+// it. True when the transaction was committed.
+inline bool saveBatch(const QString& code, const QStringList& idCards, int firstNumber) {
+    enum { Begin, Stage, Write, Commit, Done };
+    vx::Recordset visit;
+    int step = Begin;
+    while (step != Done) {
+        try {
+            const QSqlDatabase db = vx::DataConnection();
+            switch (step) {
+                case Begin:
+                    vx::BeginWriteTransaction(db);
+                    break;
+                case Stage:
+                    vx::OpenRecordset(db, visit, "SELECT * FROM Visit WHERE 1=2");
+                    visit.setBatchMode(true);
+                    for (int i = 0; i < idCards.size(); ++i) {
+                        visit.addNew();
+                        vx::SetFieldValue(visit, "TransactionNumber", firstNumber + i);
+                        vx::SetFieldValue(visit, "MainHospitalCode", code);
+                        vx::SetFieldValue(visit, "SubHospitalCode", code);
+                        vx::SetFieldValue(visit, "IDCardNumber", idCards[i]);
+                        vx::SetFieldValue(visit, "Payload", "batch");
+                        visit.update();
+                    }
+                    break;
+                case Write:
+                    visit.updateBatch();
+                    break;
+                case Commit:
+                    vx::CommitWriteTransaction(db);
+                    break;
+            }
+            ++step;
+        } catch (const vx::DataError& error) {
+            if (vx::HandleDataError(error) != 0) return false;
+        }
+    }
+    return visit.pendingRows() == 0;
+}
+
+// The expressions the views are written with give the same answers on DataConnection's engine.
+inline void checkDialectExpressions() {
+    const QSqlDatabase db = vx::DataConnection();
+    const vx::SqlDialect dialect(db);
+    const QString codes =
+        "(SELECT '10' AS Code UNION ALL SELECT '9' UNION ALL SELECT '035' UNION ALL SELECT 'A1' "
+        "UNION ALL SELECT '') AS T";
+    QCOMPARE(peek(db, "SELECT Code FROM " + codes + " WHERE " + dialect.numericValue("Code") +
+                          " IS NOT NULL ORDER BY " + dialect.numericValue("Code")),
+             (QList<QVariantList>{{"9"}, {"10"}, {"035"}}));
+    QCOMPARE(peekOne(db, "SELECT count(*) FROM " + codes + " WHERE " +
+                             dialect.numericValue("Code") + " IS NULL")
+                 .toInt(),
+             2);
+    QCOMPARE(peekOne(db, "SELECT " + dialect.monthOf(dialect.isSqlite()
+                                                         ? "'2024-11-05 10:30:00'"
+                                                         : "TIMESTAMP '2024-11-05 10:30:00'"))
+                 .toInt(),
+             11);
+    QCOMPARE(peekOne(db, "SELECT " + dialect.sumAmount("A") +
+                             " FROM (SELECT 0.1 AS A UNION ALL SELECT 0.2) AS T")
+                 .toString(),
+             QString("0.3"));
 }
 
 }  // namespace datatest

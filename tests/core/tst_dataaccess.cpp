@@ -392,6 +392,7 @@ void DataAccessTest::dialectFragmentsRun() {
                         dialect.dateLiteral(QDate(2024, 1, 2)) + " > '2024-01-01'" +
                         dialect.limit(1);
     QCOMPARE(peek(DataConnection(), sql), (QList<QVariantList>{{"a", "none"}}));
+    datatest::checkDialectExpressions();
 }
 
 QTEST_MAIN(DataAccessTest)

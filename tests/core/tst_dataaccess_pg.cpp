@@ -51,6 +51,7 @@ private slots:
     void heldRowIsErrorNumber3260();
     void views();
     void testDataConnectionEndsWhenTheServerRefuses();
+    void dialectExpressions();
 };
 
 void DataAccessPgTest::initTestCase() {
@@ -241,6 +242,11 @@ void DataAccessPgTest::testDataConnectionEndsWhenTheServerRefuses() {
     QVERIFY(!script.last().englishText.isEmpty());
     QCOMPARE(script.last().thaiText, script.last().englishText);
     DataConnection().setPassword(year.target().password);
+}
+
+void DataAccessPgTest::dialectExpressions() {
+    datatest::PgYear year(kPatientSchema);
+    datatest::checkDialectExpressions();
 }
 
 QTEST_MAIN(DataAccessPgTest)

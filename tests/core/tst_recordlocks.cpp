@@ -156,6 +156,8 @@ private slots:
     void updateWithRetryMeetsTheLockFirst_data();
     void updateWithRetryMeetsTheLockFirst();
     void addNewWithRetry();
+    void batchWritesAllOrNone_data();
+    void batchWritesAllOrNone();
     void twoProcessesSaveIntoOneFile();
     void otherProcessAsksAndRetries_data();
     void otherProcessAsksAndRetries();
@@ -425,6 +427,31 @@ void RecordLocksTest::addNewWithRetry() {
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QCOMPARE(script.last().text, kRepairText);
     }
+}
+
+void RecordLocksTest::batchWritesAllOrNone_data() {
+    QTest::addColumn<QStringList>("idCards");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("all new") << QStringList{"B", "C", "D"} << true;
+    QTest::newRow("one repeats a saved key") << QStringList{"B", "A", "D"} << false;
+}
+
+void RecordLocksTest::batchWritesAllOrNone() {
+    QFETCH(QStringList, idCards);
+    QFETCH(bool, saved);
+    datatest::SqliteYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
+    QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
+    if (!saved) script.message(kResultOk);
+    // The rows are numbered 0, 1, 2: "A" in the middle repeats the saved visit 1.
+    QCOMPARE(datatest::saveBatch(kCode, idCards, 0), saved);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (!saved) QVERIFY(script.last().thaiText.startsWith("Unexpected Error #-2147217900."));
+    QVERIFY(!InWriteTransaction(DataConnection()));
+    QCOMPARE(visits(), saved ? 4 : 1);
+    QCOMPARE(
+        peekOne(DataConnection(), "SELECT count(*) FROM Visit WHERE Payload = 'batch'").toInt(),
+        saved ? 3 : 0);
 }
 
 void RecordLocksTest::twoProcessesSaveIntoOneFile() {

@@ -40,6 +40,8 @@ private slots:
     void heldNumberingAsksToRetry();
     void updateWithRetryMeetsAHeldRow_data();
     void updateWithRetryMeetsAHeldRow();
+    void batchRetriesAKeyHeldByAnother_data();
+    void batchRetriesAKeyHeldByAnother();
 };
 
 void RecordLocksPgTest::initTestCase() {
@@ -167,6 +169,41 @@ void RecordLocksPgTest::updateWithRetryMeetsAHeldRow() {
                  QString("Unexpected Error #32767.The operation was abandoned."));
     QCOMPARE(peekOne(DataConnection(), "SELECT Payload FROM Visit").toString(),
              QString(saved ? "after" : "before"));
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+void RecordLocksPgTest::batchRetriesAKeyHeldByAnother_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("yes once the other gives up") << kResultYes;
+    QTest::newRow("no") << kResultNo;
+}
+
+void RecordLocksPgTest::batchRetriesAKeyHeldByAnother() {
+    QFETCH(QString, answer);
+    datatest::PgYear year(datatest::kNumberingSchema);
+    vxtest::PromptScript script;
+    QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
+    // Another workstation is adding the batch's last row and has not committed.
+    datatest::OtherUser other;
+    other.holdWith(
+        {"INSERT INTO Visit VALUES (7, '" + kCode + "', '" + kCode + "', 'X', 'theirs')"});
+    datatest::OnLocking giveUpThen([&] {
+        if (answer != kResultYes) return;
+        other.exec("ROLLBACK");
+        other.exec("BEGIN");
+    });
+    script.message(answer);
+    const bool saved = datatest::saveBatch(kCode, {"V", "W", "X"}, 5);
+    other.release();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, kSaveQuestionThai);
+    QCOMPARE(saved, answer == kResultYes);
+    // The retry wrote every row once: the rows before the held one were undone with it.
+    QCOMPARE(
+        peek(DataConnection(), "SELECT IDCardNumber, Payload FROM Visit ORDER BY 1"),
+        answer == kResultYes
+            ? (QList<QVariantList>{{"A", "first"}, {"V", "batch"}, {"W", "batch"}, {"X", "batch"}})
+            : (QList<QVariantList>{{"A", "first"}, {"X", "theirs"}}));
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 

@@ -72,6 +72,11 @@ void Recordset::open(const QSqlDatabase& connection, const QString& sqlText,
         fieldTables.append(record.field(i).tableName());
         types.append(record.field(i).metaType());
     }
+    for (int i = 0; i < names_.size(); ++i) {
+        const QString lower = names_[i].toLower();
+        if (!byName_.contains(lower)) byName_.insert(lower, i);
+        if (!byName_.contains(names_[i])) byName_.insert(names_[i], byName_.value(lower));
+    }
     while (query.next()) {
         QVariantList row;
         row.reserve(record.count());
@@ -109,13 +114,19 @@ void Recordset::resolveFacts(const QStringList& tablesInQuery, const QStringList
 void Recordset::setUpdateTable(const QString& table) {
     RequirePlainIdentifier(table);
     table_ = table;
+    insertSql_.clear();
     for (int i = 0; i < names_.size(); ++i)
         inTable_[i] = LookupColumnFacts(db_, table_, names_[i]).known;
 }
 
 void Recordset::close() {
     open_ = false;
+    insert_.clear();
+    insertSql_.clear();
+    insertColumns_.clear();
+    pending_.clear();
     names_.clear();
+    byName_.clear();
     facts_.clear();
     inTable_.clear();
     rows_.clear();
@@ -161,8 +172,9 @@ int Recordset::fieldIndex(const QVariant& field) const {
     requireOpen();
     if (field.metaType().id() == QMetaType::QString) {
         const QString name = field.toString();
-        for (int i = 0; i < names_.size(); ++i)
-            if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        auto found = byName_.constFind(name);
+        if (found == byName_.constEnd()) found = byName_.constFind(name.toLower());
+        if (found != byName_.constEnd()) return *found;
         RaiseDataError(DataErrorNumber::ItemNotFound,
                        DataError::standardMessage(DataErrorNumber::ItemNotFound) +
                            QStringLiteral(" (") + name + QLatin1Char(')'));
@@ -200,8 +212,10 @@ void Recordset::addNew() {
     if (table_.isEmpty())
         RaiseDataError(DataErrorNumber::ProviderFailed,
                        QStringLiteral("The query has no table to add to."));
-    const QString claim = SqlDialect(db_).claimWriteStatement(table_);
-    if (!claim.isEmpty()) ExecuteSql(db_, claim);
+    if (!HoldsWriteLock(db_)) {
+        const QString claim = SqlDialect(db_).claimWriteStatement(table_);
+        if (!claim.isEmpty()) ExecuteSql(db_, claim);
+    }
     staged_ = QVariantList(names_.size());
     changed_ = QList<bool>(names_.size(), false);
     mode_ = EditMode::AddNew;
@@ -263,16 +277,11 @@ void Recordset::update() {
         values.append(staged_[i]);
     }
     if (mode_ == EditMode::AddNew) {
-        QString sql = QStringLiteral("INSERT INTO ") + table_;
-        if (columns.isEmpty()) {
-            sql += QStringLiteral(" DEFAULT VALUES");
-        } else {
-            const QStringList marks(columns.size(), QStringLiteral("?"));
-            sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
-                   QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                   QLatin1Char(')');
-        }
-        ExecuteSql(db_, sql, values);
+        NewRow row{columns, values};
+        if (batch_)
+            pending_.append(std::move(row));
+        else
+            insertRow(row);
         rows_.append(staged_);
         current_ = rows_.size() - 1;
     } else if (!columns.isEmpty()) {
@@ -286,6 +295,38 @@ void Recordset::update() {
         rows_[current_] = staged_;
     }
     cancelUpdate();
+}
+
+void Recordset::insertRow(const NewRow& row) {
+    if (insertSql_.isEmpty() || row.columns != insertColumns_) {
+        insertColumns_ = row.columns;
+        insertSql_ = QStringLiteral("INSERT INTO ") + table_;
+        if (row.columns.isEmpty()) {
+            insertSql_ += QStringLiteral(" DEFAULT VALUES");
+        } else {
+            const QStringList marks(row.columns.size(), QStringLiteral("?"));
+            insertSql_ += QStringLiteral(" (") + row.columns.join(QStringLiteral(", ")) +
+                          QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                          QLatin1Char(')');
+        }
+    }
+    insert_.run(db_, insertSql_, row.values).finish();
+}
+
+void Recordset::updateBatch() {
+    requireOpen();
+    if (mode_ != EditMode::None) update();
+    qsizetype written = 0;
+    try {
+        RunAsOneStep(db_, [this, &written] {
+            for (; written < pending_.size(); ++written) insertRow(pending_[written]);
+        });
+    } catch (...) {
+        // Rows written outside a transaction stay; in one, the step undid them all.
+        if (!InWriteTransaction(db_)) pending_.remove(0, written);
+        throw;
+    }
+    pending_.clear();
 }
 
 void Recordset::writeBack() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/data/columnfacts.h"
+#include "core/data/sqlexec.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -54,6 +56,15 @@ public:
     // Writes the staged row: INSERT for a new row, UPDATE of the changed columns by key.
     void update();
     void cancelUpdate();
+    // In batch mode update() keeps new rows until updateBatch() writes them,
+    // which is much faster for many rows. Leaving batch mode writes nothing.
+    void setBatchMode(bool on) { batch_ = on; }
+    bool batchMode() const { return batch_; }
+    // Writes the new rows kept in batch mode as one step of the open transaction:
+    // when one fails none stays, and all are kept for another try. Closing the
+    // recordset drops rows not yet written.
+    void updateBatch();
+    int pendingRows() const { return static_cast<int>(pending_.size()); }
     // Writes the current row back unchanged, meeting another user's lock on it.
     void writeBack();
     // Deletes the current row at once; the next row becomes current.
@@ -77,6 +88,7 @@ private:
     bool open_ = false;
     QString table_;
     QStringList names_;
+    QHash<QString, int> byName_;  // each name as written and in lower case: its first field
     QList<ColumnFacts> facts_;
     QList<bool> inTable_;
     QList<QVariantList> rows_;
@@ -84,6 +96,17 @@ private:
     EditMode mode_ = EditMode::None;
     QVariantList staged_;
     QList<bool> changed_;
+    // New rows usually write the same columns: their INSERT is prepared once.
+    PreparedStatement insert_;
+    QString insertSql_;
+    QStringList insertColumns_;
+    struct NewRow {
+        QStringList columns;
+        QVariantList values;
+    };
+    void insertRow(const NewRow& row);
+    bool batch_ = false;
+    QList<NewRow> pending_;
 };
 
 // The tables a query reads, in the order its FROM and JOIN clauses name them.

@@ -95,6 +95,31 @@ QString SqlDialect::limit(int rows) const {
     return QStringLiteral(" LIMIT ") + QString::number(rows);
 }
 
+QString SqlDialect::monthOf(const QString& expr) const {
+    if (isSqlite()) return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(expr);
+    return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(expr);
+}
+
+QString SqlDialect::numericValue(const QString& expr) const {
+    if (isSqlite())
+        return QStringLiteral(
+                   "(CASE WHEN %1 <> '' AND %1 NOT GLOB '*[^0-9]*' THEN CAST(%1 AS INTEGER) END)")
+            .arg(expr);
+    return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]+$' THEN CAST(%1 AS NUMERIC) END)").arg(expr);
+}
+
+QString SqlDialect::sumAmount(const QString& expr) const {
+    // SQLite holds amounts as doubles: sums are brought back to whole satang.
+    if (isSqlite()) return QStringLiteral("ROUND(SUM(%1), 2)").arg(expr);
+    return QStringLiteral("SUM(%1)").arg(expr);
+}
+
+QString SqlDialect::quotedName(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
 QString SqlDialect::beginWriteTransaction() const {
     return isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }

@@ -33,6 +33,15 @@ public:
     QString concat(const QStringList& parts) const;
     // Clause limiting a query to n rows, appended at its end.
     QString limit(int rows) const;
+    // The calendar month (1 to 12) of a date or date-time expression.
+    QString monthOf(const QString& expr) const;
+    // The numeric value of a text code of digits, for ordering ("10" after "9");
+    // Null for a text that is not all digits.
+    QString numericValue(const QString& expr) const;
+    // The sum of an amount column, exact to the satang.
+    QString sumAmount(const QString& expr) const;
+    // A table, schema or view name quoted for statements, such as "2557".
+    static QString quotedName(const QString& name);
     // The statement that begins a save: it takes the write lock at once.
     QString beginWriteTransaction() const;
     // Suffix of a select that locks the rows it reads, failing at once when held.

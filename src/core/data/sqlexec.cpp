@@ -9,14 +9,23 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace vx {
 
 namespace {
 
 const QString kStepSavepoint = QStringLiteral("vx_step");
+const QString kBatchSavepoint = QStringLiteral("vx_batch");
 
 // PostgreSQL connections with a transaction begun here.
 QSet<QString>& openServerTransactions() {
+    static QSet<QString> names;
+    return names;
+}
+
+// Connections running a series of statements as one step.
+QSet<QString>& stepsInProgress() {
     static QSet<QString> names;
     return names;
 }
@@ -33,6 +42,10 @@ void execPlain(const QSqlDatabase& db, const QString& sql) {
     if (!query.exec(sql)) throw DataErrorFromSql(db, query.lastError());
 }
 
+void bindAll(QSqlQuery& query, const SqlDialect& dialect, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) query.bindValue(i, dialect.bindValue(values[i]));
+}
+
 bool runStatement(QSqlQuery& query, const SqlDialect& dialect, const QString& sqlText,
                   const QVariantList& values) {
     // The server driver would otherwise fetch rows lazily and lose them to the
@@ -40,8 +53,29 @@ bool runStatement(QSqlQuery& query, const SqlDialect& dialect, const QString& sq
     query.setForwardOnly(dialect.isSqlite());
     if (values.isEmpty()) return query.exec(sqlText);
     if (!query.prepare(sqlText)) return false;
-    for (const QVariant& value : values) query.addBindValue(dialect.bindValue(value));
+    bindAll(query, dialect, values);
     return query.exec();
+}
+
+// Runs step on db. Inside a server transaction a failing statement is undone
+// alone, so that the transaction stays usable for a retry.
+void runGuarded(const QSqlDatabase& db, QSqlQuery& query, const std::function<bool()>& step) {
+    if (!db.isOpen())
+        RaiseDataError(DataErrorNumber::ObjectClosed,
+                       QStringLiteral("The connection is not open."));
+    const bool guarded = !SqlDialect(db).isSqlite() && InWriteTransaction(db) &&
+                         !stepsInProgress().contains(db.connectionName());
+    if (guarded) execPlain(db, QStringLiteral("SAVEPOINT ") + kStepSavepoint);
+    if (step()) {
+        if (guarded) execPlain(db, QStringLiteral("RELEASE SAVEPOINT ") + kStepSavepoint);
+        return;
+    }
+    const DataError error = DataErrorFromSql(db, query.lastError());
+    if (guarded) {
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStepSavepoint);
+    }
+    throw error;
 }
 
 }  // namespace
@@ -55,23 +89,43 @@ bool InWriteTransaction(const QSqlDatabase& db) {
 }
 
 QSqlQuery ExecuteSql(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values) {
-    if (!db.isOpen())
-        RaiseDataError(DataErrorNumber::ObjectClosed,
-                       QStringLiteral("The connection is not open."));
-    const SqlDialect dialect(db);
-    const bool guarded = !dialect.isSqlite() && InWriteTransaction(db);
-    if (guarded) execPlain(db, QStringLiteral("SAVEPOINT ") + kStepSavepoint);
     QSqlQuery query(db);
-    if (runStatement(query, dialect, sqlText, values)) {
-        if (guarded) execPlain(db, QStringLiteral("RELEASE SAVEPOINT ") + kStepSavepoint);
-        return query;
+    runGuarded(db, query, [&] { return runStatement(query, SqlDialect(db), sqlText, values); });
+    return query;
+}
+
+QSqlQuery& PreparedStatement::run(const QSqlDatabase& db, const QString& sqlText,
+                                  const QVariantList& values) {
+    if (!prepared_ || sqlText != sqlText_ || db.connectionName() != connectionName_) {
+        clear();
+        query_ = QSqlQuery(db);
+        sqlText_ = sqlText;
+        connectionName_ = db.connectionName();
     }
-    const DataError error = DataErrorFromSql(db, query.lastError());
-    if (guarded) {
-        QSqlQuery undo(db);
-        undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kStepSavepoint);
-    }
-    throw error;
+    const SqlDialect dialect(db);
+    query_.finish();
+    runGuarded(db, query_, [&] {
+        if (!prepared_) {
+            query_.setForwardOnly(dialect.isSqlite());
+            if (!query_.prepare(sqlText)) return false;
+            prepared_ = true;
+        }
+        bindAll(query_, dialect, values);
+        return query_.exec();
+    });
+    return query_;
+}
+
+void PreparedStatement::clear() {
+    query_ = QSqlQuery();
+    sqlText_.clear();
+    connectionName_.clear();
+    prepared_ = false;
+}
+
+bool HoldsWriteLock(const QSqlDatabase& db) {
+    sqlite3* handle = sqliteHandle(db);
+    return handle && sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE;
 }
 
 void BeginWriteTransaction(const QSqlDatabase& db) {
@@ -113,6 +167,29 @@ void RollbackWriteTransaction(const QSqlDatabase& db) {
 
 void ForgetTransactionState(const QString& connectionName) {
     openServerTransactions().remove(connectionName);
+    stepsInProgress().remove(connectionName);
+}
+
+bool RunAsOneStep(const QSqlDatabase& db, const std::function<void()>& work) {
+    const QString name = db.connectionName();
+    if (!InWriteTransaction(db) || stepsInProgress().contains(name)) {
+        work();
+        return false;
+    }
+    execPlain(db, QStringLiteral("SAVEPOINT ") + kBatchSavepoint);
+    stepsInProgress().insert(name);
+    try {
+        work();
+    } catch (...) {
+        stepsInProgress().remove(name);
+        QSqlQuery undo(db);
+        undo.exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kBatchSavepoint);
+        undo.exec(QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint);
+        throw;
+    }
+    stepsInProgress().remove(name);
+    execPlain(db, QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint);
+    return true;
 }
 
 }  // namespace vx

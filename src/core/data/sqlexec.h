@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
 namespace vx {
 
 // Runs sqlText on db with values bound to its placeholders (?) in order and
@@ -13,6 +15,23 @@ namespace vx {
 // undone alone, so the transaction stays usable for a retry, as it does in SQLite.
 QSqlQuery ExecuteSql(const QSqlDatabase& db, const QString& sqlText,
                      const QVariantList& values = {});
+
+// A statement prepared once and run again and again with new values, as
+// ExecuteSql runs it; for rows written one after another. It is prepared anew
+// when the text or the connection changes. Keep it no longer than the operation.
+class PreparedStatement {
+public:
+    // Runs sqlText with values bound in order; the result is read before the
+    // next run. A failure throws DataError.
+    QSqlQuery& run(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
+    void clear();
+
+private:
+    QSqlQuery query_;
+    QString sqlText_;
+    QString connectionName_;
+    bool prepared_ = false;
+};
 
 // The transaction of a save. Begin takes the write lock at once (SQLite) or
 // opens the transaction whose rows are locked as they are read (PostgreSQL); a
@@ -24,6 +43,15 @@ void CommitWriteTransaction(const QSqlDatabase& db);
 // Rolls back the open transaction; nothing happens when none is open.
 void RollbackWriteTransaction(const QSqlDatabase& db);
 bool InWriteTransaction(const QSqlDatabase& db);
+// True when the open transaction already holds the write lock of the database
+// (SQLite); false where the server locks rows instead of the database.
+bool HoldsWriteLock(const QSqlDatabase& db);
+// Runs work, a series of statements, as one step of the open transaction: when
+// one fails, none of them stays (the error is thrown on) and the transaction
+// stays usable for a retry. On the server, the statements then share one
+// savepoint instead of one each. Outside a transaction each statement stands
+// alone. True when the series was run as one step.
+bool RunAsOneStep(const QSqlDatabase& db, const std::function<void()>& work);
 // Forgets what is known of a connection that is being closed.
 void ForgetTransactionState(const QString& connectionName);
 

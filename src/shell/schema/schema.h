@@ -5,6 +5,8 @@
 // database; the rows the templates start with. The SQLite templates, the PostgreSQL
 // year schemas and the column facts the rest of the system asks for all come from here.
 
+#include "core/data/sqldialect.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -68,8 +70,6 @@ struct TableDef {
     const ColumnDef* findColumn(const QString& column) const;
 };
 
-enum class Dialect { Sqlite, Postgres };
-
 // Date formats of date columns in the SQLite files.
 inline constexpr const char* kSqliteDateFormat = "yyyy-MM-dd";
 inline constexpr const char* kSqliteDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
@@ -79,8 +79,8 @@ const std::vector<TableDef>& yearTables();
 const std::vector<TableDef>& systemTables();
 // The saved queries a year database carries, in creation order.
 QStringList yearViewNames();
-// The query text of a year view in a dialect; empty for an unknown name.
-QString yearViewSql(const QString& viewName, Dialect dialect);
+// The query text of a year view on an engine; empty for an unknown name.
+QString yearViewSql(const QString& viewName, SqlEngine engine);
 
 // ---- column facts (names compare without regard to case) ----
 // A year or system table by name; nullptr when there is none.

@@ -2,8 +2,8 @@
 
 #include "core/security/passwordhash.h"
 #include "core/state/sharedstate.h"
+#include "shell/schema/columntypes.h"
 #include "shell/schema/schema.h"
-#include "shell/schema/sqldialect.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -26,11 +26,11 @@ QStringList keyFor(const TableDef& table, Flavour flavour) {
     return key;
 }
 
-QString createTableSql(const TableDef& table, Flavour flavour, Dialect dialect) {
+QString createTableSql(const TableDef& table, Flavour flavour, SqlEngine engine) {
     const QStringList key = keyFor(table, flavour);
     QStringList parts;
     for (const ColumnDef* column : table.columnsFor(flavour)) {
-        QString part = column->name + QLatin1Char(' ') + sql::columnType(*column, dialect);
+        QString part = column->name + QLatin1Char(' ') + declaredType(*column, engine);
         if (key.contains(column->name)) part += QStringLiteral(" NOT NULL");
         if (column->defaultValue) part += QStringLiteral(" DEFAULT %1").arg(*column->defaultValue);
         parts << part;
@@ -57,15 +57,15 @@ public:
         return false;
     }
 
-    bool tables(const std::vector<TableDef>& defs, Flavour flavour, Dialect dialect) {
+    bool tables(const std::vector<TableDef>& defs, Flavour flavour, SqlEngine engine) {
         for (const TableDef& table : defs)
-            if (!exec(createTableSql(table, flavour, dialect))) return false;
+            if (!exec(createTableSql(table, flavour, engine))) return false;
         return true;
     }
 
-    bool views(Dialect dialect) {
+    bool views(SqlEngine engine) {
         for (const QString& name : yearViewNames())
-            if (!exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(name, yearViewSql(name, dialect))))
+            if (!exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(name, yearViewSql(name, engine))))
                 return false;
         return true;
     }
@@ -133,7 +133,7 @@ bool createYearSchemaSqlite(QSqlDatabase db, QString* error, Flavour flavour) {
     if (!supervisorHash(&hash, error)) return false;
     Builder b(db, error);
     if (!useRollbackJournal(b) || !b.begin()) return false;
-    if (!b.tables(yearTables(), flavour, Dialect::Sqlite) || !b.views(Dialect::Sqlite) ||
+    if (!b.tables(yearTables(), flavour, SqlEngine::Sqlite) || !b.views(SqlEngine::Sqlite) ||
         !b.seeds(yearSeedRows(hash), flavour))
         return b.abandon();
     return b.commit();
@@ -142,7 +142,7 @@ bool createYearSchemaSqlite(QSqlDatabase db, QString* error, Flavour flavour) {
 bool createSystemSchemaSqlite(QSqlDatabase db, QString* error) {
     Builder b(db, error);
     if (!useRollbackJournal(b) || !b.begin()) return false;
-    if (!b.tables(systemTables(), Flavour::Access, Dialect::Sqlite) ||
+    if (!b.tables(systemTables(), Flavour::Access, SqlEngine::Sqlite) ||
         !b.seeds(systemSeedRows(), Flavour::Access))
         return b.abandon();
     return b.commit();
@@ -155,13 +155,13 @@ bool createYearSchemaPg(QSqlDatabase db, const QString& schemaName, QString* err
         return b.fail(QStringLiteral("Not a service-year schema name: ") + schemaName);
     QString hash;
     if (!supervisorHash(&hash, error)) return false;
-    const QString schema = sql::quotedName(schemaName);
+    const QString schema = SqlDialect::quotedName(schemaName);
     if (!b.begin()) return false;
     // Everything below, the views' table references included, lands in the new schema.
     if (!b.exec(QStringLiteral("CREATE SCHEMA ") + schema) ||
         !b.exec(QStringLiteral("SET LOCAL search_path TO ") + schema) ||
-        !b.tables(yearTables(), Flavour::Agency, Dialect::Postgres) ||
-        !b.views(Dialect::Postgres) || !b.seeds(yearSeedRows(hash), Flavour::Agency))
+        !b.tables(yearTables(), Flavour::Agency, SqlEngine::Postgres) ||
+        !b.views(SqlEngine::Postgres) || !b.seeds(yearSeedRows(hash), Flavour::Agency))
         return b.abandon();
     return b.commit();
 }

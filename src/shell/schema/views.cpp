@@ -3,7 +3,6 @@
 // 100 most frequent codes and every code that ties with the hundredth.
 
 #include "shell/schema/schema.h"
-#include "shell/schema/sqldialect.h"
 
 #include <functional>
 
@@ -11,7 +10,7 @@ namespace vx::schema {
 
 namespace {
 
-using SqlMaker = std::function<QString(Dialect)>;
+using SqlMaker = std::function<QString(const SqlDialect&)>;
 
 QString s(const char* text) {
     return QString::fromLatin1(text);
@@ -25,7 +24,7 @@ QString topHundred(const QString& groupedQuery, const QString& orderColumn) {
            orderColumn;
 }
 
-QString chronicPatientDiagnosis(Dialect) {
+QString chronicPatientDiagnosis(const SqlDialect&) {
     QString sql = s("SELECT MainHospitalCode, SubHospitalCode, IDCardNumber");
     for (int n = 1; n <= 35; ++n)
         sql += QStringLiteral(
@@ -36,7 +35,7 @@ QString chronicPatientDiagnosis(Dialect) {
                    " GROUP BY MainHospitalCode, SubHospitalCode, IDCardNumber");
 }
 
-QString chronicDisease(Dialect d) {
+QString chronicDisease(const SqlDialect& d) {
     return s("SELECT Hdr.SubHospitalCode, Hdr.ChronicDiseaseCode, Dtl.Description, "
              "COUNT(Hdr.IDCardNumber) AS NumberOfDisease"
              " FROM ChronicDiagnosis AS Hdr LEFT JOIN ChronicPatient AS Dtl1"
@@ -47,46 +46,45 @@ QString chronicDisease(Dialect d) {
              " WHERE Dtl1.Deleted = 0"
              " GROUP BY Hdr.SubHospitalCode, Hdr.ChronicDiseaseCode, Dtl.Description"
              " ORDER BY ") +
-           sql::numericValue(s("Hdr.ChronicDiseaseCode"), d) + s(", Hdr.SubHospitalCode");
+           d.numericValue(s("Hdr.ChronicDiseaseCode")) + s(", Hdr.SubHospitalCode");
 }
 
-QString chronicPayment(Dialect d) {
-    const QString month = sql::monthOf(s("ServiceDate"), d);
+QString chronicPayment(const SqlDialect& d) {
+    const QString month = d.monthOf(s("ServiceDate"));
     return s("SELECT ") + month +
            s(" AS ForMonth, COUNT(TransactionNumber) AS NumberOfTransaction, HospitalType, ") +
-           sql::sumAmount(s("MedicalFee"), d) + s(" AS TotalMedicalFee, ") +
-           sql::sumAmount(s("OthersFee"), d) + s(" AS TotalOthersFee, ") +
-           sql::sumAmount(s("TotalFee"), d) +
+           d.sumAmount(s("MedicalFee")) + s(" AS TotalMedicalFee, ") + d.sumAmount(s("OthersFee")) +
+           s(" AS TotalOthersFee, ") + d.sumAmount(s("TotalFee")) +
            s(" AS Total FROM ChronicPayment WHERE Deleted = 0 GROUP BY ") + month +
            s(", HospitalType");
 }
 
-QString inpatient(Dialect d) {
-    const QString month = sql::monthOf(s("OutDate"), d);
+QString inpatient(const SqlDialect& d) {
+    const QString month = d.monthOf(s("OutDate"));
     return s("SELECT ") + month +
            s(" AS ForMonth, COUNT(TransactionNumber) AS NumberOfTransaction, HospitalType, ") +
-           sql::sumAmount(s("TotalSocialPaid"), d) + s(" AS SocialPaid, ") +
-           sql::sumAmount(s("TotalPatientPaid"), d) + s(" AS PatientPaid, ") +
-           sql::sumAmount(s("TotalInsurancePaid"), d) + s(" AS InsurancePaid, ") +
-           sql::sumAmount(s("TotalOthersPaid"), d) + s(" AS OthersPaid, ") +
-           sql::sumAmount(s("GrandTotal"), d) +
+           d.sumAmount(s("TotalSocialPaid")) + s(" AS SocialPaid, ") +
+           d.sumAmount(s("TotalPatientPaid")) + s(" AS PatientPaid, ") +
+           d.sumAmount(s("TotalInsurancePaid")) + s(" AS InsurancePaid, ") +
+           d.sumAmount(s("TotalOthersPaid")) + s(" AS OthersPaid, ") +
+           d.sumAmount(s("GrandTotal")) +
            s(" AS Total FROM InpatientHdr WHERE Deleted = 0 GROUP BY ") + month +
            s(", HospitalType");
 }
 
-QString outpatient(Dialect d) {
-    const QString month = sql::monthOf(s("Months"), d);
+QString outpatient(const SqlDialect& d) {
+    const QString month = d.monthOf(s("Months"));
     return s("SELECT ") + month +
            s(" AS ForMonth, HospitalType, SUM(NumberOfIllness) AS NumOfIllness, "
              "SUM(NumberOfAccident) AS NumOfAccident, SUM(NumberOfVisitor) AS NumOfVisitor, "
              "SUM(NumberOfOthersService) AS NumOfOtherService, ") +
-           sql::sumAmount(s("TotalFee"), d) + s(" AS Fee, ") + sql::sumAmount(s("TotalAmount"), d) +
-           s(" AS Amount, ") + sql::sumAmount(s("NetAmount"), d) +
+           d.sumAmount(s("TotalFee")) + s(" AS Fee, ") + d.sumAmount(s("TotalAmount")) +
+           s(" AS Amount, ") + d.sumAmount(s("NetAmount")) +
            s(" AS Total FROM OutpatientHdr WHERE Deleted = 0 GROUP BY ") + month +
            s(", HospitalType");
 }
 
-QString topChronic(Dialect) {
+QString topChronic(const SqlDialect&) {
     return topHundred(
         s("SELECT Dtl.DiagnosisCode AS DiagnosisCode, COUNT(*) AS N FROM ChronicDetail AS Dtl"
           " WHERE EXISTS (SELECT * FROM ChronicPayment AS Hdr"
@@ -103,20 +101,19 @@ const char* kInpatientJoin =
     " AND Hdr.MainHospitalCode = Dtl.MainHospitalCode"
     " AND Hdr.SubHospitalCode = Dtl.SubHospitalCode AND Hdr.IDCardNumber = Dtl.IDCardNumber";
 
-QString topDiagnosisInpatient(Dialect d) {
+QString topDiagnosisInpatient(const SqlDialect& d) {
     return topHundred(
-        s("SELECT Dtl.DiagnosisCode AS DiagnosisCode, ") +
-            sql::sumAmount(s("Hdr.TotalSocialPaid"), d) + s(" AS SocialPaid, ") +
-            sql::sumAmount(s("Hdr.TotalPatientPaid"), d) + s(" AS PatientPaid, ") +
-            sql::sumAmount(s("Hdr.TotalInsurancePaid"), d) + s(" AS InsurancePaid, ") +
-            sql::sumAmount(s("Hdr.TotalOthersPaid"), d) + s(" AS OthersPaid, ") +
-            sql::sumAmount(s("Hdr.GrandTotal"), d) + s(" AS Total, COUNT(*) AS N") +
-            s(kInpatientJoin).arg(s("InpatientDiagnosisDtl")) +
+        s("SELECT Dtl.DiagnosisCode AS DiagnosisCode, ") + d.sumAmount(s("Hdr.TotalSocialPaid")) +
+            s(" AS SocialPaid, ") + d.sumAmount(s("Hdr.TotalPatientPaid")) +
+            s(" AS PatientPaid, ") + d.sumAmount(s("Hdr.TotalInsurancePaid")) +
+            s(" AS InsurancePaid, ") + d.sumAmount(s("Hdr.TotalOthersPaid")) +
+            s(" AS OthersPaid, ") + d.sumAmount(s("Hdr.GrandTotal")) +
+            s(" AS Total, COUNT(*) AS N") + s(kInpatientJoin).arg(s("InpatientDiagnosisDtl")) +
             s(" WHERE Hdr.Deleted = 0 AND Dtl.DiagnosisNumber = 0 GROUP BY Dtl.DiagnosisCode"),
         s("DiagnosisCode"));
 }
 
-QString topSurgeryInpatient(Dialect) {
+QString topSurgeryInpatient(const SqlDialect&) {
     return topHundred(s("SELECT Dtl.ICD9Code AS ICD9Code, COUNT(*) AS N") +
                           s(kInpatientJoin).arg(s("InpatientSurgeryDtl")) +
                           s(" WHERE Hdr.Deleted = 0 GROUP BY Dtl.ICD9Code"),
@@ -129,7 +126,7 @@ struct View {
 };
 
 SqlMaker fixed(const char* text) {
-    return [text](Dialect) { return s(text); };
+    return [text](const SqlDialect&) { return s(text); };
 }
 
 const std::vector<View>& views() {
@@ -179,10 +176,10 @@ QStringList yearViewNames() {
     return names;
 }
 
-QString yearViewSql(const QString& viewName, Dialect dialect) {
+QString yearViewSql(const QString& viewName, SqlEngine engine) {
     for (const View& view : views())
         if (viewName.compare(QLatin1String(view.name), Qt::CaseInsensitive) == 0)
-            return view.sql(dialect);
+            return view.sql(SqlDialect(engine));
     return QString();
 }
 
