@@ -1,6 +1,7 @@
 #include "core/data/fieldconvert.h"
 
 #include "core/state/sharedstate.h"
+#include "core/values/datereading.h"
 
 #include <QRegularExpression>
 
@@ -31,20 +32,15 @@ bool isNumericType(const QVariant& value) {
     }
 }
 
+// The shape is the system's short date form; the year is always taken in the era
+// the system shows.
 std::optional<QDateTime> readShortDate(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
-    const QRegularExpressionMatch m = pattern.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    const int year = m.captured(3).toInt() - (state().BuddhistEra ? 543 : 0);
-    const QDate date(year, m.captured(2).toInt(), m.captured(1).toInt());
+    const std::optional<DateTextParts> parts = SplitDateText(text);
+    if (!parts) return std::nullopt;
+    const int year = parts->year - (state().BuddhistEra ? 543 : 0);
+    const QDate date(year, parts->second, parts->first);
     if (!date.isValid()) return std::nullopt;
-    QTime time(0, 0);
-    if (!m.captured(4).isEmpty()) {
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!time.isValid()) return std::nullopt;
-    }
-    return QDateTime(date, time);
+    return QDateTime(date, parts->time.isNull() ? QTime(0, 0) : parts->time);
 }
 
 std::optional<QDateTime> readIsoDate(const QString& text) {
