@@ -11,6 +11,7 @@
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
+#include "support/promptscript.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@
 namespace datatest {
 
 inline const char* kSavedText = "Saving.......Completed.";
+inline const QString kSaveQuestionThai =
+    "เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?";
 
 // Runs statements on a connection of its own that is closed right after.
 inline QList<QVariantList> peek(const QSqlDatabase& like, const QString& sql,
@@ -207,6 +210,19 @@ inline const QStringList kNumberingSchema{
     "CHECK (length(Payload) <= 100), "
     "PRIMARY KEY (TransactionNumber, MainHospitalCode, SubHospitalCode, IDCardNumber))"};
 
+// The last number given to the outpatient visits of the hospital.
+inline int numbering(const QString& code) {
+    return peekOne(vx::DataConnection(),
+                   "SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
+                   "'Outpatient' AND MainHospitalCode = ?",
+                   {code})
+        .toInt();
+}
+
+inline int visits() {
+    return peekOne(vx::DataConnection(), "SELECT count(*) FROM Visit").toInt();
+}
+
 // Saves a new visit as the record windows do: one transaction; a step that fails
 // goes to HandleDataError, whose 0 repeats the step. afterStep runs after each
 // step that succeeded. The new number, or -1 when the save failed.
@@ -256,6 +272,17 @@ inline int saveNewVisit(const QString& code, const QString& idCard, const QStrin
     }
     vx::ShowStatusMessage(QString::fromLatin1(kSavedText));
     return number;
+}
+
+// The first save of the hospital creates its numbering row with number 1; the
+// next save takes 2.
+inline void checkFirstNumbers(const QString& code) {
+    QCOMPARE(saveNewVisit(code, "A", "first"), 1);
+    QCOMPARE(peek(vx::DataConnection(),
+                  "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber "
+                  "FROM GenerateTransaction"),
+             (QList<QVariantList>{{"Outpatient", code, code, 1}}));
+    QCOMPARE(saveNewVisit(code, "A", "second"), 2);
 }
 
 // Writes new visits of the hospital in batch mode in one transaction, numbered
@@ -324,5 +351,79 @@ inline void checkDialectExpressions() {
                  .toString(),
              QString("0.3"));
 }
+
+// Cases of the data-access helpers that both engines run, on a table Patient
+// (IDCardNumber text key of 13, FullName, Note, Visits) that holds one row,
+// '1000000000001'.
+namespace patient {
+
+inline const QString kHostile[] = {
+    "O'Brien",     "say \"hi\"",   "100% sure_", "สมชาย ใจดี", "'; DROP TABLE Patient; --",
+    "back\\slash", "x' OR '1'='1", "$1 $$ ?"};
+
+inline void writeNew(const QString& id, const QString& column, const QVariant& value) {
+    vx::Recordset patient;
+    vx::OpenRecordset(vx::DataConnection(), patient, "SELECT * FROM Patient WHERE IDCardNumber = ?",
+                      {id});
+    patient.addNew();
+    vx::SetFieldValue(patient, "IDCardNumber", id);
+    if (!column.isEmpty()) vx::SetFieldValue(patient, column, value);
+    patient.update();
+}
+
+inline void checkNullReadsAs(const QString& column, const QVariant& expected) {
+    vx::Recordset patient;
+    QCOMPARE(vx::OpenRecordset(vx::DataConnection(), patient, "SELECT * FROM Patient"), 1);
+    const QVariant value = vx::GetFieldValue(patient, column);
+    QCOMPARE(value.metaType(), expected.metaType());
+    QCOMPARE(value, expected);
+}
+
+inline void checkHostileValuesRoundTrip() {
+    const QSqlDatabase db = vx::DataConnection();
+    for (const QString& value : kHostile) {
+        const QString id = value.left(13);
+        writeNew(id, "FullName", value);
+        QVERIFY2(vx::RecordExists("Patient", "FullName", value), qPrintable(value));
+        QVERIFY(vx::RecordExists("Patient", "IDCardNumber", id, "FullName = ?", {value}));
+        QVERIFY(!vx::RecordExists("Patient", "FullName", value + "%"));
+
+        QVERIFY(vx::LoadCurrentRow("SELECT FullName FROM Patient WHERE IDCardNumber = ?", {id}));
+        QCOMPARE(vx::state().CurrentRow.value(0).toString(), value);
+
+        vx::Recordset patient;
+        vx::OpenRecordset(db, patient, "SELECT * FROM Patient WHERE FullName = ?", {value});
+        QCOMPARE(patient.recordCount(), 1);
+        vx::SetFieldValue(patient, "Note", value + value);
+        patient.update();
+        QCOMPARE(peekOne(db, "SELECT Note FROM Patient WHERE IDCardNumber = ?", {id}).toString(),
+                 value + value);
+    }
+    for (const QString& value : kHostile)
+        vx::DeleteQueryRows("SELECT * FROM Patient WHERE FullName = ?", {value});
+    QCOMPARE(peekOne(db, "SELECT count(*) FROM Patient").toInt(), 1);
+}
+
+inline void checkFieldTextLength(const QString& field, int length) {
+    vx::Recordset patient;
+    vx::OpenRecordset(vx::DataConnection(), patient, "SELECT * FROM Patient WHERE 1=2");
+    QCOMPARE(vx::FieldTextLength(patient, field), length);
+}
+
+// A view is made once; a second one of the name is refused with a warning.
+inline void checkViews(vxtest::PromptScript& script) {
+    const QSqlDatabase db = vx::DataConnection();
+    script.box("Ok");
+    QVERIFY(!vx::ViewExists(db, "vwNames"));
+    QVERIFY(vx::CreateView(db, "vwNames", "SELECT FullName FROM Patient WHERE Visits > 0"));
+    QVERIFY(vx::ViewExists(db, "VWNAMES"));
+    QVERIFY(!vx::CreateView(db, "vwNames", "SELECT 1"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().caption, QString("vwNames"));
+    QVERIFY2(script.last().text.startsWith("Unexpected error - -2147217900\r\n\r\n"),
+             qPrintable(script.last().text));
+}
+
+}  // namespace patient
 
 }  // namespace datatest

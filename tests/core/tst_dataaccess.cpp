@@ -9,6 +9,7 @@
 using namespace vx;
 using datatest::peek;
 using datatest::peekOne;
+using datatest::patient::writeNew;
 
 namespace {
 
@@ -20,19 +21,6 @@ const QStringList kPatientSchema{
     "Note TEXT, Point REAL)",
     "CREATE TABLE Loose (Code VARCHAR(5), Name VARCHAR(20))",
     "INSERT INTO Patient (IDCardNumber, FullName) VALUES ('1000000000001', NULL)"};
-
-const QString kHostile[] = {
-    "O'Brien",     "say \"hi\"",  "100% sure_", "สมชาย ใจดี", "'; DROP TABLE Patient; --",
-    "back\\slash", "x' OR '1'='1"};
-
-void writeNewPatient(const QString& id, const QString& column, const QVariant& value) {
-    Recordset patient;
-    OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient WHERE IDCardNumber = ?", {id});
-    patient.addNew();
-    SetFieldValue(patient, "IDCardNumber", id);
-    if (!column.isEmpty()) SetFieldValue(patient, column, value);
-    patient.update();
-}
 
 }  // namespace
 
@@ -81,11 +69,7 @@ void DataAccessTest::readingGivesEmptyTextOrZeroForNull() {
     QFETCH(QString, column);
     QFETCH(QVariant, expected);
     datatest::SqliteYear year(kPatientSchema);
-    Recordset patient;
-    QCOMPARE(OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient"), 1);
-    const QVariant value = GetFieldValue(patient, column);
-    QCOMPARE(value.metaType(), expected.metaType());
-    QCOMPARE(value, expected);
+    datatest::patient::checkNullReadsAs(column, expected);
 }
 
 void DataAccessTest::writingConvertsByColumnType_data() {
@@ -137,7 +121,7 @@ void DataAccessTest::writingConvertsByColumnType() {
     QFETCH(QVariant, readBack);
     state().BuddhistEra = buddhistEra;
     datatest::SqliteYear year(kPatientSchema);
-    writeNewPatient("2", column, input);
+    writeNew("2", column, input);
 
     const QVariant inFile =
         peekOne(DataConnection(), "SELECT " + column + " FROM Patient WHERE IDCardNumber = '2'");
@@ -167,29 +151,7 @@ void DataAccessTest::loadCurrentRowWithoutRowGivesEmptyTexts() {
 
 void DataAccessTest::hostileValuesRoundTripThroughEveryHelper() {
     datatest::SqliteYear year(kPatientSchema);
-    for (const QString& value : kHostile) {
-        writeNewPatient(value, "FullName", value);
-        QVERIFY2(RecordExists("Patient", "FullName", value), qPrintable(value));
-        QVERIFY(RecordExists("Patient", "IDCardNumber", value, "FullName = ?", {value}));
-        QVERIFY(!RecordExists("Patient", "FullName", value + "%"));
-
-        QVERIFY(LoadCurrentRow("SELECT FullName FROM Patient WHERE IDCardNumber = ?", {value}));
-        QCOMPARE(state().CurrentRow.value(0).toString(), value);
-
-        Recordset patient;
-        OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient WHERE FullName = ?",
-                      {value});
-        QCOMPARE(patient.recordCount(), 1);
-        SetFieldValue(patient, "Note", value + value);
-        patient.update();
-        QCOMPARE(
-            peekOne(DataConnection(), "SELECT Note FROM Patient WHERE IDCardNumber = ?", {value})
-                .toString(),
-            value + value);
-    }
-    for (const QString& value : kHostile)
-        DeleteQueryRows("SELECT * FROM Patient WHERE FullName = ?", {value});
-    QCOMPARE(peekOne(DataConnection(), "SELECT count(*) FROM Patient").toInt(), 1);
+    datatest::patient::checkHostileValuesRoundTrip();
 }
 
 void DataAccessTest::fieldTextLength_data() {
@@ -213,9 +175,7 @@ void DataAccessTest::fieldTextLength() {
     QFETCH(QString, field);
     QFETCH(int, length);
     datatest::SqliteYear year(kPatientSchema);
-    Recordset patient;
-    OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient WHERE 1=2");
-    QCOMPARE(FieldTextLength(patient, field), length);
+    datatest::patient::checkFieldTextLength(field, length);
 }
 
 void DataAccessTest::columnFactsProviderComesFirst() {
@@ -238,7 +198,7 @@ void DataAccessTest::columnFactsProviderComesFirst() {
 
 void DataAccessTest::updateWritesOnlyTheRowByItsKey() {
     datatest::SqliteYear year(kPatientSchema);
-    writeNewPatient("2", "FullName", "two");
+    writeNew("2", "FullName", "two");
     Recordset patient;
     OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient ORDER BY IDCardNumber");
     patient.moveLast();
@@ -264,8 +224,8 @@ void DataAccessTest::deleteAllRows() {
     OpenRecordset(DataConnection(), none, "SELECT * FROM Patient WHERE IDCardNumber = ?",
                   {"nobody"});
     DeleteAllRows(none);
-    writeNewPatient("2", "FullName", "two");
-    writeNewPatient("3", "FullName", "three");
+    writeNew("2", "FullName", "two");
+    writeNew("3", "FullName", "three");
     Recordset some;
     QCOMPARE(OpenRecordset(DataConnection(), some, "SELECT * FROM Patient WHERE IDCardNumber <> ?",
                            {"1000000000001"}),
@@ -317,7 +277,7 @@ void DataAccessTest::damagedFileGivesErrorNumber3000() {
     {
         datatest::SqliteYear year(kPatientSchema);
         for (int i = 0; i < 300; ++i)
-            writeNewPatient(QString::number(i), "Note", QString(200, QChar('n')));
+            writeNew(QString::number(i), "Note", QString(200, QChar('n')));
         QFile::copy(year.path(), path);
     }
     QFile file(path);
@@ -345,17 +305,9 @@ void DataAccessTest::damagedFileGivesErrorNumber3000() {
 void DataAccessTest::views() {
     datatest::SqliteYear year(kPatientSchema);
     vxtest::PromptScript script;
-    script.box("Ok");
-    QVERIFY(!ViewExists(DataConnection(), "vwNames"));
-    QVERIFY(
-        CreateView(DataConnection(), "vwNames", "SELECT FullName FROM Patient WHERE Visits > 0"));
-    QVERIFY(ViewExists(DataConnection(), "VWNAMES"));
-    QVERIFY(!CreateView(DataConnection(), "vwNames", "SELECT 1"));
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().caption, QString("vwNames"));
+    datatest::patient::checkViews(script);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(script.last().icon, QString("warning"));
-    QVERIFY2(script.last().text.startsWith("Unexpected error - -2147217900\r\n\r\n"),
-             qPrintable(script.last().text));
     QCOMPARE(
         peekOne(DataConnection(), "SELECT count(*) FROM sqlite_master WHERE type = 'view'").toInt(),
         1);

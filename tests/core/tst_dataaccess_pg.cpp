@@ -8,6 +8,7 @@
 using namespace vx;
 using datatest::peek;
 using datatest::peekOne;
+using datatest::patient::writeNew;
 
 namespace {
 
@@ -18,19 +19,6 @@ const QStringList kPatientSchema{
     "text, "
     "Point real)",
     "INSERT INTO Patient (IDCardNumber) VALUES ('1000000000001')"};
-
-const QString kHostile[] = {
-    "O'Brien",     "say \"hi\"",   "100% sure_", "สมชาย ใจดี", "'; DROP TABLE Patient; --",
-    "back\\slash", "x' OR '1'='1", "$1 $$ ?"};
-
-void writeNewPatient(const QString& id, const QString& column, const QVariant& value) {
-    Recordset patient;
-    OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient WHERE IDCardNumber = ?", {id});
-    patient.addNew();
-    SetFieldValue(patient, "IDCardNumber", id);
-    if (!column.isEmpty()) SetFieldValue(patient, column, value);
-    patient.update();
-}
 
 }  // namespace
 
@@ -81,11 +69,7 @@ void DataAccessPgTest::readingGivesEmptyTextOrZeroForNull() {
     QFETCH(QString, column);
     QFETCH(QVariant, expected);
     datatest::PgYear year(kPatientSchema);
-    Recordset patient;
-    QCOMPARE(OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient"), 1);
-    const QVariant value = GetFieldValue(patient, column);
-    QCOMPARE(value.metaType(), expected.metaType());
-    QCOMPARE(value, expected);
+    datatest::patient::checkNullReadsAs(column, expected);
 }
 
 void DataAccessPgTest::writingConvertsByColumnType_data() {
@@ -112,7 +96,7 @@ void DataAccessPgTest::writingConvertsByColumnType() {
     QFETCH(QVariant, input);
     QFETCH(QVariant, stored);
     datatest::PgYear year(kPatientSchema);
-    writeNewPatient("2", column, input);
+    writeNew("2", column, input);
     const QVariant inServer =
         peekOne(DataConnection(), "SELECT " + column + " FROM Patient WHERE IDCardNumber = '2'");
     if (!stored.isValid()) {
@@ -124,27 +108,7 @@ void DataAccessPgTest::writingConvertsByColumnType() {
 
 void DataAccessPgTest::hostileValuesRoundTripThroughEveryHelper() {
     datatest::PgYear year(kPatientSchema);
-    for (const QString& value : kHostile) {
-        writeNewPatient(value.left(13), "FullName", value);
-        QVERIFY2(RecordExists("Patient", "FullName", value), qPrintable(value));
-        QVERIFY(RecordExists("Patient", "IDCardNumber", value.left(13), "FullName = ?", {value}));
-        QVERIFY(!RecordExists("Patient", "FullName", value + "%"));
-        QVERIFY(LoadCurrentRow("SELECT FullName FROM Patient WHERE IDCardNumber = ?",
-                               {value.left(13)}));
-        QCOMPARE(state().CurrentRow.value(0).toString(), value);
-        Recordset patient;
-        OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient WHERE FullName = ?",
-                      {value});
-        QCOMPARE(patient.recordCount(), 1);
-        SetFieldValue(patient, "Note", value + value);
-        patient.update();
-        QCOMPARE(peekOne(DataConnection(), "SELECT Note FROM Patient WHERE FullName = ?", {value})
-                     .toString(),
-                 value + value);
-    }
-    for (const QString& value : kHostile)
-        DeleteQueryRows("SELECT * FROM Patient WHERE FullName = ?", {value});
-    QCOMPARE(peekOne(DataConnection(), "SELECT count(*) FROM Patient").toInt(), 1);
+    datatest::patient::checkHostileValuesRoundTrip();
 }
 
 void DataAccessPgTest::fieldTextLength_data() {
@@ -164,9 +128,7 @@ void DataAccessPgTest::fieldTextLength() {
     QFETCH(QString, field);
     QFETCH(int, length);
     datatest::PgYear year(kPatientSchema);
-    Recordset patient;
-    OpenRecordset(DataConnection(), patient, "SELECT * FROM Patient WHERE 1=2");
-    QCOMPARE(FieldTextLength(patient, field), length);
+    datatest::patient::checkFieldTextLength(field, length);
 }
 
 void DataAccessPgTest::loadCurrentRowAndDeletes() {
@@ -177,7 +139,7 @@ void DataAccessPgTest::loadCurrentRowAndDeletes() {
     QVERIFY(LoadCurrentRow("SELECT IDCardNumber, Amount FROM Patient WHERE IDCardNumber = ?",
                            {"1000000000001"}));
     QCOMPARE(state().CurrentRow, QVariantList({QString("1000000000001"), 0}));
-    writeNewPatient("2", "Visits", 1);
+    writeNew("2", "Visits", 1);
     Recordset all;
     OpenRecordset(DataConnection(), all, "SELECT * FROM Patient");
     DeleteAllRows(all);
@@ -213,16 +175,7 @@ void DataAccessPgTest::heldRowIsErrorNumber3260() {
 void DataAccessPgTest::views() {
     datatest::PgYear year(kPatientSchema);
     vxtest::PromptScript script;
-    script.box("Ok");
-    QVERIFY(!ViewExists(DataConnection(), "vwNames"));
-    QVERIFY(
-        CreateView(DataConnection(), "vwNames", "SELECT FullName FROM Patient WHERE Visits > 0"));
-    QVERIFY(ViewExists(DataConnection(), "VWNAMES"));
-    QVERIFY(!CreateView(DataConnection(), "vwNames", "SELECT 1"));
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().caption, QString("vwNames"));
-    QVERIFY2(script.last().text.startsWith("Unexpected error - -2147217900\r\n\r\n"),
-             qPrintable(script.last().text));
+    datatest::patient::checkViews(script);
 }
 
 void DataAccessPgTest::testDataConnectionEndsWhenTheServerRefuses() {

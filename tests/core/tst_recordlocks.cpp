@@ -12,28 +12,17 @@
 #include <cstdio>
 
 using namespace vx;
+using datatest::kSaveQuestionThai;
+using datatest::numbering;
 using datatest::peek;
 using datatest::peekOne;
+using datatest::visits;
 
 namespace {
 
 const QString kCode = "111111111";
 const QString kRepairText = "ให้ทุกคนออกจากการทำงานและทำการซ่อมข้อมูล";
 const QString kSaveQuestionEnglish = "Record  is in use by another user. Cannot Lock. Retry?";
-const QString kSaveQuestionThai = "เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?";
-
-int numbering() {
-    return peekOne(DataConnection(),
-                   "SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
-                   "'Outpatient' AND "
-                   "MainHospitalCode = ?",
-                   {kCode})
-        .toInt();
-}
-
-int visits() {
-    return peekOne(DataConnection(), "SELECT count(*) FROM Visit").toInt();
-}
 
 bool savedShown() {
     return StatusPanels::messageHistory().contains(datatest::kSavedText);
@@ -174,13 +163,9 @@ void RecordLocksTest::init() {
 void RecordLocksTest::numbersStartAtOneAndCreateTheRow() {
     datatest::SqliteYear year(datatest::kNumberingSchema);
     vxtest::PromptScript script;
-    QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
-    QCOMPARE(peek(DataConnection(),
-                  "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber "
-                  "FROM GenerateTransaction"),
-             (QList<QVariantList>{{"Outpatient", kCode, kCode, 1}}));
-    QCOMPARE(datatest::saveNewVisit(kCode, "A", "second"), 2);
-    QCOMPARE(numbering(), 2);
+    datatest::checkFirstNumbers(kCode);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(numbering(kCode), 2);
     QCOMPARE(peek(DataConnection(), "SELECT TransactionNumber FROM Visit ORDER BY 1"),
              (QList<QVariantList>{{1}, {2}}));
     QVERIFY(script.finished());
@@ -196,7 +181,7 @@ void RecordLocksTest::failedSaveLeavesTheNumberUnused() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(script.last().thaiText.startsWith("Unexpected Error #-2147217900."));
     QVERIFY(!savedShown());
-    QCOMPARE(numbering(), 1);
+    QCOMPARE(numbering(kCode), 1);
     QCOMPARE(visits(), 1);
     QCOMPARE(datatest::saveNewVisit(kCode, "B", "again"), 2);
 }
@@ -300,7 +285,7 @@ void RecordLocksTest::saveThatMeetsALockAsksToRetry() {
     QCOMPARE(number, answer == kResultYes ? 1 : -1);
     QCOMPARE(savedShown(), answer == kResultYes);
     QCOMPARE(visits(), answer == kResultYes ? 1 : 0);
-    QCOMPARE(numbering(), answer == kResultYes ? 1 : 0);
+    QCOMPARE(numbering(kCode), answer == kResultYes ? 1 : 0);
 }
 
 void RecordLocksTest::failedCommitIsNoSave_data() {
@@ -328,7 +313,7 @@ void RecordLocksTest::failedCommitIsNoSave() {
     QCOMPARE(number, answer == kResultYes ? 2 : -1);
     QCOMPARE(savedShown(), answer == kResultYes);
     QCOMPARE(visits(), answer == kResultYes ? 2 : 1);
-    QCOMPARE(numbering(), answer == kResultYes ? 2 : 1);
+    QCOMPARE(numbering(kCode), answer == kResultYes ? 2 : 1);
 }
 
 void RecordLocksTest::updateWithRetryMeetsTheLockFirst_data() {
@@ -472,7 +457,7 @@ void RecordLocksTest::twoProcessesSaveIntoOneFile() {
         peek(DataConnection(), "SELECT TransactionNumber FROM Visit ORDER BY 1");
     QCOMPARE(numbers.size(), 2 * each);
     for (int i = 0; i < numbers.size(); ++i) QCOMPARE(numbers[i].value(0).toInt(), i + 1);
-    QCOMPARE(numbering(), 2 * each);
+    QCOMPARE(numbering(kCode), 2 * each);
 }
 
 void RecordLocksTest::otherProcessAsksAndRetries_data() {
@@ -495,7 +480,7 @@ void RecordLocksTest::otherProcessAsksAndRetries() {
     QVERIFY(child.finish());
     other.release();
     QCOMPARE(visits(), answer == kResultYes ? 2 : 1);
-    QCOMPARE(numbering(), answer == kResultYes ? 2 : 1);
+    QCOMPARE(numbering(kCode), answer == kResultYes ? 2 : 1);
 }
 
 void RecordLocksTest::killedSaveLeavesTheFileWhole_data() {
@@ -519,7 +504,7 @@ void RecordLocksTest::killedSaveLeavesTheFileWhole() {
     year.open();
     QCOMPARE(peekOne(DataConnection(), "PRAGMA integrity_check").toString(), QString("ok"));
     QCOMPARE(visits(), saved ? 2 : 1);
-    QCOMPARE(numbering(), saved ? 2 : 1);
+    QCOMPARE(numbering(kCode), saved ? 2 : 1);
     QCOMPARE(datatest::saveNewVisit(kCode, "C", "next"), saved ? 3 : 2);
 }
 

@@ -6,26 +6,15 @@
 #include <QTest>
 
 using namespace vx;
+using datatest::kSaveQuestionThai;
+using datatest::numbering;
 using datatest::peek;
 using datatest::peekOne;
+using datatest::visits;
 
 namespace {
 
 const QString kCode = "222222222";
-const QString kSaveQuestionThai = "เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?";
-
-int numbering() {
-    return peekOne(DataConnection(),
-                   "SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
-                   "'Outpatient' AND "
-                   "MainHospitalCode = ?",
-                   {kCode})
-        .toInt();
-}
-
-int visits() {
-    return peekOne(DataConnection(), "SELECT count(*) FROM Visit").toInt();
-}
 
 }  // namespace
 
@@ -59,16 +48,12 @@ void RecordLocksPgTest::init() {
 void RecordLocksPgTest::numbersStartAtOneAndFailedSavesLeaveThemUnused() {
     datatest::PgYear year(datatest::kNumberingSchema);
     vxtest::PromptScript script;
-    QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
-    QCOMPARE(peek(DataConnection(),
-                  "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber "
-                  "FROM GenerateTransaction"),
-             (QList<QVariantList>{{"Outpatient", kCode, kCode, 1}}));
-    QCOMPARE(datatest::saveNewVisit(kCode, "A", "second"), 2);
+    datatest::checkFirstNumbers(kCode);
+    if (QTest::currentTestFailed()) return;
     script.message(kResultOk);
     QCOMPARE(datatest::saveNewVisit(kCode, "B", QString(101, 'x')), -1);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(numbering(), 2);
+    QCOMPARE(numbering(kCode), 2);
     QCOMPARE(visits(), 2);
     QCOMPARE(datatest::saveNewVisit(kCode, "B", "third"), 3);
 }
@@ -122,7 +107,7 @@ void RecordLocksPgTest::heldNumberingAsksToRetry() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, kSaveQuestionThai);
     QCOMPARE(number, answer == kResultYes ? 2 : -1);
-    QCOMPARE(numbering(), answer == kResultYes ? 2 : 1);
+    QCOMPARE(numbering(kCode), answer == kResultYes ? 2 : 1);
     QCOMPARE(visits(), answer == kResultYes ? 2 : 1);
 }
 
