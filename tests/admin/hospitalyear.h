@@ -1,28 +1,15 @@
 #pragma once
 
-// A service year opened for the hospital tests: a program folder in the chosen
-// edition, the year's database as DataConnection, a clerk with every level,
-// a few hospitals in the national list and a second connection to check what
-// was stored.
+// The test year of the hospital tests, in the chosen edition: a clerk with
+// every level and a few hospitals in the national list.
 
-#include "core/data/connections.h"
-#include "core/dispatch/windowhost.h"
-#include "core/state/sharedstate.h"
-#include "support/testenv.h"
+#include "admin/testyear.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <QWidget>
-
-#include <memory>
 
 namespace hospitaltest {
-
-inline const QString kCheck = "HospitalCheck";
 
 inline void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
@@ -31,39 +18,18 @@ inline void exec(const QSqlDatabase& db, const QString& sql, const QVariantList&
     QVERIFY2(q.exec(), qPrintable(sql));
 }
 
-class HospitalYear {
+class HospitalYear : public admintest::TestYear {
 public:
-    explicit HospitalYear(const QString& edition) {
-        folder_ = std::make_unique<vxtest::TestProgramFolder>(edition);
-        vx::state().LanguageFlag = 1;
-        QDir(folder_->path()).mkpath("2567");
-        QFile::copy(folder_->file("ZRN_Data.MDB"), yearFile());
-        vx::OpenSqliteConnection(vx::kSystemConnection, folder_->file("ZRN_System.MDB"));
-        vx::OpenSqliteConnection(vx::kDataConnection, yearFile());
+    explicit HospitalYear(const QString& edition) : TestYear(edition) {
         exec(vx::DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')");
         exec(vx::DataConnection(), "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')");
         setLevels(3, 3);
         vx::state().CurrentUser = "CLERK";
         vx::state().HospitalIsSet = false;
-        auto checker = QSqlDatabase::addDatabase("QSQLITE", kCheck);
-        checker.setDatabaseName(yearFile());
-        checker.open();
         addNational("110000001", "รพ.หลัก", "10");
         addNational("110000002", "รพ.ลูกข่าย", "11");
         addNational("110000003", "รพ.ระดับสูง", "12");
     }
-    ~HospitalYear() {
-        for (QWidget* w : vx::WindowHost::loadedWindows()) delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QSqlDatabase::database(kCheck).close();
-        QSqlDatabase::removeDatabase(kCheck);
-        vx::CloseConnection(vx::kDataConnection);
-        vx::CloseConnection(vx::kSystemConnection);
-    }
-
-    QString yearFile() const { return folder_->file("2567/ZRN_Data.mdb"); }
-    QString folder() const { return folder_->path(); }
-    QSqlDatabase check() const { return QSqlDatabase::database(kCheck); }
 
     // FormTemp is Form64; the hospital keys Form4 to Form7; the list update Form63.
     void setLevels(int formTemp, int windows) {
@@ -93,9 +59,6 @@ public:
     int count(const QString& table, const QString& where = "1=1") const {
         return value("SELECT COUNT(*) FROM " + table + " WHERE " + where).toInt();
     }
-
-private:
-    std::unique_ptr<vxtest::TestProgramFolder> folder_;
 };
 
 }  // namespace hospitaltest

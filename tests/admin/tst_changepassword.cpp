@@ -44,7 +44,9 @@ private slots:
     void cancelAsksAboutTypedInput();
 
 private:
-    FrmChangePassword* open() { return YearFixture::open<FrmChangePassword>("FormChangePassword"); }
+    FrmChangePassword* open() {
+        return admintest::openWindow<FrmChangePassword>("FormChangePassword");
+    }
     std::unique_ptr<YearFixture> fixture_;
 };
 

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 using namespace vx;
+using admintest::press;
 using hospitaltest::exec;
 using hospitaltest::HospitalYear;
 
@@ -40,10 +41,6 @@ void enter(FirstTimeForm* form, const QString& box, const QString& text) {
     edit->selectAll();
     edit->insert(text);
     form->newButton()->setFocus();
-}
-
-void press(FirstTimeForm* form, int index) {
-    ToolbarButton(form->toolbarMenu(), index)->trigger();
 }
 
 QString shown(FirstTimeForm* form, const QString& name) {

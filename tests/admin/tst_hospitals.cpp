@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 using namespace vx;
+using admintest::press;
 using hospitaltest::exec;
 using hospitaltest::HospitalYear;
 
@@ -27,12 +28,7 @@ namespace {
 const QString kMain = "110000001";
 
 FrmThisHospital* open(const QString& key) {
-    OpenFormByKey(key);
-    const int index = FindOpenFormByKey(key);
-    if (index < 0) return nullptr;
-    auto* w = qobject_cast<FrmThisHospital*>(WindowHost::loadedWindows().at(index));
-    QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    return admintest::openWindow<FrmThisHospital>(key);
 }
 
 QLineEdit* box(FrmThisHospital* w, const QString& name) {
@@ -46,10 +42,6 @@ void typeInto(FrmThisHospital* w, const QString& name, const QString& text) {
     edit->selectAll();
     edit->insert(text);
     w->newButton()->setFocus();
-}
-
-void press(FrmThisHospital* w, int index) {
-    ToolbarButton(w->toolbarMenu(), index)->trigger();
 }
 
 void addSubHospital(const QString& code, const QString& type, const QVariant& thisHospital,

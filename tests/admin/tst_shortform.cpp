@@ -1,4 +1,5 @@
 #include "admin/shortform/frmshortform.h"
+#include "admin/testyear.h"
 #include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
@@ -24,26 +25,16 @@
 #include <QToolBar>
 
 using namespace vx;
+using admintest::press;
+using admintest::typeInto;
 
 namespace {
-
-const QString kCheck = "ShortFormCheck";
 
 void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
     QVERIFY2(q.prepare(sql), qPrintable(sql));
     for (const QVariant& v : values) q.addBindValue(v);
     QVERIFY2(q.exec(), qPrintable(sql));
-}
-
-void typeInto(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    box->insert(text);
-}
-
-void press(FrmShortForm* w, int index) {
-    ToolbarButton(w->toolbarMenu(), index)->trigger();
 }
 
 }  // namespace
@@ -77,15 +68,13 @@ private slots:
 
 private:
     FrmShortForm* open(const QString& key, const QVariant& argument = QString());
-    QString yearFile() const { return folder_->file("2567/ZRN_Data.mdb"); }
-    QSqlDatabase check() const { return QSqlDatabase::database(kCheck); }
     QString storedName(const QString& table, const QString& codeColumn, const QString& nameColumn,
                        const QString& code) const;
     int rowCount(const QString& table) const;
     void setLevels(int formTemp, int window);
     QString makeSourceYear(const QString& fileName, const QList<QPair<QString, QString>>& doctors);
 
-    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+    std::unique_ptr<admintest::TestYear> year_;
 };
 
 void ShortFormTest::initTestCase() {
@@ -93,28 +82,15 @@ void ShortFormTest::initTestCase() {
 }
 
 void ShortFormTest::init() {
-    folder_ = std::make_unique<vxtest::TestProgramFolder>();
-    state().LanguageFlag = 1;
-    QVERIFY(QDir(folder_->path()).mkpath("2567"));
-    QVERIFY(QFile::copy(folder_->file("ZRN_Data.MDB"), yearFile()));
-    OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
-    OpenSqliteConnection(kDataConnection, yearFile());
+    year_ = std::make_unique<admintest::TestYear>();
     exec(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')");
     exec(DataConnection(), "INSERT INTO UserPrivilege (UserName, Form0) VALUES ('CLERK', 3)");
     setLevels(3, 3);
     state().CurrentUser = "CLERK";
-    auto checker = QSqlDatabase::addDatabase("QSQLITE", kCheck);
-    checker.setDatabaseName(yearFile());
-    QVERIFY(checker.open());
 }
 
 void ShortFormTest::cleanup() {
-    for (QWidget* w : WindowHost::loadedWindows()) delete w;
-    QSqlDatabase::database(kCheck).close();
-    QSqlDatabase::removeDatabase(kCheck);
-    CloseConnection(kDataConnection);
-    CloseConnection(kSystemConnection);
-    folder_.reset();
+    year_.reset();
 }
 
 void ShortFormTest::setLevels(int formTemp, int window) {
@@ -126,17 +102,12 @@ void ShortFormTest::setLevels(int formTemp, int window) {
 }
 
 FrmShortForm* ShortFormTest::open(const QString& key, const QVariant& argument) {
-    OpenFormByKey(key, argument);
-    const int index = FindOpenFormByKey(key);
-    if (index < 0) return nullptr;
-    auto* w = qobject_cast<FrmShortForm*>(WindowHost::loadedWindows().at(index));
-    QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    return admintest::openWindow<FrmShortForm>(key, argument);
 }
 
 QString ShortFormTest::storedName(const QString& table, const QString& codeColumn,
                                   const QString& nameColumn, const QString& code) const {
-    QSqlQuery q(check());
+    QSqlQuery q(year_->check());
     q.prepare(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(nameColumn, table, codeColumn));
     q.addBindValue(code);
     q.exec();
@@ -144,7 +115,7 @@ QString ShortFormTest::storedName(const QString& table, const QString& codeColum
 }
 
 int ShortFormTest::rowCount(const QString& table) const {
-    QSqlQuery q(check());
+    QSqlQuery q(year_->check());
     q.exec("SELECT COUNT(*) FROM " + table);
     return q.next() ? q.value(0).toInt() : -1;
 }
@@ -503,8 +474,8 @@ void ShortFormTest::listChoosesARow() {
 
 QString ShortFormTest::makeSourceYear(const QString& fileName,
                                       const QList<QPair<QString, QString>>& doctors) {
-    const QString path = folder_->file(fileName);
-    QFile::copy(folder_->file("ZRN_Data.MDB"), path);
+    const QString path = year_->file(fileName);
+    QFile::copy(year_->file("ZRN_Data.MDB"), path);
     {
         auto db = QSqlDatabase::addDatabase("QSQLITE", "source");
         db.setDatabaseName(path);
@@ -550,7 +521,7 @@ void ShortFormTest::importRefusesAFileThatIsNoYearDatabase_data() {
 
 void ShortFormTest::importRefusesAFileThatIsNoYearDatabase() {
     QFETCH(QString, kind);
-    const QString path = folder_->file("other.mdb");
+    const QString path = year_->file("other.mdb");
     if (kind == "text") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -78,7 +78,9 @@ private slots:
     void unknownNameClearsTheWindow();
 
 private:
-    FrmUserPrivilege* open() { return YearFixture::open<FrmUserPrivilege>("FormUserPrivilege"); }
+    FrmUserPrivilege* open() {
+        return admintest::openWindow<FrmUserPrivilege>("FormUserPrivilege");
+    }
     std::unique_ptr<YearFixture> fixture_;
 };
 

@@ -47,7 +47,7 @@ private slots:
     void listLoadsTheChosenUser();
 
 private:
-    FrmUsers* open() { return YearFixture::open<FrmUsers>("FormUsers"); }
+    FrmUsers* open() { return admintest::openWindow<FrmUsers>("FormUsers"); }
     std::unique_ptr<YearFixture> fixture_;
 };
 

@@ -1,35 +1,21 @@
 #pragma once
 
-// What the tests of the user windows share: a program folder with a year
-// database copied from the template, the two connections opened on them, and a
-// separate connection that reads the year file as it is on disk.
+// What the tests of the user windows share: the test year with SUPERVISOR
+// logged in, and the accounts and levels written into it.
 
-#include "core/data/connections.h"
-#include "core/dispatch/dispatcher.h"
-#include "core/dispatch/windowhost.h"
+#include "admin/testyear.h"
 #include "core/security/passwordhash.h"
-#include "core/state/sharedstate.h"
 #include "shell/windowregistration.h"
-#include "support/testenv.h"
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTest>
-
-#include <memory>
 
 namespace userskit {
-
-inline const QString kCheck = QStringLiteral("UsersCheck");
 
 inline bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
@@ -38,31 +24,9 @@ inline bool exec(const QSqlDatabase& db, const QString& sql, const QVariantList&
     return q.exec();
 }
 
-class YearFixture {
+class YearFixture : public admintest::TestYear {
 public:
-    YearFixture() {
-        folder_ = std::make_unique<vxtest::TestProgramFolder>();
-        vx::state().LanguageFlag = 1;
-        QDir(folder_->path()).mkpath(QStringLiteral("2567"));
-        QFile::copy(folder_->file(QStringLiteral("ZRN_Data.MDB")), yearFile());
-        vx::OpenSqliteConnection(vx::kSystemConnection,
-                                 folder_->file(QStringLiteral("ZRN_System.MDB")));
-        vx::OpenSqliteConnection(vx::kDataConnection, yearFile());
-        vx::state().CurrentUser = QStringLiteral("SUPERVISOR");
-        auto checker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kCheck);
-        checker.setDatabaseName(yearFile());
-        checker.open();
-    }
-    ~YearFixture() {
-        for (QWidget* w : vx::WindowHost::loadedWindows()) delete w;
-        QSqlDatabase::database(kCheck).close();
-        QSqlDatabase::removeDatabase(kCheck);
-        vx::CloseConnection(vx::kDataConnection);
-        vx::CloseConnection(vx::kSystemConnection);
-    }
-
-    QString yearFile() const { return folder_->file(QStringLiteral("2567/ZRN_Data.mdb")); }
-    static QSqlDatabase check() { return QSqlDatabase::database(kCheck); }
+    YearFixture() { vx::state().CurrentUser = QStringLiteral("SUPERVISOR"); }
 
     // A user with a password and, when levels are given, a privilege row with
     // Form0 = 3 and every other column at level.
@@ -114,26 +78,9 @@ public:
         q.exec();
         return q.next() ? q.value(0).toInt() : -1;
     }
-
-    template <typename Window>
-    static Window* open(const QString& key) {
-        vx::OpenFormByKey(key);
-        const int index = vx::FindOpenFormByKey(key);
-        if (index < 0) return nullptr;
-        auto* w = qobject_cast<Window*>(vx::WindowHost::loadedWindows().at(index));
-        QApplication::setActiveWindow(w);
-        return QTest::qWaitForWindowActive(w) ? w : nullptr;
-    }
-
-private:
-    std::unique_ptr<vxtest::TestProgramFolder> folder_;
 };
 
-inline void typeInto(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    box->insert(text);
-}
+using admintest::typeInto;
 
 // The pick list answered with the row whose first column is value.
 inline std::function<void(QDialog*)> chooseRow(const QString& value) {

@@ -7,6 +7,7 @@
 #include "core/data/recordlocks.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/controls.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
 #include "core/ui/msgbox.h"
@@ -94,10 +95,7 @@ FirstTimeForm::FirstTimeForm(FrmFirstTime* dialog) : RecordWindow(dialog), dialo
 }
 
 QLabel* FirstTimeForm::addLabel(const QString& name, int left, int top, int width) {
-    auto* label = new QLabel(this);
-    label->setObjectName(name);
-    label->setGeometry(TwipsRect(left, top, width, 315));
-    return label;
+    return MakeLabel(this, name, TwipsRect(left, top, width, 315));
 }
 
 void FirstTimeForm::buildControls() {
@@ -107,9 +105,8 @@ void FirstTimeForm::buildControls() {
     for (auto [option, name, text] :
          {std::tuple{&optMain_, "optMain", "Main"}, std::tuple{&optSub_, "optSub", "Sub"},
           std::tuple{&optSupra_, "optSupra", "Supra"}}) {
-        *option = new QRadioButton(QString::fromLatin1(text), this);
-        (*option)->setObjectName(QString::fromLatin1(name));
-        (*option)->setGeometry(TwipsRect(left, 900, 1000, 315));
+        *option = MakeOption(this, QString::fromLatin1(name), QString::fromLatin1(text),
+                             TwipsRect(left, 900, 1000, 315));
         group->addButton(*option);
         left += 1100;
     }
@@ -121,25 +118,17 @@ void FirstTimeForm::buildControls() {
     });
 
     labelMain_ = addLabel(QStringLiteral("LabelMainHospital"), 300, 1300, 2700);
-    editMainCode_ = new QLineEdit(this);
-    editMainCode_->setObjectName(QStringLiteral("editMainHospitalCode"));
+    editMainCode_ = MakeTextBox(this, QStringLiteral("editMainHospitalCode"));
     editMainCode_->setGeometry(TwipsRect(3000, 1300, 1560, 315));
-    btnMainList_ = new QToolButton(this);
-    btnMainList_->setObjectName(QStringLiteral("btnMainHospitalList"));
-    btnMainList_->setGeometry(TwipsRect(4590, 1300, 315, 315));
+    btnMainList_ = MakePickButton(this, QStringLiteral("btnMainHospitalList"),
+                                  TwipsRect(4590, 1300, 315, 315));
     editMainName_ = addLabel(QStringLiteral("editMainHospitalName"), 4950, 1300, 3800);
 
     labelThis_ = addLabel(QStringLiteral("LabelThisHospitalCode"), 300, 1700, 2700);
-    editThisCode_ = new QLineEdit(this);
-    editThisCode_->setObjectName(QStringLiteral("editThisHospitalCode"));
+    editThisCode_ = MakeTextBox(this, QStringLiteral("editThisHospitalCode"));
     editThisCode_->setGeometry(TwipsRect(3000, 1700, 1560, 315));
-    btnThisList_ = new QToolButton(this);
-    btnThisList_->setObjectName(QStringLiteral("btnThisHospitalList"));
-    btnThisList_->setGeometry(TwipsRect(4590, 1700, 315, 315));
-    for (QToolButton* button : {btnMainList_, btnThisList_}) {
-        button->setText(QStringLiteral("..."));
-        button->setFocusPolicy(Qt::NoFocus);
-    }
+    btnThisList_ = MakePickButton(this, QStringLiteral("btnThisHospitalList"),
+                                  TwipsRect(4590, 1700, 315, 315));
     connect(btnMainList_, &QToolButton::clicked, this, &FirstTimeForm::pickMainHospital);
     connect(btnThisList_, &QToolButton::clicked, this, &FirstTimeForm::pickThisHospital);
 

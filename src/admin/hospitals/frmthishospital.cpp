@@ -7,6 +7,7 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/controls.h"
 #include "core/forms/recordsave.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -60,6 +61,16 @@ void reportPrivilegeError(const PrivilegeError& error) {
     ShowMessage(BoxOk, text, text, kMessageCaption);
 }
 
+// The columns of the hospital pick lists.
+const QList<QStringList>& hospitalListCaptions() {
+    static const QList<QStringList> captions{
+        {QStringLiteral("Code"), QStringLiteral("รหัส")},
+        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
+        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
+        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    return captions;
+}
+
 // Screen twips of a point given in pixels inside form.
 double popupLeftTwips(const QWidget* form, int x) {
     return double(PopupLeft(form, x)) * kTwipsPerPixel;
@@ -80,41 +91,23 @@ FrmThisHospital::FrmThisHospital(QWidget* parent) : RecordWindow(parent) {
     if (mode_ == Mode::ThisHospital) loadOwnHospital();
 }
 
-QLabel* FrmThisHospital::addLabel(const QString& name, const QRect& place) {
-    auto* label = new QLabel(this);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    return label;
-}
-
 QLineEdit* FrmThisHospital::addBox(const QString& name, const QRect& place) {
-    auto* box = new QLineEdit(this);
-    box->setObjectName(name);
+    QLineEdit* box = MakeTextBox(this, name);
     box->setGeometry(place);
     box->setFrame(false);
     return box;
 }
 
-QToolButton* FrmThisHospital::addPickButton(const QString& name, const QRect& place) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(QStringLiteral("..."));
-    button->setGeometry(place);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 QRadioButton* FrmThisHospital::addOption(const QString& name, const QString& text, int left) {
-    auto* option = new QRadioButton(text, this);
-    option->setObjectName(name);
-    option->setGeometry(TwipsRect(left, kTypeRowTop, 900, 195));
+    QRadioButton* option = MakeOption(this, name, text, TwipsRect(left, kTypeRowTop, 900, 195));
     option->setVisible(false);
     option->setEnabled(false);
     return option;
 }
 
 void FrmThisHospital::buildControls() {
-    labelType_ = addLabel(QStringLiteral("LabelHospitalType"), TwipsRect(300, 990, 1800, 315));
+    labelType_ =
+        MakeLabel(this, QStringLiteral("LabelHospitalType"), TwipsRect(300, 990, 1800, 315));
     labelType_->setVisible(false);
     optMain_ = addOption(QStringLiteral("optMain"), QStringLiteral("Main"), 2100);
     optSub_ = addOption(QStringLiteral("optSub"), QStringLiteral("Sub"), 3000);
@@ -128,28 +121,34 @@ void FrmThisHospital::buildControls() {
         if (on) hospitalType_ = kTypeSupra;
     });
 
-    labelCode_ = addLabel(QStringLiteral("LabelThisHospitalCode"), TwipsRect(300, 1335, 1800, 315));
+    labelCode_ =
+        MakeLabel(this, QStringLiteral("LabelThisHospitalCode"), TwipsRect(300, 1335, 1800, 315));
     editCode_ = addBox(QStringLiteral("editHospitalCode"), TwipsRect(2100, 1335, 1560, 315));
-    btnCode_ = addPickButton(QStringLiteral("btnHospitalCode"), TwipsRect(3690, 1335, 315, 315));
+    btnCode_ =
+        MakePickButton(this, QStringLiteral("btnHospitalCode"), TwipsRect(3690, 1335, 315, 315));
     connect(btnCode_, &QToolButton::clicked, this, &FrmThisHospital::pickNationalHospital);
 
-    labelFullName_ = addLabel(QStringLiteral("LabelFullName"), TwipsRect(300, 1680, 1800, 315));
+    labelFullName_ =
+        MakeLabel(this, QStringLiteral("LabelFullName"), TwipsRect(300, 1680, 1800, 315));
     setColour(labelFullName_, QPalette::WindowText, kBlue);
     editFullName_ = addBox(QStringLiteral("editFullName"), TwipsRect(2100, 1680, 4785, 315));
 
     auto codeRow = [this](const QString& stem, int top, CodeTable table, QLabel*& label) {
-        label = addLabel(QStringLiteral("Label") + stem, TwipsRect(300, top, 1800, 315));
+        label = MakeLabel(this, QStringLiteral("Label") + stem, TwipsRect(300, top, 1800, 315));
         CodeField field{
             addBox(QStringLiteral("edit%1Code").arg(stem), TwipsRect(2100, top, 1200, 315)),
-            addPickButton(QStringLiteral("btn%1List").arg(stem), TwipsRect(3330, top, 315, 315)),
-            addLabel(QStringLiteral("edit%1Name").arg(stem), TwipsRect(3675, top, 3210, 315)),
+            MakePickButton(this, QStringLiteral("btn%1List").arg(stem),
+                           TwipsRect(3330, top, 315, 315)),
+            MakeLabel(this, QStringLiteral("edit%1Name").arg(stem),
+                      TwipsRect(3675, top, 3210, 315)),
             table};
         field.name->setAutoFillBackground(true);
         setColour(field.name, QPalette::Window, kLightYellow);
         return field;
     };
     regiment_ = codeRow(QStringLiteral("Regiment"), 2025, CodeTable::Regiment, labelRegiment_);
-    labelAddress_ = addLabel(QStringLiteral("LabelAddress"), TwipsRect(300, 2370, 1800, 315));
+    labelAddress_ =
+        MakeLabel(this, QStringLiteral("LabelAddress"), TwipsRect(300, 2370, 1800, 315));
     editAddress_ = new QPlainTextEdit(this);
     editAddress_->setObjectName(QStringLiteral("editAddress"));
     editAddress_->setGeometry(TwipsRect(2100, 2370, 4785, 315));
@@ -161,12 +160,14 @@ void FrmThisHospital::buildControls() {
     for (const CodeField* field : {&regiment_, &district_, &province_})
         connect(field->button, &QToolButton::clicked, this, [this, field] { pickCode(*field); });
 
-    labelTelephone_ = addLabel(QStringLiteral("LabelTelephone"), TwipsRect(300, 3405, 1800, 315));
+    labelTelephone_ =
+        MakeLabel(this, QStringLiteral("LabelTelephone"), TwipsRect(300, 3405, 1800, 315));
     editTelephone_ = addBox(QStringLiteral("editTelephone"), TwipsRect(2100, 3405, 4785, 315));
-    labelFax_ = addLabel(QStringLiteral("LabelFax"), TwipsRect(300, 3750, 1800, 315));
+    labelFax_ = MakeLabel(this, QStringLiteral("LabelFax"), TwipsRect(300, 3750, 1800, 315));
     editFax_ = addBox(QStringLiteral("editFax"), TwipsRect(2100, 3750, 4785, 315));
 
-    labelMain_ = addLabel(QStringLiteral("LabelMainHospital"), TwipsRect(300, 4440, 1800, 315));
+    labelMain_ =
+        MakeLabel(this, QStringLiteral("LabelMainHospital"), TwipsRect(300, 4440, 1800, 315));
     setColour(labelMain_, QPalette::WindowText, kBlue);
     editMainCode_ =
         addBox(QStringLiteral("editMainHospitalCode"), TwipsRect(2100, 4440, 1560, 315));
@@ -174,7 +175,7 @@ void FrmThisHospital::buildControls() {
     editMainCode_->setReadOnly(true);
     paintReadOnly(editMainCode_);
     editMainName_ =
-        addLabel(QStringLiteral("editMainHospitalName"), TwipsRect(3690, 4440, 3195, 315));
+        MakeLabel(this, QStringLiteral("editMainHospitalName"), TwipsRect(3690, 4440, 3195, 315));
     editMainName_->setAutoFillBackground(true);
     setColour(editMainName_, QPalette::Window, kLightYellow);
     for (QWidget* w : std::initializer_list<QWidget*>{labelMain_, editMainCode_, editMainName_})
@@ -374,19 +375,7 @@ void FrmThisHospital::loadOwnHospital() {
 void FrmThisHospital::LoadHospital(const HospitalDetails& row) {
     selectTypeOption(row.hospitalType);
     hospitalType_ = row.hospitalType;
-    type2_ = row.hospitalType2Code;
-    editCode_->setText(row.subHospitalCode);
-    editShortName_->setText(row.shortName);
-    editFullName_->setText(row.fullName);
-    regiment_.code->setText(row.regimentCode);
-    regiment_.name->setText(row.regimentName);
-    editAddress_->setPlainText(row.address);
-    district_.code->setText(row.districtCode);
-    district_.name->setText(row.districtName);
-    province_.code->setText(row.provinceCode);
-    province_.name->setText(row.provinceName);
-    editTelephone_->setText(row.telephone);
-    editFax_->setText(row.fax);
+    showHospitalFields(row, row.subHospitalCode);
     if (state().isNetwork()) {
         editMainCode_->setText(row.mainHospitalCode);
         LoadCurrentRow(
@@ -399,12 +388,9 @@ void FrmThisHospital::LoadHospital(const HospitalDetails& row) {
     setDirty(false);
 }
 
-void FrmThisHospital::showNationalHospital(const HospitalDetails& row) {
-    if (mode_ == Mode::Network) hospitalType_ = kTypeSub;
-    if (mode_ == Mode::Supra) hospitalType_ = kTypeSupra;
-    selectTypeOption(hospitalType_);
+void FrmThisHospital::showHospitalFields(const HospitalDetails& row, const QString& code) {
     type2_ = row.hospitalType2Code;
-    editCode_->setText(row.mainHospitalCode);
+    editCode_->setText(code);
     editShortName_->setText(row.shortName);
     editFullName_->setText(row.fullName);
     regiment_.code->setText(row.regimentCode);
@@ -416,6 +402,13 @@ void FrmThisHospital::showNationalHospital(const HospitalDetails& row) {
     province_.name->setText(row.provinceName);
     editTelephone_->setText(row.telephone);
     editFax_->setText(row.fax);
+}
+
+void FrmThisHospital::showNationalHospital(const HospitalDetails& row) {
+    if (mode_ == Mode::Network) hospitalType_ = kTypeSub;
+    if (mode_ == Mode::Supra) hospitalType_ = kTypeSupra;
+    selectTypeOption(hospitalType_);
+    showHospitalFields(row, row.mainHospitalCode);
 }
 
 void FrmThisHospital::FieldLeft(int fieldId) {
@@ -506,11 +499,6 @@ void FrmThisHospital::pickCode(const CodeField& field) {
 
 void FrmThisHospital::pickNationalHospital() {
     QVariantList row{QString(), QString(), QString(), QString()};
-    const QList<QStringList> captions{
-        {QStringLiteral("Code"), QStringLiteral("รหัส")},
-        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     QString result;
     try {
         state().PopupContext = QStringLiteral("HospitalList");
@@ -518,7 +506,7 @@ void FrmThisHospital::pickNationalHospital() {
             ShowPickList(true, kNationalListQuery,
                          {QStringLiteral("MainHospitalCode"), QStringLiteral("ShortName"),
                           QStringLiteral("HospitalType"), QStringLiteral("Description")},
-                         row, captions, true, 3, popupLeftTwips(this, btnCode_->x()),
+                         row, hospitalListCaptions(), true, 3, popupLeftTwips(this, btnCode_->x()),
                          popupTopTwips(this, btnCode_->y() - TwipsToPixels(kNationalListRaise)),
                          kPrivilegeKey, editCode_->text());
     } catch (const PrivilegeError& error) {
@@ -669,11 +657,6 @@ void FrmThisHospital::ListRecords() {
     if (!isNetworkOrSupra()) return;
     const QString type = mode_ == Mode::Network ? kTypeSub : kTypeSupra;
     QVariantList row{QString(), QString(), QString(), QString()};
-    const QList<QStringList> captions{
-        {QStringLiteral("Code"), QStringLiteral("รหัส")},
-        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     const QPoint toolbar = toolbarMenu()->pos();
     QString result;
     try {
@@ -686,7 +669,7 @@ void FrmThisHospital::ListRecords() {
                 type + QStringLiteral("'"),
             {QStringLiteral("SubHospitalCode"), QStringLiteral("FullName"),
              QStringLiteral("HospitalType"), QStringLiteral("Description")},
-            row, captions, true, 3, popupLeftTwips(this, toolbar.x()),
+            row, hospitalListCaptions(), true, 3, popupLeftTwips(this, toolbar.x()),
             popupTopTwips(this, toolbar.y() + toolbarMenu()->height()), kPrivilegeKey,
             editCode_->text());
     } catch (const PrivilegeError& error) {

@@ -53,9 +53,7 @@ private:
     };
 
     void buildControls();
-    QLabel* addLabel(const QString& name, const QRect& place);
     QLineEdit* addBox(const QString& name, const QRect& place);
-    QToolButton* addPickButton(const QString& name, const QRect& place);
     QRadioButton* addOption(const QString& name, const QString& text, int left);
     void placeWindowControls();
     void paintReadOnly(QWidget* control);
@@ -63,6 +61,8 @@ private:
     void LoadHospital(const HospitalDetails& row);
     void loadOwnHospital();
     void showNationalHospital(const HospitalDetails& row);
+    // The row's fields, its code shown as code.
+    void showHospitalFields(const HospitalDetails& row, const QString& code);
     void clearHospitalFields();
     void lookUpNationalCode();
     void lookUpCodeName(const CodeField& field);

@@ -1,10 +1,9 @@
 #include "admin/hospitals/hospitalrecords.h"
 
+#include "admin/codeusage/codeusage.h"
 #include "core/data/dataaccess.h"
 #include "core/data/recordset.h"
 #include "core/state/sharedstate.h"
-
-#include <array>
 
 namespace vx {
 
@@ -48,11 +47,6 @@ std::optional<HospitalDetails> firstDetails(const QString& sql, const QVariantLi
     d.fax = text(14);
     return d;
 }
-
-struct UsageCheck {
-    const char* table;
-    const char* message;
-};
 
 }  // namespace
 
@@ -119,24 +113,26 @@ QString StoredHospitalCode(const QString& code, const QString& hospitalType) {
 }
 
 QString HospitalUsageMessage(const QString& subHospitalCode) {
-    static const std::array<UsageCheck, 5> checks = {{
-        {"OutpatientHdr",
-         "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยนอก"},
-        {"OutpatientHdr2",
-         "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยนอก"},
-        {"InpatientHdr",
-         "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยใน"},
-        {"ChronicPatient",
-         "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในทะเบียนผู้ป่วยเรื้อรัง"},
-        {"ChronicPayment",
-         "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยเรื้อรัง"},
-    }};
-    for (const UsageCheck& check : checks) {
-        if (RecordExists(QString::fromLatin1(check.table), QStringLiteral("SubHospitalCode"),
-                         subHospitalCode, QStringLiteral("COALESCE(Deleted, 0) = 0")))
-            return QString::fromUtf8(check.message);
-    }
-    return {};
+    static const QList<CodeUsage> usages = [] {
+        const QString column = QStringLiteral("SubHospitalCode");
+        const QString live = QStringLiteral("COALESCE(Deleted, 0) = 0");
+        const QString outpatient = QStringLiteral(
+            "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยนอก");
+        return QList<CodeUsage>{
+            {QStringLiteral("OutpatientHdr"), column, live, outpatient},
+            {QStringLiteral("OutpatientHdr2"), column, live, outpatient},
+            {QStringLiteral("InpatientHdr"), column, live,
+             QStringLiteral(
+                 "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยใน")},
+            {QStringLiteral("ChronicPatient"), column, live,
+             QStringLiteral(
+                 "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในทะเบียนผู้ป่วยเรื้อรัง")},
+            {QStringLiteral("ChronicPayment"), column, live,
+             QStringLiteral(
+                 "ไม่สามารถลบข้อมูลของโรงพยาบาลนี้ได้ เนื่องจากโรงพยาบาลนี้ถูกใช้อยู่ในรายการให้บริการผู้ป่วยเรื้อรัง")},
+        };
+    }();
+    return CodeUsageMessage(usages, subHospitalCode);
 }
 
 QString ShortNameToStore(const QString& shortName, const QString& fullName) {

@@ -1,11 +1,13 @@
 #include "admin/shortform/frmshortform.h"
 
+#include "admin/codeusage/codeusage.h"
 #include "admin/shortform/doctorimport.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/controls.h"
 #include "core/forms/recordsave.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -59,6 +61,29 @@ QString liveOutpatientVisit(const QString& detailTable) {
         .arg(d);
 }
 
+// Where a live record names a physician, in the order the checks run.
+const QList<CodeUsage>& physicianUsages() {
+    static const QList<CodeUsage> usages = [] {
+        const QString live = QStringLiteral("COALESCE(Deleted, 0) = 0");
+        const QString diagnosis = QStringLiteral("OutpatientDiagnosisDtl2");
+        const QString surgery = QStringLiteral("OutpatientSurgeryDtl2");
+        return QList<CodeUsage>{
+            {QStringLiteral("InpatientHdr"), QStringLiteral("DoctorPatientCode"), live,
+             kUsedByInpatient},
+            {QStringLiteral("InpatientSurgeryDtl"),
+             QStringLiteral("OperatingDoctorCode"),
+             {},
+             kUsedByInpatient},
+            {diagnosis, QStringLiteral("DoctorCode"), liveOutpatientVisit(diagnosis),
+             kUsedByOutpatient},
+            {surgery, QStringLiteral("OperatingDoctorCode"), liveOutpatientVisit(surgery),
+             kUsedByOutpatient},
+            {QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"), {}, kUsedByChronic},
+        };
+    }();
+    return usages;
+}
+
 const std::array<FrmShortForm::Mode, 3>& modes() {
     static const std::array<FrmShortForm::Mode, 3> table = {{
         {kPhysicianKey,
@@ -95,14 +120,10 @@ const std::array<FrmShortForm::Mode, 3>& modes() {
 
 FrmShortForm::FrmShortForm(QWidget* parent) : RecordWindow(parent) {
     setObjectName(QStringLiteral("frmShortForm"));
-    labelCode_ = new QLabel(this);
-    labelCode_->setObjectName(QStringLiteral("LabelCode"));
-    editCode_ = new QLineEdit(this);
-    editCode_->setObjectName(QStringLiteral("editCode"));
-    labelName_ = new QLabel(this);
-    labelName_->setObjectName(QStringLiteral("LabelName"));
-    editName_ = new QLineEdit(this);
-    editName_->setObjectName(QStringLiteral("editName"));
+    labelCode_ = MakeLabel(this, QStringLiteral("LabelCode"));
+    editCode_ = MakeTextBox(this, QStringLiteral("editCode"));
+    labelName_ = MakeLabel(this, QStringLiteral("LabelName"));
+    editName_ = MakeTextBox(this, QStringLiteral("editName"));
     loadWindow();
 }
 
@@ -256,23 +277,7 @@ void FrmShortForm::ListRecords() {
 
 bool FrmShortForm::physicianInUse(const QString& code) {
     try {
-        const QString live = QStringLiteral("COALESCE(Deleted, 0) = 0");
-        QString message;
-        if (RecordExists(QStringLiteral("InpatientHdr"), QStringLiteral("DoctorPatientCode"), code,
-                         live) ||
-            RecordExists(QStringLiteral("InpatientSurgeryDtl"),
-                         QStringLiteral("OperatingDoctorCode"), code))
-            message = kUsedByInpatient;
-        else if (RecordExists(QStringLiteral("OutpatientDiagnosisDtl2"),
-                              QStringLiteral("DoctorCode"), code,
-                              liveOutpatientVisit(QStringLiteral("OutpatientDiagnosisDtl2"))) ||
-                 RecordExists(QStringLiteral("OutpatientSurgeryDtl2"),
-                              QStringLiteral("OperatingDoctorCode"), code,
-                              liveOutpatientVisit(QStringLiteral("OutpatientSurgeryDtl2"))))
-            message = kUsedByOutpatient;
-        else if (RecordExists(QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"),
-                              code))
-            message = kUsedByChronic;
+        const QString message = CodeUsageMessage(physicianUsages(), code);
         if (message.isEmpty()) return false;
         PlatformMessageBox(message, kImportCaption, QString(), {QStringLiteral("Ok")});
     } catch (const DataError& error) {

@@ -1,11 +1,12 @@
 #include "admin/users/frmchangepassword.h"
 
 #include "admin/users/adminrules.h"
-#include "core/forms/recordsave.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
+#include "core/forms/controls.h"
+#include "core/forms/recordsave.h"
 #include "core/security/passwordhash.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
@@ -24,18 +25,8 @@ const QString kUserQuery = QStringLiteral("select * from Users where UserName = 
 
 enum FieldId : int { OldField = 1, NewField = 2, ConfirmField = 3 };
 
-QLineEdit* makePasswordBox(QWidget* parent, const char* name) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setMaxLength(15);
-    box->setEchoMode(QLineEdit::Password);
-    return box;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
+QLineEdit* makePasswordBox(QWidget* parent, const QString& name) {
+    return MakeTextBox(parent, name, 15, QLineEdit::Password);
 }
 
 }  // namespace
@@ -44,16 +35,14 @@ FrmChangePassword::FrmChangePassword(QWidget* parent) : RecordWindow(parent) {
     setObjectName(QStringLiteral("frmChangePassword"));
     toolbarMenu()->hide();
     newButton()->hide();
-    lblUserName_ = makeLabel(this, "LblUserName");
-    dspUserName_ = makeLabel(this, "DspUserName");
-    dspUserName_->setFrameShape(QFrame::Panel);
-    dspUserName_->setFrameShadow(QFrame::Sunken);
-    lblOldPwd_ = makeLabel(this, "LblOldPwd");
-    edtOldPwd_ = makePasswordBox(this, "EdtOldPwd");
-    lblNewPwd_ = makeLabel(this, "LblNewPwd");
-    edtNewPwd_ = makePasswordBox(this, "EdtNewPwd");
-    lblConfirmPwd_ = makeLabel(this, "LblConfirmPwd");
-    edtConfirmPwd_ = makePasswordBox(this, "EdtConfirmPwd");
+    lblUserName_ = MakeLabel(this, QStringLiteral("LblUserName"));
+    dspUserName_ = MakeValuePanel(this, QStringLiteral("DspUserName"));
+    lblOldPwd_ = MakeLabel(this, QStringLiteral("LblOldPwd"));
+    edtOldPwd_ = makePasswordBox(this, QStringLiteral("EdtOldPwd"));
+    lblNewPwd_ = MakeLabel(this, QStringLiteral("LblNewPwd"));
+    edtNewPwd_ = makePasswordBox(this, QStringLiteral("EdtNewPwd"));
+    lblConfirmPwd_ = MakeLabel(this, QStringLiteral("LblConfirmPwd"));
+    edtConfirmPwd_ = makePasswordBox(this, QStringLiteral("EdtConfirmPwd"));
     btnOk_ = new QPushButton(QStringLiteral("OK"), this);
     btnOk_->setObjectName(QStringLiteral("BtnOK"));
     btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);

@@ -1,13 +1,14 @@
 #include "admin/users/frmuserprivilege.h"
 
 #include "admin/users/adminrules.h"
-#include "core/forms/recordsave.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/controls.h"
+#include "core/forms/recordsave.h"
 #include "core/grids/rowgrid.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -41,12 +42,6 @@ const QColor kHighlight(0, 0, 128);
 
 const BilingualText kLevelPrompt{QStringLiteral("Privilege:"), QStringLiteral("ป้อน สิทธิการใช้งาน:")};
 
-QLabel* makeLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 void paintTitle(QLabel* title, const QColor& background, const QColor& text) {
     QPalette palette = title->palette();
     palette.setColor(QPalette::Window, background);
@@ -61,18 +56,16 @@ FrmUserPrivilege::FrmUserPrivilege(QWidget* parent) : RecordWindow(parent) {
     setObjectName(QStringLiteral("frmUserPrivilege"));
     const int top = toolbarMenu()->sizeHint().height() + TwipsToPixels(180);
     const int pitch = TwipsToPixels(405);
-    lblUserCode_ = makeLabel(this, "LblUserCode");
-    lblUserCode_->setGeometry(TwipsToPixels(120), top, TwipsToPixels(1800), TwipsToPixels(315));
-    edtUserCode_ = new QLineEdit(this);
-    edtUserCode_->setObjectName(QStringLiteral("EdtUserCode"));
+    lblUserCode_ = MakeLabel(this, QStringLiteral("LblUserCode"),
+                             {TwipsToPixels(120), top, TwipsToPixels(1800), TwipsToPixels(315)});
+    edtUserCode_ = MakeTextBox(this, QStringLiteral("EdtUserCode"));
     edtUserCode_->setGeometry(TwipsToPixels(1980), top, TwipsToPixels(2400), TwipsToPixels(315));
-    lblName_ = makeLabel(this, "LblName");
-    lblName_->setGeometry(TwipsToPixels(120), top + pitch, TwipsToPixels(1800), TwipsToPixels(315));
-    dspName_ = makeLabel(this, "DspName");
-    dspName_->setFrameShape(QFrame::Panel);
-    dspName_->setFrameShadow(QFrame::Sunken);
-    dspName_->setGeometry(TwipsToPixels(1980), top + pitch, TwipsToPixels(5040),
-                          TwipsToPixels(315));
+    lblName_ =
+        MakeLabel(this, QStringLiteral("LblName"),
+                  {TwipsToPixels(120), top + pitch, TwipsToPixels(1800), TwipsToPixels(315)});
+    dspName_ =
+        MakeValuePanel(this, QStringLiteral("DspName"),
+                       {TwipsToPixels(1980), top + pitch, TwipsToPixels(5040), TwipsToPixels(315)});
 
     auto* group = new QGroupBox(this);
     group->setObjectName(QStringLiteral("FrameAccess"));
@@ -85,12 +78,9 @@ FrmUserPrivilege::FrmUserPrivilege(QWidget* parent) : RecordWindow(parent) {
     grid_->move(TwipsToPixels(60), TwipsToPixels(240));
     group->setGeometry(TwipsToPixels(120), top + 2 * pitch + TwipsToPixels(60),
                        grid_->width() + TwipsToPixels(120), grid_->height() + TwipsToPixels(300));
-    headNumber_ = makeLabel(grid_, "LblHeadNumber");
-    headNumber_->setGeometry(TwipsRect(180, 180, 375, 315));
-    headTitle_ = makeLabel(grid_, "LblHeadTitle");
-    headTitle_->setGeometry(TwipsRect(555, 180, 5400, 315));
-    headLevel_ = makeLabel(grid_, "LblHeadLevel");
-    headLevel_->setGeometry(TwipsRect(5955, 180, 2400, 315));
+    headNumber_ = MakeLabel(grid_, QStringLiteral("LblHeadNumber"), TwipsRect(180, 180, 375, 315));
+    headTitle_ = MakeLabel(grid_, QStringLiteral("LblHeadTitle"), TwipsRect(555, 180, 5400, 315));
+    headLevel_ = MakeLabel(grid_, QStringLiteral("LblHeadLevel"), TwipsRect(5955, 180, 2400, 315));
     for (int r = 0; r < kGridRows; ++r) {
         grid_->box(kLevelColumn, r)->setReadOnly(true);
         grid_->descriptionLabel(kTitleColumn, r)->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/controls.h"
 #include "core/forms/recordsave.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -26,32 +27,18 @@ constexpr int kDeleteButton = 5;
 
 enum FieldId : int { UserNameField = 0, PasswordField = 1, ConfirmField = 2, FullNameField = 3 };
 
-QLineEdit* makeBox(QWidget* parent, const char* name, int maxLength, bool masked) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setMaxLength(maxLength);
-    if (masked) box->setEchoMode(QLineEdit::Password);
-    return box;
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
 }  // namespace
 
 FrmUsers::FrmUsers(QWidget* parent) : RecordWindow(parent) {
     setObjectName(QStringLiteral("frmUsers"));
-    lblUserName_ = makeLabel(this, "LblUserName");
-    edtUserName_ = makeBox(this, "EdtUserName", 15, false);
-    lblPwd_ = makeLabel(this, "LblPwd");
-    edtPwd_ = makeBox(this, "EdtPwd", 15, true);
-    lblConfirmPwd_ = makeLabel(this, "LblConfirmPwd");
-    edtConfirmPwd_ = makeBox(this, "EdtConfirmPwd", 15, true);
-    lblFullName_ = makeLabel(this, "LblFullName");
-    edtFullName_ = makeBox(this, "EdtFullName", 50, false);
+    lblUserName_ = MakeLabel(this, QStringLiteral("LblUserName"));
+    edtUserName_ = MakeTextBox(this, QStringLiteral("EdtUserName"), 15);
+    lblPwd_ = MakeLabel(this, QStringLiteral("LblPwd"));
+    edtPwd_ = MakeTextBox(this, QStringLiteral("EdtPwd"), 15, QLineEdit::Password);
+    lblConfirmPwd_ = MakeLabel(this, QStringLiteral("LblConfirmPwd"));
+    edtConfirmPwd_ = MakeTextBox(this, QStringLiteral("EdtConfirmPwd"), 15, QLineEdit::Password);
+    lblFullName_ = MakeLabel(this, QStringLiteral("LblFullName"));
+    edtFullName_ = MakeTextBox(this, QStringLiteral("EdtFullName"), 50);
 
     const int top = toolbarMenu()->sizeHint().height() + TwipsToPixels(240);
     const int pitch = TwipsToPixels(435);
