@@ -4,6 +4,7 @@
 #include "shell/mainwindow/frmmain.h"
 #include "shell/serviceyear/firstrun.h"
 #include "shell/serviceyear/yearcreation.h"
+#include "shell/yearadmin/yearfile.h"
 #include "shell/yearadmin/yearfileinuse.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
@@ -221,7 +222,7 @@ void ServiceYearTest::networkRoadFromStartPackage() {
     QCOMPARE(script.shown().at(2).text, QString::fromUtf8("จัดเตรียมข้อมูลสำหรับโรงพยาบาลเรียบร้อยแล้ว"));
     QCOMPARE(script.last().englishText, QString("Group '2557' Is Already Set. Choose 'Open Service "
                                                 "Year' And Continue Your Accounting Work."));
-    QVERIFY(IsYearDatabaseFile(folder_->file("ZRN_Data.MDB")));
+    QVERIFY(YearFileProblem(folder_->file("ZRN_Data.MDB")).isEmpty());
     QVERIFY(!QFileInfo::exists(folder_->file("Temp/ZRN_Data.zip")));
     QCOMPARE(count(systemFile(),
                    "SELECT count(*) FROM GroupList WHERE ID = 1 AND GroupName = '2014-01-01' AND "

@@ -26,6 +26,14 @@ constexpr int kPointerHourglass = 11;
 // default after it. Calls do not nest; 0 always gives the normal pointer back.
 void SetBusyCursor(int pointerCode);
 
+// The hourglass for the length of a scope, given back on every path.
+struct BusyCursor {
+    BusyCursor() { SetBusyCursor(kPointerHourglass); }
+    ~BusyCursor() { SetBusyCursor(kPointerDefault); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // The toolbar of data-entry and parameter windows: buttons keyed "Close", "Save",
 // "New", "Edit", "Delete", "Print", "Copy", "Import", "Help" (index 1 to 9) and,
 // with withSearch, "Search" (10). A button's key is its action's objectName.

@@ -1,18 +1,13 @@
 #include "shell/serviceyear/firstrun.h"
 
-#include "core/data/connections.h"
-#include "core/data/dataerror.h"
-#include "core/data/sqlexec.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
-#include "shell/schema/schema.h"
+#include "shell/yearadmin/yearfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace vx {
@@ -20,9 +15,6 @@ namespace vx {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString kPackageEntry = u"ZRN_Data.mdb"_s;
-const QString kCheckConnection = u"StartPackageCheck"_s;
 
 QString inLanguage(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
@@ -36,25 +28,12 @@ void tellCannotCreate() {
     tell(u"ไม่สามารถสร้างปีการให้บริการใหม่ได้"_s);
 }
 
-bool holdsEveryYearTable(const QSqlDatabase& db) {
-    {
-        QSqlQuery check = ExecuteSql(db, u"PRAGMA quick_check"_s);
-        if (!check.next() || check.value(0).toString() != QLatin1String("ok")) return false;
-    }
-    QSet<QString> tables;
-    QSqlQuery query = ExecuteSql(db, u"SELECT name FROM sqlite_master WHERE type = 'table'"_s);
-    while (query.next()) tables.insert(query.value(0).toString().toLower());
-    for (const schema::TableDef& table : schema::yearTables())
-        if (!tables.contains(table.name.toLower())) return false;
-    return true;
-}
-
 // The package's one file, taken out into staging; empty when that fails.
 QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging) {
-    if (!staging.isValid() || !ExtractZipEntry(zipCopy, kPackageEntry, staging.path()))
+    if (!staging.isValid() || !ExtractZipEntry(zipCopy, kYearDataFile, staging.path()))
         return QString();
-    const QString extracted = staging.filePath(kPackageEntry);
-    return IsYearDatabaseFile(extracted) ? extracted : QString();
+    const QString extracted = staging.filePath(kYearDataFile);
+    return YearFileProblem(extracted).isEmpty() ? extracted : QString();
 }
 
 bool replaceTemplate(const QString& extracted) {
@@ -64,19 +43,6 @@ bool replaceTemplate(const QString& extracted) {
 }
 
 }  // namespace
-
-bool IsYearDatabaseFile(const QString& path) {
-    bool valid = false;
-    try {
-        SqliteOpenOptions options;
-        options.readOnly = true;
-        valid = holdsEveryYearTable(OpenSqliteConnection(kCheckConnection, path, options));
-    } catch (const DataError&) {
-        valid = false;
-    }
-    CloseConnection(kCheckConnection);
-    return valid;
-}
 
 bool FirstRunImport() {
     const SharedState& s = state();

@@ -10,7 +10,4 @@ namespace vx {
 // replaces the template. True when a year may be created.
 bool FirstRunImport();
 
-// True when path is a readable SQLite file holding every year table.
-bool IsYearDatabaseFile(const QString& path);
-
 }  // namespace vx

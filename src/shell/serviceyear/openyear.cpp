@@ -23,11 +23,6 @@ const QString kProbeConnection = u"YearProbe"_s;
 // Years after 2004 (2548 and on) record outpatient visits one by one.
 constexpr int kLastMonthlyYear = 2004;
 
-struct BusyCursor {
-    BusyCursor() { SetBusyCursor(kPointerHourglass); }
-    ~BusyCursor() { SetBusyCursor(kPointerDefault); }
-};
-
 void showOpenError(const DataError& error) {
     if (error.number() == DataErrorNumber::FileNotFound) {
         ShowMessage(BoxOk, error.description(), u"ไม่พบข้อข้อมูล"_s);

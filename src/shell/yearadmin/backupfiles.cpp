@@ -22,19 +22,10 @@ QString withSlash(const QString& folder) {
     return path;
 }
 
-bool checkedSnapshot(const QString& yearFile, const QString& target, QString* error) {
-    if (!SnapshotSqliteFile(yearFile, target, error)) return false;
-    const QString problem = YearFileProblem(target);
-    if (problem.isEmpty()) return true;
-    *error = problem;
-    QFile::remove(target);
-    return false;
-}
-
 bool plainBackup(const QString& yearFile, const QString& backupFolder, QString* error) {
     const QString part = backupFolder + kYearDataFile + QStringLiteral(".part");
     QFile::remove(part);
-    if (!checkedSnapshot(yearFile, part, error)) return false;
+    if (!SnapshotYearFile(yearFile, part, error)) return false;
     if (ReplaceFileAtomically(part, backupFolder + kYearDataFile, error)) return true;
     QFile::remove(part);
     return false;
@@ -47,7 +38,7 @@ bool compressedBackup(const QString& yearFile, const QString& backupFolder, QStr
         return false;
     }
     const QString snapshot = staging.filePath(kYearDataFile);
-    if (!checkedSnapshot(yearFile, snapshot, error)) return false;
+    if (!SnapshotYearFile(yearFile, snapshot, error)) return false;
     if (RunZipTool(kZipAdd, true, backupFolder + kYearZipFile, snapshot)) return true;
     *error = QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile;
     return false;

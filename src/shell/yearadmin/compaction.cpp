@@ -50,10 +50,6 @@ bool sameRows(SqliteFile& source, const QString& copyPath, QString* error) {
     return false;
 }
 
-}  // namespace
-
-namespace {
-
 // A workstation that opened the year meanwhile would go on writing into the
 // replaced file; its mark is made before it opens, so a last look finds it.
 bool stillUnused(const QString& yearFile, QString* error) {
@@ -69,13 +65,7 @@ bool CompactYearFile(const QString& yearFile, const QString& secondFile, QString
     if (!stillUnused(yearFile, error)) return false;
     SqliteFile guard(yearFile);
     if (!guard.open(error) || !guard.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
-    const bool done = SnapshotSqliteFile(yearFile, secondFile, error) &&
-                      [&] {
-                          const QString problem = YearFileProblem(secondFile);
-                          if (problem.isEmpty()) return true;
-                          *error = problem;
-                          return false;
-                      }() &&
+    const bool done = SnapshotYearFile(yearFile, secondFile, error) &&
                       sameRows(guard, secondFile, error) && stillUnused(yearFile, error) &&
                       ReplaceFileAtomically(secondFile, yearFile, error);
     guard.exec(QStringLiteral("ROLLBACK"), nullptr);

@@ -49,12 +49,6 @@ void tell(const QString& text, const QString& icon, const QString& caption = app
     PlatformMessageBox(text, caption, icon);
 }
 
-// The hourglass for the length of one command, on every path.
-struct BusyCursor {
-    BusyCursor() { SetBusyCursor(kPointerHourglass); }
-    ~BusyCursor() { SetBusyCursor(kPointerDefault); }
-};
-
 QString withSlash(const QString& folder) {
     QString path = QDir::fromNativeSeparators(folder);
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');

@@ -1,5 +1,8 @@
 #include "shell/yearadmin/yearfile.h"
 
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
 #include "shell/schema/schema.h"
 
 #include <QAtomicInt>
@@ -38,33 +41,33 @@ void flushFolder(const QString& folder) {
     flushToDisk(folder);
 }
 
+// Runs work; a data error becomes false with its description in error.
+template <typename Work>
+bool succeeds(Work work, QString* error) {
+    try {
+        work();
+        return true;
+    } catch (const DataError& failure) {
+        if (error) *error = failure.description();
+        return false;
+    }
+}
+
 }  // namespace
 
 SqliteFile::SqliteFile(const QString& path, bool readOnly)
     : path_(path), name_(nextConnectionName()), readOnly_(readOnly) {}
 
 SqliteFile::~SqliteFile() {
-    if (QSqlDatabase::contains(name_)) {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    CloseConnection(name_);
 }
 
 bool SqliteFile::open(QString* error) {
-    if (!QFileInfo(path_).isFile()) {
-        if (error) *error = QStringLiteral("File not found: ") + path_;
-        return false;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-    db.setDatabaseName(path_);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
-    if (readOnly_) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(options);
-    if (!db.open()) {
-        if (error) *error = db.lastError().text();
-        return false;
-    }
-    return true;
+    SqliteOpenOptions options;
+    options.busyTimeoutMs = kBusyTimeoutMs;
+    options.foreignKeys = false;
+    options.readOnly = readOnly_;
+    return succeeds([&] { OpenSqliteConnection(name_, path_, options); }, error);
 }
 
 QSqlDatabase SqliteFile::db() const {
@@ -72,10 +75,7 @@ QSqlDatabase SqliteFile::db() const {
 }
 
 bool SqliteFile::exec(const QString& statement, QString* error) {
-    QSqlQuery query(db());
-    if (query.exec(statement)) return true;
-    if (error) *error = query.lastError().text();
-    return false;
+    return succeeds([&] { ExecuteSql(db(), statement); }, error);
 }
 
 bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error) {
@@ -85,15 +85,10 @@ bool SnapshotSqliteFile(const QString& source, const QString& target, QString* e
     }
     SqliteFile file(source);
     if (!file.open(error)) return false;
-    QSqlQuery query(file.db());
-    query.prepare(QStringLiteral("VACUUM INTO ?"));
-    query.addBindValue(target);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        QFile::remove(target);
-        return false;
-    }
-    return true;
+    if (succeeds([&] { ExecuteSql(file.db(), QStringLiteral("VACUUM INTO ?"), {target}); }, error))
+        return true;
+    QFile::remove(target);
+    return false;
 }
 
 QString YearFileProblem(const QString& path) {
@@ -119,13 +114,18 @@ QString YearFileProblem(const QString& path) {
     return {};
 }
 
-bool SettleSqliteFile(const QString& path, QString* error) {
-    SqliteFile file(path);
-    if (!file.open(error)) return false;
-    QSqlQuery query(file.db());
-    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) return true;
-    if (error) *error = query.lastError().text();
+bool SnapshotYearFile(const QString& yearFile, const QString& target, QString* error) {
+    if (!SnapshotSqliteFile(yearFile, target, error)) return false;
+    const QString problem = YearFileProblem(target);
+    if (problem.isEmpty()) return true;
+    if (error) *error = problem;
+    QFile::remove(target);
     return false;
+}
+
+bool SettleSqliteFile(const QString& path, QString* error) {
+    // Opening reads the schema, which rolls back a journal left beside the file.
+    return SqliteFile(path).open(error);
 }
 
 bool ReplaceFileAtomically(const QString& replacement, const QString& target, QString* error) {

@@ -36,6 +36,10 @@ private:
 // long. The copy is compacted on the way.
 bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error);
 
+// SnapshotSqliteFile of a year file whose copy is then checked with
+// YearFileProblem; a copy that fails the check is removed.
+bool SnapshotYearFile(const QString& yearFile, const QString& target, QString* error);
+
 // Empty when path is a whole SQLite file holding every table of a year
 // database; otherwise why not.
 QString YearFileProblem(const QString& path);
