@@ -94,6 +94,9 @@ void DataAccessTest::writingConvertsByColumnType_data() {
                                    << QVariant("2024-03-15") << QVariant(QDate(2024, 3, 15));
     QTest::newRow("short date AD") << "BirthDate" << QVariant("15/03/2024") << false
                                    << QVariant("2024-03-15") << QVariant(QDate(2024, 3, 15));
+    QTest::newRow("Buddhist year on a Gregorian system")
+        << "BirthDate" << QVariant("15/03/2548") << false << QVariant("2005-03-15")
+        << QVariant(QDate(2005, 3, 15));
     QTest::newRow("date value") << "BirthDate" << QVariant(QDate(2024, 2, 29)) << true
                                 << QVariant("2024-02-29") << QVariant(QDate(2024, 2, 29));
     QTest::newRow("no date") << "BirthDate" << QVariant("soon") << true << QVariant()

@@ -32,12 +32,12 @@ bool isNumericType(const QVariant& value) {
     }
 }
 
-// The shape is the system's short date form; the year is always taken in the era
-// the system shows.
+// The shape is the system's short date form; the year is read as every window
+// reads it, so a field stores the date its box showed.
 std::optional<QDateTime> readShortDate(const QString& text) {
     const std::optional<DateTextParts> parts = SplitDateText(text);
     if (!parts) return std::nullopt;
-    const int year = parts->year - (state().BuddhistEra ? 543 : 0);
+    const int year = GregorianYear(parts->year);
     const QDate date(year, parts->second, parts->first);
     if (!date.isValid()) return std::nullopt;
     return QDateTime(date, parts->time.isNull() ? QTime(0, 0) : parts->time);
