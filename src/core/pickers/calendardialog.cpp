@@ -7,6 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
+#include "core/values/datereading.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -88,9 +89,7 @@ CalendarDialog::CalendarDialog(const QString& initial, int eraFlag, QWidget* par
     selected_ = 1;
     // A date the calendar handed out under the offset comes back carrying it.
     const QDate initialDate = ReadShortDate(initial);
-    current_ = initialDate.isValid()     ? initialDate.addYears(-yearOffset_)
-               : state().Today.isValid() ? state().Today
-                                         : QDate::currentDate();
+    current_ = initialDate.isValid() ? initialDate.addYears(-yearOffset_) : ReferenceToday();
     for (int d = 1; d <= 7; ++d)
         findChild<QLabel*>(QStringLiteral("ShortDate(%1)").arg(d))
             ->setText(CalendarDayName(d, state().LanguageFlag));
@@ -178,7 +177,7 @@ void CalendarDialog::drawMonth() {
     firstOfMonth_ = QDate(current_.year(), current_.month(), 1);
     const int lead = firstOfMonth_.dayOfWeek() % 7;  // Sunday first
     const int days = firstOfMonth_.daysInMonth();
-    year_->setText(QString::number(DisplayedYear(current_) + yearOffset_));
+    year_->setText(QString::number(ShownYear(current_) + yearOffset_));
     month_->setText(CalendarMonthName(current_.month(), state().LanguageFlag));
     for (int k = 1; k <= kDayLabels; ++k) {
         ClickLabel* label = days_[static_cast<size_t>(k)];
