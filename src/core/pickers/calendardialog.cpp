@@ -21,7 +21,6 @@ constexpr int kWidthTwips = 2700;
 constexpr int kHeightTwips = 2985;
 constexpr int kAboveGapTwips = 330;
 constexpr int kRightMarginTwips = 30;
-constexpr int kBuddhistOffset = 543;
 
 constexpr std::array<int, 7> kDayLefts = {30, 390, 750, 1110, 1470, 1830, 2190};
 constexpr std::array<int, 6> kDayTops = {30, 330, 630, 930, 1230, 1545};
@@ -85,7 +84,7 @@ CalendarDialog::CalendarDialog(const QString& initial, int eraFlag, QWidget* par
     buildHeader();
     buildDays();
 
-    yearOffset_ = eraFlag == 1 ? kBuddhistOffset : 0;
+    yearOffset_ = eraFlag == 1 ? kBuddhistEraShift : 0;
     selected_ = 1;
     // A date the calendar handed out under the offset comes back carrying it.
     const QDate initialDate = ReadShortDate(initial);

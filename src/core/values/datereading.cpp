@@ -10,7 +10,6 @@ namespace vx {
 
 namespace {
 
-constexpr int kEraShift = 543;
 // A year further than this from today is not of the era it is read in.
 constexpr int kPlausibleSpan = 400;
 
@@ -43,7 +42,7 @@ QDate isoDate(const QRegularExpressionMatch& match) {
 }
 
 int yearFromShown(int shownYear) {
-    return shownYear - (state().BuddhistEra ? kEraShift : 0);
+    return shownYear - (state().BuddhistEra ? kBuddhistEraShift : 0);
 }
 
 std::optional<QDateTime> readDateText(const QString& raw) {
@@ -68,13 +67,13 @@ QDate ReferenceToday() {
 }
 
 int ShownYear(const QDate& date) {
-    return date.year() + (state().BuddhistEra ? kEraShift : 0);
+    return date.year() + (state().BuddhistEra ? kBuddhistEraShift : 0);
 }
 
 int GregorianYear(int typedYear) {
     const int today = ReferenceToday().year();
     const int asShown = yearFromShown(typedYear);
-    const int asOther = typedYear - (state().BuddhistEra ? 0 : kEraShift);
+    const int asOther = typedYear - (state().BuddhistEra ? 0 : kBuddhistEraShift);
     if (std::abs(asShown - today) > kPlausibleSpan &&
         std::abs(asOther - today) < std::abs(asShown - today))
         return asOther;
