@@ -1,6 +1,7 @@
 #include "core/state/sharedstate.h"
 #include "core/values/amounts.h"
 #include "core/values/dateconversions.h"
+#include "core/values/datereading.h"
 #include "core/values/hospitalcodes.h"
 
 #include <QSqlDatabase>
@@ -54,6 +55,8 @@ private slots:
     void dateToText();
     void parseDateText_data();
     void parseDateText();
+    void readShortDate_data();
+    void readShortDate();
     void convertDateText_data();
     void convertDateText();
     void toDateOrEmpty_data();
@@ -191,6 +194,31 @@ void ConversionsTest::parseDateText() {
     QFETCH(QDate, expected);
     useEra(buddhist, today);
     QCOMPARE(ParseDateText(text, order), expected);
+}
+
+// The pickers' reader takes the year exactly as in the era shown, where
+// ParseDateText would guess the other era.
+void ConversionsTest::readShortDate_data() {
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("BE") << true << " 5/1/2567 " << QDate(2024, 1, 5);
+    QTest::newRow("CE") << false << "05/01/2024" << QDate(2024, 1, 5);
+    QTest::newRow("BE year read as shown on CE") << false << "15/02/2567" << QDate(2567, 2, 15);
+    QTest::newRow("CE year read as shown on BE") << true << "15/02/2024" << QDate(1481, 2, 15);
+    QTest::newRow("stored form") << true << "2024-01-05" << QDate(2024, 1, 5);
+    QTest::newRow("with a time") << false << "05/01/2024 10:30" << QDate();
+    QTest::newRow("stored form with a time") << false << "2024-01-05 10:30" << QDate();
+    QTest::newRow("day past month end") << false << "31/04/2024" << QDate();
+    QTest::newRow("month and year") << false << "01/2024" << QDate();
+    QTest::newRow("empty") << false << "" << QDate();
+}
+
+void ConversionsTest::readShortDate() {
+    QFETCH(bool, buddhist);
+    QFETCH(QString, text);
+    useEra(buddhist);
+    QTEST(ReadShortDate(text), "expected");
 }
 
 void ConversionsTest::convertDateText_data() {

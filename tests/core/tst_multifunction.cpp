@@ -49,12 +49,22 @@ void addColumnsWithEra() {
     addColumns();
 }
 
-void checkResult(const QString& keyword, const QVariant& value, const QVariant& expected) {
+// Checks the current data row: keyword applied to value gives expected.
+void checkRow() {
+    QFETCH(QString, keyword);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
     const QVariant result = MultiFunction(keyword, value);
     QCOMPARE(result.typeId(), expected.typeId());
     QCOMPARE(result, expected);
     // What a field shows after it is left.
     QCOMPARE(result.toString(), expected.toString());
+}
+
+void checkRowInEra() {
+    QFETCH(bool, buddhist);
+    state().BuddhistEra = buddhist;
+    checkRow();
 }
 
 }  // namespace
@@ -72,10 +82,7 @@ void MultiFunctionTest::textKeywords_data() {
 }
 
 void MultiFunctionTest::textKeywords() {
-    QFETCH(QString, keyword);
-    QFETCH(QVariant, value);
-    QFETCH(QVariant, expected);
-    checkResult(keyword, value, expected);
+    checkRow();
 }
 
 void MultiFunctionTest::numberKeywords_data() {
@@ -116,10 +123,7 @@ void MultiFunctionTest::numberKeywords_data() {
 }
 
 void MultiFunctionTest::numberKeywords() {
-    QFETCH(QString, keyword);
-    QFETCH(QVariant, value);
-    QFETCH(QVariant, expected);
-    checkResult(keyword, value, expected);
+    checkRow();
 }
 
 void MultiFunctionTest::dateKeywords_data() {
@@ -157,12 +161,7 @@ void MultiFunctionTest::dateKeywords_data() {
 }
 
 void MultiFunctionTest::dateKeywords() {
-    QFETCH(bool, buddhist);
-    QFETCH(QString, keyword);
-    QFETCH(QVariant, value);
-    QFETCH(QVariant, expected);
-    state().BuddhistEra = buddhist;
-    checkResult(keyword, value, expected);
+    checkRowInEra();
 }
 
 void MultiFunctionTest::timeKeywords_data() {
@@ -184,10 +183,7 @@ void MultiFunctionTest::timeKeywords_data() {
 }
 
 void MultiFunctionTest::timeKeywords() {
-    QFETCH(QString, keyword);
-    QFETCH(QVariant, value);
-    QFETCH(QVariant, expected);
-    checkResult(keyword, value, expected);
+    checkRow();
 }
 
 void MultiFunctionTest::testKeywords_data() {
@@ -222,12 +218,7 @@ void MultiFunctionTest::testKeywords_data() {
 }
 
 void MultiFunctionTest::testKeywords() {
-    QFETCH(bool, buddhist);
-    QFETCH(QString, keyword);
-    QFETCH(QVariant, value);
-    QFETCH(QVariant, expected);
-    state().BuddhistEra = buddhist;
-    checkResult(keyword, value, expected);
+    checkRowInEra();
 }
 
 void MultiFunctionTest::keywordsMatchInAnyCase_data() {
@@ -241,10 +232,7 @@ void MultiFunctionTest::keywordsMatchInAnyCase_data() {
 }
 
 void MultiFunctionTest::keywordsMatchInAnyCase() {
-    QFETCH(QString, keyword);
-    QFETCH(QVariant, value);
-    QFETCH(QVariant, expected);
-    checkResult(keyword, value, expected);
+    checkRow();
 }
 
 void MultiFunctionTest::unknownKeywordShowsTheMessage() {

@@ -6,7 +6,9 @@ PromptScript::PromptScript() {
     vx::Prompt::setHandler([this](const vx::PromptRequest& request) { return answer(request); });
 }
 
-PromptScript::~PromptScript() { vx::Prompt::setHandler({}); }
+PromptScript::~PromptScript() {
+    vx::Prompt::setHandler({});
+}
 
 PromptScript& PromptScript::expect(const QString& kind, vx::PromptAnswer answer) {
     steps_.push_back({kind, std::move(answer)});
@@ -56,7 +58,9 @@ QStringList PromptScript::texts() const {
     return list;
 }
 
-bool PromptScript::finished() const { return steps_.empty() && failures_.isEmpty(); }
+bool PromptScript::finished() const {
+    return steps_.empty() && failures_.isEmpty();
+}
 
 QString PromptScript::report() const {
     QStringList lines = failures_;
@@ -75,7 +79,8 @@ vx::PromptAnswer PromptScript::answer(const vx::PromptRequest& request) {
     Step step = std::move(steps_.front());
     steps_.pop_front();
     if (step.kind != request.kind) {
-        failures_.append(QStringLiteral("expected ") + step.kind + QStringLiteral(", shown ") + what);
+        failures_.append(QStringLiteral("expected ") + step.kind + QStringLiteral(", shown ") +
+                         what);
         return {};
     }
     return step.answer;

@@ -9,8 +9,12 @@
 
 namespace vxtest {
 
-QString builtProgramFolder() { return QStringLiteral(VEXMIR_PROGRAM_DIR); }
-QString fixturesFolder() { return QStringLiteral(VEXMIR_FIXTURES_DIR); }
+QString builtProgramFolder() {
+    return QStringLiteral(VEXMIR_PROGRAM_DIR);
+}
+QString fixturesFolder() {
+    return QStringLiteral(VEXMIR_FIXTURES_DIR);
+}
 
 TestProgramFolder::TestProgramFolder(const QString& editionCode) {
     const QDir built(builtProgramFolder());
@@ -22,16 +26,21 @@ TestProgramFolder::TestProgramFolder(const QString& editionCode) {
         QDir().mkpath(dir_.filePath(QStringLiteral("Report")));
         const QDir reports(built.filePath(QStringLiteral("Report")));
         for (const QFileInfo& info : reports.entryInfoList(QDir::Files))
-            QFile::copy(info.filePath(), dir_.filePath(QStringLiteral("Report/") + info.fileName()));
+            QFile::copy(info.filePath(),
+                        dir_.filePath(QStringLiteral("Report/") + info.fileName()));
     }
     vx::InitMessages();
     vx::InitGlobals(editionCode, dir_.path());
     vx::schema::InstallSchemaColumnFacts();
 }
 
-bool runningInCi() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
+bool runningInCi() {
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
 
-bool pgAvailable() { return !qEnvironmentVariable("VEXMIR_PG_PORT").isEmpty(); }
+bool pgAvailable() {
+    return !qEnvironmentVariable("VEXMIR_PG_PORT").isEmpty();
+}
 
 PgServer pgServer() {
     PgServer server;

@@ -7,6 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
+#include "core/values/datereading.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -20,7 +21,6 @@ constexpr int kWidthTwips = 2700;
 constexpr int kHeightTwips = 2985;
 constexpr int kAboveGapTwips = 330;
 constexpr int kRightMarginTwips = 30;
-constexpr int kBuddhistOffset = 543;
 
 constexpr std::array<int, 7> kDayLefts = {30, 390, 750, 1110, 1470, 1830, 2190};
 constexpr std::array<int, 6> kDayTops = {30, 330, 630, 930, 1230, 1545};
@@ -84,13 +84,11 @@ CalendarDialog::CalendarDialog(const QString& initial, int eraFlag, QWidget* par
     buildHeader();
     buildDays();
 
-    yearOffset_ = eraFlag == 1 ? kBuddhistOffset : 0;
+    yearOffset_ = eraFlag == 1 ? kBuddhistEraShift : 0;
     selected_ = 1;
     // A date the calendar handed out under the offset comes back carrying it.
     const QDate initialDate = ReadShortDate(initial);
-    current_ = initialDate.isValid()     ? initialDate.addYears(-yearOffset_)
-               : state().Today.isValid() ? state().Today
-                                         : QDate::currentDate();
+    current_ = initialDate.isValid() ? initialDate.addYears(-yearOffset_) : ReferenceToday();
     for (int d = 1; d <= 7; ++d)
         findChild<QLabel*>(QStringLiteral("ShortDate(%1)").arg(d))
             ->setText(CalendarDayName(d, state().LanguageFlag));
@@ -178,7 +176,7 @@ void CalendarDialog::drawMonth() {
     firstOfMonth_ = QDate(current_.year(), current_.month(), 1);
     const int lead = firstOfMonth_.dayOfWeek() % 7;  // Sunday first
     const int days = firstOfMonth_.daysInMonth();
-    year_->setText(QString::number(DisplayedYear(current_) + yearOffset_));
+    year_->setText(QString::number(ShownYear(current_) + yearOffset_));
     month_->setText(CalendarMonthName(current_.month(), state().LanguageFlag));
     for (int k = 1; k <= kDayLabels; ++k) {
         ClickLabel* label = days_[static_cast<size_t>(k)];

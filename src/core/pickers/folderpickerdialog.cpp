@@ -1,10 +1,10 @@
 #include "core/pickers/folderpickerdialog.h"
 
 #include "core/pickers/popupplacement.h"
-#include "core/ui/windowhelpers.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
 
 #include <QApplication>
 #include <QComboBox>

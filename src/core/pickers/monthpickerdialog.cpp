@@ -2,9 +2,10 @@
 
 #include "core/pickers/clicklabel.h"
 #include "core/pickers/pickernames.h"
-#include "core/ui/windowhelpers.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
+#include "core/values/datereading.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -29,8 +30,8 @@ QString monthText(int month, int year) {
 }
 
 QString startMonthText() {
-    const QDate started = StartDate();
-    return monthText(started.month(), DisplayedYear(started));
+    const QDate started = ReferenceToday();
+    return monthText(started.month(), ShownYear(started));
 }
 
 QToolButton* yearButton(QWidget* parent, const QString& name, Qt::ArrowType arrow,

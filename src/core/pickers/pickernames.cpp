@@ -1,16 +1,10 @@
 #include "core/pickers/pickernames.h"
 
-#include "core/state/sharedstate.h"
-
-#include <QRegularExpression>
-
 #include <array>
 
 namespace vx {
 
 namespace {
-
-constexpr int kBuddhistOffset = 543;
 
 using Names12 = std::array<const char16_t*, 12>;
 using Names7 = std::array<const char16_t*, 7>;
@@ -38,10 +32,6 @@ QString pickName(const std::array<const char16_t*, N>& english,
     return QString::fromUtf16(names[static_cast<size_t>(index - 1)]);
 }
 
-int eraOffset() {
-    return state().BuddhistEra ? kBuddhistOffset : 0;
-}
-
 }  // namespace
 
 QString CalendarMonthName(int month, int languageFlag) {
@@ -54,31 +44,6 @@ QString CalendarDayName(int day, int languageFlag) {
 
 QString MonthListName(int month, int languageFlag) {
     return pickName(kListMonthsEnglish, kListMonthsThai, month, languageFlag);
-}
-
-int DisplayedYear(const QDate& date) {
-    return date.year() + eraOffset();
-}
-
-QDate ReadShortDate(const QString& text) {
-    static const QRegularExpression shortDate(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    static const QRegularExpression isoDate(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    const QString trimmed = text.trimmed();
-    QRegularExpressionMatch m = shortDate.match(trimmed);
-    if (m.hasMatch())
-        return QDate(m.captured(3).toInt() - eraOffset(), m.captured(2).toInt(),
-                     m.captured(1).toInt());
-    m = isoDate.match(trimmed);
-    if (m.hasMatch())
-        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return QDate();
-}
-
-QDate StartDate() {
-    const QDate started = ReadShortDate(state().TodayText);
-    if (started.isValid()) return started;
-    if (state().Today.isValid()) return state().Today;
-    return QDate::currentDate();
 }
 
 }  // namespace vx

@@ -1,17 +1,16 @@
 #include "core/picklist/pickquery.h"
 
 #include "core/state/sharedstate.h"
+#include "core/values/datereading.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace vx::picklist {
 
 namespace {
 
-constexpr int kBuddhistEraOffset = 543;
 // Widest text column when the column's defined size is not known.
 constexpr int kMaxTextCharacters = 255;
 
@@ -19,20 +18,6 @@ QString withoutTrailingBlanks(const QString& text) {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1).isSpace()) --end;
     return text.left(end);
-}
-
-std::optional<QDate> typedDate(const QString& text) {
-    static const QRegularExpression shortDate(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    static const QRegularExpression isoDate(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    QDate date;
-    if (const auto m = shortDate.match(text); m.hasMatch()) {
-        const int year = m.captured(3).toInt() - (state().BuddhistEra ? kBuddhistEraOffset : 0);
-        date = QDate(year, m.captured(2).toInt(), m.captured(1).toInt());
-    } else if (const auto iso = isoDate.match(text); iso.hasMatch()) {
-        date = QDate(iso.captured(1).toInt(), iso.captured(2).toInt(), iso.captured(3).toInt());
-    }
-    if (!date.isValid()) return std::nullopt;
-    return date;
 }
 
 std::optional<bool> typedBoolean(const QString& text) {
@@ -113,9 +98,9 @@ std::optional<QVariant> SearchValue(const QString& text, ColumnKind kind) {
             return QVariant(number);
         }
         case ColumnKind::Date: {
-            const std::optional<QDate> date = typedDate(value.trimmed());
-            if (!date) return std::nullopt;
-            return QVariant(*date);
+            const QDate date = ReadShortDate(value);
+            if (!date.isValid()) return std::nullopt;
+            return QVariant(date);
         }
         case ColumnKind::Boolean: {
             const std::optional<bool> flag = typedBoolean(value.trimmed());

@@ -60,7 +60,7 @@ void InitMessages() {
 
 QString ShortDateText(const QDate& date) {
     if (!date.isValid()) return QString();
-    const int year = date.year() + (state().BuddhistEra ? 543 : 0);
+    const int year = date.year() + (state().BuddhistEra ? kBuddhistEraShift : 0);
     return QStringLiteral("%1/%2/%3")
         .arg(date.day(), 2, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))

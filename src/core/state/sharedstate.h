@@ -96,6 +96,9 @@ inline const QString kDataConnection = QStringLiteral("DataConnection");
 QSqlDatabase SystemConnection();
 QSqlDatabase DataConnection();
 
+// Years between the Buddhist era and the Gregorian calendar.
+inline constexpr int kBuddhistEraShift = 543;
+
 // The short date text (day/month/year) in the system's era.
 QString ShortDateText(const QDate& date);
 

@@ -24,9 +24,12 @@ QMessageBox::Icon iconByName(const QString& icon) {
 
 const QList<QPair<QString, QMessageBox::StandardButton>>& buttonNames() {
     static const QList<QPair<QString, QMessageBox::StandardButton>> names = {
-        {QStringLiteral("Ok"), QMessageBox::Ok},         {QStringLiteral("Cancel"), QMessageBox::Cancel},
-        {QStringLiteral("Yes"), QMessageBox::Yes},       {QStringLiteral("No"), QMessageBox::No},
-        {QStringLiteral("Retry"), QMessageBox::Retry},   {QStringLiteral("Abort"), QMessageBox::Abort},
+        {QStringLiteral("Ok"), QMessageBox::Ok},
+        {QStringLiteral("Cancel"), QMessageBox::Cancel},
+        {QStringLiteral("Yes"), QMessageBox::Yes},
+        {QStringLiteral("No"), QMessageBox::No},
+        {QStringLiteral("Retry"), QMessageBox::Retry},
+        {QStringLiteral("Abort"), QMessageBox::Abort},
         {QStringLiteral("Ignore"), QMessageBox::Ignore},
     };
     return names;
@@ -36,7 +39,8 @@ const QList<QPair<QString, QMessageBox::StandardButton>>& buttonNames() {
 
 namespace Prompt {
 
-PromptAnswer ask(const PromptRequest& request, const std::function<PromptAnswer()>& showInteractively) {
+PromptAnswer ask(const PromptRequest& request,
+                 const std::function<PromptAnswer()>& showInteractively) {
     if (currentHandler()) return currentHandler()(request);
     QApplication::restoreOverrideCursor();
     return showInteractively();
@@ -57,8 +61,12 @@ int execDialog(QDialog* dialog) {
     return dialog->result();
 }
 
-void setHandler(Handler handler) { currentHandler() = std::move(handler); }
-bool scripted() { return static_cast<bool>(currentHandler()); }
+void setHandler(Handler handler) {
+    currentHandler() = std::move(handler);
+}
+bool scripted() {
+    return static_cast<bool>(currentHandler());
+}
 
 }  // namespace Prompt
 

@@ -31,17 +31,17 @@ struct PromptRequest {
     QString text;         // the text the user reads (in the language shown)
     QString englishText;  // ShowMessage: both texts as given
     QString thaiText;
-    int boxKind = -1;     // ShowMessage layout kind
-    QString icon;         // "information", "warning", "critical", "question" or empty
-    QStringList buttons;  // buttons offered, by name
-    QVariantMap details;  // what else a test may want to see (filter, folder, lengths...)
+    int boxKind = -1;           // ShowMessage layout kind
+    QString icon;               // "information", "warning", "critical", "question" or empty
+    QStringList buttons;        // buttons offered, by name
+    QVariantMap details;        // what else a test may want to see (filter, folder, lengths...)
     QDialog* dialog = nullptr;  // PromptKind::Dialog: the dialog, shown but not executed
 };
 
 struct PromptAnswer {
-    QString button;      // ShowMessage: "1", "2", "6", "7" or "" (closed); MessageBox: "Ok", "Yes"...
-    QStringList inputs;  // texts typed into input boxes
-    QVariant value;      // chosen file or folder, picked date or month, ...
+    QString button;  // ShowMessage: "1", "2", "6", "7" or "" (closed); MessageBox: "Ok", "Yes"...
+    QStringList inputs;                   // texts typed into input boxes
+    QVariant value;                       // chosen file or folder, picked date or month, ...
     std::function<void(QDialog*)> drive;  // PromptKind::Dialog: operate the dialog
 };
 
@@ -51,7 +51,8 @@ using Handler = std::function<PromptAnswer(const PromptRequest&)>;
 
 // Shows request: by the installed test handler when there is one, otherwise by
 // calling showInteractively.
-PromptAnswer ask(const PromptRequest& request, const std::function<PromptAnswer()>& showInteractively);
+PromptAnswer ask(const PromptRequest& request,
+                 const std::function<PromptAnswer()>& showInteractively);
 
 // Runs a modal dialog through the seam and returns its result code. Under test
 // the dialog is shown without a nested event loop and the script operates it.

@@ -29,9 +29,15 @@ QString text(int panel) {
     return panel >= 1 && panel <= 4 ? panels().texts[static_cast<size_t>(panel)] : QString();
 }
 
-QStringList messageHistory() { return panels().history; }
-void clearHistory() { panels().history.clear(); }
-void attach(std::function<void(int, const QString&)> sink) { panels().sink = std::move(sink); }
+QStringList messageHistory() {
+    return panels().history;
+}
+void clearHistory() {
+    panels().history.clear();
+}
+void attach(std::function<void(int, const QString&)> sink) {
+    panels().sink = std::move(sink);
+}
 
 void set(int panel, const QString& text) {
     if (panel < 1 || panel > 4) return;
@@ -46,13 +52,17 @@ void set(int panel, const QString& text) {
 
 }  // namespace StatusPanels
 
-void ShowStatusMessage(const QString& text) { StatusPanels::set(2, text); }
+void ShowStatusMessage(const QString& text) {
+    StatusPanels::set(2, text);
+}
 
 void SetStatusPanel(const QString& name, const QVariant& value) {
     const bool thai = state().LanguageFlag == 1;
     const QString text = value.toString();
     if (name == QLatin1String("Group"))
-        StatusPanels::set(1, (thai ? QStringLiteral("ปีการใช้บริการ : ") : QStringLiteral("Service Year : ")) + text);
+        StatusPanels::set(
+            1,
+            (thai ? QStringLiteral("ปีการใช้บริการ : ") : QStringLiteral("Service Year : ")) + text);
     else if (name == QLatin1String("Msg"))
         StatusPanels::set(2, text);
     else if (name == QLatin1String("User"))

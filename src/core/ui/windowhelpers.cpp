@@ -25,7 +25,9 @@ int TwipsToPixels(int twips) {
     return qRound(static_cast<double>(twips) / kTwipsPerPixel);
 }
 
-int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+int PixelsToTwips(int pixels) {
+    return pixels * kTwipsPerPixel;
+}
 
 QRect TwipsRect(int left, int top, int width, int height) {
     return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};

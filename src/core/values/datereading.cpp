@@ -10,7 +10,6 @@ namespace vx {
 
 namespace {
 
-constexpr int kEraShift = 543;
 // A year further than this from today is not of the era it is read in.
 constexpr int kPlausibleSpan = 400;
 
@@ -31,6 +30,21 @@ std::optional<QDateTime> combine(const QDate& date, const std::optional<QTime>& 
     return QDateTime(date, time->isNull() ? QTime(0, 0) : *time);
 }
 
+// The stored form "yyyy-MM-dd", optionally with a time captured from group 4 on.
+QRegularExpressionMatch matchIsoDate(const QString& text) {
+    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ])") +
+                                        kTimePattern + QStringLiteral(")?$"));
+    return iso.match(text);
+}
+
+QDate isoDate(const QRegularExpressionMatch& match) {
+    return QDate(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+}
+
+int yearFromShown(int shownYear) {
+    return shownYear - (state().BuddhistEra ? kBuddhistEraShift : 0);
+}
+
 std::optional<QDateTime> readDateText(const QString& raw) {
     const QString text = raw.trimmed();
     if (text.isEmpty()) return std::nullopt;
@@ -40,11 +54,8 @@ std::optional<QDateTime> readDateText(const QString& raw) {
     if (const QRegularExpressionMatch m = monthYear.match(text); m.hasMatch())
         return combine(QDate(GregorianYear(m.captured(2).toInt()), m.captured(1).toInt(), 1),
                        QTime());
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ])") +
-                                        kTimePattern + QStringLiteral(")?$"));
-    if (const QRegularExpressionMatch m = iso.match(text); m.hasMatch())
-        return combine(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
-                       timeFromMatch(m, 4));
+    if (const QRegularExpressionMatch m = matchIsoDate(text); m.hasMatch())
+        return combine(isoDate(m), timeFromMatch(m, 4));
     return std::nullopt;
 }
 
@@ -56,14 +67,13 @@ QDate ReferenceToday() {
 }
 
 int ShownYear(const QDate& date) {
-    return date.year() + (state().BuddhistEra ? kEraShift : 0);
+    return date.year() + (state().BuddhistEra ? kBuddhistEraShift : 0);
 }
 
 int GregorianYear(int typedYear) {
     const int today = ReferenceToday().year();
-    const bool buddhist = state().BuddhistEra;
-    const int asShown = typedYear - (buddhist ? kEraShift : 0);
-    const int asOther = typedYear - (buddhist ? 0 : kEraShift);
+    const int asShown = yearFromShown(typedYear);
+    const int asOther = typedYear - (state().BuddhistEra ? 0 : kBuddhistEraShift);
     if (std::abs(asShown - today) > kPlausibleSpan &&
         std::abs(asOther - today) < std::abs(asShown - today))
         return asOther;
@@ -102,6 +112,17 @@ std::optional<QDateTime> ReadDate(const QVariant& value) {
         default:
             return std::nullopt;
     }
+}
+
+QDate ReadShortDate(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (const std::optional<DateTextParts> parts = SplitDateText(trimmed)) {
+        if (!parts->time.isNull()) return QDate();
+        return QDate(yearFromShown(parts->year), parts->second, parts->first);
+    }
+    const QRegularExpressionMatch m = matchIsoDate(trimmed);
+    if (!m.hasMatch() || m.hasCaptured(4)) return QDate();
+    return isoDate(m);
 }
 
 std::optional<QTime> ReadTime(const QVariant& value) {

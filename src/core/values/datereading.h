@@ -41,6 +41,12 @@ std::optional<DateTextParts> SplitDateText(const QString& text);
 // empty text, impossible days such as 31/04.
 std::optional<QDateTime> ReadDate(const QVariant& value);
 
+// A short date "d/m/yyyy" with its year read exactly as in the era shown (no
+// guess at the other era, so a year the calendar moved on reads back as it was
+// handed out), or the stored form "yyyy-MM-dd"; an invalid date for anything
+// else, a text with a time of day included.
+QDate ReadShortDate(const QString& text);
+
 // A time of day read from a time value, a date-time, or a text "h:mm[:ss]" (alone
 // or after a date).
 std::optional<QTime> ReadTime(const QVariant& value);

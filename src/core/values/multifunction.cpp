@@ -3,6 +3,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/values/amounts.h"
+#include "core/values/dateconversions.h"
 #include "core/values/datereading.h"
 #include "core/values/numbertext.h"
 
@@ -30,11 +31,6 @@ double wholeNumber(const QVariant& value) {
 QVariant percent(const QVariant& value) {
     const qint64 satang = AmountSatang(value);
     return SatangToAmount(satang < 0 || satang > 100 * 100 ? 0 : satang);
-}
-
-QVariant dateText(const QVariant& value) {
-    const std::optional<QDateTime> moment = ReadDate(value);
-    return moment ? ShortDateText(moment->date()) : QString();
 }
 
 QVariant monthText(const QVariant& value) {
@@ -83,8 +79,8 @@ const QHash<QString, Formatter>& formatters() {
         {QStringLiteral("CURRENCY4"),
          [](const QVariant& v) { return QVariant(FormatGrouped(ReadRounded(v, 4), 4)); }},
         {QStringLiteral("PERCENT"), percent},
-        {QStringLiteral("DATE"), dateText},
-        {QStringLiteral("TEDATE"), dateText},
+        {QStringLiteral("DATE"), ToShortDateText},
+        {QStringLiteral("TEDATE"), ToShortDateText},
         {QStringLiteral("MONTH"), monthText},
         {QStringLiteral("NONZERO"),
          [](const QVariant& v) {
