@@ -47,8 +47,7 @@ const QStringList kNationalListFields = {
     QStringLiteral("Description")};
 
 void reportPrivilegeError(const PrivilegeError& error) {
-    const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-    ShowMessage(BoxOk, text, text);
+    ShowPrivilegeError(error);
 }
 
 }  // namespace

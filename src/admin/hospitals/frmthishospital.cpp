@@ -57,8 +57,7 @@ void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 }
 
 void reportPrivilegeError(const PrivilegeError& error) {
-    const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-    ShowMessage(BoxOk, text, text, kMessageCaption);
+    ShowPrivilegeError(error, kMessageCaption);
 }
 
 // The columns of the hospital pick lists.

@@ -266,8 +266,7 @@ void FrmShortForm::ListRecords() {
                               fields_, row, captions, true, 1, left, top,
                               QStringLiteral("FormTemp"), editCode_->text());
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text, kMessageCaption);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
     if (result != kPickOk) return;

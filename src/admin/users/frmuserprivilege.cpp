@@ -394,8 +394,7 @@ bool FrmUserPrivilege::LoadPrivileges(const QString& userName) {
         HandleDataError(error);
         return false;
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text, kCaption);
+        ShowPrivilegeError(error, kCaption);
         return false;
     }
     SetTopRow(0);
@@ -496,8 +495,7 @@ void FrmUserPrivilege::DeletePrivileges() {
         HandleDataError(error);
         return;
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text, kCaption);
+        ShowPrivilegeError(error, kCaption);
         return;
     }
     if (!allowed || showRefusal(refusal)) return;
@@ -525,8 +523,7 @@ QString FrmUserPrivilege::pickUser(const QString& searchText, QVariantList& row)
                               {QStringLiteral("UserName"), QStringLiteral("FullName")}, row,
                               captions, true, 1, left, top, formKey(), searchText);
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text, kCaption);
+        ShowPrivilegeError(error, kCaption);
     }
     enterField(edtUserCode_);
     return result;

@@ -211,8 +211,7 @@ void FrmUsers::ListRecords() {
                               {QStringLiteral("UserName"), QStringLiteral("FullName")}, row,
                               captions, true, 1, left, top, formKey(), edtUserName_->text());
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text, kCaption);
+        ShowPrivilegeError(error, kCaption);
         return;
     }
     if (result != kPickOk) return;

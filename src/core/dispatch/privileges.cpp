@@ -92,6 +92,11 @@ bool credentialsMatch(const QString& typedName, const QString& typedPassword) {
 
 }  // namespace
 
+void ShowPrivilegeError(const PrivilegeError& error, const QString& caption) {
+    const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
+    ShowMessage(BoxOk, text, text, caption);
+}
+
 BilingualText LoginPrompt() {
     return {QStringLiteral("Enter your username and password."),
             QStringLiteral("กรุณาป้อนชื่อผู้ใช้และรหัสผ่าน")};

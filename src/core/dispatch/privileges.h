@@ -21,6 +21,11 @@ enum PrivilegeLevel : int { LevelOpen = 1, LevelChange = 2, LevelAddDelete = 3 }
 
 BilingualText LoginPrompt();
 
+// Shows a failed privilege check as the number, one blank and the text, in both
+// languages.
+void ShowPrivilegeError(const PrivilegeError& error,
+                        const QString& caption = QStringLiteral("MESSAGE"));
+
 // The UserPrivilege column that holds the level for key; "ProgrammerErr" when
 // FormProperties has no row for it.
 QString PrivilegeColumnOf(const QString& key);

@@ -20,8 +20,7 @@ bool RunWriteStep(const std::function<void()>& step) {
         } catch (const DataError& error) {
             if (HandleDataError(error) != 0) return false;
         } catch (const PrivilegeError& error) {
-            const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-            ShowMessage(BoxOk, text, text);
+            ShowPrivilegeError(error);
             RollbackWriteTransaction(DataConnection());
             return false;
         } catch (const std::exception& error) {

@@ -443,8 +443,7 @@ void FrmMain::usersCommand(int index) {
         try {
             Login(loginPrompt_);
         } catch (const PrivilegeError& error) {
-            const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-            ShowMessage(BoxOk, text, text);
+            ShowPrivilegeError(error);
         }
         return;
     }

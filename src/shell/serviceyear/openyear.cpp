@@ -63,8 +63,7 @@ bool logIn(const BilingualText& prompt) {
     try {
         return Login(prompt);
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text);
+        ShowPrivilegeError(error);
         return false;
     }
 }

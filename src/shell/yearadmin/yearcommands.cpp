@@ -66,8 +66,7 @@ bool allowedToDelete() {
     try {
         return CheckPrivilege(kDeleteGroupKey, LevelAddDelete);
     } catch (const PrivilegeError& error) {
-        const QString text = QString::number(error.number) + QLatin1Char(' ') + error.text;
-        ShowMessage(BoxOk, text, text);
+        ShowPrivilegeError(error);
         return false;
     }
 }
