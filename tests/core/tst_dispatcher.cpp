@@ -76,6 +76,7 @@ private slots:
     void init();
     void cleanup();
     void opensWindowWithKeyAndArgument();
+    void childWindowKeepsTheSizeItChose();
     void openWindowIsRestoredAndPressedNew();
     void sameClassUnderAnotherKeyOpensSecondWindow();
     void refusedPrivilegeCancelledChangesNothing();
@@ -422,6 +423,38 @@ void DispatcherTest::unreachableYearDatabaseStopsTheDispatch() {
     QCOMPARE(ended, 1);
     QVERIFY(WindowHost::loadedWindows().isEmpty());
     QCOMPARE(state().LastFormKey, QString("Before"));
+}
+
+// A window that sizes itself while it loads keeps that size inside the main
+// window's document area: centred, unless it asked for the top left corner.
+void DispatcherTest::childWindowKeepsTheSizeItChose() {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    WindowHost::attach(&area);
+    const QPoint asked(300, 250);
+    FormRegistry::registerWindowClass("frmShortForm", [asked] {
+        auto* w = new ProbeWindow;
+        w->resize(400, 200);
+        if (state().LastFormKey == "FormWard") w->move(asked);
+        return w;
+    });
+    OpenFormByKey("FormWard");
+    OpenFormByKey("FormPhysician");
+    WindowHost::attach(nullptr);
+    const auto frameOf = [](const QString& key) {
+        return qobject_cast<QMdiSubWindow*>(
+            WindowHost::loadedForms().at(FindOpenFormByKey(key))->parentWidget());
+    };
+    QMdiSubWindow* centred = frameOf("FormWard");
+    QMdiSubWindow* corner = frameOf("FormPhysician");
+    QVERIFY(centred && corner);
+    QCOMPARE(centred->widget()->size(), QSize(400, 200));
+    QCOMPARE(corner->widget()->size(), QSize(400, 200));
+    const QSize room = area.viewport()->size();
+    QCOMPARE(centred->pos(), QPoint((room.width() - centred->width()) / 2,
+                                    (room.height() - centred->height()) / 2));
+    QCOMPARE(corner->pos(), QPoint(0, 0));
 }
 
 QTEST_MAIN(DispatcherTest)

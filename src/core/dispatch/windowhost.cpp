@@ -1,5 +1,7 @@
 #include "core/dispatch/windowhost.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,8 +45,18 @@ void addWindow(QWidget* window) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     windows().append(window);
     if (QMdiArea* mdi = attachedArea()) {
+        // Record windows size and place themselves while they load, before they
+        // have a frame; the frame takes that size, and a window that did not ask
+        // for the top left corner is centred in the document area.
+        const QSize size = window->size();
+        const bool atCorner = window->pos().isNull();
         QMdiSubWindow* sub = mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->resize(size.grownBy(sub->contentsMargins()));
+        const QSize room = mdi->viewport()->size();
+        sub->move(atCorner ? QPoint(0, 0)
+                           : QPoint(std::max((room.width() - sub->width()) / 2, 0),
+                                    std::max((room.height() - sub->height()) / 2, 0)));
         sub->show();
     } else {
         window->show();
