@@ -7,6 +7,7 @@
 #include "core/security/passwordhash.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
+#include "core/ui/windowhelpers.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -437,10 +438,12 @@ void DispatcherTest::childWindowKeepsTheSizeItChose() {
         auto* w = new ProbeWindow;
         w->resize(400, 200);
         if (state().LastFormKey == "FormWard") w->move(asked);
+        if (state().LastFormKey == "FormHospitalCodeTrans") PlaceChildWindow(w, "Mid");
         return w;
     });
     OpenFormByKey("FormWard");
     OpenFormByKey("FormPhysician");
+    OpenFormByKey("FormHospitalCodeTrans");
     WindowHost::attach(nullptr);
     const auto frameOf = [](const QString& key) {
         return qobject_cast<QMdiSubWindow*>(
@@ -455,6 +458,7 @@ void DispatcherTest::childWindowKeepsTheSizeItChose() {
     QCOMPARE(centred->pos(), QPoint((room.width() - centred->width()) / 2,
                                     (room.height() - centred->height()) / 2));
     QCOMPARE(corner->pos(), QPoint(0, 0));
+    QCOMPARE(frameOf("FormHospitalCodeTrans")->pos(), centred->pos());
 }
 
 QTEST_MAIN(DispatcherTest)

@@ -1,5 +1,7 @@
 #include "core/dispatch/windowhost.h"
 
+#include "core/ui/windowhelpers.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -49,7 +51,7 @@ void addWindow(QWidget* window) {
         // have a frame; the frame takes that size, and a window that did not ask
         // for the top left corner is centred in the document area.
         const QSize size = window->size();
-        const bool atCorner = window->pos().isNull();
+        const bool atCorner = window->pos().isNull() && !window->property(kCentreInHost).toBool();
         QMdiSubWindow* sub = mdi->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->resize(size.grownBy(sub->contentsMargins()));

@@ -143,6 +143,9 @@ QToolBar* CreateToolbarMenu(QWidget* parent, bool withSearch) {
     auto* toolbar = new QToolBar(parent);
     toolbar->setObjectName(QStringLiteral("ToolbarMenu"));
     toolbar->setMovable(false);
+    // Small images keep the toolbar within the band the windows leave for it
+    // above their first row of controls.
+    toolbar->setIconSize(QSize(16, 16));
     for (const ToolbarCaption& caption : toolbarCaptions())
         toolbar->addAction(caption.english)->setObjectName(caption.key);
     if (withSearch) toolbar->addAction(QString())->setObjectName(kSearchKey);
@@ -199,8 +202,13 @@ void SetupToolbar(QToolBar* toolbar, int languageFlag) {
 }
 
 void PlaceChildWindow(QWidget* child, const QString& mode) {
+    if (mode != QLatin1String("Mid")) return;
     const QWidget* area = child->parentWidget();
-    if (!area || mode != QLatin1String("Mid")) return;
+    if (!area) {
+        // Not in the main window yet: the window host centres it when it adds it.
+        child->setProperty(kCentreInHost, true);
+        return;
+    }
     const int least = TwipsToPixels(10);
     const int top = std::max((area->height() - child->height()) / 2, least);
     const int left = std::max((area->width() - child->width()) / 2, least);

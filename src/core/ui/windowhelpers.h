@@ -49,6 +49,8 @@ void SetupToolbar(QToolBar* toolbar, int languageFlag);
 
 // Centres child in its parent's area (an MDI subwindow in the MDI area) for mode
 // "Mid", keeping it at least 10 twips from the top and left edges. Its size is kept.
+// Set on a window that asked to be centred before it had a place to be centred in.
+inline constexpr const char* kCentreInHost = "centreInHost";
 void PlaceChildWindow(QWidget* child, const QString& mode = QStringLiteral("Mid"));
 
 // Enter (character 13) becomes Tab for the focused control: the focus moves on
