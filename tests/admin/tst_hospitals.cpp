@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -75,6 +76,7 @@ private slots:
     void ownRowsAreNeverDeleted();
     void listOffersOtherHospitalsOfTheMode();
     void ownRowInTheMainEdition();
+    void savedOwnRowLeavesNoEmptyFrame();
     void ownRowInTheNetworkEdition();
     void firstTimeModeRecordsTheMainHospital();
     void firstTimeModeInTheNetworkEdition_data();
@@ -326,6 +328,30 @@ void HospitalsTest::ownRowInTheMainEdition() {
     QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
     QCOMPARE(year.value("SELECT Account" + row), QString("ACC"));
     QCOMPARE(year.count("SubHospital"), 1);
+}
+
+// The window closes itself after the save; inside the document area its frame
+// must go with it.
+void HospitalsTest::savedOwnRowLeavesNoEmptyFrame() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    WindowHost::attach(&area);
+    QPointer<FrmThisHospital> w = open("FormThisHospital");
+    QVERIFY(w);
+    QCOMPARE(area.subWindowList().size(), 1);
+    typeInto(w, "editTelephone", "02-999");
+    vxtest::PromptScript script;
+    script.box("Ok");
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowHost::attach(nullptr);
+    QVERIFY(!w);
+    QVERIFY(area.subWindowList().isEmpty());
+    QCOMPARE(year.value("SELECT Telephone FROM SubHospital"), QString("02-999"));
 }
 
 void HospitalsTest::ownRowInTheNetworkEdition() {

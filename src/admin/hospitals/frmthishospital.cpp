@@ -530,7 +530,7 @@ void FrmThisHospital::pickNationalHospital() {
 void FrmThisHospital::handOverToFirstTime() {
     state().HospitalIsSet = true;
     setDirty(false);
-    close();
+    closeFrame();
     OpenFormByKey(kFirstTimeKey, QString(), false);
 }
 
@@ -649,7 +649,7 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
 void FrmThisHospital::afterToolbar(QAction* action) {
     if (mode_ == Mode::ThisHospital && saved_ &&
         ToolbarButtonIndex(toolbarMenu(), action) == kSaveButton)
-        close();
+        closeFrame();
 }
 
 void FrmThisHospital::ListRecords() {

@@ -178,7 +178,7 @@ void FrmChangePassword::okClicked() {
     SavePassword(fieldId);
     FocusField(fieldId);
     SetBusyCursor(kPointerDefault);
-    if (saved_) close();
+    if (saved_) closeFrame();
 }
 
 }  // namespace vx

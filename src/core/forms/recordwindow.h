@@ -131,6 +131,9 @@ protected:
     // Size in twips, centred on the screen (or in the host's area).
     void placeCentred(int widthTwips, int heightTwips);
 
+    // Closes the window with its frame in the document area (asking to save).
+    void closeFrame();
+
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,7 +145,6 @@ private:
         std::function<void()> leave;
     };
     void onToolbar(QAction* action);
-    void closeFrame();
     void growBox(QWidget* control, bool entering);
 
     QString key_;
