@@ -215,6 +215,8 @@ void UserPrivilegeTest::emptyGridRowsRefuseTheFocus() {
 void UserPrivilegeTest::dropDownListSetsTheLevel() {
     FrmUserPrivilege* w = open();
     QVERIFY(w);
+    // Before any row is current the button already sits beside the first level box.
+    QCOMPARE(w->findChild<QPushButton*>("BtnListSecurity")->y(), levelBox(w, 0)->y());
     selectUser(w, "CLERK");
     QTest::mouseClick(title(w, 2), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), levelBox(w, 2));
@@ -222,10 +224,12 @@ void UserPrivilegeTest::dropDownListSetsTheLevel() {
     auto* list = w->findChild<QListWidget*>("ListSecurity");
     auto* button = w->findChild<QPushButton*>("BtnListSecurity");
     QVERIFY(list->isHidden());
+    QCOMPARE(button->y(), levelBox(w, 2)->y());
     button->setFocus();
     QVERIFY(list->isVisible());
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(3)->text(), kFull);
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(3))));
     QCOMPARE(QApplication::focusWidget(), levelBox(w, 2));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(2)).center());

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolBar>
+#include <algorithm>
 
 namespace vx {
 
@@ -95,6 +96,8 @@ FrmUserPrivilege::FrmUserPrivilege(QWidget* parent) : RecordWindow(parent) {
     listSecurity_->setFocusPolicy(Qt::NoFocus);
     listSecurity_->resize(TwipsToPixels(2400), TwipsToPixels(1100));
     listSecurity_->hide();
+    // Beside the first level box until another row becomes current.
+    placeDropDown(0);
     connect(listSecurity_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { listClicked(listSecurity_->row(item)); });
     connect(grid_->scrollBar(), &QScrollBar::valueChanged, listSecurity_, &QWidget::hide);
@@ -169,9 +172,18 @@ void FrmUserPrivilege::SetCaptions() {
     listSecurity_->clear();
     for (int level = kLowestLevel; level <= kHighestLevel; ++level)
         listSecurity_->addItem(levelName(level));
+    fitLevelList();
     refreshCells();
     PaintRows(0, kGridRows - 1);
     entered_ = true;
+}
+
+// Every level name shows without scrolling, whatever the font's line height.
+void FrmUserPrivilege::fitLevelList() {
+    int rows = 0;
+    for (int i = 0; i < listSecurity_->count(); ++i) rows += listSecurity_->sizeHintForRow(i);
+    listSecurity_->resize(listSecurity_->width(),
+                          std::max(TwipsToPixels(1100), rows + 2 * listSecurity_->frameWidth()));
 }
 
 void FrmUserPrivilege::SetFieldLengths() {

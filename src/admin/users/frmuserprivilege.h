@@ -71,6 +71,7 @@ private:
     void moveUp();
     void moveDown();
     void placeDropDown(int gridRow);
+    void fitLevelList();
     void listClicked(int level);
     void userCodeLeft();
     QString pickUser(const QString& searchText, QVariantList& row);
