@@ -22,9 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 namespace vx {
 
@@ -101,6 +105,7 @@ void FrmBackup::buildControls() {
         directory_->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { editPath_->setText(folders_->filePath(current)); });
     setChosenFolder(QDir::currentPath());
+    followChosenFolder();
 
     frameCompress_ = new QGroupBox(this);
     place(frameCompress_, "FrameCompress", 2100, kFrameTop, 3600, 700);
@@ -163,6 +168,26 @@ void FrmBackup::setChosenFolder(const QString& folder) {
     directory_->setCurrentIndex(index);
     directory_->scrollTo(index);
     editPath_->setText(folders_->filePath(index));
+}
+
+// The model reads folders in the background, and each folder on the way to the
+// chosen one pushes it down as its rows arrive: it is brought back into view
+// until the user moves in the list.
+void FrmBackup::followChosenFolder() {
+    auto following = std::make_shared<bool>(true);
+    const auto stop = [following] { *following = false; };
+    connect(directory_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, stop);
+    connect(directory_, &QTreeView::expanded, this, stop);
+    connect(directory_, &QTreeView::collapsed, this, stop);
+    connect(directory_->selectionModel(), &QItemSelectionModel::currentChanged, this, stop);
+    const auto bringIntoView = [this, following] {
+        if (!*following) return;
+        QTimer::singleShot(0, this, [this, following] {
+            if (*following) directory_->scrollTo(directory_->currentIndex());
+        });
+    };
+    connect(folders_, &QFileSystemModel::rowsInserted, this, bringIntoView);
+    connect(folders_, &QFileSystemModel::layoutChanged, this, bringIntoView);
 }
 
 QString FrmBackup::chosenDbName() const {
