@@ -77,6 +77,7 @@ private slots:
     void restorePrefersPlainFileOverZip();
 
     void restoreRefusedWhileYearInUse();
+    void agencyRestoreChangesNothing();
     void restoreFromParentFolderFindsNoFile();
     void restoreRefusalsKeepCurrentFile_data();
     void restoreRefusalsKeepCurrentFile();
@@ -312,6 +313,18 @@ void BackupTest::restoreRefusedWhileYearInUse() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
                                          "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"));
+}
+
+void BackupTest::agencyRestoreChangesNothing() {
+    const QString backup = backupYear(false);
+    QVERIFY(!backup.isEmpty());
+    state().EditionCode = "ZRN44A";
+    vxtest::PromptScript script;
+    script.dialog(press("2556", backup)).box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.last().text.startsWith("ฐานข้อมูลของปีที่ให้บริการอยู่บนเครื่องแม่ข่าย"));
+    QVERIFY(!QFileInfo::exists(folder_->file("2556")));
 }
 
 void BackupTest::restoreFromParentFolderFindsNoFile() {

@@ -254,6 +254,14 @@ int FrmBackup::MyZipFile(const QString& command, const QString& option, const QS
 }
 
 void FrmBackup::restoreChosenYear() {
+    // The agency's years live on the database server: a data file put into the
+    // year folder would never be read, and calling that a restore would mislead.
+    if (state().isAgency()) {
+        tell(QStringLiteral("ฐานข้อมูลของปีที่ให้บริการอยู่บนเครื่องแม่ข่าย\n"
+                            "โปรแกรมจึงไม่มีการนำข้อมูลสำรองมาใช้ในรุ่นนี้"),
+             kInfo);
+        return;
+    }
     if (GroupInUse()) {
         tell(QStringLiteral("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
                             "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"),
