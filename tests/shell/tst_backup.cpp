@@ -11,9 +11,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeView>
 
 #include <zip.h>
 
@@ -63,6 +65,7 @@ private slots:
     void yearOfBackupFolder();
 
     void dialogLoadsYearsAndLayout();
+    void folderListShowsCurrentFolder();
     void okWithoutYearAsksForOne_data();
     void okWithoutYearAsksForOne();
     void backupOfYearWithoutDataMakesNoFolder();
@@ -74,6 +77,7 @@ private slots:
     void restorePrefersPlainFileOverZip();
 
     void restoreRefusedWhileYearInUse();
+    void agencyRestoreChangesNothing();
     void restoreFromParentFolderFindsNoFile();
     void restoreRefusalsKeepCurrentFile_data();
     void restoreRefusalsKeepCurrentFile();
@@ -177,6 +181,28 @@ void BackupTest::dialogLoadsYearsAndLayout() {
     QCOMPARE(okTop, cancelTop);
     QCOMPARE(ExchangeSlot(1).toString(), QString());
     QCOMPARE(ExchangeSlot(2).toString(), QString());
+}
+
+void BackupTest::folderListShowsCurrentFolder() {
+    // Forty folders come before the start folder once its parent has been read.
+    const QString parent = folder_->file("drive");
+    for (int i = 1; i <= 40; ++i)
+        QVERIFY(QDir().mkpath(parent + QString("/a%1").arg(i, 2, 10, QChar('0'))));
+    const QString start = parent + "/zz";
+    QVERIFY(QDir().mkpath(start));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(start));
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        auto* list = d->findChild<QTreeView*>("Directory");
+        QCOMPARE(d->findChild<QLabel*>("editPath")->text(), start);
+        const QModelIndex current = list->currentIndex();
+        QTRY_COMPARE(list->model()->rowCount(current.parent()), 41);
+        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    });
+    OpenBackupDialog(folder_->path() + "/");
+    QDir::setCurrent(before);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
 void BackupTest::okWithoutYearAsksForOne_data() {
@@ -287,6 +313,18 @@ void BackupTest::restoreRefusedWhileYearInUse() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
                                          "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"));
+}
+
+void BackupTest::agencyRestoreChangesNothing() {
+    const QString backup = backupYear(false);
+    QVERIFY(!backup.isEmpty());
+    state().EditionCode = "ZRN44A";
+    vxtest::PromptScript script;
+    script.dialog(press("2556", backup)).box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.last().text.startsWith("ฐานข้อมูลของปีที่ให้บริการอยู่บนเครื่องแม่ข่าย"));
+    QVERIFY(!QFileInfo::exists(folder_->file("2556")));
 }
 
 void BackupTest::restoreFromParentFolderFindsNoFile() {

@@ -299,6 +299,15 @@ void MainWindowTest::editCommandsWorkOnActiveControl() {
     w->menuClicked("mnuEditItem", 3);
     QCOMPARE(probe->edit->text(), QString("Jai"));
 
+    // A password box gives nothing away, neither by Copy nor by Cut.
+    probe->edit->setText("SECRET");
+    probe->edit->setEchoMode(QLineEdit::Password);
+    probe->edit->selectAll();
+    w->menuClicked("mnuEditItem", 2);
+    w->menuClicked("mnuEditItem", 1);
+    QCOMPARE(QApplication::clipboard()->text(), QString("Jai"));
+    QCOMPARE(probe->edit->text(), QString("SECRET"));
+
     w->documentArea()->closeAllSubWindows();
     w->menuClicked("mnuEditItem", 1);  // nothing open: no error
 }

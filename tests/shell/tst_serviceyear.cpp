@@ -262,6 +262,11 @@ void ServiceYearTest::mainRoadWithMonthlyYear() {
     QVERIFY(w.windowTitle().startsWith("Vexmir for Main Hospital  "));
     QVERIFY(QFileInfo(folder_->file("Temp")).isDir());
     QVERIFY(QFileInfo(folder_->file("SentData")).isDir());
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(folder_->path(), shared));
     vxtest::PromptScript script;
     createYear(script, "2547");
     QCOMPARE(count(systemFile(),
@@ -270,6 +275,8 @@ void ServiceYearTest::mainRoadWithMonthlyYear() {
              1);
     QCOMPARE(count(yearFile("2547"), "SELECT count(*) FROM Users WHERE UserName = 'SUPERVISOR'"),
              1);
+    // Other workstations' users reach the year as they reach the program folder.
+    QCOMPARE(QFile::permissions(folder_->file("2547")), shared);
     openYear(script, "2547");
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(state().CurrentServiceYear, QString("2547"));

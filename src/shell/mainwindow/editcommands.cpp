@@ -17,8 +17,10 @@ QLineEdit* lineEditOf(QWidget* control) {
     return nullptr;
 }
 
+// A password box hides its text: its selection never reaches the clipboard.
 QString selectedText(QWidget* control) {
-    if (QLineEdit* edit = lineEditOf(control)) return edit->selectedText();
+    if (QLineEdit* edit = lineEditOf(control))
+        return edit->echoMode() == QLineEdit::Normal ? edit->selectedText() : QString();
     if (auto* edit = qobject_cast<QTextEdit*>(control)) return edit->textCursor().selectedText();
     if (auto* edit = qobject_cast<QPlainTextEdit*>(control))
         return edit->textCursor().selectedText();

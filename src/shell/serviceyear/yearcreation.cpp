@@ -84,16 +84,21 @@ private:
                            u"Cannot make the folder "_s + YearFolderPath(year_));
         staging_->setAutoRemove(false);
         folderMade_ = true;
+        // The staging folder was private to this user; the year is shared like
+        // the program folder that holds it.
+        QFile::setPermissions(YearFolderPath(year_), QFile::permissions(state().AppFolder));
         return true;
     }
 
     bool makeSchema() {
-        QSqlDatabase server = OpenAgencyDatabase(kCreationConnection);
-        QString error;
-        if (!schema::createYearSchemaPg(server, year_, &error))
-            RaiseDataError(DataErrorNumber::Unspecified, error);
-        schemaMade_ = true;
-        if (!CopyMasterDataIntoSchema(year_, server)) return false;
+        {
+            QSqlDatabase server = OpenAgencyDatabase(kCreationConnection);
+            QString error;
+            if (!schema::createYearSchemaPg(server, year_, &error))
+                RaiseDataError(DataErrorNumber::Unspecified, error);
+            schemaMade_ = true;
+            if (!CopyMasterDataIntoSchema(year_, server)) return false;
+        }
         CloseConnection(kCreationConnection);
         if (!QDir().mkpath(YearFolderPath(year_)))
             RaiseDataError(DataErrorNumber::Unspecified,

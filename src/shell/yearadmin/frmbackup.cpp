@@ -22,9 +22,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 namespace vx {
 
@@ -101,6 +105,7 @@ void FrmBackup::buildControls() {
         directory_->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { editPath_->setText(folders_->filePath(current)); });
     setChosenFolder(QDir::currentPath());
+    followChosenFolder();
 
     frameCompress_ = new QGroupBox(this);
     place(frameCompress_, "FrameCompress", 2100, kFrameTop, 3600, 700);
@@ -163,6 +168,26 @@ void FrmBackup::setChosenFolder(const QString& folder) {
     directory_->setCurrentIndex(index);
     directory_->scrollTo(index);
     editPath_->setText(folders_->filePath(index));
+}
+
+// The model reads folders in the background, and each folder on the way to the
+// chosen one pushes it down as its rows arrive: it is brought back into view
+// until the user moves in the list.
+void FrmBackup::followChosenFolder() {
+    auto following = std::make_shared<bool>(true);
+    const auto stop = [following] { *following = false; };
+    connect(directory_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, stop);
+    connect(directory_, &QTreeView::expanded, this, stop);
+    connect(directory_, &QTreeView::collapsed, this, stop);
+    connect(directory_->selectionModel(), &QItemSelectionModel::currentChanged, this, stop);
+    const auto bringIntoView = [this, following] {
+        if (!*following) return;
+        QTimer::singleShot(0, this, [this, following] {
+            if (*following) directory_->scrollTo(directory_->currentIndex());
+        });
+    };
+    connect(folders_, &QFileSystemModel::rowsInserted, this, bringIntoView);
+    connect(folders_, &QFileSystemModel::layoutChanged, this, bringIntoView);
 }
 
 QString FrmBackup::chosenDbName() const {
@@ -229,6 +254,14 @@ int FrmBackup::MyZipFile(const QString& command, const QString& option, const QS
 }
 
 void FrmBackup::restoreChosenYear() {
+    // The agency's years live on the database server: a data file put into the
+    // year folder would never be read, and calling that a restore would mislead.
+    if (state().isAgency()) {
+        tell(QStringLiteral("ฐานข้อมูลของปีที่ให้บริการอยู่บนเครื่องแม่ข่าย\n"
+                            "โปรแกรมจึงไม่มีการนำข้อมูลสำรองมาใช้ในรุ่นนี้"),
+             kInfo);
+        return;
+    }
     if (GroupInUse()) {
         tell(QStringLiteral("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
                             "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"),

@@ -35,6 +35,7 @@ public:
 
 private:
     void buildControls();
+    void followChosenFolder();
     void layoutForMode();
     void InitBackupNames();
     void LoadGroupList();
