@@ -2,6 +2,7 @@
 #include "shell/mainwindow/frmmain.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "yearroad.h"
 
 #include <QAction>
 #include <QDialog>
@@ -123,18 +124,11 @@ FrmMain& ServiceYearPgTest::start() {
 }
 
 void ServiceYearPgTest::createYear(vxtest::PromptScript& script, const QString& year) {
-    script.message("1", {year}).message("1");
-    window_->menuClicked("mnuFileItem", 1);
+    yearroad::createYear(script, *window_, year);
 }
 
 void ServiceYearPgTest::chooseYear(vxtest::PromptScript& script, const QString& year) {
-    script.dialog([year](QDialog* d) {
-        auto* list = d->findChild<QListWidget*>("GroupList");
-        const QList<QListWidgetItem*> found = list->findItems(year, Qt::MatchExactly);
-        QVERIFY2(!found.isEmpty(), qPrintable(year));
-        list->setCurrentItem(found.first());
-        d->findChild<QPushButton*>("BtnOK")->click();
-    });
+    yearroad::chooseYear(script, year);
 }
 
 void ServiceYearPgTest::openYear(vxtest::PromptScript& script, const QString& year) {
