@@ -7,11 +7,17 @@
 #include "admin/users/frmusers.h"
 #include "core/dispatch/formregistry.h"
 #include "imports/hospitallist/hospitallistimport.h"
+#include "outpatient/outpatientregistration.h"
+#include "inpatient/inpatientregistration.h"
+#include "chronic/chronicregistration.h"
+#include "exchange/exchangeregistration.h"
+#include "imports/importsregistration.h"
+#include "reports/reportsregistration.h"
 
 namespace vx {
 
 void RegisterSystemWindows() {
-    // Each module adds its windows here as they are built.
+    // The earlier modules register here; each later module registers its own.
     FormRegistry::registerWindowClass(QStringLiteral("frmShortForm"),
                                       [] { return new FrmShortForm; });
     FormRegistry::registerWindowClass(QStringLiteral("frmUsers"), [] { return new FrmUsers; });
@@ -22,6 +28,12 @@ void RegisterSystemWindows() {
     FormRegistry::registerWindowClass(QStringLiteral("frmThisHospital"),
                                       [] { return new FrmThisHospital; });
     FormRegistry::registerWorker(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
+    RegisterOutpatientWindows();
+    RegisterInpatientWindows();
+    RegisterChronicWindows();
+    RegisterExchangeWindows();
+    RegisterImportsWindows();
+    RegisterReportsWindows();
 }
 
 }  // namespace vx

@@ -1,0 +1,9 @@
+#include "chronic/chronicregistration.h"
+
+#include "core/dispatch/formregistry.h"
+
+namespace vx {
+
+void RegisterChronicWindows() {}
+
+}  // namespace vx

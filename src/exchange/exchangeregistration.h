@@ -1,0 +1,8 @@
+#pragma once
+
+namespace vx {
+
+// Registers this module's window classes and worker jobs with the dispatcher.
+void RegisterExchangeWindows();
+
+}  // namespace vx
