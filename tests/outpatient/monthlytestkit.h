@@ -10,10 +10,15 @@
 #include "core/data/sqlexec.h"
 #include "core/datatestkit.h"
 #include "core/state/sharedstate.h"
+#include "core/ui/msgbox.h"
 #include "core/values/dateconversions.h"
+#include "core/values/datereading.h"
+#include "core/values/multifunction.h"
 #include "outpatient/monthly/frmoutpatient1.h"
+#include "support/promptscript.h"
 
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,6 +177,136 @@ inline void chooseFromList(vxtest::PromptScript& script, QStringList* offered,
         grid->setCurrentIndex(model->index(chosen, 0));
         list->findChild<QPushButton*>("BtnOk")->click();
     });
+}
+
+inline QDate dateOf(const QVariant& value) {
+    return vx::ToDateOrEmpty(value);
+}
+
+// The road of a stored month in every edition: listed (newest first, deleted
+// months left out), loaded, saved again with all 24 detail rows, deleted.
+inline void listLoadResaveDeleteScenario() {
+    StoredMonth march;
+    StoredMonth may;
+    may.month = QDate(2004, 5, 1);
+    StoredMonth mayOther = may;
+    mayOther.sub = kOtherSub;
+    StoredMonth april;
+    april.month = QDate(2004, 4, 1);
+    april.deleted = 1;
+    for (const StoredMonth* m : {&march, &may, &mayOther, &april}) QVERIFY(store(*m));
+    auto* w = admintest::openWindow<vx::FrmOutpatient1>("FormOutpatient1");
+    QVERIFY(w);
+
+    vxtest::PromptScript script;
+    QStringList offered;
+    chooseFromList(script, &offered, "03/2547", kOwnSub);
+    admintest::press(w, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(offered,
+             QStringList({"05/2547 " + kOwnSub, "05/2547 " + kOtherSub, "03/2547 " + kOwnSub}));
+    QCOMPARE(shown(w, "editMonth"), QString("03/2547"));
+    QCOMPARE(shown(w, "editNetworkHospitalCode"), kOwnSub);
+    QCOMPARE(shown(w, "editNetworkHospitalName"), QString("รพ.ลูกข่าย"));
+    QCOMPARE(shown(w, "editMainHospitalName"), QString("รพ.หลัก"));
+    QCOMPARE(shown(w, "editNumberOfIllness"), QString("3"));
+    QCOMPARE(shown(w, "editNumberOfAllVisitor"), QString("7"));
+    QCOMPARE(shown(w, "editNumberOfOtherService"), QString("6"));
+    QCOMPARE(shown(w, "editLab(1)"), QString("5"));
+    QCOMPARE(shown(w, "editLab(10)"), QString("1"));
+    QCOMPARE(shown(w, "editNumberOfVisitor(1)"), QString("5"));
+    QCOMPARE(shown(w, "editServiceFee(1)"), QString("100.00"));
+    QCOMPARE(shown(w, "editPatientPaid(4)"), QString("5.00"));
+    QCOMPARE(shown(w, "editNet"), QString("175.00"));
+    QVERIFY(!box(w, "editMonth")->isEnabled());
+    QVERIFY(!box(w, "editNetworkHospitalCode")->isEnabled());
+    QCOMPARE(w->currentFieldId(), int(vx::monthly::FieldIllness));
+    QCOMPARE(w->affiliation(), QString("2"));
+    QVERIFY(!w->isDirty());
+
+    admintest::press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(shown(w, "editNet"), QString("0.00"));  // the window starts afresh
+    const QVariantList key{vx::DateForSql(march.month), kMain, kOwnSub};
+    const QString where = " WHERE Months = ? AND MainHospitalCode = ? AND SubHospitalCode = ?";
+    const QVariantList header = rows(
+                                    "SELECT UserRecord, TimeRecord, NewDate, Deleted, NetAmount, "
+                                    "NumberOfVisitor FROM OutpatientHdr" +
+                                        where,
+                                    key)
+                                    .value(0);
+    QCOMPARE(header.value(0).toString(), kClerk);
+    QCOMPARE(dateOf(header.value(1)), vx::ReferenceToday());
+    QCOMPARE(dateOf(header.value(2)), march.newDate);
+    QCOMPARE(header.value(3).toInt(), 0);
+    QCOMPARE(header.value(4).toDouble(), 175.0);
+    QCOMPARE(header.value(5).toInt(), 7);
+    QCOMPARE(count("OutpatientLabDtl", march.month), 11);
+    QCOMPARE(count("OutpatientServicesDtl", march.month), 13);
+    const QVariantList service =
+        rows("SELECT NumberOfPatients, ServiceFee, AmountPatientPaid FROM OutpatientServicesDtl" +
+                 where + " AND ServiceCode = '2'",
+             key)
+            .value(0);
+    QCOMPARE(service.value(0).toInt(), 5);
+    QCOMPARE(service.value(1).toDouble(), 100.0);
+    QCOMPARE(service.value(2).toDouble(), 20.0);
+    QCOMPARE(one("SELECT COUNT(*) FROM OutpatientLabDtl" + where + " AND NumberOfPatients = 1", key)
+                 .toInt(),
+             10);
+
+    chooseFromList(script, nullptr, "03/2547", kOwnSub);
+    admintest::press(w, 4);
+    script.message(vx::kResultYes);
+    admintest::press(w, 5);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(one("SELECT Deleted FROM OutpatientHdr" + where, key).toInt(), 1);
+    QCOMPARE(count("OutpatientLabDtl", march.month), 11);
+    QCOMPARE(count("OutpatientServicesDtl", march.month), 13);
+    QCOMPARE(shown(w, "editMonth"), QString());
+    offered.clear();
+    chooseFromList(script, &offered);
+    admintest::press(w, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(offered, QStringList({"05/2547 " + kOwnSub, "05/2547 " + kOtherSub}));
+}
+
+// Another workstation holds the month's header: the user declines the retry
+// and nothing of the save stays; once it is free the same save goes through.
+// Where the lock is met on the header itself (the server locks rows), the
+// abandoned retry is reported as well.
+inline void lockedHeaderScenario(bool abandonIsReported) {
+    StoredMonth march;
+    QVERIFY(store(march));
+    auto* w = admintest::openWindow<vx::FrmOutpatient1>("FormOutpatient1");
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    chooseFromList(script, nullptr, "03/2547", kOwnSub);
+    admintest::press(w, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+
+    datatest::OtherUser other;
+    other.holdWith({"UPDATE OutpatientHdr SET Status = 'S'"});
+    const qsizetype before = script.shown().size();
+    script.message(vx::kResultNo);
+    if (abandonIsReported) script.message(vx::kResultOk);
+    admintest::press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.shown().at(before).englishText.contains("in use by another user"));
+    if (abandonIsReported)
+        QCOMPARE(script.last().text,
+                 QString("Unexpected Error #32767.The operation was abandoned."));
+    QCOMPARE(shown(w, "editMonth"), QString("03/2547"));
+    QCOMPARE(shown(w, "editNet"), QString("175.00"));
+    QVERIFY(!vx::InWriteTransaction(vx::DataConnection()));
+    other.release();
+    QCOMPARE(one("SELECT UserRecord FROM OutpatientHdr").toString(), QString("IMPORT"));
+    QCOMPARE(count("OutpatientLabDtl", march.month), 11);
+
+    admintest::press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(one("SELECT UserRecord FROM OutpatientHdr").toString(), kClerk);
+    QCOMPARE(count("OutpatientServicesDtl", march.month), 13);
 }
 
 }  // namespace monthlytest
