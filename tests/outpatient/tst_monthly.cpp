@@ -44,6 +44,8 @@ private slots:
     void captionsInBothLanguagesAndShortCodeTables();
     void listLoadResaveDelete();
     void savedHeaderLockedByAnotherKeepsEverything();
+    void refusedPrivilegeChangesNothing_data();
+    void refusedPrivilegeChangesNothing();
     void rowsFollowTheirCodesNotTheirPlaces();
     void storedMonthsWithGapsAreShownAndCompletedOnSave();
     void checksRunOnStoredMonths_data();
@@ -88,7 +90,11 @@ void MonthlyTest::opensLockedWithTheEditionsPresets() {
         QVERIFY(!w->findChild<QToolButton*>(picker)->isEnabled());
     QVERIFY(w->newButton()->isEnabled());
     QCOMPARE(ToolbarButton(w->toolbarMenu(), 3)->isVisible(), edition != kEditionAgency);
-    for (int index : {1, 2, 4, 5}) QVERIFY(ToolbarButton(w->toolbarMenu(), index)->isVisible());
+    for (int index : {1, 2, 4, 5}) {
+        QAction* button = ToolbarButton(w->toolbarMenu(), index);
+        QVERIFY(button->isVisible());
+        QVERIFY(w->toolbarMenu()->widgetForAction(button)->isEnabled());
+    }
     QCOMPARE(box(w, "editMonth")->isEnabled(), edition != kEditionAgency);
     QCOMPARE(box(w, "editNetworkHospitalCode")->isEnabled(), edition == kEditionMain);
     QCOMPARE(w->currentFieldId(), firstField);
@@ -139,6 +145,39 @@ void MonthlyTest::listLoadResaveDelete() {
 void MonthlyTest::savedHeaderLockedByAnotherKeepsEverything() {
     MonthlyYear year(kEditionNetwork);
     lockedHeaderScenario(false);
+}
+
+void MonthlyTest::refusedPrivilegeChangesNothing_data() {
+    QTest::addColumn<int>("formTemp");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("button");
+    QTest::newRow("save needs level 2 of the saves' key") << 1 << 3 << 2;
+    QTest::newRow("delete needs level 3 of the window's key") << 3 << 2 << 5;
+}
+
+// The login box of a refused privilege is cancelled: the month stays as stored
+// and on screen.
+void MonthlyTest::refusedPrivilegeChangesNothing() {
+    QFETCH(int, formTemp);
+    QFETCH(int, window);
+    QFETCH(int, button);
+    MonthlyYear year(kEditionNetwork);
+    QVERIFY(store(StoredMonth()));
+    setLevels(formTemp, window);
+    FrmOutpatient1* w = open();
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    chooseFromList(script, nullptr, "03/2547", kOwnSub);
+    press(w, 4);
+    if (button == 5) script.message(kResultYes);
+    script.message(kResultCancel);
+    press(w, button);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().boxKind, int(BoxLogin));
+    QCOMPARE(one("SELECT UserRecord FROM OutpatientHdr").toString(), QString("IMPORT"));
+    QCOMPARE(one("SELECT Deleted FROM OutpatientHdr").toInt(), 0);
+    QCOMPARE(shown(w, "editMonth"), QString("03/2547"));
+    QVERIFY(!InWriteTransaction(DataConnection()));
 }
 
 // Row codes are the tables' codes, not the numbers 1 to 11: each stored row

@@ -470,10 +470,8 @@ void FrmOutpatient1::clearValues() {
 // saves again what is stored, so nothing in it can be typed or picked.
 void FrmOutpatient1::lockEverything() {
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->setReadOnly(true);
-    // The New button is left alone: it may hold the focus, which a disabled
-    // button would hand on to the month box.
-    for (QAbstractButton* button : findChildren<QAbstractButton*>())
-        if (button != newButton()) button->setEnabled(false);
+    for (QToolButton* picker : {btnMonthList_, btnMainHospitalList_, btnNetworkHospitalList_})
+        picker->setEnabled(false);
     newButton()->setEnabled(true);
 }
 
