@@ -102,36 +102,36 @@ void FrmOutpatient1::buildControls() {
 }
 
 void FrmOutpatient1::buildHeader() {
-    labelMonth_ = MakeLabel(this, QStringLiteral("LabelMonth"), TwipsRect(120, 720, 1900, 285));
-    editMonth_ = addBox(this, QStringLiteral("editMonth"), TwipsRect(2040, 720, 1000, 285), false);
+    labelMonth_ = MakeLabel(this, QStringLiteral("LabelMonth"), TwipsRect(120, 720, 2200, 285));
+    editMonth_ = addBox(this, QStringLiteral("editMonth"), TwipsRect(2340, 720, 1000, 285), false);
     btnMonthList_ =
-        MakePickButton(this, QStringLiteral("btnMonthList"), TwipsRect(3060, 720, 285, 285));
+        MakePickButton(this, QStringLiteral("btnMonthList"), TwipsRect(3360, 720, 285, 285));
     connect(btnMonthList_, &QToolButton::clicked, this, &FrmOutpatient1::pickMonth);
     labelHospitalType_ =
-        MakeLabel(this, QStringLiteral("LabelHospitalType"), TwipsRect(3600, 720, 2700, 285));
+        MakeLabel(this, QStringLiteral("LabelHospitalType"), TwipsRect(3900, 720, 2700, 285));
     editHospitalType_ =
-        MakeValuePanel(this, QStringLiteral("editHospitalType"), TwipsRect(6360, 720, 1200, 285));
+        MakeValuePanel(this, QStringLiteral("editHospitalType"), TwipsRect(6660, 720, 1200, 285));
 
     labelMainHospital_ =
-        MakeLabel(this, QStringLiteral("LabelMainHospitalCode"), TwipsRect(120, 1080, 1900, 285));
+        MakeLabel(this, QStringLiteral("LabelMainHospitalCode"), TwipsRect(120, 1080, 2200, 285));
     editMainHospitalCode_ = addBox(this, QStringLiteral("editMainHospitalCode"),
-                                   TwipsRect(2040, 1080, 1500, 285), false);
+                                   TwipsRect(2340, 1080, 1500, 285), false);
     btnMainHospitalList_ = MakePickButton(this, QStringLiteral("btnMainHospitalList"),
-                                          TwipsRect(3560, 1080, 285, 285));
+                                          TwipsRect(3860, 1080, 285, 285));
     connect(btnMainHospitalList_, &QToolButton::clicked, this, &FrmOutpatient1::pickMainHospital);
     editMainHospitalName_ = MakeValuePanel(this, QStringLiteral("editMainHospitalName"),
-                                           TwipsRect(3900, 1080, 5000, 285));
+                                           TwipsRect(4200, 1080, 5000, 285));
 
     labelNetworkHospital_ = MakeLabel(this, QStringLiteral("LabelNetworkHospitalCode"),
-                                      TwipsRect(120, 1440, 1900, 285));
+                                      TwipsRect(120, 1440, 2200, 285));
     editNetworkHospitalCode_ = addBox(this, QStringLiteral("editNetworkHospitalCode"),
-                                      TwipsRect(2040, 1440, 1500, 285), false);
+                                      TwipsRect(2340, 1440, 1500, 285), false);
     btnNetworkHospitalList_ = MakePickButton(this, QStringLiteral("btnNetworkHospitalList"),
-                                             TwipsRect(3560, 1440, 285, 285));
+                                             TwipsRect(3860, 1440, 285, 285));
     connect(btnNetworkHospitalList_, &QToolButton::clicked, this,
             &FrmOutpatient1::pickNetworkHospital);
     editNetworkHospitalName_ = MakeValuePanel(this, QStringLiteral("editNetworkHospitalName"),
-                                              TwipsRect(3900, 1440, 5000, 285));
+                                              TwipsRect(4200, 1440, 5000, 285));
 }
 
 void FrmOutpatient1::buildVisitorFrame() {
@@ -177,7 +177,7 @@ void FrmOutpatient1::buildServiceFrame() {
     frameService_->setObjectName(QStringLiteral("FrameService"));
     frameService_->setGeometry(TwipsRect(4920, 1850, 6880, 5610));
     captionPatients_ = MakeLabel(frameService_, QStringLiteral("CaptionNumberOfVisitor"),
-                                 TwipsRect(2500, 220, 1300, kRowHeight));
+                                 TwipsRect(2300, 220, 1550, kRowHeight));
     captionFee_ = MakeLabel(frameService_, QStringLiteral("CaptionServiceFee"),
                             TwipsRect(3850, 220, 1400, kRowHeight));
     captionPaid_ = MakeLabel(frameService_, QStringLiteral("CaptionPatientPaid"),
