@@ -54,6 +54,7 @@ private slots:
     void monthAlreadyRecorded_data();
     void monthAlreadyRecorded();
     void monthOutsideTheServiceYearIsRefused();
+    void leavingTheServiceHospitalLooksItUpEachTime();
     void totalsAddTheRowsShown();
 };
 
@@ -431,6 +432,30 @@ void MonthlyTest::monthOutsideTheServiceYearIsRefused() {
     QCOMPARE(script.last().text, QString("ต้องบันทึกวันที่ในปีที่ให้บริการ 2547"));
     QCOMPARE(script.last().caption, QString("ZRN"));
     QCOMPARE(month->text(), QString());
+}
+
+void MonthlyTest::leavingTheServiceHospitalLooksItUpEachTime() {
+    MonthlyYear year(kEditionMain);
+    FrmOutpatient1* w = open();
+    QVERIFY(w);
+    QLineEdit* code = box(w, "editNetworkHospitalCode");
+    auto leaveWith = [&](const QString& text) {
+        code->setFocus();
+        w->enterField(code);
+        code->setText(text);
+        w->commitPendingField();
+    };
+    leaveWith(kOtherSub);
+    QCOMPARE(shown(w, "editNetworkHospitalName"), QString("รพ.อื่น"));
+    QCOMPARE(shown(w, "editHospitalType"), QString("SUB"));
+    QCOMPARE(w->affiliation(), QString("3"));
+    QCOMPARE(w->region(), QString("3"));  // province 30 lies in region 3
+    QVERIFY(exec("DELETE FROM SubHospital WHERE SubHospitalCode = ?", {kOtherSub}));
+    leaveWith(kOtherSub);  // unchanged, yet looked up again
+    QCOMPARE(code->text(), QString());
+    QCOMPARE(shown(w, "editNetworkHospitalName"), QString());
+    QCOMPARE(w->affiliation(), QString());
+    QCOMPARE(w->region(), QString());
 }
 
 void MonthlyTest::totalsAddTheRowsShown() {
