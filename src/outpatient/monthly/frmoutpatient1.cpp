@@ -281,10 +281,6 @@ void FrmOutpatient1::InitFieldIds() {
     setFieldTarget(FieldPaidColumn, [this] { return services_[currentService_].paid; });
 }
 
-void FrmOutpatient1::FocusField(int fieldId) {
-    RecordWindow::FocusField(fieldId);
-}
-
 void FrmOutpatient1::setCurrentField(QLineEdit* box, int fieldId, const QString& keyword) {
     // The field the window starts in: entered without the focus, so that the
     // next focus change begins there.

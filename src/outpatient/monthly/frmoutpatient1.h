@@ -24,8 +24,6 @@ public:
 
     explicit FrmOutpatient1(QWidget* parent = nullptr);
 
-    void FocusField(int fieldId) override;
-
     // The checks a save runs on what the window shows; on failure the message
     // is shown and fieldId names the field to focus.
     bool ValidateMonth(int& fieldId);
