@@ -350,17 +350,19 @@ private slots:
         QCOMPARE(query.value(0).toString(), u"อหิวาตกโรค"_s);
         QVERIFY(!query.exec(u"DELETE FROM ICD10"_s));
 
-        // Attached by a bound path from another connection.
+        // Attached read-only to another connection, by a bound name.
         QSqlDatabase main = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"main"_s);
         main.setDatabaseName(u":memory:"_s);
         QVERIFY(main.open());
+        file.attachTo(main, u"ref"_s);
         QSqlQuery attach(main);
-        QVERIFY(attach.prepare(u"ATTACH DATABASE ? AS ref"_s));
-        attach.addBindValue(file.sqlitePath());
-        QVERIFY2(attach.exec(), qPrintable(attach.lastError().text()));
         QVERIFY(attach.exec(u"SELECT count(*) FROM ref.ICD10"_s) && attach.next());
         QCOMPARE(attach.value(0).toInt(), 1);
+        QVERIFY(!attach.exec(u"DELETE FROM ref.ICD10"_s));
+        QCOMPARE(caught([&] { file.attachTo(main, u"x; DROP TABLE y"_s); }).number(),
+                 DataErrorNumber::ProviderFailed);
         attach.finish();
+        main.close();
         QCOMPARE(filesIn(OtherDataTempFolder()), QStringList());
     }
 

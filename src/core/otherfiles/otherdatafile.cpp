@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
 #include "core/otherfiles/jetcopy.h"
 #include "core/otherfiles/jetreader.h"
 #include "core/state/sharedstate.h"
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace vx {
@@ -188,6 +191,24 @@ void OtherDataFile::requireTables(const QList<TableRequest>& tables) {
 
 QString OtherDataFile::sqlitePath() const {
     return d_->jet ? d_->copyPath : d_->path;
+}
+
+void OtherDataFile::attachTo(const QSqlDatabase& db, const QString& alias) const {
+    const bool plainName = !alias.isEmpty() && std::all_of(alias.begin(), alias.end(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_');
+    });
+    if (!plainName)
+        RaiseDataError(DataErrorNumber::ProviderFailed,
+                       QStringLiteral("Not a valid database alias: ") + alias);
+    // A file: name with mode=ro keeps the attached file read-only; SQLite reads
+    // such names only when it was built to.
+    const QString absolute = QFileInfo(sqlitePath()).absoluteFilePath();
+    const QString name = sqlite3_compileoption_used("USE_URI")
+                             ? QStringLiteral("file:") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/")) +
+                                   QStringLiteral("?mode=ro")
+                             : absolute;
+    ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + alias, {name});
 }
 
 QSqlDatabase OtherDataFile::openConnection(const QString& connectionName) {

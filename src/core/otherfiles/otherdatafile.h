@@ -5,8 +5,8 @@
 //
 // A file is recognised by what it holds, never by its name:
 // - a SQLite file is read in place: requireTables() checks the tables and
-//   columns, sqlitePath() is the file itself (attach it by a bound path, or
-//   openConnection() for a read-only connection of its own);
+//   columns, sqlitePath() is the file itself (attachTo() attaches it read-only
+//   by a bound name, openConnection() gives a read-only connection of its own);
 // - an Access (Jet 3 / Jet 4) file is read in-process with libmdb: requireTables()
 //   copies the asked tables, whole, into a temporary SQLite file in the program
 //   folder's Temp, and sqlitePath()/openConnection() then serve that copy;
@@ -27,7 +27,7 @@
 //
 //   OtherDataFile file(path);
 //   file.requireTables({{u"ICD10"_s, {u"ICD10Code"_s, u"Description"_s}}});
-//   ExecuteSql(db, u"ATTACH DATABASE ? AS ref"_s, {file.sqlitePath()});
+//   file.attachTo(db, u"ref"_s);   // then "SELECT ... FROM ref.ICD10 ..." on db
 //
 // The object owns the temporary copy and the connections it opened: both go
 // when it is destroyed, so keep it alive while the file is read.
@@ -77,6 +77,10 @@ public:
     // The SQLite file that holds the required tables: the file itself, or the
     // temporary copy of a Jet file (empty before requireTables()).
     QString sqlitePath() const;
+
+    // Attaches sqlitePath() to the SQLite connection db as schema alias (letters,
+    // digits and '_'), by a bound file name, read-only. Throws DataError.
+    void attachTo(const QSqlDatabase& db, const QString& alias) const;
 
     // Opens the named read-only QSQLITE connection on sqlitePath() (replacing
     // one of that name); it is closed and removed with this object.
