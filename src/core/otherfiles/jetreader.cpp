@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace vx {
 
@@ -55,7 +56,10 @@ QByteArray shortestText(double value) {
 
 struct JetReader::Handle {
     MdbHandle* mdb = nullptr;
+    // The tables of the file, read from MSysObjects without their properties.
+    std::vector<std::unique_ptr<MdbCatalogEntry>> tables;
     ~Handle() {
+        tables.clear();
         if (mdb) mdb_close(mdb);
     }
 };
@@ -116,16 +120,59 @@ QByteArray JetCurrencyText(qint64 tenThousandths) {
 
 namespace {
 
-TableDefPtr openTable(MdbHandle* mdb, const QString& path, const QString& name) {
-    const QByteArray wanted = name.toUtf8();
-    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || wanted != entry->object_name) continue;
-        TableDefPtr table(mdb_read_table(entry));
-        if (!table || !mdb_read_columns(table.get()))
-            raiseDamaged(path, QStringLiteral("table ") + name);
-        return table;
+constexpr unsigned long kCatalogPage = 2;
+constexpr guint32 kSystemObjectFlags = 0x80000002;
+
+TableDefPtr readTableDef(MdbCatalogEntry* entry, const QString& path) {
+    TableDefPtr table(mdb_read_table(entry));
+    // A table whose page map is missing would send libmdb off the end of it.
+    if (!table || !table->usage_map || !mdb_read_columns(table.get()))
+        raiseDamaged(path, QStringLiteral("table ") + QString::fromUtf8(entry->object_name));
+    return table;
+}
+
+// The catalog as libmdb reads it, less the objects' property blobs, whose
+// parser does not survive a damaged blob (it never returns).
+std::vector<std::unique_ptr<MdbCatalogEntry>> readTables(MdbHandle* mdb, const QString& path) {
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = kCatalogPage;
+    std::snprintf(objects.object_name, sizeof objects.object_name, "MSysObjects");
+    const TableDefPtr table = readTableDef(&objects, path);
+    const size_t bindSize = mdb->bind_size;
+    std::vector<char> id(bindSize), name(bindSize), type(bindSize), flags(bindSize);
+    char idName[] = "Id", nameName[] = "Name", typeName[] = "Type", flagsName[] = "Flags";
+    if (mdb_bind_column_by_name(table.get(), idName, id.data(), nullptr) < 0 ||
+        mdb_bind_column_by_name(table.get(), nameName, name.data(), nullptr) < 0 ||
+        mdb_bind_column_by_name(table.get(), typeName, type.data(), nullptr) < 0 ||
+        mdb_bind_column_by_name(table.get(), flagsName, flags.data(), nullptr) < 0)
+        raiseDamaged(path, QStringLiteral("catalog"));
+    std::vector<std::unique_ptr<MdbCatalogEntry>> tables;
+    quint64 rowsRead = 0;
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        ++rowsRead;
+        if ((std::atoi(type.data()) & 0x7f) != MDB_TABLE) continue;
+        auto entry = std::make_unique<MdbCatalogEntry>();
+        entry->mdb = mdb;
+        entry->object_type = MDB_TABLE;
+        entry->table_pg = std::strtoul(id.data(), nullptr, 10) & 0x00ffffff;
+        entry->flags = int(std::strtol(flags.data(), nullptr, 10));
+        std::snprintf(entry->object_name, sizeof entry->object_name, "%s", name.data());
+        tables.push_back(std::move(entry));
     }
+    // libmdb skips catalog pages it cannot read: a table lost that way would
+    // pass for one the file lacks.
+    if (rowsRead < table->num_rows) raiseDamaged(path, QStringLiteral("catalog"));
+    return tables;
+}
+
+TableDefPtr openTable(const std::vector<std::unique_ptr<MdbCatalogEntry>>& tables,
+                      const QString& path, const QString& name) {
+    const QByteArray wanted = name.toUtf8();
+    for (const auto& entry : tables)
+        if (wanted == entry->object_name) return readTableDef(entry.get(), path);
     RaiseDataError(DataErrorNumber::ItemNotFound, QStringLiteral("The file '") + path +
                                                       QStringLiteral("' has no table '") + name +
                                                       QStringLiteral("'."));
@@ -152,30 +199,16 @@ JetReader::JetReader(const QString& path, OtherFileFormat format)
     }
     mdb_set_bind_size(mdb, kTextLimit);
     mdb_set_boolean_fmt_numbers(mdb);
-    if (!mdb_read_catalog(mdb, MDB_TABLE)) raiseDamaged(path, QStringLiteral("catalog"));
-    // libmdb skips catalog pages it cannot read: a table lost that way would
-    // pass for one the file lacks.
-    TableDefPtr objects;
-    try {
-        objects = openTable(mdb, path, QStringLiteral("MSysObjects"));
-    } catch (const DataError&) {
-        raiseDamaged(path, QStringLiteral("catalog"));
-    }
-    quint64 rowsRead = 0;
-    mdb_rewind_table(objects.get());
-    while (mdb_fetch_row(objects.get())) ++rowsRead;
-    if (rowsRead < objects->num_rows) raiseDamaged(path, QStringLiteral("catalog"));
+    handle_->tables = readTables(mdb, path);
 }
 
 JetReader::~JetReader() = default;
 
 QStringList JetReader::tableNames() const {
     QStringList names;
-    MdbHandle* mdb = handle_->mdb;
-    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (mdb_is_user_table(entry)) names.append(QString::fromUtf8(entry->object_name));
-    }
+    for (const auto& entry : handle_->tables)
+        if (!(guint32(entry->flags) & kSystemObjectFlags))
+            names.append(QString::fromUtf8(entry->object_name));
     return names;
 }
 
@@ -234,7 +267,7 @@ JetValue fixedValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& fie
 }  // namespace
 
 QList<JetColumn> JetReader::columns(const QString& table) const {
-    const TableDefPtr def = openTable(handle_->mdb, path_, table);
+    const TableDefPtr def = openTable(handle_->tables, path_, table);
     QList<JetColumn> result;
     for (unsigned int i = 0; i < def->num_cols; ++i) {
         const MdbColumn* column = columnAt(def.get(), i);
@@ -246,7 +279,7 @@ QList<JetColumn> JetReader::columns(const QString& table) const {
 void JetReader::readRows(const QString& table,
                          const std::function<void(const QList<JetValue>&)>& onRow) const {
     MdbHandle* mdb = handle_->mdb;
-    const TableDefPtr def = openTable(mdb, path_, table);
+    const TableDefPtr def = openTable(handle_->tables, path_, table);
     const unsigned int count = def->num_cols;
     std::vector<MdbField> fields(count);
     QList<JetValue> row(count);
