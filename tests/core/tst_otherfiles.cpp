@@ -1,6 +1,7 @@
 #include "core/data/dataerror.h"
 #include "core/otherfiles/jetreader.h"
 #include "core/otherfiles/otherdatafile.h"
+#include "core/state/sharedstate.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -71,6 +72,34 @@ QByteArray madeFile() {
     for (qsizetype at = bytes.indexOf(hello, page); at >= 0 && at < page + kPage;
          at = bytes.indexOf(hello, page))
         bytes.replace(at, hello.size(), thai);
+    return bytes;
+}
+
+// RC4, which scrambles the first page's header of every Jet file.
+void rc4(char* data, int size, const QByteArray& key) {
+    unsigned char box[256];
+    for (int i = 0; i < 256; ++i) box[i] = uchar(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + box[i] + uchar(key[i % key.size()])) & 0xff;
+        std::swap(box[i], box[j]);
+    }
+    for (int n = 0, i = 0, j = 0; n < size; ++n) {
+        i = (i + 1) & 0xff;
+        j = (j + box[i]) & 0xff;
+        std::swap(box[i], box[j]);
+        data[n] = char(uchar(data[n]) ^ box[(box[i] + box[j]) & 0xff]);
+    }
+}
+
+// The fixture with a database password in its header (Jet 4: 40 bytes at 0x42
+// inside the scrambled header), as a year file of the old platform carries it.
+QByteArray fileWithPassword(const QString& password) {
+    QByteArray bytes = fixtureBytes();
+    const QByteArray key = QByteArrayLiteral("\xc7\xda\x39\x6b");
+    rc4(bytes.data() + 0x18, 128, key);
+    const QByteArray ucs2(reinterpret_cast<const char*>(password.utf16()), password.size() * 2);
+    bytes.replace(0x42, ucs2.size(), ucs2);
+    rc4(bytes.data() + 0x18, 128, key);
     return bytes;
 }
 
@@ -188,6 +217,38 @@ private slots:
             }
         }
         QCOMPARE(row, 6);
+    }
+
+    void passwordFileIsReadAsAnyOther() {
+        vxtest::TestProgramFolder program;
+        const QString password =
+            state().DatabasePassword.isEmpty() ? u"Vx2557"_s : state().DatabasePassword;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"ZRN_Data.mdb"_s);
+        const QByteArray bytes = fileWithPassword(password);
+        QVERIFY(bytes.mid(0x42, 40) != fixtureBytes().mid(0x42, 40));
+        QVERIFY(writeFile(path, bytes));
+        const QString plainPath = dir.filePath(u"plain.mdb"_s);
+        QVERIFY(writeFile(plainPath, fixtureBytes()));
+        // The password guards the file in Access only: the pages are not scrambled
+        // by it, so the file reads as the same file without one.
+        const auto allRows = [](const QString& filePath) {
+            OtherDataFile file(filePath);
+            file.requireTables({{u"DateTest"_s, {}}});
+            QSqlQuery query(file.openConnection(u"otherfile"_s));
+            QStringList rows;
+            query.exec(u"SELECT * FROM DateTest ORDER BY rowid"_s);
+            while (query.next()) {
+                QStringList values;
+                for (int i = 0; i < query.record().count(); ++i)
+                    values.append(query.value(i).toString());
+                rows.append(values.join(QLatin1Char('|')));
+            }
+            return rows;
+        };
+        const QStringList rows = allRows(path);
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows, allRows(plainPath));
     }
 
     void madeFileShowsEachTypeAsStored() {
