@@ -21,7 +21,8 @@ namespace {
 
 // The longest text one value may have once in UTF-8; a longer memo would be cut
 // by libmdb, so it fails instead.
-constexpr size_t kTextLimit = size_t(4) << 20;
+constexpr size_t kTextLimit = size_t(256) << 10;
+constexpr size_t kCatalogBindSize = 4096;
 
 const QDate kJetEpoch(1899, 12, 30);
 
@@ -98,12 +99,13 @@ QByteArray JetDateTimeText(double days) {
         date = date.addDays(1);
         seconds -= 86400;
     }
-    QByteArray text = date.toString(Qt::ISODate).toLatin1();
-    if (seconds == 0) return text;
-    char clock[16];
-    std::snprintf(clock, sizeof clock, " %02d:%02d:%02d", int(seconds / 3600),
-                  int(seconds / 60 % 60), int(seconds % 60));
-    return text + clock;
+    char text[32];
+    int size =
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    if (seconds != 0)
+        size += std::snprintf(text + size, sizeof text - size, " %02d:%02d:%02d",
+                              int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    return QByteArray(text, size);
 }
 
 QByteArray JetCurrencyText(qint64 tenThousandths) {
@@ -140,7 +142,9 @@ std::vector<std::unique_ptr<MdbCatalogEntry>> readTables(MdbHandle* mdb, const Q
     objects.table_pg = kCatalogPage;
     std::snprintf(objects.object_name, sizeof objects.object_name, "MSysObjects");
     const TableDefPtr table = readTableDef(&objects, path);
-    const size_t bindSize = mdb->bind_size;
+    // Names are short: small buffers, restored to the text limit afterwards.
+    const size_t bindSize = kCatalogBindSize;
+    mdb_set_bind_size(mdb, bindSize);
     std::vector<char> id(bindSize), name(bindSize), type(bindSize), flags(bindSize);
     char idName[] = "Id", nameName[] = "Name", typeName[] = "Type", flagsName[] = "Flags";
     if (mdb_bind_column_by_name(table.get(), idName, id.data(), nullptr) < 0 ||
@@ -165,6 +169,7 @@ std::vector<std::unique_ptr<MdbCatalogEntry>> readTables(MdbHandle* mdb, const Q
     // libmdb skips catalog pages it cannot read: a table lost that way would
     // pass for one the file lacks.
     if (rowsRead < table->num_rows) raiseDamaged(path, QStringLiteral("catalog"));
+    mdb_set_bind_size(mdb, kTextLimit);
     return tables;
 }
 
