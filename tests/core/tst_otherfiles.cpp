@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -375,6 +376,32 @@ private slots:
         });
         QCOMPARE(error.number(), number);
         QVERIFY2(error.description().contains(path), qPrintable(error.description()));
+        QCOMPARE(filesIn(OtherDataTempFolder()), QStringList());
+    }
+
+    void scrambledPagesNeverCrashOrHang() {
+        // Bytes changed at random in the catalog, the table definition and the
+        // data pages: each file reads or is refused as damaged.
+        vxtest::TestProgramFolder program;
+        QTemporaryDir dir;
+        const QByteArray jet = fixtureBytes();
+        const QString path = dir.filePath(u"scrambled.mdb"_s);
+        for (quint32 seed = 0; seed < 150; ++seed) {
+            QRandomGenerator random(seed);
+            QByteArray bytes = jet;
+            const bool catalog = seed % 3 == 0;
+            const int first = (catalog ? 2 : kDefinitionPage) * kPage;
+            const int last = (catalog ? kDefinitionPage : kDataPage + 1) * kPage;
+            for (int i = 0, n = 1 + random.bounded(40); i < n; ++i)
+                bytes[first + random.bounded(last - first)] = char(random.bounded(256));
+            QVERIFY(writeFile(path, bytes));
+            const DataError error = caught([&] {
+                OtherDataFile file(path);
+                file.requireTables({{u"DateTest"_s, {}}});
+            });
+            QVERIFY2(error.number() == 0 || error.description().contains(path),
+                     qPrintable(QString::number(seed)));
+        }
         QCOMPARE(filesIn(OtherDataTempFolder()), QStringList());
     }
 
