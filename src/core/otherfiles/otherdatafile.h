@@ -30,7 +30,8 @@
 //   file.attachTo(db, u"ref"_s);   // then "SELECT ... FROM ref.ICD10 ..." on db
 //
 // The object owns the temporary copy and the connections it opened: both go
-// when it is destroyed, so keep it alive while the file is read.
+// when it is destroyed, so keep it alive while the file is read (and DETACH an
+// attached copy before).
 
 #include "core/otherfiles/datafileformat.h"
 
