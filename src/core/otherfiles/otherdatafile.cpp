@@ -1,0 +1,228 @@
+#include "core/otherfiles/otherdatafile.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/otherfiles/jetcopy.h"
+#include "core/otherfiles/jetreader.h"
+#include "core/state/sharedstate.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <optional>
+
+namespace vx {
+
+namespace {
+
+QString inFile(const QString& path) {
+    return QStringLiteral(" in the file '") + path + QStringLiteral("'");
+}
+
+// A read-only look at a SQLite file's tables and columns, on a handle of its own.
+class SqliteCatalog {
+public:
+    explicit SqliteCatalog(const QString& path) : path_(path) {
+        sqlite3* raw = nullptr;
+        const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                                           SQLITE_OPEN_READONLY, nullptr);
+        db_ = raw;
+        if (opened != SQLITE_OK) damaged();
+        tables_ = strings(
+            "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid",
+            nullptr);
+    }
+    ~SqliteCatalog() { sqlite3_close_v2(db_); }
+    SqliteCatalog(const SqliteCatalog&) = delete;
+    SqliteCatalog& operator=(const SqliteCatalog&) = delete;
+
+    const QStringList& tables() const { return tables_; }
+    QStringList columns(const QString& table) const {
+        const QByteArray name = table.toUtf8();
+        return strings("SELECT name FROM pragma_table_info(?1)", &name);
+    }
+
+private:
+    [[noreturn]] void damaged() const {
+        RaiseDataError(DataErrorNumber::Damaged,
+                       QStringLiteral("The file '") + path_ +
+                           QStringLiteral("' is damaged or is not a readable database (") +
+                           QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(")."));
+    }
+    QStringList strings(const char* sql, const QByteArray* argument) const {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) damaged();
+        if (argument)
+            sqlite3_bind_text(statement, 1, argument->constData(), int(argument->size()),
+                              SQLITE_TRANSIENT);
+        QStringList result;
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+            result.append(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        sqlite3_finalize(statement);
+        if (step != SQLITE_DONE) damaged();
+        return result;
+    }
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    QStringList tables_;
+};
+
+std::optional<QString> findName(const QStringList& names, const QString& wanted) {
+    for (const QString& name : names)
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name;
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct OtherDataFile::State {
+    QString path;
+    OtherFileFormat format = OtherFileFormat::Sqlite;
+    std::unique_ptr<SqliteCatalog> sqlite;
+    std::unique_ptr<JetReader> jet;
+    QString copyPath;
+    QStringList copiedTables;
+    QStringList connections;
+
+    QString tableName(const QString& wanted) const {
+        const std::optional<QString> name = findName(tables(), wanted);
+        if (!name)
+            RaiseDataError(OtherFileErrorNumber::TableNotFound,
+                           QStringLiteral("There is no table '") + wanted + QLatin1Char('\'') +
+                               inFile(path) + QLatin1Char('.'));
+        return *name;
+    }
+    QStringList tables() const { return jet ? jet->tableNames() : sqlite->tables(); }
+    QStringList columns(const QString& table) const {
+        if (!jet) return sqlite->columns(table);
+        QStringList names;
+        for (const JetColumn& column : jet->columns(table)) names.append(column.name);
+        return names;
+    }
+    void makeCopyFile() {
+        const QString folder = OtherDataTempFolder();
+        if (!QDir().mkpath(folder))
+            RaiseDataError(
+                DataErrorNumber::Unspecified,
+                QStringLiteral("Could not make the folder '") + folder + QStringLiteral("'."));
+        // A new file of a name no one else holds: a user's file is never replaced.
+        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("OtherData-XXXXXX.db")));
+        file.setAutoRemove(false);
+        if (!file.open())
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           QStringLiteral("Could not make a temporary file in '") + folder +
+                               QStringLiteral("'."));
+        copyPath = file.fileName();
+    }
+};
+
+OtherDataFile::OtherDataFile(const QString& filePath) : d_(std::make_unique<State>()) {
+    d_->path = filePath;
+    if (!QFileInfo(filePath).isFile()) {
+        const QString text =
+            QStringLiteral("Could not find file '") + filePath + QStringLiteral("'.");
+        throw DataError(DataErrorNumber::FileNotFound, text, text);
+    }
+    const std::optional<OtherFileFormat> format = RecognizeDataFile(filePath);
+    if (!format)
+        RaiseDataError(OtherFileErrorNumber::UnrecognizedFormat,
+                       QStringLiteral("Unrecognized database format '") + filePath +
+                           QStringLiteral("': it is neither an Access (Jet) nor a SQLite file."));
+    d_->format = *format;
+    if (*format == OtherFileFormat::Sqlite)
+        d_->sqlite = std::make_unique<SqliteCatalog>(filePath);
+    else
+        d_->jet = std::make_unique<JetReader>(filePath, *format);
+}
+
+OtherDataFile::~OtherDataFile() {
+    for (const QString& name : std::as_const(d_->connections)) CloseConnection(name);
+    if (!d_->copyPath.isEmpty()) {
+        QFile::remove(d_->copyPath);
+        QFile::remove(d_->copyPath + QStringLiteral("-journal"));
+    }
+}
+
+OtherFileFormat OtherDataFile::format() const {
+    return d_->format;
+}
+
+const QString& OtherDataFile::filePath() const {
+    return d_->path;
+}
+
+QStringList OtherDataFile::tableNames() const {
+    return d_->tables();
+}
+
+QStringList OtherDataFile::columnNames(const QString& table) const {
+    return d_->columns(d_->tableName(table));
+}
+
+void OtherDataFile::requireTables(const QList<TableRequest>& tables) {
+    QStringList names;
+    for (const TableRequest& request : tables) {
+        const QString name = d_->tableName(request.table);
+        const QStringList columns = d_->columns(name);
+        for (const QString& column : request.columns)
+            if (!findName(columns, column))
+                RaiseDataError(DataErrorNumber::ItemNotFound,
+                               QStringLiteral("There is no column '") + column +
+                                   QStringLiteral("' in the table '") + name + QLatin1Char('\'') +
+                                   inFile(d_->path) + QLatin1Char('.'));
+        if (!names.contains(name) && !d_->copiedTables.contains(name)) names.append(name);
+    }
+    if (!d_->jet || names.isEmpty()) return;
+    if (d_->copyPath.isEmpty()) d_->makeCopyFile();
+    CopyJetTables(*d_->jet, names, d_->copyPath);
+    d_->copiedTables.append(names);
+}
+
+QString OtherDataFile::sqlitePath() const {
+    return d_->jet ? d_->copyPath : d_->path;
+}
+
+void OtherDataFile::attachTo(const QSqlDatabase& db, const QString& alias) const {
+    const bool plainName = !alias.isEmpty() && std::all_of(alias.begin(), alias.end(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_');
+    });
+    if (!plainName)
+        RaiseDataError(DataErrorNumber::ProviderFailed,
+                       QStringLiteral("Not a valid database alias: ") + alias);
+    // A file: name with mode=ro keeps the attached file read-only; SQLite reads
+    // such names only when it was built to.
+    const QString absolute = QFileInfo(sqlitePath()).absoluteFilePath();
+    const QString name = sqlite3_compileoption_used("USE_URI")
+                             ? QStringLiteral("file:") +
+                                   QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/")) +
+                                   QStringLiteral("?mode=ro")
+                             : absolute;
+    ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + alias, {name});
+}
+
+QSqlDatabase OtherDataFile::openConnection(const QString& connectionName) {
+    SqliteOpenOptions options;
+    options.readOnly = true;
+    options.foreignKeys = false;
+    if (!d_->connections.contains(connectionName)) d_->connections.append(connectionName);
+    return OpenSqliteConnection(connectionName, sqlitePath(), options);
+}
+
+QString OtherDataTempFolder() {
+    const QString programFolder = state().AppFolder;
+    return programFolder.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("Temp"))
+                                   : QDir(programFolder).filePath(QStringLiteral("Temp"));
+}
+
+}  // namespace vx
