@@ -407,10 +407,10 @@ void ChronicRecordsTest::serviceWithdrawalKeepsDetails() {
 }
 
 void ChronicRecordsTest::lockedRowIsRetriedAndNothingHalfSaved() {
-    QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
-    locker.setDatabaseName(year_->yearFile());
-    QVERIFY(locker.open());
     {
+        QSqlDatabase locker = QSqlDatabase::addDatabase("QSQLITE", "locker");
+        locker.setDatabaseName(year_->yearFile());
+        QVERIFY(locker.open());
         QSqlQuery q(locker);
         QVERIFY(q.exec("BEGIN IMMEDIATE"));
         vxtest::PromptScript script;
@@ -420,7 +420,6 @@ void ChronicRecordsTest::lockedRowIsRetriedAndNothingHalfSaved() {
         QVERIFY(!script.shown().isEmpty());
         QVERIFY(q.exec("ROLLBACK"));
     }
-    locker.close();
     QSqlDatabase::removeDatabase("locker");
     QCOMPARE(year_->count("ChronicPatient"), 0);
     QCOMPARE(year_->count("ChronicDiagnosis"), 0);

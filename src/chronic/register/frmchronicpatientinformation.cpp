@@ -725,6 +725,9 @@ void FrmChronicPatientInformation::ListRecords() {
     }
     if (result.toUpper() != kPickOk) return;
     ResetForm();
+    // The reset entered the first field; it is left before the found key is
+    // put in, so that the key is not taken for a typed card.
+    commitPendingField();
     editCard_->setText(row.value(0).toString());
     editMain_->setText(row.value(3).toString());
     try {
