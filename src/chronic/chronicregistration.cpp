@@ -1,6 +1,7 @@
 #include "chronic/chronicregistration.h"
 
 #include "chronic/register/frmchronicpatientinformation.h"
+#include "chronic/services/frmchronicpatient.h"
 #include "core/dispatch/formregistry.h"
 
 namespace vx {
@@ -8,6 +9,8 @@ namespace vx {
 void RegisterChronicWindows() {
     FormRegistry::registerWindowClass(QStringLiteral("frmChronicPatientInformation"),
                                       [] { return new FrmChronicPatientInformation(); });
+    FormRegistry::registerWindowClass(QStringLiteral("frmChronicPatient"),
+                                      [] { return new FrmChronicPatient(); });
 }
 
 }  // namespace vx
