@@ -296,8 +296,9 @@ void ChronicRecordsTest::servicesAreNumberedAndDetailGapsClose() {
              QString("000CLERK"));
     QCOMPARE(year_->value(header.arg("ServiceDate || NewDate || TimeRecord")),
              QString("2004-05-012004-06-152004-06-15"));
-    const QString details = "SELECT DiagnosisNumber || DiagnosisCode FROM ChronicDetail WHERE "
-                            "TransactionNumber = 1 ORDER BY DiagnosisNumber";
+    const QString details =
+        "SELECT DiagnosisNumber || DiagnosisCode FROM ChronicDetail WHERE "
+        "TransactionNumber = 1 ORDER BY DiagnosisNumber";
     QCOMPARE(year_->column(details), QStringList({"1E11", "3I10"}));
 
     auto loaded = LoadChronicService(1, "M001", "M001");

@@ -217,9 +217,11 @@ void RegistrationWindowTest::refusalsNameTheirField_data() {
                         << "editHospitalNo";
     QTest::newRow("birth date") << kCard << QList<int>{0} << "editBirthDate" << incomplete
                                 << "editBirthDate";
-    QTest::newRow("sex") << kOtherCard << QList<int>{0} << "" << "Please specify sex status"
+    QTest::newRow("sex") << kOtherCard << QList<int>{0} << ""
+                         << "Please specify sex status"
                          << "editCardNo";
-    QTest::newRow("no disease") << kCard << QList<int>{} << "" << "Must be choose one or more chronics."
+    QTest::newRow("no disease") << kCard << QList<int>{} << ""
+                                << "Must be choose one or more chronics."
                                 << "editHospitalNo";
     QTest::newRow("physician") << kCard << QList<int>{0, 4} << "editPhysicianCode_4" << incomplete
                                << "editPhysicianCode_4";
@@ -306,17 +308,27 @@ void RegistrationWindowTest::typedDatesFollowTheEra_data() {
     QTest::addColumn<bool>("kept");
     for (const bool b : {true, false}) {
         const QByteArray era = b ? "BE " : "CE ";
-        const auto y = [b](int gregorian) { return QString::number(b ? gregorian + 543 : gregorian); };
-        QTest::newRow(era + "birth turns 15") << b << "birth" << "31/12/" + y(1989) << true;
-        QTest::newRow(era + "birth turns 14") << b << "birth" << "01/01/" + y(1990) << false;
-        QTest::newRow(era + "diagnosis 2001") << b << "diagnosis" << "01/01/" + y(2001) << true;
-        QTest::newRow(era + "diagnosis 2000") << b << "diagnosis" << "31/12/" + y(2000) << false;
-        QTest::newRow(era + "diagnosis in year") << b << "diagnosis" << "31/12/" + y(2004) << true;
-        QTest::newRow(era + "diagnosis next year") << b << "diagnosis" << "01/01/" + y(2005) << false;
+        const auto y = [b](int gregorian) {
+            return QString::number(b ? gregorian + 543 : gregorian);
+        };
+        QTest::newRow(era + "birth turns 15") << b << "birth"
+                                              << "31/12/" + y(1989) << true;
+        QTest::newRow(era + "birth turns 14") << b << "birth"
+                                              << "01/01/" + y(1990) << false;
+        QTest::newRow(era + "diagnosis 2001") << b << "diagnosis"
+                                              << "01/01/" + y(2001) << true;
+        QTest::newRow(era + "diagnosis 2000") << b << "diagnosis"
+                                              << "31/12/" + y(2000) << false;
+        QTest::newRow(era + "diagnosis in year") << b << "diagnosis"
+                                                 << "31/12/" + y(2004) << true;
+        QTest::newRow(era + "diagnosis next year") << b << "diagnosis"
+                                                   << "01/01/" + y(2005) << false;
     }
     // A Buddhist-era year typed while Gregorian dates are shown is never taken as Gregorian.
-    QTest::newRow("CE shown, BE typed, 14") << false << "birth" << "01/01/2533" << false;
-    QTest::newRow("CE shown, BE typed, next year") << false << "diagnosis" << "01/01/2548" << false;
+    QTest::newRow("CE shown, BE typed, 14") << false << "birth"
+                                            << "01/01/2533" << false;
+    QTest::newRow("CE shown, BE typed, next year") << false << "diagnosis"
+                                                   << "01/01/2548" << false;
 }
 
 void RegistrationWindowTest::typedDatesFollowTheEra() {
@@ -473,9 +485,9 @@ void RegistrationWindowTest::agencyEditionCorrectsTheFoundRegistration() {
     if (shownMain == "M002") script.message("6");
     press(w_, 5);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(year_->column("SELECT MainHospitalCode || Deleted FROM ChronicPatient ORDER BY 1"),
-             shownMain == "M001" ? QStringList({"M0011", "M0020"})
-                                 : QStringList({"M0010", "M0021"}));
+    QCOMPARE(
+        year_->column("SELECT MainHospitalCode || Deleted FROM ChronicPatient ORDER BY 1"),
+        shownMain == "M001" ? QStringList({"M0011", "M0020"}) : QStringList({"M0010", "M0021"}));
     QCOMPARE(year_->count("ChronicPayment", "Deleted = 1"), shownMain == "M002" ? 1 : 0);
 }
 

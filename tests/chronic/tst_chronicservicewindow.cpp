@@ -118,8 +118,10 @@ void ServiceWindowTest::freshWindowTakesNoTyping_data() {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("focused");
     QTest::addColumn<QString>("network");
-    QTest::newRow("main") << QString(kEditionMain) << "editNetworkHospitalCode" << "";
-    QTest::newRow("network") << QString(kEditionNetwork) << "editCardNo" << "N001";
+    QTest::newRow("main") << QString(kEditionMain) << "editNetworkHospitalCode"
+                          << "";
+    QTest::newRow("network") << QString(kEditionNetwork) << "editCardNo"
+                             << "N001";
 }
 
 void ServiceWindowTest::freshWindowTakesNoTyping() {
@@ -131,7 +133,8 @@ void ServiceWindowTest::freshWindowTakesNoTyping() {
     QCOMPARE(child<QLineEdit>(w_, "editNetworkHospitalCode")->text(), network);
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
     for (QLineEdit* box : w_->findChildren<QLineEdit*>()) QVERIFY(box->isReadOnly());
-    for (const char* button : {"BtnAddRow", "btnPatientList", "btnDateList_1", "btnDiagnosisList_0"})
+    for (const char* button :
+         {"BtnAddRow", "btnPatientList", "btnDateList_1", "btnDiagnosisList_0"})
         QVERIFY(!child<QAbstractButton>(w_, button)->isEnabled());
     auto* card = child<QLineEdit>(w_, "editCardNo");
     QTest::keyClicks(card, kCard);

@@ -62,8 +62,7 @@ QString sqlText(const QString& value) {
 
 }  // namespace
 
-FrmChronicPatientInformation::FrmChronicPatientInformation(QWidget* parent)
-    : RecordWindow(parent) {
+FrmChronicPatientInformation::FrmChronicPatientInformation(QWidget* parent) : RecordWindow(parent) {
     setObjectName(QStringLiteral("frmChronicPatientInformation"));
     buildControls();
     loadWindow();
@@ -91,10 +90,10 @@ void FrmChronicPatientInformation::buildControls() {
     networkName_ = MakeValuePanel(this, QStringLiteral("editNetworkHospitalName"),
                                   TwipsRect(3975, 600, 2400, 315));
     labelType_ = label("LabelHospitalType", 6855, 600, 1700);
-    hospitalType_ = MakeValuePanel(this, QStringLiteral("editHospitalType"),
-                                   TwipsRect(8640, 600, 1200, 315));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{
-             labelNetwork_, editNetwork_, btnNetwork_, networkName_, labelType_, hospitalType_})
+    hospitalType_ =
+        MakeValuePanel(this, QStringLiteral("editHospitalType"), TwipsRect(8640, 600, 1200, 315));
+    for (QWidget* hidden : std::initializer_list<QWidget*>{labelNetwork_, editNetwork_, btnNetwork_,
+                                                           networkName_, labelType_, hospitalType_})
         hidden->hide();
     editNetwork_->setEnabled(false);
     btnNetwork_->setEnabled(false);
@@ -106,8 +105,8 @@ void FrmChronicPatientInformation::buildControls() {
     labelHn_ = label("LabelHospitalNumber", 6300, 1680, 2300);
     editHn_ = box("editHospitalNo", 8640, 1680, 1200);
     labelName_ = label("LabelInpatientName", 300, 2025, 2000);
-    patientName_ = MakeValuePanel(this, QStringLiteral("editInpatientName"),
-                                  TwipsRect(2400, 2025, 3975, 315));
+    patientName_ =
+        MakeValuePanel(this, QStringLiteral("editInpatientName"), TwipsRect(2400, 2025, 3975, 315));
     labelBirth_ = label("LabelBirthDate", 6300, 2025, 2300);
     editBirth_ = box("editBirthDate", 8640, 2025, 1200);
     btnBirth_ =
@@ -162,8 +161,8 @@ void FrmChronicPatientInformation::buildDiseaseFrame() {
         row.tick->setGeometry(TwipsRect(540, top + 30, 255, 255));
         row.physicianCode = MakeTextBox(frame_, indexed("editPhysicianCode", i));
         row.physicianCode->setGeometry(TwipsRect(3850, top, 1700, 315));
-        row.physicianButton = MakePickButton(frame_, indexed("btnPhysicianList", i),
-                                             TwipsRect(5560, top, 300, 315));
+        row.physicianButton =
+            MakePickButton(frame_, indexed("btnPhysicianList", i), TwipsRect(5560, top, 300, 315));
         row.physicianName = MakeValuePanel(frame_, indexed("editPhysicianName", i),
                                            TwipsRect(5900, top, 2300, 315));
         row.diagnosisDate = MakeTextBox(frame_, indexed("editDiagnosisDate", i));
@@ -180,7 +179,8 @@ void FrmChronicPatientInformation::buildDiseaseFrame() {
         row.dateButton->installEventFilter(this);
         connect(row.physicianButton, &QToolButton::clicked, this, [this, i] { pickPhysician(i); });
         connect(row.dateButton, &QToolButton::clicked, this, [this, i] { pickDiagnosisDate(i); });
-        connect(row.tick, &QCheckBox::clicked, this, [this, i](bool on) { applyTick(i, on, true); });
+        connect(row.tick, &QCheckBox::clicked, this,
+                [this, i](bool on) { applyTick(i, on, true); });
         row.physicianCode->installEventFilter(this);
         row.diagnosisDate->installEventFilter(this);
         cells_ << row;
@@ -205,14 +205,20 @@ void FrmChronicPatientInformation::InitFieldIds() {
     NextControlNumber(0);
     bindField(editMain_, kMainId, kTrimCaps);
     bindField(editNetwork_, kNetworkId, kTrimCaps);
-    bindField(editCard_, kCardId, [this] {
-        FieldEnter(editCard_, kCardId, kTrimCaps, {});
-        return true;
-    }, [this] { leaveCard(); });
-    bindField(editBirth_, kBirthId, [this] {
-        FieldEnter(editBirth_, kBirthId, kDateKeyword, {});
-        return true;
-    }, [this] { leaveBirthDate(); });
+    bindField(
+        editCard_, kCardId,
+        [this] {
+            FieldEnter(editCard_, kCardId, kTrimCaps, {});
+            return true;
+        },
+        [this] { leaveCard(); });
+    bindField(
+        editBirth_, kBirthId,
+        [this] {
+            FieldEnter(editBirth_, kBirthId, kDateKeyword, {});
+            return true;
+        },
+        [this] { leaveBirthDate(); });
     setFieldTarget(kBirthId, [this] { return editBirth_; });
     setFieldTarget(kCardId, [this] { return editCard_; });
     bindField(editHn_, kHnId, kTrimCaps);
@@ -223,18 +229,24 @@ void FrmChronicPatientInformation::InitFieldIds() {
 
 void FrmChronicPatientInformation::bindRowFields(int i) {
     const RowControls& row = cells_.at(i);
-    bindField(row.physicianCode, kPhysicianId, [this, i] {
-        currentRow_ = i;
-        cells_.at(i).physicianButton->show();
-        FieldEnter(cells_.at(i).physicianCode, kPhysicianId, kTrimCaps, {});
-        return true;
-    }, [this, i] { leavePhysician(i); });
-    bindField(row.diagnosisDate, kDateId, [this, i] {
-        currentRow_ = i;
-        cells_.at(i).dateButton->show();
-        FieldEnter(cells_.at(i).diagnosisDate, kDateId, kDateKeyword, {});
-        return true;
-    }, [this, i] { leaveDiagnosisDate(i); });
+    bindField(
+        row.physicianCode, kPhysicianId,
+        [this, i] {
+            currentRow_ = i;
+            cells_.at(i).physicianButton->show();
+            FieldEnter(cells_.at(i).physicianCode, kPhysicianId, kTrimCaps, {});
+            return true;
+        },
+        [this, i] { leavePhysician(i); });
+    bindField(
+        row.diagnosisDate, kDateId,
+        [this, i] {
+            currentRow_ = i;
+            cells_.at(i).dateButton->show();
+            FieldEnter(cells_.at(i).diagnosisDate, kDateId, kDateKeyword, {});
+            return true;
+        },
+        [this, i] { leaveDiagnosisDate(i); });
 }
 
 void FrmChronicPatientInformation::SetFormKey() {
@@ -303,10 +315,12 @@ void FrmChronicPatientInformation::SetFieldLengths() {
         editBirth_->setMaxLength(FieldTextLength(patient, QStringLiteral("BirthDate")));
         editHn_->setMaxLength(FieldTextLength(patient, QStringLiteral("HN")));
         Recordset diagnosis;
-        OpenRecordset(DataConnection(), diagnosis,
-                      QStringLiteral("SELECT * FROM ChronicDiagnosis WHERE MainHospitalCode = '0'"));
+        OpenRecordset(
+            DataConnection(), diagnosis,
+            QStringLiteral("SELECT * FROM ChronicDiagnosis WHERE MainHospitalCode = '0'"));
         for (const RowControls& row : cells_) {
-            row.physicianCode->setMaxLength(FieldTextLength(diagnosis, QStringLiteral("DoctorCode")));
+            row.physicianCode->setMaxLength(
+                FieldTextLength(diagnosis, QStringLiteral("DoctorCode")));
             row.diagnosisDate->setMaxLength(
                 FieldTextLength(diagnosis, QStringLiteral("DiagnosisDate")));
         }
@@ -514,8 +528,8 @@ void FrmChronicPatientInformation::showRegistration(const ChronicRegistration& r
     }
     SetTopRow(0);
     PaintRows(0, kVisibleRows - 1);
-    for (QWidget* key : std::initializer_list<QWidget*>{editNetwork_, btnNetwork_, editCard_,
-                                                        btnPatient_})
+    for (QWidget* key :
+         std::initializer_list<QWidget*>{editNetwork_, btnNetwork_, editCard_, btnPatient_})
         key->setEnabled(false);
 }
 
@@ -641,7 +655,7 @@ ChronicRegistration FrmChronicPatientInformation::screenRegistration() const {
     r.cardStartDate = ParseDateText(cardStart_->text(), QStringLiteral("D"));
     r.cardExpiryDate = ParseDateText(cardExpiry_->text(), QStringLiteral("D"));
     r.birthDate = boxDate(editBirth_);
-    r.sex = optMale_->isChecked() ? QStringLiteral("1")
+    r.sex = optMale_->isChecked()     ? QStringLiteral("1")
             : optFemale_->isChecked() ? QStringLiteral("2")
                                       : QString();
     r.diseases = rows_.mid(0, diseaseCount_);
@@ -667,17 +681,28 @@ bool FrmChronicPatientInformation::refuse(const RegistrationCheck& check, int& f
     }
     ShowMessage(BoxOk, incomplete.english, incomplete.thai, kMessage);
     switch (check.gap) {
-        case RegistrationGap::MainHospitalCode: fieldId = kMainId; break;
-        case RegistrationGap::SubHospitalCode: fieldId = kNetworkId; break;
-        case RegistrationGap::IdCardNumber: fieldId = kCardId; break;
-        case RegistrationGap::HN: fieldId = kHnId; break;
-        case RegistrationGap::BirthDate: fieldId = kBirthId; break;
+        case RegistrationGap::MainHospitalCode:
+            fieldId = kMainId;
+            break;
+        case RegistrationGap::SubHospitalCode:
+            fieldId = kNetworkId;
+            break;
+        case RegistrationGap::IdCardNumber:
+            fieldId = kCardId;
+            break;
+        case RegistrationGap::HN:
+            fieldId = kHnId;
+            break;
+        case RegistrationGap::BirthDate:
+            fieldId = kBirthId;
+            break;
         case RegistrationGap::DoctorCode:
         case RegistrationGap::DiagnosisDate:
             fieldId = check.gap == RegistrationGap::DoctorCode ? kPhysicianId : kDateId;
             focusDiseaseCell(check.gapRow, fieldId);
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }
@@ -760,12 +785,11 @@ void FrmChronicPatientInformation::DeleteRecord() {
         HandleDataError(error);
         return;
     }
-    if (withServices &&
-        ShowMessage(BoxYesNo, QStringLiteral("Are you Sure?"),
-                    QStringLiteral("คุณต้องการลบข้อมูลโรคเรื้อรังท่านนี้หรือไม่? \r\n\r\n"
-                                   "มีข้อมูลในการให้บริการผู้ป่วยเรื้อรัง\r\n"
-                                   "ข้อมูลที่อยู่ในรายการให้บริการจะถูกลบด้วย"),
-                    kMessage) != kResultYes)
+    if (withServices && ShowMessage(BoxYesNo, QStringLiteral("Are you Sure?"),
+                                    QStringLiteral("คุณต้องการลบข้อมูลโรคเรื้อรังท่านนี้หรือไม่? \r\n\r\n"
+                                                   "มีข้อมูลในการให้บริการผู้ป่วยเรื้อรัง\r\n"
+                                                   "ข้อมูลที่อยู่ในรายการให้บริการจะถูกลบด้วย"),
+                                    kMessage) != kResultYes)
         return;
     if (!WithdrawChronicRegistration(card, withServices, scope, formKey())) return;
     ResetForm();
@@ -773,11 +797,14 @@ void FrmChronicPatientInformation::DeleteRecord() {
 
 void FrmChronicPatientInformation::pickPatient() {
     QVariantList row(8);
-    const QList<QStringList> captions{
-        {QString(), QStringLiteral("เลขที่บัตรประชาชน")}, {QString(), QStringLiteral("คำนำหน้า")},
-        {QString(), QStringLiteral("ชื่อ")},             {QString(), QStringLiteral("นามสกุล")},
-        {QString(), QStringLiteral("วันเดือนปีเกิด")},    {QString(), QStringLiteral("เพศ")},
-        {QString(), QStringLiteral("วันที่ออกบัตร")},     {QString(), QStringLiteral("วันที่หมดอายุบัตร")}};
+    const QList<QStringList> captions{{QString(), QStringLiteral("เลขที่บัตรประชาชน")},
+                                      {QString(), QStringLiteral("คำนำหน้า")},
+                                      {QString(), QStringLiteral("ชื่อ")},
+                                      {QString(), QStringLiteral("นามสกุล")},
+                                      {QString(), QStringLiteral("วันเดือนปีเกิด")},
+                                      {QString(), QStringLiteral("เพศ")},
+                                      {QString(), QStringLiteral("วันที่ออกบัตร")},
+                                      {QString(), QStringLiteral("วันที่หมดอายุบัตร")}};
     const QStringList fields{QStringLiteral("IDCardNumber"),  QStringLiteral("PrefixName"),
                              QStringLiteral("Name"),          QStringLiteral("LastName"),
                              QStringLiteral("BirthDate"),     QStringLiteral("Sex"),
@@ -852,8 +879,7 @@ void FrmChronicPatientInformation::pickPhysician(int i) {
 }
 
 void FrmChronicPatientInformation::pickBirthDate() {
-    const QString chosen =
-        PickDate(editBirth_->text(), PopupTop(btnBirth_), PopupLeft(btnBirth_));
+    const QString chosen = PickDate(editBirth_->text(), PopupTop(btnBirth_), PopupLeft(btnBirth_));
     editBirth_->setFocus(Qt::OtherFocusReason);
     enterField(editBirth_);
     QApplication::processEvents();
@@ -862,8 +888,8 @@ void FrmChronicPatientInformation::pickBirthDate() {
 
 void FrmChronicPatientInformation::pickDiagnosisDate(int i) {
     const RowControls& cell = cells_.at(i);
-    const QString chosen = PickDate(cell.diagnosisDate->text(), PopupTop(cell.dateButton),
-                                    PopupLeft(cell.dateButton));
+    const QString chosen =
+        PickDate(cell.diagnosisDate->text(), PopupTop(cell.dateButton), PopupLeft(cell.dateButton));
     currentRow_ = i;
     cell.diagnosisDate->setFocus(Qt::OtherFocusReason);
     enterField(cell.diagnosisDate);

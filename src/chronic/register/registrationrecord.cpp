@@ -83,11 +83,11 @@ RegistrationCheck CheckRegistration(const ChronicRegistration& r) {
 
 QList<DiseaseRow> LoadDiseaseList() {
     QList<DiseaseRow> rows;
-    QSqlQuery q = ExecuteSql(DataConnection(),
-                             QStringLiteral("SELECT ChronicDiseaseCode, Description FROM "
-                                            "ChronicDisease ORDER BY ") +
-                                 diseaseOrder(QStringLiteral("ChronicDiseaseCode")) +
-                                 QStringLiteral(", ChronicDiseaseCode"));
+    QSqlQuery q =
+        ExecuteSql(DataConnection(), QStringLiteral("SELECT ChronicDiseaseCode, Description FROM "
+                                                    "ChronicDisease ORDER BY ") +
+                                         diseaseOrder(QStringLiteral("ChronicDiseaseCode")) +
+                                         QStringLiteral(", ChronicDiseaseCode"));
     while (q.next()) {
         DiseaseRow row;
         row.diseaseCode = textOf(q.value(0));
@@ -198,8 +198,7 @@ bool SaveChronicRegistration(const ChronicRegistration& r, const QString& privil
                        QStringLiteral("INSERT INTO ChronicDiagnosis (IDCardNumber, "
                                       "MainHospitalCode, SubHospitalCode, ChronicDiseaseCode, "
                                       "DoctorCode, DiagnosisDate) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {r.idCardNumber, r.mainHospitalCode, r.subHospitalCode,
-                        disease.diseaseCode,
+                       {r.idCardNumber, r.mainHospitalCode, r.subHospitalCode, disease.diseaseCode,
                         disease.doctorCode.isEmpty() ? QVariant() : QVariant(disease.doctorCode),
                         DateForSql(disease.diagnosisDate)});
         }
@@ -211,10 +210,9 @@ bool HasLiveChronicServices(const QString& idCardNumber, const QString& mainHosp
     if (mainHospitalCode.isEmpty())
         return RecordExists(QStringLiteral("ChronicPayment"), QStringLiteral("IDCardNumber"),
                             idCardNumber, QStringLiteral("COALESCE(Deleted, 0) = 0"));
-    return RecordExists(QStringLiteral("ChronicPayment"), QStringLiteral("IDCardNumber"),
-                        idCardNumber,
-                        QStringLiteral("COALESCE(Deleted, 0) = 0 AND MainHospitalCode = ?"),
-                        {mainHospitalCode});
+    return RecordExists(
+        QStringLiteral("ChronicPayment"), QStringLiteral("IDCardNumber"), idCardNumber,
+        QStringLiteral("COALESCE(Deleted, 0) = 0 AND MainHospitalCode = ?"), {mainHospitalCode});
 }
 
 bool WithdrawChronicRegistration(const QString& idCardNumber, bool withServices,
@@ -269,11 +267,13 @@ std::optional<QString> PhysicianName(const QString& doctorCode) {
 std::optional<std::pair<QString, QString>> LoadOwnMainHospital() {
     const QString sql =
         state().isNetwork()
-            ? QStringLiteral("SELECT m.MainHospitalCode, m.FullName FROM SubHospital s LEFT JOIN "
-                             "MainHospital m ON m.MainHospitalCode = s.MainHospitalCode WHERE "
-                             "s.ThisHospital = 1 AND s.HospitalType <> 'MAIN'")
-            : QStringLiteral("SELECT SubHospitalCode, FullName FROM SubHospital WHERE "
-                             "ThisHospital = 1 AND HospitalType = 'MAIN'");
+            ? QStringLiteral(
+                  "SELECT m.MainHospitalCode, m.FullName FROM SubHospital s LEFT JOIN "
+                  "MainHospital m ON m.MainHospitalCode = s.MainHospitalCode WHERE "
+                  "s.ThisHospital = 1 AND s.HospitalType <> 'MAIN'")
+            : QStringLiteral(
+                  "SELECT SubHospitalCode, FullName FROM SubHospital WHERE "
+                  "ThisHospital = 1 AND HospitalType = 'MAIN'");
     QSqlQuery q = ExecuteSql(DataConnection(), sql);
     if (!q.next()) return std::nullopt;
     return std::pair{textOf(q.value(0)), textOf(q.value(1))};
@@ -285,11 +285,11 @@ QString HospitalFullName(const QString& hospitalCode) {
         const QString key = QString::fromLatin1(table) == QLatin1String("SubHospital")
                                 ? QStringLiteral("SubHospitalCode")
                                 : QStringLiteral("MainHospitalCode");
-        QSqlQuery q = ExecuteSql(DataConnection(),
-                                 QStringLiteral("SELECT FullName FROM ") +
-                                     QString::fromLatin1(table) + QStringLiteral(" WHERE ") + key +
-                                     QStringLiteral(" = ?"),
-                                 {hospitalCode});
+        QSqlQuery q =
+            ExecuteSql(DataConnection(),
+                       QStringLiteral("SELECT FullName FROM ") + QString::fromLatin1(table) +
+                           QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"),
+                       {hospitalCode});
         if (q.next()) return textOf(q.value(0));
     }
     return {};

@@ -90,7 +90,8 @@ bool SaveChronicRegistration(const ChronicRegistration& registration,
 
 // True when a live chronic service names the card (only the main hospital's
 // services and its network hospitals' when mainHospitalCode is given).
-bool HasLiveChronicServices(const QString& idCardNumber, const QString& mainHospitalCode = QString());
+bool HasLiveChronicServices(const QString& idCardNumber,
+                            const QString& mainHospitalCode = QString());
 
 // Marks the card's registrations deleted and, with withServices, its chronic
 // services too, in one transaction under the delete privilege of privilegeKey.

@@ -50,8 +50,7 @@ const QString kDateKeyword = QStringLiteral("DATE");
 const QString kCurrency = QStringLiteral("CURRENCY");
 const QString kInformation = QStringLiteral("information");
 const QString kValueBackground = QStringLiteral("background-color: rgb(255, 255, 224);");
-const QString kOneServiceADay =
-    QStringLiteral("ไม่สามารถบันทึกการรักษาผู้ป่วยโรคเรื้อรังได้มากกว่า 1 ครั้งต่อวัน");
+const QString kOneServiceADay = QStringLiteral("ไม่สามารถบันทึกการรักษาผู้ป่วยโรคเรื้อรังได้มากกว่า 1 ครั้งต่อวัน");
 constexpr int kAmountTypingLength = 9;
 constexpr int kAmountShownLength = 12;
 constexpr qint64 kTotalNoticeSatang = 100000000;  // 1,000,000 baht
@@ -135,12 +134,11 @@ void FrmChronicPatient::buildControls() {
 
     headCode_ = label("LabelDiagnosisCode", 700, 3120, 1500);
     headDescription_ = label("LabelDiagnosisDescription", 2300, 3120, 3000);
-    grid_ = new RowGrid(this, 0,
-                        {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kTrimCaps, {},
-                                    0},
-                         GridColumn{QStringLiteral("editDescription"), 3300, false, kTrimCaps, {},
-                                    0}},
-                        RowGrid::Options{4, 405, true}, this);
+    grid_ =
+        new RowGrid(this, 0,
+                    {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kTrimCaps, {}, 0},
+                     GridColumn{QStringLiteral("editDescription"), 3300, false, kTrimCaps, {}, 0}},
+                    RowGrid::Options{4, 405, true}, this);
     grid_->move(TwipsToPixels(300), TwipsToPixels(3450));
     grid_->lookup = [this](int row, int column) {
         if (column != 0) return;
@@ -194,7 +192,8 @@ void FrmChronicPatient::InitFieldIds() {
     bindField(editAdmit_, kAdmitId, kDateKeyword);
     for (int id = kMainId; id < kAdmitId; ++id) NextControlNumber(1);
     grid_->takeFieldIds();
-    for (auto [box, id] : {std::pair{editMedical_, int(kMedicalId)}, std::pair{editOther_, int(kOtherId)}}) {
+    for (auto [box, id] :
+         {std::pair{editMedical_, int(kMedicalId)}, std::pair{editOther_, int(kOtherId)}}) {
         QLineEdit* amount = box;
         const int fieldId = id;
         bindField(
@@ -268,7 +267,9 @@ void FrmChronicPatient::ResetForm() {
     makeReadOnly();
     setupDiseaseGrid();
     editing_ = false;
-    QLineEdit* first = state().isAgency() ? editBirth_ : state().isNetwork() ? editCard_ : editNetwork_;
+    QLineEdit* first = state().isAgency()    ? editBirth_
+                       : state().isNetwork() ? editCard_
+                                             : editNetwork_;
     enterField(first);
 }
 
@@ -318,7 +319,8 @@ void FrmChronicPatient::setupDiseaseGrid() {
     const int widths[] = {420, 600, 2400};
     for (int c = 0; c < 3; ++c) gridDisease_->setColumnWidth(c, TwipsToPixels(widths[c]));
     gridDisease_->setGeometry(TwipsToPixels(300), TwipsToPixels(4320 + 1000),
-                              TwipsToPixels(420 + 600 + 2400 + 270), TwipsToPixels(8 * 240 + 300 + 15));
+                              TwipsToPixels(420 + 600 + 2400 + 270),
+                              TwipsToPixels(8 * 240 + 300 + 15));
 }
 
 void FrmChronicPatient::fillDiseaseGrid(const QString& card) {
@@ -369,18 +371,31 @@ void FrmChronicPatient::FieldLeft(int fieldId) {
 
 void FrmChronicPatient::leaveField(int fieldId) {
     switch (fieldId) {
-        case kMainId: lookUpMainHospital(); break;
-        case kNetworkId: lookUpServiceHospital(); break;
-        case kCardId: lookUpCard(editCard_->text()); break;
+        case kMainId:
+            lookUpMainHospital();
+            break;
+        case kNetworkId:
+            lookUpServiceHospital();
+            break;
+        case kCardId:
+            lookUpCard(editCard_->text());
+            break;
         case kBirthId:
             if (!editBirth_->text().isEmpty() &&
                 !BirthDateAccepted(ParseDateText(editBirth_->text(), QStringLiteral("D"))))
                 editBirth_->clear();
             break;
-        case kAdmitId: leaveServiceDate(); break;
-        case kMedicalId: leaveAmount(editMedical_, QStringLiteral("ค่ายา : ")); break;
-        case kOtherId: leaveAmount(editOther_, QStringLiteral("ค่าใช้จ่ายอื่นๆ : ")); break;
-        default: break;
+        case kAdmitId:
+            leaveServiceDate();
+            break;
+        case kMedicalId:
+            leaveAmount(editMedical_, QStringLiteral("ค่ายา : "));
+            break;
+        case kOtherId:
+            leaveAmount(editOther_, QStringLiteral("ค่าใช้จ่ายอื่นๆ : "));
+            break;
+        default:
+            break;
     }
 }
 
@@ -458,9 +473,9 @@ void FrmChronicPatient::setTotal(const QString& text) {
     editTotal_->setText(text);
     const qint64 total = AmountSatang(text);
     if (total > kTotalNoticeSatang)
-        PlatformMessageBox(QStringLiteral("ค่าใช้จ่ายรวม :  ") + currency(total) +
-                               QStringLiteral(" บาท"),
-                           QString(), kInformation);
+        PlatformMessageBox(
+            QStringLiteral("ค่าใช้จ่ายรวม :  ") + currency(total) + QStringLiteral(" บาท"), QString(),
+            kInformation);
 }
 
 ChronicService FrmChronicPatient::screenService() const {
@@ -488,13 +503,27 @@ bool FrmChronicPatient::refuse(ServiceGap gap, int& fieldId) {
     const BilingualText& incomplete = state().MsgIncompleteField;
     ShowMessage(BoxOk, incomplete.english, incomplete.thai, kMessage);
     switch (gap) {
-        case ServiceGap::MainHospitalCode: fieldId = kMainId; break;
-        case ServiceGap::SubHospitalCode: fieldId = kNetworkId; break;
-        case ServiceGap::IdCardNumber: fieldId = kCardId; break;
-        case ServiceGap::HN: fieldId = kHnId; break;
-        case ServiceGap::ServiceDate: fieldId = kAdmitId; break;
-        case ServiceGap::ZeroTotal: fieldId = kMedicalId; break;
-        default: fieldId = kDiagnosisId; break;
+        case ServiceGap::MainHospitalCode:
+            fieldId = kMainId;
+            break;
+        case ServiceGap::SubHospitalCode:
+            fieldId = kNetworkId;
+            break;
+        case ServiceGap::IdCardNumber:
+            fieldId = kCardId;
+            break;
+        case ServiceGap::HN:
+            fieldId = kHnId;
+            break;
+        case ServiceGap::ServiceDate:
+            fieldId = kAdmitId;
+            break;
+        case ServiceGap::ZeroTotal:
+            fieldId = kMedicalId;
+            break;
+        default:
+            fieldId = kDiagnosisId;
+            break;
     }
     return true;
 }
@@ -517,15 +546,16 @@ bool FrmChronicPatient::SaveRecord(int& fieldId) {
 
 void FrmChronicPatient::ListRecords() {
     QVariantList row(8);
-    const QStringList fields{QStringLiteral("TransactionNumber"), QStringLiteral("SubHospitalCode"),
-                             QStringLiteral("SubHospitalName"),   QStringLiteral("IDCardNumber"),
-                             QStringLiteral("PatientName"),       QStringLiteral("HN"),
-                             QStringLiteral("ServiceDate"),       QStringLiteral("MainHospitalCode")};
+    const QStringList fields{
+        QStringLiteral("TransactionNumber"), QStringLiteral("SubHospitalCode"),
+        QStringLiteral("SubHospitalName"),   QStringLiteral("IDCardNumber"),
+        QStringLiteral("PatientName"),       QStringLiteral("HN"),
+        QStringLiteral("ServiceDate"),       QStringLiteral("MainHospitalCode")};
     const QList<QStringList> captions{
-        {QString(), QStringLiteral("ลำดับที่")},          {QString(), QStringLiteral("รหัสรพ.ที่ให้บริการ")},
+        {QString(), QStringLiteral("ลำดับที่")},         {QString(), QStringLiteral("รหัสรพ.ที่ให้บริการ")},
         {QString(), QStringLiteral("ชื่อรพ.ที่ให้บริการ")}, {QString(), QStringLiteral("เลขบัตรประชาชน")},
-        {QString(), QStringLiteral("ชื่อผู้ป่วย")},         {QString(), QStringLiteral("เลขที่ (HN)")},
-        {QString(), QStringLiteral("วันที่รักษา")},        {QString(), QStringLiteral("รหัสรพ.หลัก")}};
+        {QString(), QStringLiteral("ชื่อผู้ป่วย")},        {QString(), QStringLiteral("เลขที่ (HN)")},
+        {QString(), QStringLiteral("วันที่รักษา")},       {QString(), QStringLiteral("รหัสรพ.หลัก")}};
     const QString sql = QStringLiteral(
         "SELECT p.TransactionNumber AS TransactionNumber, p.SubHospitalCode AS SubHospitalCode, "
         "s.FullName AS SubHospitalName, p.IDCardNumber AS IDCardNumber, c.Name AS PatientName, "
@@ -585,8 +615,8 @@ void FrmChronicPatient::LoadChronicPayment() {
         grid_->LoadRows(rows);
     }
     if (patient) {
-        for (QWidget* key : std::initializer_list<QWidget*>{editNetwork_, editCard_, btnNetwork_,
-                                                            btnPatient_})
+        for (QWidget* key :
+             std::initializer_list<QWidget*>{editNetwork_, editCard_, btnNetwork_, btnPatient_})
             key->setEnabled(false);
     }
     setDirty(false);
