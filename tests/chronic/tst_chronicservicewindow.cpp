@@ -133,6 +133,11 @@ void ServiceWindowTest::freshWindowTakesNoTyping() {
     QCOMPARE(child<QLineEdit>(w_, "editNetworkHospitalCode")->text(), network);
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
     for (QLineEdit* box : w_->findChildren<QLineEdit*>()) QVERIFY(box->isReadOnly());
+    // The toolbar stays in use: Close, Save, New, Edit and Delete.
+    for (int index = 1; index <= 5; ++index)
+        QVERIFY(w_->toolbarMenu()
+                    ->widgetForAction(ToolbarButton(w_->toolbarMenu(), index))
+                    ->isEnabled());
     for (const char* button :
          {"BtnAddRow", "btnPatientList", "btnDateList_1", "btnDiagnosisList_0"})
         QVERIFY(!child<QAbstractButton>(w_, button)->isEnabled());

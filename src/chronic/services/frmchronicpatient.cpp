@@ -84,62 +84,62 @@ void FrmChronicPatient::buildControls() {
     const auto button = [this](const char* name, int l, int t) {
         return MakePickButton(this, QString::fromLatin1(name), TwipsRect(l, t, 300, 315));
     };
-    labelTrNo_ = label("LabelTrNo", 300, 600, 2000);
-    editTrNo_ = panel("editTrNo", 2400, 600, 1200);
-    labelMain_ = label("LabelMainHospitalCode", 300, 960, 2000);
-    editMain_ = box("editMainHospitalCode", 2400, 960, 1200);
-    btnMain_ = button("btnMainHospitalList", 3630, 960);
-    mainName_ = panel("editMainHospitalName", 3975, 960, 3600);
-    labelNetwork_ = label("LabelNetworkHospitalCode", 300, 1320, 2000);
-    editNetwork_ = box("editNetworkHospitalCode", 2400, 1320, 1200);
-    btnNetwork_ = button("btnNetworkHospitalList", 3630, 1320);
-    networkName_ = panel("editNetworkHospitalName", 3975, 1320, 3600);
-    labelType_ = label("LabelHospitalType", 7700, 1320, 1500);
-    hospitalType_ = panel("editHospitalType", 9300, 1320, 1000);
-    labelCard_ = label("LabelCardNo", 300, 1680, 2000);
-    editCard_ = box("editCardNo", 2400, 1680, 1800);
-    btnPatient_ = button("btnPatientList", 4230, 1680);
-    labelHn_ = label("LabelHospitalNumber", 6000, 1680, 2000);
-    editHn_ = box("editHospitalNo", 8100, 1680, 1500);
+    labelTrNo_ = label("LabelTrNo", 300, 1200, 2000);
+    editTrNo_ = panel("editTrNo", 2400, 1200, 1200);
+    labelMain_ = label("LabelMainHospitalCode", 300, 1560, 2000);
+    editMain_ = box("editMainHospitalCode", 2400, 1560, 1200);
+    btnMain_ = button("btnMainHospitalList", 3630, 1560);
+    mainName_ = panel("editMainHospitalName", 3975, 1560, 3600);
+    labelNetwork_ = label("LabelNetworkHospitalCode", 300, 1920, 2000);
+    editNetwork_ = box("editNetworkHospitalCode", 2400, 1920, 1200);
+    btnNetwork_ = button("btnNetworkHospitalList", 3630, 1920);
+    networkName_ = panel("editNetworkHospitalName", 3975, 1920, 3600);
+    labelType_ = label("LabelHospitalType", 7700, 1920, 1850);
+    hospitalType_ = panel("editHospitalType", 9600, 1920, 1000);
+    labelCard_ = label("LabelCardNo", 300, 2280, 2000);
+    editCard_ = box("editCardNo", 2400, 2280, 1800);
+    btnPatient_ = button("btnPatientList", 4230, 2280);
+    labelHn_ = label("LabelHospitalNumber", 6000, 2280, 2000);
+    editHn_ = box("editHospitalNo", 8100, 2280, 1500);
     editHn_->setReadOnly(true);
     editHn_->setFocusPolicy(Qt::ClickFocus);
-    labelName_ = label("LabelInpatientName", 300, 2040, 2000);
-    patientName_ = panel("editInpatientName", 2400, 2040, 3600);
-    labelBirth_ = label("LabelBirthDate", 6000, 2040, 2000);
-    editBirth_ = box("editBirthDate", 8100, 2040, 1200);
-    btnBirth_ = button("btnDateList_0", 9330, 2040);
-    labelSex_ = label("LabelSex", 300, 2400, 700);
+    labelName_ = label("LabelInpatientName", 300, 2640, 2000);
+    patientName_ = panel("editInpatientName", 2400, 2640, 3600);
+    labelBirth_ = label("LabelBirthDate", 6000, 2640, 2000);
+    editBirth_ = box("editBirthDate", 8100, 2640, 1200);
+    btnBirth_ = button("btnDateList_0", 9330, 2640);
+    labelSex_ = label("LabelSex", 300, 3000, 700);
     labelSex_->setText(QStringLiteral("เพศ :"));
     optMale_ = MakeOption(this, QStringLiteral("optSex_1"), QStringLiteral("ชาย"),
-                          TwipsRect(1050, 2400, 700, 315));
+                          TwipsRect(1050, 3000, 700, 315));
     optFemale_ = MakeOption(this, QStringLiteral("optSex_2"), QStringLiteral("หญิง"),
-                            TwipsRect(1800, 2400, 700, 315));
+                            TwipsRect(1800, 3000, 700, 315));
     optMale_->setEnabled(false);
     optFemale_->setEnabled(false);
-    cardStart_ = panel("editCardInspireDate", 2400, 2760, 1200);
-    cardExpiry_ = panel("editCardExpireDate", 5000, 2760, 1200);
+    cardStart_ = panel("editCardInspireDate", 2400, 3360, 1200);
+    cardExpiry_ = panel("editCardExpireDate", 5000, 3360, 1200);
     cardStart_->hide();
     cardExpiry_->hide();
-    labelAdmit_ = label("LabelAdmitDate", 6000, 2400, 2000);
-    editAdmit_ = box("editAdmitDate", 8100, 2400, 1200);
-    btnAdmit_ = button("btnDateList_1", 9330, 2400);
-    labelMedical_ = label("LabelMedicalFee", 6000, 3120, 2000);
-    editMedical_ = box("editMedicalFee", 8100, 3120, 1500);
-    labelOther_ = label("LabelOtherFee", 6000, 3480, 2000);
-    editOther_ = box("editOtherFee", 8100, 3480, 1500);
-    labelTotal_ = label("LabelTotalFee", 6000, 3840, 2000);
-    editTotal_ = panel("editTotalFee", 8100, 3840, 1500);
+    labelAdmit_ = label("LabelAdmitDate", 6000, 3000, 2000);
+    editAdmit_ = box("editAdmitDate", 8100, 3000, 1200);
+    btnAdmit_ = button("btnDateList_1", 9330, 3000);
+    labelMedical_ = label("LabelMedicalFee", 6000, 3720, 2000);
+    editMedical_ = box("editMedicalFee", 8100, 3720, 1500);
+    labelOther_ = label("LabelOtherFee", 6000, 4080, 2000);
+    editOther_ = box("editOtherFee", 8100, 4080, 1500);
+    labelTotal_ = label("LabelTotalFee", 6000, 4440, 2000);
+    editTotal_ = panel("editTotalFee", 8100, 4440, 1500);
     for (QWidget* amount : std::initializer_list<QWidget*>{editMedical_, editOther_, editTotal_})
         amount->setProperty("alignment", int(Qt::AlignRight | Qt::AlignVCenter));
 
-    headCode_ = label("LabelDiagnosisCode", 700, 3120, 1500);
-    headDescription_ = label("LabelDiagnosisDescription", 2300, 3120, 3000);
+    headCode_ = label("LabelDiagnosisCode", 700, 3720, 1500);
+    headDescription_ = label("LabelDiagnosisDescription", 2300, 3720, 3000);
     grid_ =
         new RowGrid(this, 0,
                     {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kTrimCaps, {}, 0},
                      GridColumn{QStringLiteral("editDescription"), 3300, false, kTrimCaps, {}, 0}},
                     RowGrid::Options{4, 405, true}, this);
-    grid_->move(TwipsToPixels(300), TwipsToPixels(3450));
+    grid_->move(TwipsToPixels(300), TwipsToPixels(4050));
     grid_->lookup = [this](int row, int column) {
         if (column != 0) return;
         std::optional<QString> description;
@@ -163,7 +163,7 @@ void FrmChronicPatient::buildControls() {
     for (const char* name : {"BtnAddRow", "BtnInstRow", "BtnDelRow"}) {
         auto* rowButton = new QPushButton(this);
         rowButton->setObjectName(QString::fromLatin1(name));
-        rowButton->setGeometry(TwipsRect(5400 + 400 * int(rowButtons_.size() - 4), 3450, 360, 360));
+        rowButton->setGeometry(TwipsRect(3600 + 400 * int(rowButtons_.size() - 4), 3660, 360, 360));
         rowButtons_ << rowButton;
     }
     rowButtons_.at(4)->setToolTip(QStringLiteral("Add New Row"));
@@ -178,7 +178,7 @@ void FrmChronicPatient::buildControls() {
 }
 
 void FrmChronicPatient::PlaceWindow() {
-    resize(TwipsToPixels(11000), TwipsToPixels(7000));
+    resize(TwipsToPixels(11925), TwipsToPixels(7605));
     move(0, 0);
 }
 
@@ -306,7 +306,8 @@ void FrmChronicPatient::presetEdition() {
 void FrmChronicPatient::makeReadOnly() {
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->setReadOnly(true);
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
-        if (!qobject_cast<QRadioButton*>(button)) button->setEnabled(false);
+        if (!qobject_cast<QRadioButton*>(button) && !toolbarMenu()->isAncestorOf(button))
+            button->setEnabled(false);
     newButton()->setEnabled(true);
 }
 
@@ -318,7 +319,7 @@ void FrmChronicPatient::setupDiseaseGrid() {
         {QStringLiteral("#"), QStringLiteral("รหัส"), QStringLiteral("โรคเรื้อรัง")});
     const int widths[] = {420, 600, 2400};
     for (int c = 0; c < 3; ++c) gridDisease_->setColumnWidth(c, TwipsToPixels(widths[c]));
-    gridDisease_->setGeometry(TwipsToPixels(300), TwipsToPixels(4320 + 1000),
+    gridDisease_->setGeometry(TwipsToPixels(6000), TwipsToPixels(4920),
                               TwipsToPixels(420 + 600 + 2400 + 270),
                               TwipsToPixels(8 * 240 + 300 + 15));
 }
