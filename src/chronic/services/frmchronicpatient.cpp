@@ -163,7 +163,7 @@ void FrmChronicPatient::buildControls() {
     for (const char* name : {"BtnAddRow", "BtnInstRow", "BtnDelRow"}) {
         auto* rowButton = new QPushButton(this);
         rowButton->setObjectName(QString::fromLatin1(name));
-        rowButton->setGeometry(TwipsRect(3600 + 400 * int(rowButtons_.size() - 4), 3660, 360, 360));
+        rowButton->setGeometry(TwipsRect(300 + 400 * int(rowButtons_.size() - 4), 6960, 360, 360));
         rowButtons_ << rowButton;
     }
     rowButtons_.at(4)->setToolTip(QStringLiteral("Add New Row"));
