@@ -100,6 +100,7 @@ private slots:
     void findShowSaveAgainAndWithdraw();
     void bigTotalIsNoticedButSaved();
     void agencySaveOnAFreshWindow();
+    void unregisteredCardShowsNothingButIsStored();
 
 private:
     FrmChronicPatient* open(const QString& edition);
@@ -242,6 +243,25 @@ void ServiceWindowTest::agencySaveOnAFreshWindow() {
              QString("Incomplete Field.  Please complete before proceeding."));
     QCOMPARE(script.last().text, QString("Error SetFous"));
     QCOMPARE(year_->count("ChronicPayment"), 0);
+}
+
+void ServiceWindowTest::unregisteredCardShowsNothingButIsStored() {
+    QVERIFY(open(kEditionMain));
+    ChronicService s = service(5000);
+    s.idCardNumber = "1111111111111";
+    QVERIFY(SaveChronicService(s, "N001"));
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001"));
+    press(w_, 4);
+    QVERIFY(w_->isEditing());
+    QCOMPARE(child<QLineEdit>(w_, "editCardNo")->text(), QString("1111111111111"));
+    QVERIFY(child<QLineEdit>(w_, "editAdmitDate")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(w_, "editHospitalNo")->text().isEmpty());
+    // Saving it again names the missing HN; nothing changes.
+    script.message("1");
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->value("SELECT MedicalFee FROM ChronicPayment"), QString("50"));
 }
 
 QTEST_MAIN(ServiceWindowTest)

@@ -171,14 +171,12 @@ void FrmChronicPatientInformation::buildDiseaseFrame() {
                                         TwipsRect(9460, top, 300, 315));
         row.physicianButton->hide();
         row.dateButton->hide();
-        // The row buttons open their lists when they take the focus, as the
-        // keyboard reaches them; a click gives them the focus too.
+        // The row buttons open their lists when they take the focus, whether
+        // the keyboard or a click gives it to them.
         row.physicianButton->setFocusPolicy(Qt::StrongFocus);
         row.dateButton->setFocusPolicy(Qt::StrongFocus);
         row.physicianButton->installEventFilter(this);
         row.dateButton->installEventFilter(this);
-        connect(row.physicianButton, &QToolButton::clicked, this, [this, i] { pickPhysician(i); });
-        connect(row.dateButton, &QToolButton::clicked, this, [this, i] { pickDiagnosisDate(i); });
         connect(row.tick, &QCheckBox::clicked, this,
                 [this, i](bool on) { applyTick(i, on, true); });
         row.physicianCode->installEventFilter(this);

@@ -591,10 +591,23 @@ void FrmChronicPatient::ListRecords() {
     enterField(editBirth_);
 }
 
+// A service whose card is not in the register shows nothing of the patient or
+// the service; it is still the stored service on screen.
 void FrmChronicPatient::LoadChronicPayment() {
     const QString card = editCard_->text();
     const auto patient = FindRegisteredPatient(card);
-    if (patient) showPatient(*patient);
+    if (patient) {
+        showPatient(*patient);
+        showStoredService(card);
+        for (QWidget* key :
+             std::initializer_list<QWidget*>{editNetwork_, editCard_, btnNetwork_, btnPatient_})
+            key->setEnabled(false);
+    }
+    setDirty(false);
+    editing_ = true;
+}
+
+void FrmChronicPatient::showStoredService(const QString& card) {
     lookUpMainHospital();
     const auto stored =
         LoadChronicService(editTrNo_->text().toInt(), editMain_->text(), editNetwork_->text());
@@ -607,21 +620,11 @@ void FrmChronicPatient::LoadChronicPayment() {
         setTotal(currency(stored->totalSatang()));
     }
     fillDiseaseGrid(card);
-    if (stored && !stored->diagnosisCodes.isEmpty()) {
-        QList<QStringList> rows;
-        for (const QString& code : stored->diagnosisCodes) {
-            const auto description = Icd10Description(code, false);
-            rows << QStringList{code, description.value_or(QString())};
-        }
-        grid_->LoadRows(rows);
-    }
-    if (patient) {
-        for (QWidget* key :
-             std::initializer_list<QWidget*>{editNetwork_, editCard_, btnNetwork_, btnPatient_})
-            key->setEnabled(false);
-    }
-    setDirty(false);
-    editing_ = true;
+    if (!stored || stored->diagnosisCodes.isEmpty()) return;
+    QList<QStringList> rows;
+    for (const QString& code : stored->diagnosisCodes)
+        rows << QStringList{code, Icd10Description(code, false).value_or(QString())};
+    grid_->LoadRows(rows);
 }
 
 void FrmChronicPatient::DeleteRecord() {

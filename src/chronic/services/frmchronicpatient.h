@@ -51,6 +51,7 @@ private:
     void setupDiseaseGrid();
     void fillDiseaseGrid(const QString& card);
     void LoadChronicPayment();
+    void showStoredService(const QString& card);
     void showPatient(const RegisteredPatient& patient);
     void clearPatient();
     void leaveField(int fieldId);
