@@ -1,0 +1,268 @@
+#include "chronic/register/registrationrecord.h"
+#include "chronic/services/frmchronicpatient.h"
+#include "chronicyear.h"
+#include "core/grids/rowgrid.h"
+#include "core/state/sharedstate.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <memory>
+
+using namespace vx;
+using admintest::press;
+using chronictest::ChronicYear;
+using chronictest::exec;
+using chronictest::kCard;
+
+namespace {
+
+const QString kKey = QStringLiteral("FormChronicPatient");
+
+template <typename T>
+T* child(QWidget* w, const QString& name) {
+    T* found = w->findChild<T*>(name);
+    if (!found) qWarning("no control %s", qPrintable(name));
+    return found;
+}
+
+// Chooses the pick list's row of a transaction number and hospital and presses
+// OK; keeps the numbers listed.
+std::function<void(QDialog*)> choose(const QString& number, const QString& hospital,
+                                     QStringList* listed = nullptr) {
+    return [=](QDialog* d) {
+        auto* grid = d->findChild<QTableView*>("TableData");
+        QAbstractItemModel* model = grid->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString n = model->index(r, 0).data().toString();
+            const QString h = model->index(r, 1).data().toString();
+            if (listed) *listed << h + "/" + n;
+            if (n == number && h == hospital) grid->setCurrentIndex(model->index(r, 0));
+        }
+        d->findChild<QPushButton*>("BtnOk")->click();
+    };
+}
+
+void registerPatient() {
+    ChronicRegistration r;
+    r.mainHospitalCode = r.subHospitalCode = "M001";
+    r.hospitalType = "MAIN";
+    r.idCardNumber = kCard;
+    r.hn = "HN-1";
+    r.name = "นาย สมชาย ใจดี";
+    r.birthDate = QDate(1970, 3, 1);
+    r.sex = "1";
+    r.diseases = LoadDiseaseList();
+    for (int i : {1, 4}) {
+        r.diseases[i].ticked = true;
+        r.diseases[i].doctorCode = "D1";
+        r.diseases[i].diagnosisDate = QDate(2004, 2, 2);
+    }
+    QVERIFY(SaveChronicRegistration(r));
+}
+
+ChronicService service(qint64 medical, const QDate& day = QDate(2004, 5, 1)) {
+    ChronicService s;
+    s.mainHospitalCode = "M001";
+    s.subHospitalCode = "N001";
+    s.hospitalType = "SUB";
+    s.idCardNumber = kCard;
+    s.hn = "HN-1";
+    s.serviceDate = day;
+    s.medicalFeeSatang = medical;
+    s.othersFeeSatang = 1000;
+    s.diagnosisCodes = {"E11", "", "I10"};
+    return s;
+}
+
+}  // namespace
+
+class ServiceWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+    void cleanup() { year_.reset(); }
+
+    void freshWindowTakesNoTyping_data();
+    void freshWindowTakesNoTyping();
+    void findShowSaveAgainAndWithdraw();
+    void bigTotalIsNoticedButSaved();
+    void agencySaveOnAFreshWindow();
+    void unregisteredCardShowsNothingButIsStored();
+
+private:
+    FrmChronicPatient* open(const QString& edition);
+    std::unique_ptr<ChronicYear> year_;
+    FrmChronicPatient* w_ = nullptr;
+};
+
+FrmChronicPatient* ServiceWindowTest::open(const QString& edition) {
+    year_ = std::make_unique<ChronicYear>(edition);
+    registerPatient();
+    w_ = admintest::openWindow<FrmChronicPatient>(kKey);
+    return w_;
+}
+
+void ServiceWindowTest::freshWindowTakesNoTyping_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("network");
+    QTest::newRow("main") << QString(kEditionMain) << "editNetworkHospitalCode"
+                          << "";
+    QTest::newRow("network") << QString(kEditionNetwork) << "editCardNo"
+                             << "N001";
+}
+
+void ServiceWindowTest::freshWindowTakesNoTyping() {
+    QFETCH(QString, edition);
+    QFETCH(QString, focused);
+    QFETCH(QString, network);
+    QVERIFY(open(edition));
+    QCOMPARE(child<QLineEdit>(w_, "editMainHospitalCode")->text(), QString("M001"));
+    QCOMPARE(child<QLineEdit>(w_, "editNetworkHospitalCode")->text(), network);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    for (QLineEdit* box : w_->findChildren<QLineEdit*>()) QVERIFY(box->isReadOnly());
+    // The toolbar stays in use: Close, Save, New, Edit and Delete.
+    for (int index = 1; index <= 5; ++index)
+        QVERIFY(w_->toolbarMenu()
+                    ->widgetForAction(ToolbarButton(w_->toolbarMenu(), index))
+                    ->isEnabled());
+    for (const char* button :
+         {"BtnAddRow", "btnPatientList", "btnDateList_1", "btnDiagnosisList_0"})
+        QVERIFY(!child<QAbstractButton>(w_, button)->isEnabled());
+    auto* card = child<QLineEdit>(w_, "editCardNo");
+    QTest::keyClicks(card, kCard);
+    QVERIFY(card->text().isEmpty());
+    auto* code = w_->diagnosisGrid()->box(0, 0);
+    code->setFocus();
+    QTest::keyClicks(code, "E11");
+    QVERIFY(code->text().isEmpty());
+    QCOMPARE(w_->diagnosisGrid()->rowCount(), 1);
+    QVERIFY(!w_->isDirty());
+    vxtest::PromptScript script;
+    QVERIFY(w_->close());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void ServiceWindowTest::findShowSaveAgainAndWithdraw() {
+    QVERIFY(open(kEditionMain));
+    ChronicService first = service(123457);
+    QVERIFY(SaveChronicService(first, "N001"));
+    ChronicService second = service(5000, QDate(2004, 5, 2));
+    QVERIFY(SaveChronicService(second, "N001"));
+
+    vxtest::PromptScript script;
+    QStringList listed;
+    script.dialog(choose("1", "N001", &listed));
+    press(w_, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(listed, QStringList({"N001/2", "N001/1"}));
+    QCOMPARE(child<QLabel>(w_, "editTrNo")->text(), QString("1"));
+    QCOMPARE(child<QLineEdit>(w_, "editAdmitDate")->text(), QString("01/05/2547"));
+    QCOMPARE(child<QLineEdit>(w_, "editMedicalFee")->text(), QString("1,234.57"));
+    QCOMPARE(child<QLineEdit>(w_, "editOtherFee")->text(), QString("10.00"));
+    QCOMPARE(child<QLabel>(w_, "editTotalFee")->text(), QString("1,244.57"));
+    QCOMPARE(child<QLineEdit>(w_, "editHospitalNo")->text(), QString("HN-1"));
+    QCOMPARE(child<QLabel>(w_, "editNetworkHospitalName")->text(), QString("รพ.เครือข่าย"));
+    QCOMPARE(child<QLabel>(w_, "editHospitalType")->text(), QString("SUB"));
+    QVERIFY(child<QRadioButton>(w_, "optSex_1")->isChecked());
+    QCOMPARE(w_->diagnosisGrid()->filledRows(),
+             QList<QStringList>({{"E11", "เบาหวาน"}, {"I10", "ความดัน"}}));
+    auto* diseases = child<QTableWidget>(w_, "gridDisease");
+    QCOMPARE(diseases->item(1, 1)->text(), QString("5"));
+    QVERIFY(!child<QLineEdit>(w_, "editCardNo")->isEnabled());
+    QVERIFY(w_->isEditing());
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w_, "editBirthDate"));
+
+    // Saved again unchanged: same number, gaps closed, separators read as amounts.
+    state().Today = QDate(2004, 7, 1);
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString header = "SELECT %1 FROM ChronicPayment WHERE TransactionNumber = 1";
+    QCOMPARE(year_->value(header.arg("MedicalFee || '/' || TotalFee || '/' || ServiceDate")),
+             QString("1234.57/1244.57/2004-05-01"));
+    QCOMPARE(year_->value(header.arg("NewDate || '/' || TimeRecord || '/' || HospitalType")),
+             QString("2004-06-15/2004-07-01/SUB"));
+    QCOMPARE(year_->column("SELECT DiagnosisNumber || DiagnosisCode FROM ChronicDetail WHERE "
+                           "TransactionNumber = 1 ORDER BY DiagnosisNumber"),
+             QStringList({"1E11", "2I10"}));
+    QCOMPARE(year_->count("ChronicPayment"), 2);
+    QVERIFY(child<QLabel>(w_, "editTrNo")->text().isEmpty());
+    QVERIFY(!w_->isEditing());
+
+    // Withdrawn: it leaves the list, its details stay.
+    script.dialog(choose("2", "N001"));
+    press(w_, 4);
+    script.message("6");
+    press(w_, 5);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->column("SELECT TransactionNumber || Deleted FROM ChronicPayment ORDER BY 1"),
+             QStringList({"10", "21"}));
+    QCOMPARE(year_->count("ChronicDetail", "TransactionNumber = 2"), 2);
+    listed.clear();
+    script.dialog(choose("none", "", &listed));
+    press(w_, 4);
+    QCOMPARE(listed, QStringList({"N001/1"}));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void ServiceWindowTest::bigTotalIsNoticedButSaved() {
+    QVERIFY(open(kEditionMain));
+    ChronicService big = service(150000000);
+    QVERIFY(SaveChronicService(big, "N001"));
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001")).box("Ok");
+    press(w_, 4);
+    QCOMPARE(script.last().text, QString("ค่าใช้จ่ายรวม :  1,500,010.00 บาท"));
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->value("SELECT TotalFee FROM ChronicPayment"), QString("1500010"));
+}
+
+void ServiceWindowTest::agencySaveOnAFreshWindow() {
+    QVERIFY(open(kEditionAgency));
+    QVERIFY(!ToolbarButton(w_->toolbarMenu(), 3)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w_, "editBirthDate"));
+    vxtest::PromptScript script;
+    script.message("1").box("Ok");
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(0).englishText,
+             QString("Incomplete Field.  Please complete before proceeding."));
+    QCOMPARE(script.last().text, QString("Error SetFous"));
+    QCOMPARE(year_->count("ChronicPayment"), 0);
+}
+
+void ServiceWindowTest::unregisteredCardShowsNothingButIsStored() {
+    QVERIFY(open(kEditionMain));
+    ChronicService s = service(5000);
+    s.idCardNumber = "1111111111111";
+    QVERIFY(SaveChronicService(s, "N001"));
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001"));
+    press(w_, 4);
+    QVERIFY(w_->isEditing());
+    QCOMPARE(child<QLineEdit>(w_, "editCardNo")->text(), QString("1111111111111"));
+    QVERIFY(child<QLineEdit>(w_, "editAdmitDate")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(w_, "editHospitalNo")->text().isEmpty());
+    // Saving it again names the missing HN; nothing changes.
+    script.message("1");
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->value("SELECT MedicalFee FROM ChronicPayment"), QString("50"));
+}
+
+QTEST_MAIN(ServiceWindowTest)
+#include "tst_chronicservicewindow.moc"
