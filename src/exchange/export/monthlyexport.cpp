@@ -101,9 +101,9 @@ void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
     TransferContent content{r.scope, r.month, r.hospitalCode,
                             state().ServiceYearNumber > kLastMonthlyYear};
     if (!isCentral(r)) content.perVisitYear = true;
-    const QSqlDatabase working = OpenSqliteConnection(kWorkingConnection, databasePath);
     try {
-        FillTransferDatabase(working, YearFilePath(state().YearDbName), content, own,
+        FillTransferDatabase(OpenSqliteConnection(kWorkingConnection, databasePath),
+                             YearFilePath(state().YearDbName), content, own,
                              [&r](const QString& table) {
                                  if (r.progress) r.progress(progressCaption(table));
                              });
