@@ -41,17 +41,14 @@ bool isOurs(const TransferDescription& d) {
 }
 
 TransferDescription readDescription(const QString& databasePath) {
+    SqliteOpenOptions options;
+    options.readOnly = true;
     TransferDescription row;
-    {
-        SqliteOpenOptions options;
-        options.readOnly = true;
-        const QSqlDatabase db = OpenSqliteConnection(kOwnConnection, databasePath, options);
-        try {
-            row = ReadTransferDescription(db);
-        } catch (...) {
-            CloseConnection(kOwnConnection);
-            throw;
-        }
+    try {
+        row = ReadTransferDescription(OpenSqliteConnection(kOwnConnection, databasePath, options));
+    } catch (...) {
+        CloseConnection(kOwnConnection);
+        throw;
     }
     CloseConnection(kOwnConnection);
     return row;
