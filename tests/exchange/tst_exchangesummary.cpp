@@ -44,10 +44,12 @@ QString centralFile(Site& m, bool withDeleted) {
     m.stay(3, "T1", "4444444444444", "2024-03-02", "2024-03-06", withDeleted ? 1 : 0, 7, "SUPRA");
     m.visit(1, "N1", "5555555555555", "2024-03-05 10:00:00", "0", 0, 120);
     m.chronicService(1, "N1", "5555555555555", "2024-03-07", 80);
-    exec(m.db(), "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, HospitalType, "
-                 "NetAmount, NumberOfVisitor) VALUES ('2024-03-01', 'M1', 'M1', 'MAIN', 900, 12)");
-    exec(m.db(), "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, IDCardNumber, "
-                 "HospitalType) VALUES ('M1', 'N1', '5555555555555', 'SUB')");
+    exec(m.db(),
+         "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, HospitalType, "
+         "NetAmount, NumberOfVisitor) VALUES ('2024-03-01', 'M1', 'M1', 'MAIN', 900, 12)");
+    exec(m.db(),
+         "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, IDCardNumber, "
+         "HospitalType) VALUES ('M1', 'N1', '5555555555555', 'SUB')");
     vxtest::PromptScript script;
     script.box().box();
     ExportRequest r;
@@ -81,14 +83,16 @@ private slots:
         QVERIFY(!transfer.isEmpty());
         state().BuddhistEra = true;  // the stored month is an ordinary date in every era
         vxtest::PromptScript script;
-        const ReportData exchange = BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, true);
+        const ReportData exchange =
+            BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, true);
         const ReportData import = BuildImportSummary(transfer, kMarch);
         QVERIFY(exchange.built && import.built);
         QVERIFY(exchange.path != import.path);
         const QVariantMap a = reportRow(exchange.path);
         const QVariantMap b = reportRow(import.path);
         QVERIFY(!a.contains("second row"));
-        for (const QString& field : groupFields() + QStringList{"ForMonth", "HospitalName", "HospitalType"})
+        for (const QString& field :
+             groupFields() + QStringList{"ForMonth", "HospitalName", "HospitalType"})
             if (!a.value(field).isNull())
                 QVERIFY2(a.value(field).toString() == b.value(field).toString(), qPrintable(field));
         QCOMPARE(a.value("ForMonth").toString(), QString("2024-03-01"));
@@ -111,7 +115,8 @@ private slots:
         Site m(kEditionMain, "M1", "MAIN");
         const QString transfer = centralFile(m, true);
         vxtest::PromptScript script;
-        const ReportData exchange = BuildExchangeReport(transfer, kMarch, SummaryNames::SubHospital, false);
+        const ReportData exchange =
+            BuildExchangeReport(transfer, kMarch, SummaryNames::SubHospital, false);
         const ReportData import = BuildImportSummary(transfer, kMarch);
         const QVariantMap a = reportRow(exchange.path);
         const QVariantMap b = reportRow(import.path);
@@ -133,7 +138,8 @@ private slots:
         vxtest::PromptScript script;
         QVERIFY(BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, false).built);
         script.box();
-        const ReportData failed = BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, true);
+        const ReportData failed =
+            BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, true);
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QVERIFY(!failed.built);
         QCOMPARE(script.last().caption, QString("Error Report"));

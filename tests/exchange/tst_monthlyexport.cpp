@@ -1,4 +1,6 @@
+#include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
+#include "exchange/checks/exportcheck.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchangesites.h"
@@ -12,6 +14,12 @@ using namespace exchangetest;
 namespace {
 
 const QDate kMarch(2024, 3, 1);
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
 
 ExportRequest request(TransferScope scope, const QString& folder, const QString& code = {}) {
     ExportRequest r;
@@ -204,6 +212,28 @@ private slots:
         QCOMPARE(file.count("OutpatientDiagnosisDtl2"), 0);
         QCOMPARE(file.count("OutpatientChargesDtl2"), 8);
         QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 1);
+    }
+
+    void checkBeforeExport() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        state().BuddhistEra = true;
+        n.stay(1, "N1", "1111111111111", "2024-03-01", "2024-03-03");
+        n.stay(2, "N1", "1111111111111", "2024-03-01", "2024-03-03", 1);  // one live stay: no pair
+        vxtest::PromptScript script;
+        QVERIFY(CheckDuplicatesBeforeExport(kMarch));
+        QVERIFY(script.finished());
+        QCOMPARE(readAll(n.file("TransferLog.txt")), EncodeWindows874("   - บันทึกสมบูรณ์") + "\r\n");
+        n.visit(1, "N1", "1111111111111", "2024-03-05 10:00:00");
+        n.visit(2, "N1", "1111111111111", "2024-03-05 10:00:00");
+        n.visit(3, "N1", "1111111111111", "2024-04-05 10:00:00");
+        script.box("Cancel");
+        QVERIFY(!CheckDuplicatesBeforeExport(kMarch));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().caption, QString("Export"));
+        QCOMPARE(script.last().text,
+                 "พบข้อมูลซ้ำ กรุณาตรวจสอบที่ " + n.file("TransferLog.txt") + "' \nต้องการนำส่งข้อมูลทั้งหมด ");
+        QCOMPARE(readAll(n.file("TransferLog.txt")),
+                 readAll(vxtest::fixturesFolder() + "/exchange/transferlog_export.txt"));
     }
 
     void failedDeliverySendsAndMarksNothing() {
