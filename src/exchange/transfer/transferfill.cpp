@@ -151,6 +151,11 @@ void copyTable(const QSqlDatabase& working, const TableRule& rule, const Transfe
 void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
                           const TransferContent& content, const TransferDescription& description,
                           const std::function<void(const QString& table)>& afterTable) {
+    // The working database is a fresh copy that a failure throws away: its
+    // writes need neither a journal on disk nor a sync before the zip reads it
+    // (the zip is made only after the connection has closed).
+    ExecuteSql(working, QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
+    ExecuteSql(working, QStringLiteral("PRAGMA main.synchronous = OFF"));
     ExecuteSql(working, QStringLiteral("ATTACH DATABASE ? AS ") + kYear, {yearFile});
     try {
         ExecuteSql(working, QStringLiteral("BEGIN"));
