@@ -240,6 +240,40 @@ private slots:
         QCOMPARE(StatusPanels::text(2), QString());
     }
 
+    // An import from another platform plugs in as a mode of its own.
+    void importModesPlugIn() {
+        Site m(kEditionMain, "M1", "MAIN");
+        QStringList ran;
+        RegisterExchangeMode({"FormImportInpatient",
+                              {QString(), "รับข้อมูลการรักษาผู้ป่วยในจากฐานข้อมูลอื่น"},
+                              ExchangeLayout::Import,
+                              "ZRN_ImportFromOther.zip|ZRN_ImportFromOther.zip",
+                              [&ran](FrmImportExport& w) {
+                                  ran << w.fileText();
+                                  w.setOkEnabled(false);
+                              },
+                              {}});
+        state().LanguageFlag = 0;
+        FrmImportExport* w = openExchange("FormImportInpatient");
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QString("Import / Export"));
+        QCOMPARE(w->findChild<QPushButton*>("btnCancel")->text(), QString("Cancel"));
+        QVERIFY(!w->findChild<QPushButton*>("btnCancel")->isHidden());
+        QVERIFY(!ToolbarButton(w->toolbarMenu(), 6)->isVisible());
+        QVERIFY(box(w, "editMonth")->isHidden());
+        const QString file = m.file("ZRN_ImportFromOther.zip");
+        vxtest::PromptScript script;
+        script.openFile(file);
+        w->findChild<QPushButton*>("btnFileList")->click();
+        QCOMPARE(script.last().details.value("filter").toString(),
+                 QString("ZRN_ImportFromOther.zip"));
+        pressOk(w);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(ran, QStringList{file});
+        QVERIFY(!okEnabled(w));
+        closeWindow(w);
+    }
+
     void requiredInputsAndTheYear_data() {
         QTest::addColumn<QString>("month");
         QTest::addColumn<bool>("folder");

@@ -152,8 +152,7 @@ std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
             }
         }
     }
-    QDir().mkpath(workFolder);
-    opened.folder = MakeWorkSubfolder(QStringLiteral("open"));
+    opened.folder = MakeWorkSubfolder(QStringLiteral("open"), workFolder);
     if (opened.folder.isEmpty() || !ExtractZipEntry(zipPath, entry, opened.folder, false, error)) {
         if (!opened.folder.isEmpty()) QDir(opened.folder).removeRecursively();
         return std::nullopt;
@@ -165,10 +164,10 @@ std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
 void RemoveTransferFiles(const QString& databasePath) {
     if (databasePath.isEmpty()) return;
     QFile::remove(databasePath);
-    const QFileInfo info(databasePath);
-    const QString folder = info.absolutePath();
+    const QString folder = QFileInfo(databasePath).absolutePath();
     // Only a folder this module made for the file goes with it.
-    if (QFileInfo(folder).absolutePath() == QDir(ExchangeWorkFolder()).absolutePath() &&
+    const QString name = QFileInfo(folder).fileName();
+    if ((name.startsWith(QLatin1String("open-")) || name.startsWith(QLatin1String("export-"))) &&
         QDir(folder).isEmpty())
         QDir().rmdir(folder);
 }
@@ -202,8 +201,8 @@ QString ExchangeWorkFolder() {
     return state().AppFolder + QStringLiteral("/Temp");
 }
 
-QString MakeWorkSubfolder(const QString& prefix) {
-    QDir work(ExchangeWorkFolder());
+QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
+    QDir work(parent.isEmpty() ? ExchangeWorkFolder() : parent);
     if (!work.exists() && !QDir().mkpath(work.path())) return QString();
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QString name =

@@ -68,7 +68,8 @@ bool CopyWholeFile(const QString& file, const QString& target, QString* error = 
 
 // The folder for work files of the exchange under the program folder.
 QString ExchangeWorkFolder();
-// A folder of its own under the work folder for one piece of work.
-QString MakeWorkSubfolder(const QString& prefix);
+// A folder of its own for one piece of work, under parent (the work folder
+// when empty); empty text when none can be made.
+QString MakeWorkSubfolder(const QString& prefix, const QString& parent = QString());
 
 }  // namespace vx

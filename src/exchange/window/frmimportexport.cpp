@@ -1,6 +1,7 @@
 #include "exchange/window/frmimportexport.h"
 
 #include "core/data/dataaccess.h"
+#include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
 #include "core/forms/controls.h"
 #include "core/pickers/folderpickerdialog.h"
@@ -151,7 +152,11 @@ void FrmImportExport::buildControls() {
     connect(btnFileList_, &QPushButton::clicked, this, &FrmImportExport::chooseFile);
     connect(btnCodeList_, &QToolButton::clicked, this, &FrmImportExport::pickHospital);
     connect(btnOk_, &QPushButton::clicked, this, &FrmImportExport::pressOk);
-    connect(btnCancel_, &QPushButton::clicked, this, [this] { closeFrame(); });
+    connect(btnCancel_, &QPushButton::clicked, this, [this] {
+        // A running import's open transaction is abandoned before the window goes.
+        if (InWriteTransaction(DataConnection())) RollbackWriteTransaction(DataConnection());
+        closeFrame();
+    });
     connect(btnReport_, &QPushButton::clicked, this, &FrmImportExport::PrintReport);
 }
 
@@ -426,8 +431,15 @@ void FrmImportExport::chooseFile() {
     }
     QString filter = mode_->fileFilter;
     const qsizetype bar = filter.indexOf(QLatin1Char('|'));
-    if (bar >= 0)
-        filter = filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + QLatin1Char(')');
+    // "Description|pattern" as the dialog reads it; a description that already
+    // names the pattern is the pattern the dialog uses.
+    if (bar >= 0) {
+        const QString pattern = filter.mid(bar + 1);
+        const QString description = filter.left(bar);
+        filter = description.contains(pattern)
+                     ? description
+                     : description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+    }
     const QString chosen =
         ChooseOpenFile(QStringLiteral("Select Source File"), state().AppFolder, filter);
     if (!chosen.isEmpty()) editFile_->setText(chosen);
@@ -458,8 +470,11 @@ void FrmImportExport::pressOk() {
     int fieldId = kMonthId;
     if (!CheckRequiredFields(fieldId)) return FocusField(fieldId);
     if (!mode_ || !mode_->run) return;
-    const bool import = isImport(mode_->layout);
-    if (!import) SetBusyCursor(kPointerHourglass);
+    // The imports from other platforms run without the hourglass so that their
+    // Cancel can be pressed; the old program's import keeps it.
+    const bool cancellable =
+        mode_->layout == ExchangeLayout::Import || mode_->layout == ExchangeLayout::ImportWithLog;
+    if (!cancellable) SetBusyCursor(kPointerHourglass);
     ShowStatusMessage(pick(QStringLiteral("Please wait ...."), QStringLiteral("กรุณารอสักครู่ ....")));
     mode_->run(*this);
     SetBusyCursor(kPointerDefault);
