@@ -178,6 +178,16 @@ private slots:
             QCOMPARE(m.count("ChronicDetail", "SubHospitalCode = 'N1'"), 2);
             QCOMPARE(m.count("GenerateTransaction", "SubHospitalCode = 'N1'"), 2);
             QCOMPARE(m.count("InpatientHdr"), 0);
+            // The file's Buddhist-era month is compared with the open service year.
+            state().ServiceYearNumber = 2023;
+            vxtest::PromptScript script;
+            script.openFile(zip).box().box();
+            w->findChild<QPushButton*>("btnFileList")->click();
+            pressOk(w);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+            QCOMPARE(script.last().text, QString("ข้อมูลที่นำเข้าต้องเป็นข้อมูลปีเดียวกับฐานข้อมูลปีที่เปิดอยู่"));
+            QVERIFY(okEnabled(w));
+            state().ServiceYearNumber = 2024;
             closeWindow(w);
         }
         // Main hospital to the agency, in each scope.
@@ -238,6 +248,26 @@ private slots:
         QVERIFY(QDir(m.file("SentData")).isEmpty());
         QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 0);
         QCOMPARE(StatusPanels::text(2), QString());
+    }
+
+    void scopeOptionsAndHospitalCode() {
+        Site m(kEditionMain, "M1", "MAIN");
+        m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+        FrmImportExport* w = openExchange("FormMainExport");
+        QVERIFY(w);
+        QVERIFY(!box(w, "editHospitalCode")->isEnabled());
+        w->findChild<QRadioButton*>("optSelect")->click();
+        typeInto(w, "editHospitalCode", "n1");
+        QCOMPARE(box(w, "editHospitalCode")->text(), QString("N1"));
+        QCOMPARE(shown(w, "editHospitalType"), QString("SUB"));
+        typeInto(w, "editHospitalCode", "X9");  // no such hospital: emptied without a word
+        QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+        typeInto(w, "editHospitalCode", "N1");
+        w->findChild<QRadioButton*>("optSupra")->click();
+        QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+        QVERIFY(shown(w, "editHospitalName").isEmpty());
+        QVERIFY(!box(w, "editHospitalCode")->isEnabled());
+        closeWindow(w);
     }
 
     // An import from another platform plugs in as a mode of its own.
