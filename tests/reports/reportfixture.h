@@ -8,6 +8,7 @@
 #include "core/files/reporthandoff.h"
 #include "core/state/sharedstate.h"
 #include "reports/layer/reportoutput.h"
+#include "reports/reportsregistration.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -123,6 +124,7 @@ inline void fillYear(const QSqlDatabase& db) {
 class ReportYear {
 public:
     ReportYear() {
+        vx::RegisterReportsWindows();
         vx::SharedState& s = vx::state();
         s.YearDbName = QStringLiteral("2567");
         s.CurrentServiceYear = QStringLiteral("2567");

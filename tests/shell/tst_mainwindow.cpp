@@ -4,6 +4,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "reports/frmreports.h"
+#include "reports/reportsregistration.h"
 #include "shell/mainwindow/frmmain.h"
 #include "shell/mainwindow/singleinstance.h"
 #include "support/promptscript.h"
@@ -336,6 +337,7 @@ void MainWindowTest::editErrorItemAddsPrivilegeRowOnce() {
 
 void MainWindowTest::chronicDiseaseReportHandsOverYearFiles() {
     auto w = start("ZRN44HM");
+    RegisterReportsWindows();  // the runner dialog RunReport shows
     openTemplateAsYear();
     QStringList dataFiles;
     QString templateName;
