@@ -104,7 +104,9 @@ void frmReports::PrintReportTo(int destination) {
             SetBusyCursor(0);
             return;
         }
-        auto prepared = std::make_unique<PreparedReport>(request_);
+        // The preview shows its first page as soon as it is laid out.
+        auto prepared = std::make_unique<PreparedReport>(request_, QString(), false);
+        prepared->renderer().layoutSome(1);
         SetBusyCursor(0);
         ReportPreviewDialog preview(std::move(prepared), title_->text(), this);
         Prompt::execDialog(&preview);

@@ -7,7 +7,8 @@
 
 namespace vx {
 
-PreparedReport::PreparedReport(const ReportRequest& request, const QString& reportFolder) {
+PreparedReport::PreparedReport(const ReportRequest& request, const QString& reportFolder,
+                               bool layOut) {
     if (!request.unappliedSelection.isEmpty())
         throw ReportTemplateError(
             QStringLiteral("The selection formula cannot be applied: reports take typed filters."),
@@ -17,7 +18,7 @@ PreparedReport::PreparedReport(const ReportRequest& request, const QString& repo
     source_ = std::make_unique<ReportSource>(template_, request);
     renderer_ = std::make_unique<ReportRenderer>(template_, request, source_->database(),
                                                  PageInfoFor(request, source_->database()));
-    renderer_->layout();
+    if (layOut) renderer_->layout();
 }
 
 PreparedReport::~PreparedReport() {

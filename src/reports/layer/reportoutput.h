@@ -15,10 +15,13 @@ namespace vx {
 // its data opened, its pages laid out. Throws ReportTemplateError.
 class PreparedReport {
 public:
-    explicit PreparedReport(const ReportRequest& request, const QString& reportFolder = QString());
+    // layOut false leaves the pages to be laid out as they are needed.
+    explicit PreparedReport(const ReportRequest& request, const QString& reportFolder = QString(),
+                            bool layOut = true);
     ~PreparedReport();
     ReportRenderer& renderer() { return *renderer_; }
     const ReportTemplate& report() const { return template_; }
+    QSqlDatabase database() const { return source_->database(); }
 
 private:
     ReportTemplate template_;

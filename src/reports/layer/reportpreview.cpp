@@ -2,6 +2,8 @@
 
 #include "reports/layer/reportoutput.h"
 
+#include "core/ui/prompt.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vx {
@@ -41,8 +44,18 @@ void ReportPageView::setZoom(double zoom) {
     zoom_ = qBound(0.25, zoom, 4.0);
     kept_.clear();
     keptOrder_.clear();
+    pagesGrew();
+}
+
+void ReportPageView::pagesGrew() {
+    const ReportRenderer& renderer = report_.renderer();
+    if (renderer.isLaidOut() && keptBeforeLastPage_) {
+        kept_.clear();
+        keptOrder_.clear();
+        keptBeforeLastPage_ = false;
+    }
     const QSize page = pagePixels();
-    setFixedSize(page.width() + 2 * kGap, kGap + report_.renderer().pageCount() * pageStride());
+    setFixedSize(page.width() + 2 * kGap, kGap + qMax(1, renderer.pageCount()) * pageStride());
     update();
 }
 
@@ -62,6 +75,7 @@ QImage ReportPageView::pageImage(int page) {
     painter.scale(scale, scale);
     report_.renderer().paintPage(painter, page);
     painter.end();
+    if (!report_.renderer().isLaidOut()) keptBeforeLastPage_ = true;
     ++pagesPainted_;
     kept_.insert(page, image);
     keptOrder_.append(page);
@@ -122,6 +136,22 @@ ReportPreviewDialog::ReportPreviewDialog(std::unique_ptr<PreparedReport> report,
             [this] { updatePageLabel(); });
     updatePageLabel();
     setWindowState(Qt::WindowMaximized);
+    // The rest of the pages are laid out while the first ones are already shown.
+    QTimer::singleShot(0, this, &ReportPreviewDialog::layOutMore);
+}
+
+void ReportPreviewDialog::layOutMore() {
+    ReportRenderer& renderer = report_->renderer();
+    bool more = false;
+    try {
+        more = renderer.layoutSome(20);
+    } catch (const ReportTemplateError& error) {
+        PlatformMessageBox(ReportFailureText(error), QString(), QStringLiteral("critical"));
+        return;
+    }
+    view_->pagesGrew();
+    updatePageLabel();
+    if (more) QTimer::singleShot(0, this, &ReportPreviewDialog::layOutMore);
 }
 
 ReportPreviewDialog::~ReportPreviewDialog() = default;
@@ -132,7 +162,11 @@ int ReportPreviewDialog::pageCount() const {
 
 void ReportPreviewDialog::updatePageLabel() {
     const int page = view_->pageAt(scroll_->verticalScrollBar()->value() + 1);
-    pageLabel_->setText(QStringLiteral("หน้า %1 / %2").arg(page + 1).arg(pageCount()));
+    const bool all = report_->renderer().isLaidOut();
+    pageLabel_->setText(QStringLiteral("หน้า %1 / %2%3")
+                            .arg(page + 1)
+                            .arg(pageCount())
+                            .arg(all ? QString() : QStringLiteral("…")));
 }
 
 }  // namespace vx

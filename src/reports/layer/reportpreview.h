@@ -23,6 +23,9 @@ public:
     void setZoom(double zoom);
     double zoom() const { return zoom_; }
     int pageAt(int y) const;
+    // Fits the view to the pages laid out so far; the pages painted before the
+    // last was laid out are painted again (their footers now know the count).
+    void pagesGrew();
     int pagesPainted() const { return pagesPainted_; }
     // The page as the view shows it (painted when not yet kept).
     QImage pageImage(int page);
@@ -37,6 +40,7 @@ private:
     PreparedReport& report_;
     double zoom_ = 1.25;
     QMap<int, QImage> kept_;
+    bool keptBeforeLastPage_ = false;
     QList<int> keptOrder_;
     int pagesPainted_ = 0;
 };
@@ -53,6 +57,7 @@ public:
 
 private:
     void updatePageLabel();
+    void layOutMore();
 
     std::unique_ptr<PreparedReport> report_;
     ReportPageView* view_ = nullptr;

@@ -155,7 +155,9 @@ ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest
     }
 }
 
-ReportRenderer::~ReportRenderer() = default;
+ReportRenderer::~ReportRenderer() {
+    layoutQuery_.reset();
+}
 
 void ReportRenderer::prepareSql(const ReportRequest& request) {
     const SqlDialect dialect(db_);
@@ -409,7 +411,9 @@ void ReportRenderer::paintFooter(QPainter* painter, int page) const {
     painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                       QStringLiteral("พิมพ์วันที่ ") + info_.printDate);
     painter->drawText(line, Qt::AlignRight | Qt::AlignVCenter,
-                      QStringLiteral("หน้า %1 / %2").arg(page + 1).arg(pageCount()));
+                      QStringLiteral("หน้า %1 / %2")
+                          .arg(page + 1)
+                          .arg(laidOut_ ? QString::number(pageCount()) : QStringLiteral("…")));
 }
 
 void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y) const {
@@ -517,22 +521,37 @@ bool ReportRenderer::runPage(QPainter* painter, State& state, QSqlQuery& query, 
 }
 
 void ReportRenderer::layout() {
-    pageStarts_.clear();
-    rowCount_ = 0;
-    QSqlQuery query(db_);
-    openQuery(query);
-    State state;
-    bool more = true;
-    while (more) {
-        pageStarts_.push_back(state);
-        more = runPage(nullptr, state, query, int(pageStarts_.size()) - 1);
+    while (layoutSome(1 << 20)) {
     }
-    rowCount_ = state.grand.count;
-    laidOut_ = true;
+}
+
+bool ReportRenderer::layoutSome(int pages) {
+    if (laidOut_) return false;
+    if (!layoutQuery_) {
+        pageStarts_.clear();
+        layoutQuery_ = std::make_unique<QSqlQuery>(db_);
+        openQuery(*layoutQuery_);
+        layoutState_ = std::make_unique<State>();
+    }
+    for (int n = 0; n < pages; ++n) {
+        pageStarts_.push_back(*layoutState_);
+        if (!runPage(nullptr, *layoutState_, *layoutQuery_, int(pageStarts_.size()) - 1)) {
+            rowCount_ = layoutState_->grand.count;
+            laidOut_ = true;
+            layoutQuery_.reset();
+            layoutState_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReportRenderer::layoutThrough(int page) {
+    while (!laidOut_ && pageCount() <= page) layoutSome(1);
 }
 
 void ReportRenderer::paintPage(QPainter& painter, int page) {
-    if (!laidOut_) layout();
+    layoutThrough(page);
     if (page < 0 || page >= pageCount()) return;
     State state = pageStarts_.at(size_t(page));
     QSqlQuery query(db_);

@@ -33,7 +33,9 @@ struct ReportPageInfo {
 // layout() reads the query once, without painting, and keeps for each page only
 // where it starts (the row reached, the open groups, the running totals), so
 // memory does not grow with the rows; paintPage() reads the query again from
-// that row on. Painting every page in order (paintAll) reads it once more.
+// that row on. Painting every page in order (paintAll) reads it once more. The
+// preview lays pages out a few at a time (layoutSome), so its first page shows
+// before the last is known; until then a footer says "page x / …".
 class ReportRenderer {
 public:
     // Throws ReportTemplateError when the query cannot be run.
@@ -43,7 +45,14 @@ public:
     ReportRenderer(const ReportRenderer&) = delete;
     ReportRenderer& operator=(const ReportRenderer&) = delete;
 
+    // Lays out every page.
     void layout();
+    // Lays out up to pages further pages; false once the last page is laid out.
+    bool layoutSome(int pages);
+    // Lays out the pages up to page (or all there are).
+    void layoutThrough(int page);
+    bool isLaidOut() const { return laidOut_; }
+    // The pages laid out so far (all of them once isLaidOut()).
     int pageCount() const;
     QSizeF pageSize() const;  // points
     bool landscape() const { return report_.landscape; }
@@ -95,6 +104,8 @@ private:
     QList<int> groupIndex_;
     std::vector<std::unique_ptr<QSqlQuery>> subqueries_;
     std::vector<State> pageStarts_;
+    std::unique_ptr<QSqlQuery> layoutQuery_;
+    std::unique_ptr<State> layoutState_;
     qint64 rowCount_ = 0;
     bool laidOut_ = false;
 };
