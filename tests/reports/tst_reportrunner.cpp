@@ -126,8 +126,13 @@ void ReportRunnerTest::previewRunsAgainAndPaintsOnlyWhatIsSeen() {
         QVERIFY(preview);
         titles << preview->windowTitle();
         QVERIFY(preview->windowState() & Qt::WindowMaximized);
+        const QString firstLabel = preview->findChild<QLabel*>("PageLabel")->text();
+        QVERIFY2(firstLabel.endsWith("…"),
+                 qPrintable(firstLabel));  // shown before the last page is known
+        QTRY_VERIFY(preview->allPagesLaidOut());
         pageCounts << preview->pageCount();
-        QApplication::processEvents();
+        QCOMPARE(preview->findChild<QLabel*>("PageLabel")->text(),
+                 QString("หน้า 1 / %1").arg(pageCounts.last()));
         const QImage first = preview->pageView()->pageImage(0);
         QVERIFY(!first.isNull());
         painted << preview->pageView()->pagesPainted();

@@ -156,6 +156,10 @@ void ReportPreviewDialog::layOutMore() {
 
 ReportPreviewDialog::~ReportPreviewDialog() = default;
 
+bool ReportPreviewDialog::allPagesLaidOut() const {
+    return report_->renderer().isLaidOut();
+}
+
 int ReportPreviewDialog::pageCount() const {
     return report_->renderer().pageCount();
 }

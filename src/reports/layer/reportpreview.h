@@ -54,6 +54,7 @@ public:
     ~ReportPreviewDialog() override;
     ReportPageView* pageView() const { return view_; }
     int pageCount() const;
+    bool allPagesLaidOut() const;
 
 private:
     void updatePageLabel();
