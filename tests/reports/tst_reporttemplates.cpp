@@ -2,7 +2,9 @@
 // reach, rendered to PDF from a fixture year and read back as text.
 
 #include "reportfixture.h"
+#include "reports/layer/reportpreview.h"
 #include "reports/query/reportprints.h"
+#include "support/promptscript.h"
 
 #include <QTest>
 
@@ -207,8 +209,8 @@ void ReportTemplatesTest::exchangeSummaryFromItsDataFile() {
         db.close();
     }
     QSqlDatabase::removeDatabase("rpt");
+    // The exchange windows pass the template and the data file, nothing else.
     ReportRequest request;
-    request.title = "ImportExportInformation";
     request.templateName = "ImportExportInformation";
     request.locations = {file};
     int pages = 0;
@@ -220,6 +222,21 @@ void ReportTemplatesTest::exchangeSummaryFromItsDataFile() {
           QString("จำนวนผู้ป่วยเรื้อรังที่ลงทะเบียน 12 ราย")})
         QVERIFY2(text.contains(s), qPrintable(s + "\n---\n" + text));
     QVERIFY(!text.contains("รวมทั้งสิ้น"));
+
+    // From its report command, straight to the preview.
+    int previewPages = 0;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        auto* preview = qobject_cast<ReportPreviewDialog*>(d);
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QString("สรุปข้อมูลการรับส่งข้อมูลประจำเดือน"));
+        QTRY_VERIFY(preview->allPagesLaidOut());
+        previewPages = preview->pageCount();
+        QVERIFY(!preview->pageView()->pageImage(0).isNull());
+    });
+    PreviewReport(request);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(previewPages, 1);
 }
 
 void ReportTemplatesTest::mainWindowChronicListThroughTextHandOver() {

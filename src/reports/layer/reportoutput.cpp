@@ -1,6 +1,10 @@
 #include "reports/layer/reportoutput.h"
 
 #include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "reports/layer/reportpreview.h"
+
+#include <QApplication>
 
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
@@ -43,6 +47,18 @@ void PrintReport(const ReportRequest& request, const QString& reportFolder) {
         throw ReportTemplateError(QStringLiteral("No default printer is set up on this computer."),
                                   ReportErrorNumber::Printer);
     prepared.renderer().paintAll(*printer);
+}
+
+void PreviewReport(const ReportRequest& request) {
+    try {
+        auto prepared = std::make_unique<PreparedReport>(request, QString(), false);
+        prepared->renderer().layoutSome(1);
+        const QString title = request.title.isEmpty() ? prepared->report().title : request.title;
+        ReportPreviewDialog preview(std::move(prepared), title, QApplication::activeWindow());
+        Prompt::execDialog(&preview);
+    } catch (const ReportTemplateError& error) {
+        PlatformMessageBox(ReportFailureText(error), QString(), QStringLiteral("critical"));
+    }
 }
 
 QString ReportFailureText(const ReportTemplateError& error) {

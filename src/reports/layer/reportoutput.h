@@ -36,6 +36,10 @@ int RenderReportToPdf(const ReportRequest& request, const QString& pdfPath,
 // Paints the request's pages on the default printer; throws ReportTemplateError,
 // also when there is no default printer.
 void PrintReport(const ReportRequest& request, const QString& reportFolder = QString());
+// Shows the request's pages in the preview window (maximised), as a window with
+// a report control of its own does (the exchange summary): no runner dialog. A
+// failure is told in a critical message box "(number)description".
+void PreviewReport(const ReportRequest& request);
 // The "(number)description" text of a failure.
 QString ReportFailureText(const ReportTemplateError& error);
 

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -135,6 +136,8 @@ ReportPreviewDialog::ReportPreviewDialog(std::unique_ptr<PreparedReport> report,
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { updatePageLabel(); });
     updatePageLabel();
+    // Where no window manager maximises it, the window takes the screen itself.
+    if (const QScreen* where = screen()) setGeometry(where->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     // The rest of the pages are laid out while the first ones are already shown.
     QTimer::singleShot(0, this, &ReportPreviewDialog::layOutMore);
