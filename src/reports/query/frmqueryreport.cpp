@@ -30,7 +30,7 @@ const QString kChronic = QStringLiteral("Query Report :: ผู้ป่วย�
 constexpr int kRowHeight = 315;
 constexpr int kWidth = 6300;
 constexpr int kLabelLeft = 120;
-constexpr int kBoxLeft = 1700;
+constexpr int kBoxLeft = 1950;  // the Thai labels need the room
 const QColor kPaleYellow(255, 255, 224);
 
 QString captionOf(const QString& key) {
@@ -100,9 +100,10 @@ QToolButton* FrmQueryReport::addPickButton(QWidget* parent, const QString& name,
 
 void FrmQueryReport::buildControls() {
     frameMonth_ = makeFrame(this, QStringLiteral("FrameMonth"), 650);
-    labelMonth_ = addLabel(frameMonth_, QStringLiteral("LabelMonth"), kLabelLeft, 1500);
+    labelMonth_ = addLabel(frameMonth_, QStringLiteral("LabelMonth"), kLabelLeft, 1800);
     month_ = addBox(frameMonth_, QStringLiteral("editMonth"), kBoxLeft, 1000);
-    QToolButton* monthButton = addPickButton(frameMonth_, QStringLiteral("btnMonthList"), 2720);
+    QToolButton* monthButton =
+        addPickButton(frameMonth_, QStringLiteral("btnMonthList"), kBoxLeft + 1020);
     frameMonth_->setVisible(false);
 
     frameDate_ = makeFrame(this, QStringLiteral("FrameDate"), 990);
@@ -120,29 +121,30 @@ void FrmQueryReport::buildControls() {
     hospitalCode_ = MakeTextBox(this, QStringLiteral("editHospitalCode"));
     hospitalCode_->setGeometry(TwipsRect(kBoxLeft, 1335, 1000, kRowHeight));
     hospitalCode_->setFrame(false);
-    btnHospitalList_ = addPickButton(this, QStringLiteral("btnHospitalList"), 2720, 1335);
-    hospitalName_ = addLabel(this, QStringLiteral("editHospitalName"), 3100, 3100, 1335);
+    btnHospitalList_ =
+        addPickButton(this, QStringLiteral("btnHospitalList"), kBoxLeft + 1020, 1335);
+    hospitalName_ = addLabel(this, QStringLiteral("editHospitalName"), kBoxLeft + 1400, 2800, 1335);
     paintPale(hospitalName_);
 
     frameTr_ = makeFrame(this, QStringLiteral("FrameTr"), 1680);
-    labelTr_ = addLabel(frameTr_, QStringLiteral("LabelTr"), kLabelLeft, 1500);
+    labelTr_ = addLabel(frameTr_, QStringLiteral("LabelTr"), kLabelLeft, 1800);
     fromTrNo_ = addBox(frameTr_, QStringLiteral("editFromTrNo"), kBoxLeft, 1000);
-    labelTo_ = addLabel(frameTr_, QStringLiteral("LabelTo"), 2800, 400);
-    toTrNo_ = addBox(frameTr_, QStringLiteral("editToTrNo"), 3250, 1000);
+    labelTo_ = addLabel(frameTr_, QStringLiteral("LabelTo"), kBoxLeft + 1100, 400);
+    toTrNo_ = addBox(frameTr_, QStringLiteral("editToTrNo"), kBoxLeft + 1550, 1000);
 
-    labelCardNo_ = addLabel(this, QStringLiteral("LabelCardNo"), kLabelLeft, 1500, 2025);
+    labelCardNo_ = addLabel(this, QStringLiteral("LabelCardNo"), kLabelLeft, 1800, 2025);
     cardNo_ = MakeTextBox(this, QStringLiteral("editCardNo"));
     cardNo_->setGeometry(TwipsRect(kBoxLeft, 2025, 1800, kRowHeight));
     cardNo_->setFrame(false);
-    btnPatientList_ = addPickButton(this, QStringLiteral("btnPatientList"), 3520, 2025);
-    patientName_ = addLabel(this, QStringLiteral("editInpatientName"), kBoxLeft, 4400, 2370);
+    btnPatientList_ = addPickButton(this, QStringLiteral("btnPatientList"), kBoxLeft + 1820, 2025);
+    patientName_ = addLabel(this, QStringLiteral("editInpatientName"), kBoxLeft, 4150, 2370);
     paintPale(patientName_);
 
     frameOrder_ = makeFrame(this, QStringLiteral("FrameOrder"), 2730, 360);
     optByDate_ = MakeOption(frameOrder_, QStringLiteral("optByDate"), QStringLiteral("โดยวันที่"),
                             TwipsRect(kBoxLeft, 0, 1400, 360));
     optByPatient_ = MakeOption(frameOrder_, QStringLiteral("optByPatient"),
-                               QStringLiteral("โดยผู้ป่วย"), TwipsRect(3200, 0, 1600, 360));
+                               QStringLiteral("โดยผู้ป่วย"), TwipsRect(kBoxLeft + 1500, 0, 1600, 360));
     auto* order = new QButtonGroup(this);
     order->addButton(optByDate_);
     order->addButton(optByPatient_);
