@@ -1,9 +1,12 @@
 #include "reports/frmreports.h"
 
-#include "core/files/reporthandoff.h"
 #include "core/state/sharedstate.h"
-#include "core/ui/msgbox.h"
+#include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
+#include "reports/layer/reportoutput.h"
+#include "reports/layer/reportpreview.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +19,11 @@ namespace vx {
 frmReports::frmReports(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmReports"));
     setWindowTitle(QStringLiteral("Report"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     buildLayout();
     centreOnScreen();
-    takeExchangeSlots();
+    LoadReportParameters();
 }
 
 void frmReports::setTitleText(const QString& text) {
@@ -28,15 +33,9 @@ void frmReports::setReportFileText(const QString& text) {
     reportName_->setText(text);
 }
 
-void frmReports::takeExchangeSlots() {
-    const QVariantList report = AsList(ExchangeSlot(1));
-    templatePath_ = report.value(0).toString();
-    selectionFormula_ = report.value(2).toString();
-    dataFiles_ = AsList(ExchangeSlot(2));
-    connectionText_ = dataFiles_.value(0).toString();
-    formulas_ = AsList(ExchangeSlot(3));
-    sortFields_ = AsList(ExchangeSlot(4));
-    subreports_ = AsList(ExchangeSlot(5));
+void frmReports::LoadReportParameters() {
+    const QVariant parked = ExchangeSlot(1);
+    if (parked.canConvert<ReportRequest>()) request_ = parked.value<ReportRequest>();
     ClearExchangeSlots();
 }
 
@@ -53,6 +52,14 @@ QPushButton* addButton(QHBoxLayout* row, const QString& name, const QString& tex
 
 void frmReports::buildLayout() {
     auto* layout = new QVBoxLayout(this);
+    auto* banner = new QLabel(QStringLiteral("Report Writer"));
+    banner->setObjectName(QStringLiteral("Banner"));
+    QFont large = banner->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    large.setBold(true);
+    banner->setFont(large);
+    banner->setAlignment(Qt::AlignCenter);
+    layout->addWidget(banner);
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("TtlMessage"));
     QFont bold = title_->font();
@@ -64,15 +71,20 @@ void frmReports::buildLayout() {
     layout->addWidget(reportName_);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* output :
-         {addButton(buttons, QStringLiteral("cmdWindow"), QStringLiteral("Window")),
-          addButton(buttons, QStringLiteral("cmdPrinter"), QStringLiteral("Printer")),
-          addButton(buttons, QStringLiteral("cmdFile"), QStringLiteral("File"))})
-        connect(output, &QPushButton::clicked, this, &frmReports::tellOutputNotReady);
+    QPushButton* printer =
+        addButton(buttons, QStringLiteral("BtnPrint"), QStringLiteral("Printer"));
+    QPushButton* preview =
+        addButton(buttons, QStringLiteral("BtnPreview"), QStringLiteral("Preview"));
+    // Output to a file is not offered; the button is kept hidden.
+    QPushButton* file = addButton(buttons, QStringLiteral("BtnFile"), QStringLiteral("File"));
+    file->setVisible(false);
     buttons->addStretch();
-    QPushButton* close = addButton(buttons, QStringLiteral("cmdClose"), QStringLiteral("Close"));
+    QPushButton* close = addButton(buttons, QStringLiteral("BtnClose"), QStringLiteral("Close"));
+    connect(preview, &QPushButton::clicked, this, [this] { PrintReportTo(0); });
+    connect(printer, &QPushButton::clicked, this, [this] { PrintReportTo(1); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     layout->addLayout(buttons);
+    setMinimumWidth(TwipsToPixels(6000));
 }
 
 void frmReports::centreOnScreen() {
@@ -84,13 +96,32 @@ void frmReports::centreOnScreen() {
     move(frame.topLeft());
 }
 
-void frmReports::tellOutputNotReady() {
-    ShowMessage(BoxOk,
-                QStringLiteral("Sending a report to the window, the printer or a file is not "
-                               "available yet: it comes with the report layer."),
-                QStringLiteral("ยังไม่สามารถแสดงรายงานทางหน้าจอ เครื่องพิมพ์ หรือแฟ้มได้ "
-                               "ส่วนนี้จะมาพร้อมกับระบบรายงาน"),
-                QStringLiteral("Report"));
+void frmReports::PrintReportTo(int destination) {
+    SetBusyCursor(11);
+    try {
+        if (destination == 1) {
+            PrintReport(request_);
+            SetBusyCursor(0);
+            return;
+        }
+        // The preview shows its first page as soon as it is laid out.
+        auto prepared = std::make_unique<PreparedReport>(request_, QString(), false);
+        prepared->renderer().layoutSome(1);
+        SetBusyCursor(0);
+        ReportPreviewDialog preview(std::move(prepared), title_->text(), this);
+        Prompt::execDialog(&preview);
+    } catch (const ReportTemplateError& error) {
+        SetBusyCursor(0);
+        PlatformMessageBox(ReportFailureText(error), QString(), QStringLiteral("critical"));
+    }
+}
+
+void ShowReportRunner(const ReportRequest& request) {
+    frmReports dialog(QApplication::activeWindow());
+    dialog.setTitleText(request.title);
+    dialog.setReportFileText(QStringLiteral("Report File: ") +
+                             ReportTemplatePath(state().ReportFolder, request.templateName));
+    Prompt::execDialog(&dialog);
 }
 
 }  // namespace vx

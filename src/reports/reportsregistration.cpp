@@ -1,9 +1,16 @@
 #include "reports/reportsregistration.h"
 
 #include "core/dispatch/formregistry.h"
+#include "core/files/reporthandoff.h"
+#include "reports/frmreports.h"
+#include "reports/query/frmqueryreport.h"
 
 namespace vx {
 
-void RegisterReportsWindows() {}
+void RegisterReportsWindows() {
+    SetReportRunner(&ShowReportRunner);
+    FormRegistry::registerWindowClass(QStringLiteral("frmQueryReport"),
+                                      [] { return new FrmQueryReport; });
+}
 
 }  // namespace vx

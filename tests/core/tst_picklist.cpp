@@ -1,4 +1,5 @@
 #include "core/dispatch/privileges.h"
+#include "core/files/reporthandoff.h"
 #include "core/picklist/frmeditpopup.h"
 #include "core/picklist/picklist.h"
 #include "core/picklist/pickquery.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlError>
@@ -883,7 +885,12 @@ void PickListTest::printAsksFirst_data() {
 
 void PickListTest::printAsksFirst() {
     QFETCH(QString, answer);
-    QFile::remove(PickListPdfFile());
+    const QString printed = files_.filePath("printer.pdf");
+    QFile::remove(printed);
+    // The default printer of the test writes what it is sent into a file.
+    vx::SetPrinterFactory([printed] {
+        return std::unique_ptr<QPagedPaintDevice>(std::make_unique<QPdfWriter>(printed));
+    });
     vxtest::PromptScript script;
     script.dialog([](QDialog* d) {
         QTest::keyClick(searchBox(d), Qt::Key_Down);
@@ -900,7 +907,8 @@ void PickListTest::printAsksFirst() {
     QCOMPARE(asked.caption, QString("Print"));
     QCOMPARE(asked.icon, QString("information"));
     QCOMPARE(asked.buttons, (QStringList{"Ok", "Cancel"}));
-    QFile pdf(PickListPdfFile());
+    vx::SetPrinterFactory({});
+    QFile pdf(printed);
     QCOMPARE(pdf.exists(), answer == "Ok");
     if (pdf.exists()) {
         QVERIFY(pdf.open(QIODevice::ReadOnly));

@@ -4,6 +4,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "reports/frmreports.h"
+#include "reports/reportsregistration.h"
 #include "shell/mainwindow/frmmain.h"
 #include "shell/mainwindow/singleinstance.h"
 #include "support/promptscript.h"
@@ -336,25 +337,27 @@ void MainWindowTest::editErrorItemAddsPrivilegeRowOnce() {
 
 void MainWindowTest::chronicDiseaseReportHandsOverYearFiles() {
     auto w = start("ZRN44HM");
+    RegisterReportsWindows();  // the runner dialog RunReport shows
     openTemplateAsYear();
-    QVariantList dataFiles;
-    QString templatePath;
+    QStringList dataFiles;
+    QString templateName;
     vxtest::PromptScript script;
     script.dialog([&](QDialog* d) {
         auto* report = qobject_cast<frmReports*>(d);
         QVERIFY(report);
-        dataFiles = report->dataFiles();
-        templatePath = report->templatePath();
+        dataFiles = report->request().locations;
+        templateName = report->request().templateName;
         QCOMPARE(d->findChild<QLabel*>("TtlMessage")->text(), QString::fromUtf8("ข้อมูลโรคเรื้อรัง"));
-        QCOMPARE(report->formulas().size(), 3);
-        QCOMPARE(report->sortFields().size(), 1);
-        QVERIFY(report->subreports().isEmpty());
+        QVERIFY(report->request().parameters.isEmpty());
+        QVERIFY(report->request().sortFields.isEmpty());
+        QVERIFY(report->request().filter.isEmpty());
+        QVERIFY(report->request().subreports.isEmpty());
     });
     w->menuClicked("mnuReportChronicPatientItem", 5);
-    QCOMPARE(templatePath, folder_->file("Report/ChronicDisease.rpt"));
+    QCOMPARE(templateName, QString("ChronicDisease"));
     QCOMPARE(dataFiles.size(), 6);
-    QCOMPARE(dataFiles.first().toString(), folder_->file("2557/ZRN_Data.mdb"));
-    QCOMPARE(dataFiles.last().toString(), folder_->file("ZRN_System.MDB"));
+    QCOMPARE(dataFiles.first(), folder_->file("2557/ZRN_Data.mdb"));
+    QCOMPARE(dataFiles.last(), folder_->file("ZRN_System.MDB"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 

@@ -100,6 +100,16 @@ QString SqlDialect::monthOf(const QString& expr) const {
     return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(expr);
 }
 
+QString SqlDialect::yearOf(const QString& expr) const {
+    if (isSqlite()) return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(expr);
+    return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(expr);
+}
+
+QString SqlDialect::dateOf(const QString& expr) const {
+    if (isSqlite()) return QStringLiteral("substr(%1, 1, 10)").arg(expr);
+    return QStringLiteral("CAST(%1 AS date)").arg(expr);
+}
+
 QString SqlDialect::numericValue(const QString& expr) const {
     if (isSqlite())
         return QStringLiteral(

@@ -35,6 +35,10 @@ public:
     QString limit(int rows) const;
     // The calendar month (1 to 12) of a date or date-time expression.
     QString monthOf(const QString& expr) const;
+    // The calendar year of a date or date-time expression.
+    QString yearOf(const QString& expr) const;
+    // The day of a date or date-time expression, comparable with a bound date.
+    QString dateOf(const QString& expr) const;
     // The numeric value of a text code of digits, for ordering ("10" after "9");
     // Null for a text that is not all digits.
     QString numericValue(const QString& expr) const;

@@ -2,6 +2,7 @@
 
 #include "core/ui/windowhelpers.h"
 
+#include "core/files/reporthandoff.h"
 #include "core/picklist/picklist.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
@@ -14,9 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -61,14 +61,6 @@ QString wrongTypeThai() {
 }
 
 }  // namespace
-
-QString PickListPdfFile() {
-    const QString folder = state().AppFolder.isEmpty()
-                               ? QDir::tempPath()
-                               : QDir(state().AppFolder).filePath(QStringLiteral("Temp"));
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("PickListRecord.pdf"));
-}
 
 FrmEditPopUp::FrmEditPopUp(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -395,22 +387,20 @@ void FrmEditPopUp::print() {
         QStringLiteral("information"), {QStringLiteral("Ok"), QStringLiteral("Cancel")});
     if (answer != QLatin1String("Ok")) return;
 
-    QPrinter printer(QPrinter::HighResolution);
-    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-    // A scripted run never reaches a real printer.
-    if (defaultPrinter.isNull() || Prompt::scripted()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(PickListPdfFile());
-    } else {
-        printer.setPrinterName(defaultPrinter.printerName());
+    // Straight to the default printer, never into a file.
+    const std::unique_ptr<QPagedPaintDevice> printer = OpenDefaultPrinter();
+    if (!printer) {
+        PlatformMessageBox(QStringLiteral("No default printer is set up on this computer."),
+                           QStringLiteral("Print"), QStringLiteral("critical"));
+        return;
     }
-    printer.setFullPage(true);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
     QPainter painter;
-    if (!painter.begin(&printer)) return;
+    if (!painter.begin(printer.get())) return;
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(10);
     painter.setFont(font);
-    const double perTwip = printer.resolution() / 1440.0;
+    const double perTwip = printer->logicalDpiY() / 1440.0;
     const int left = qRound(kPrintMargin * perTwip);
     int baseline = qRound(kPrintMargin * perTwip) + painter.fontMetrics().ascent();
     for (const QString& line : printLines()) {

@@ -16,9 +16,6 @@ class QTableView;
 
 namespace vx {
 
-// Where the list prints when there is no printer to print on.
-QString PickListPdfFile();
-
 // The pick list's modal window. It lives for one call of ShowPickList.
 class FrmEditPopUp : public QDialog {
     Q_OBJECT

@@ -1,0 +1,609 @@
+#include "reports/layer/reportrenderer.h"
+
+#include "core/data/sqldialect.h"
+#include "core/state/sharedstate.h"
+#include "core/values/amounts.h"
+#include "reports/layer/reportfilter.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+namespace vx {
+
+namespace {
+
+constexpr double kMargin = 28;
+constexpr double kBodyFont = 8.5;
+constexpr double kLine = kBodyFont * 1.55;
+constexpr double kTitleFont = 14;
+constexpr double kFooterHeight = 22;
+constexpr double kSubIndent = 24;
+
+// Fonts are sized in page points; pixel sizes keep them independent of the device.
+QFont pageFont(double points, bool bold = false) {
+    QFont font;
+    // Noto places Thai tone marks without substituting unmapped glyphs, so a PDF
+    // keeps every character readable; Loma is the fallback of the Thai fonts.
+    font.setFamilies(
+        {QStringLiteral("Loma"), QStringLiteral("Garuda"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(qMax(1, qRound(points)));
+    font.setBold(bold);
+    return font;
+}
+
+bool isNumeric(const QString& format) {
+    return format == QLatin1String("amount") || format == QLatin1String("number") ||
+           format == QLatin1String("integer");
+}
+
+QStringList placeholderNames(const QString& sql) {
+    static const QRegularExpression pattern(QStringLiteral(R"((?<![:\w]):([A-Za-z_]\w*))"));
+    QStringList names;
+    auto it = pattern.globalMatch(sql);
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1);
+        if (!names.contains(name)) names << name;
+    }
+    return names;
+}
+
+QVariant caseInsensitive(const QVariantMap& map, const QString& name) {
+    const auto exact = map.constFind(name);
+    if (exact != map.cend()) return exact.value();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+    return QVariant();
+}
+
+qint64 hundredths(const QVariant& value) {
+    return AmountSatang(value);
+}
+
+QString totalText(qint64 hundredths, const QString& format) {
+    if (format == QLatin1String("amount")) return FormatSatang(hundredths);
+    return FormatReportValue(double(hundredths) / 100.0, format);
+}
+
+}  // namespace
+
+struct ReportRenderer::Block {
+    enum class Kind { GroupHeader, Detail, GroupFooter, GrandTotal, Closing, Empty };
+    Kind kind = Kind::Detail;
+    int level = 0;
+    QVariantList row;
+    QStringList lines;  // header text, sublines, closing lines
+    Totals totals;
+};
+
+struct ReportRenderer::State {
+    qint64 fetched = 0;
+    bool exhausted = false;
+    bool finished = false;
+    bool hasLookahead = false;
+    QVariantList lookahead;
+    int openLevels = 0;
+    QList<QVariantList> keys;
+    QList<Totals> groupTotals;
+    Totals grand;
+    std::deque<Block> pending;
+};
+
+ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest& request,
+                               QSqlDatabase db, const ReportPageInfo& info)
+    : report_(report), db_(std::move(db)), info_(info) {
+    if (info_.title.isEmpty()) info_.title = report_.title;
+    prepareSql(request);
+
+    QVariantMap headingValues = parameters_;
+    if (!report_.headingQuery.isEmpty()) {
+        QSqlQuery heading(db_);
+        heading.setForwardOnly(true);
+        if (!heading.prepare(report_.headingQuery))
+            throw ReportTemplateError(QStringLiteral("The report's heading query failed: ") +
+                                      heading.lastError().text());
+        for (const QString& name : placeholderNames(report_.headingQuery))
+            heading.bindValue(QLatin1Char(':') + name, caseInsensitive(headingValues, name));
+        if (!heading.exec())
+            throw ReportTemplateError(QStringLiteral("The report's heading query failed: ") +
+                                      heading.lastError().text());
+        if (heading.next()) {
+            const QSqlRecord record = heading.record();
+            for (int i = 0; i < record.count(); ++i)
+                headingValues.insert(record.fieldName(i), heading.value(i));
+            const QVariant hospital =
+                caseInsensitive(headingValues, QStringLiteral("HospitalName"));
+            if (!hospital.isNull()) info_.hospital = hospital.toString();
+        }
+    }
+    for (const QString& line : report_.headingLines)
+        headingLines_ << FillPlaceholders(line, headingValues);
+    for (const QString& line : report_.closingLines)
+        closingLines_ << FillPlaceholders(line, headingValues);
+
+    // The result's columns, found by name without regard to case.
+    QSqlQuery probe(db_);
+    openQuery(probe);
+    const QSqlRecord record = probe.record();
+    for (int i = 0; i < record.count(); ++i) fieldNames_ << record.fieldName(i);
+    auto indexOf = [&](const QString& field) {
+        const int index = record.indexOf(field);
+        if (index < 0)
+            throw ReportTemplateError(QStringLiteral("The report template ") + report_.name +
+                                      QStringLiteral(" names a column its query lacks: ") + field);
+        return index;
+    };
+    for (const ReportColumn& column : report_.columns) columnIndex_ << indexOf(column.field);
+    for (const ReportGroup& group : report_.groups) groupIndex_ << indexOf(group.field);
+    for (const ReportSubreport& sub : report_.subreports) {
+        auto query = std::make_unique<QSqlQuery>(db_);
+        query->setForwardOnly(true);
+        if (!query->prepare(sub.query))
+            throw ReportTemplateError(QStringLiteral("The subreport ") + sub.name +
+                                      QStringLiteral(" cannot be run: ") +
+                                      query->lastError().text());
+        subqueries_.push_back(std::move(query));
+    }
+}
+
+ReportRenderer::~ReportRenderer() {
+    layoutQuery_.reset();
+}
+
+void ReportRenderer::prepareSql(const ReportRequest& request) {
+    const SqlDialect dialect(db_);
+    CompiledFilter filter;
+    QString sortFields;
+    try {
+        filter = CompileFilter(request.filter, dialect);
+        sortFields = CompileSortFields(request.sortFields);
+    } catch (const std::invalid_argument&) {
+        throw ReportTemplateError(
+            QStringLiteral("The report's selection names a field that is not a "
+                           "plain table and column name."));
+    }
+    QStringList order;
+    for (const ReportGroup& group : report_.groups)
+        order << (group.orderBy.isEmpty() ? group.field : group.orderBy);
+    if (!sortFields.isEmpty())
+        order << sortFields;
+    else if (!report_.order.isEmpty())
+        order << report_.order;
+    if (order.isEmpty()) order << QStringLiteral("1");
+    sql_ = report_.query;
+    sql_.replace(QStringLiteral("{selection}"),
+                 QLatin1Char('(') + filter.condition + QLatin1Char(')'));
+    sql_.replace(QStringLiteral("{order}"), order.join(QStringLiteral(", ")));
+
+    QVariantMap& values = parameters_;
+    values = report_.parameters;
+    for (auto it = request.parameters.cbegin(); it != request.parameters.cend(); ++it)
+        values.insert(it.key(), it.value());
+    for (const QString& name : placeholderNames(sql_)) {
+        const QString key = QLatin1Char(':') + name;
+        bindings_.insert(key, filter.bindings.contains(key) ? filter.bindings.value(key)
+                                                            : caseInsensitive(values, name));
+    }
+}
+
+void ReportRenderer::openQuery(QSqlQuery& query) const {
+    query.setForwardOnly(true);
+    if (!query.prepare(sql_))
+        throw ReportTemplateError(QStringLiteral("The report's query failed: ") +
+                                  query.lastError().text());
+    for (auto it = bindings_.cbegin(); it != bindings_.cend(); ++it)
+        query.bindValue(it.key(), it.value());
+    if (!query.exec())
+        throw ReportTemplateError(QStringLiteral("The report's query failed: ") +
+                                  query.lastError().text());
+}
+
+QSizeF ReportRenderer::pageSize() const {
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    return report_.landscape ? a4.transposed() : a4;
+}
+
+int ReportRenderer::pageCount() const {
+    return int(pageStarts_.size());
+}
+
+QVariantMap ReportRenderer::rowMap(const QVariantList& row) const {
+    QVariantMap map;
+    for (int i = 0; i < fieldNames_.size(); ++i) map.insert(fieldNames_.at(i), row.value(i));
+    return map;
+}
+
+QStringList ReportRenderer::sublines(const QVariantList& row) {
+    QStringList lines;
+    for (size_t s = 0; s < subqueries_.size(); ++s) {
+        const ReportSubreport& sub = report_.subreports.at(int(s));
+        QSqlQuery& query = *subqueries_[s];
+        for (const QString& name : placeholderNames(sub.query)) {
+            const int index = fieldNames_.indexOf(name);
+            QVariant value;
+            for (int i = 0; i < fieldNames_.size() && index < 0; ++i)
+                if (fieldNames_.at(i).compare(name, Qt::CaseInsensitive) == 0) value = row.value(i);
+            query.bindValue(QLatin1Char(':') + name, index >= 0 ? row.value(index) : value);
+        }
+        if (!query.exec())
+            throw ReportTemplateError(QStringLiteral("The subreport ") + sub.name +
+                                      QStringLiteral(" failed: ") + query.lastError().text());
+        QStringList items;
+        while (query.next()) {
+            QStringList parts;
+            for (int i = 0; i < sub.fields.size(); ++i) {
+                const QString text = FormatReportValue(
+                    query.value(sub.fields.at(i)), sub.formats.value(i, QStringLiteral("text")));
+                if (!text.isEmpty()) parts << text;
+            }
+            items << parts.join(QLatin1Char(' '));
+        }
+        query.finish();
+        if (!items.isEmpty())
+            lines << sub.caption + QStringLiteral(": ") + items.join(QStringLiteral(", "));
+    }
+    return lines;
+}
+
+void ReportRenderer::fetch(State& state, QSqlQuery& query) {
+    if (state.hasLookahead || state.exhausted) return;
+    if (!query.next()) {
+        state.exhausted = true;
+        return;
+    }
+    ++state.fetched;
+    state.lookahead.clear();
+    const int n = query.record().count();
+    state.lookahead.reserve(n);
+    for (int i = 0; i < n; ++i) state.lookahead << query.value(i);
+    state.hasLookahead = true;
+}
+
+void ReportRenderer::produce(State& state, QSqlQuery& query) {
+    fetch(state, query);
+    const int levels = int(groupIndex_.size());
+    const int columns = int(report_.columns.size());
+    auto emptyTotals = [columns] {
+        Totals t;
+        t.sums = QList<qint64>(columns, 0);
+        return t;
+    };
+    if (state.grand.sums.isEmpty()) state.grand = emptyTotals();
+    auto closeTo = [&](int level) {
+        while (state.openLevels > level) {
+            --state.openLevels;
+            Block footer{Block::Kind::GroupFooter,
+                         state.openLevels,
+                         state.keys.value(state.openLevels),
+                         {},
+                         state.groupTotals.value(state.openLevels)};
+            state.pending.push_back(footer);
+        }
+    };
+    if (!state.hasLookahead) {
+        closeTo(0);
+        if (state.grand.count > 0 && report_.grandTotal)
+            state.pending.push_back(Block{Block::Kind::GrandTotal, 0, {}, {}, state.grand});
+        else if (state.grand.count == 0)
+            state.pending.push_back(Block{Block::Kind::Empty, 0, {}, {report_.emptyText}, {}});
+        if (!closingLines_.isEmpty())
+            state.pending.push_back(Block{Block::Kind::Closing, 0, {}, closingLines_, {}});
+        state.finished = true;
+        return;
+    }
+    const QVariantList row = state.lookahead;
+    state.hasLookahead = false;
+    int changed = state.openLevels;
+    for (int level = 0; level < state.openLevels; ++level)
+        if (row.value(groupIndex_.at(level)) != state.keys.value(level).value(0)) {
+            changed = level;
+            break;
+        }
+    closeTo(changed);
+    while (state.keys.size() < levels) state.keys << QVariantList();
+    while (state.groupTotals.size() < levels) state.groupTotals << emptyTotals();
+    for (int level = state.openLevels; level < levels; ++level) {
+        state.keys[level] = QVariantList{row.value(groupIndex_.at(level))};
+        state.groupTotals[level] = emptyTotals();
+        const QString header = FillPlaceholders(report_.groups.at(level).header, rowMap(row));
+        state.pending.push_back(Block{Block::Kind::GroupHeader, level, {}, {header}, {}});
+    }
+    state.openLevels = levels;
+    auto add = [&](Totals& totals) {
+        ++totals.count;
+        for (int c = 0; c < columns; ++c)
+            if (report_.columns.at(c).total)
+                totals.sums[c] += hundredths(row.value(columnIndex_.at(c)));
+    };
+    add(state.grand);
+    for (int level = 0; level < levels; ++level) add(state.groupTotals[level]);
+    state.pending.push_back(Block{Block::Kind::Detail, 0, row, sublines(row), {}});
+}
+
+bool ReportRenderer::nextBlock(State& state, QSqlQuery& query, Block& block) {
+    if (state.pending.empty() && !state.finished) produce(state, query);
+    if (state.pending.empty()) return false;
+    block = std::move(state.pending.front());
+    state.pending.pop_front();
+    return true;
+}
+
+double ReportRenderer::blockHeight(const Block& block) const {
+    switch (block.kind) {
+        case Block::Kind::Detail:
+            return kLine * (1 + block.lines.size());
+        case Block::Kind::GroupHeader:
+            return kLine * 1.4;
+        case Block::Kind::GroupFooter:
+        case Block::Kind::GrandTotal:
+            return kLine * 1.5;
+        case Block::Kind::Closing:
+            return kLine * (0.5 + block.lines.size());
+        case Block::Kind::Empty:
+            return kLine * 3;
+    }
+    return kLine;
+}
+
+double ReportRenderer::paintHeader(QPainter* painter) const {
+    const QSizeF page = pageSize();
+    const double width = page.width() - 2 * kMargin;
+    double y = kMargin;
+    const double titleHeight = kTitleFont * 1.6;
+    if (painter) {
+        painter->setFont(pageFont(kTitleFont, true));
+        painter->drawText(QRectF(kMargin, y, width, titleHeight),
+                          Qt::AlignHCenter | Qt::AlignVCenter, info_.title);
+    }
+    y += titleHeight;
+    if (painter) painter->setFont(pageFont(kBodyFont + 1));
+    for (const QString& line : headingLines_) {
+        if (painter)
+            painter->drawText(QRectF(kMargin, y, width, kLine * 1.2),
+                              Qt::AlignHCenter | Qt::AlignVCenter, line);
+        y += kLine * 1.2;
+    }
+    if (painter) {
+        painter->setFont(pageFont(kBodyFont));
+        painter->drawText(QRectF(kMargin, y, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,
+                          QStringLiteral("โรงพยาบาล: ") + info_.hospital);
+        painter->drawText(QRectF(kMargin, y, width, kLine), Qt::AlignRight | Qt::AlignVCenter,
+                          QStringLiteral("ปีบริการ: ") + info_.serviceYear);
+    }
+    y += kLine * 1.3;
+    const double band = kLine * 1.4;
+    if (painter) {
+        painter->setFont(pageFont(kBodyFont, true));
+        painter->drawLine(QPointF(kMargin, y), QPointF(kMargin + width, y));
+        double total = 0;
+        for (const ReportColumn& column : report_.columns) total += column.width;
+        double x = kMargin;
+        for (const ReportColumn& column : report_.columns) {
+            const double w = width * column.width / total;
+            const Qt::Alignment align = isNumeric(column.format) ? Qt::AlignRight : Qt::AlignLeft;
+            painter->drawText(
+                QRectF(x + 2, y, w - 4, band), align | Qt::AlignVCenter,
+                QFontMetricsF(painter->font()).elidedText(column.caption, Qt::ElideRight, w - 4));
+            x += w;
+        }
+        painter->drawLine(QPointF(kMargin, y + band), QPointF(kMargin + width, y + band));
+    }
+    return y + band + 2;
+}
+
+void ReportRenderer::paintFooter(QPainter* painter, int page) const {
+    if (!painter) return;
+    const QSizeF size = pageSize();
+    const double width = size.width() - 2 * kMargin;
+    const double y = size.height() - kMargin - kFooterHeight;
+    painter->setFont(pageFont(kBodyFont));
+    painter->drawLine(QPointF(kMargin, y), QPointF(kMargin + width, y));
+    const QRectF line(kMargin, y + 2, width, kFooterHeight - 2);
+    painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                      QStringLiteral("พิมพ์วันที่ ") + info_.printDate);
+    painter->drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                      QStringLiteral("หน้า %1 / %2")
+                          .arg(page + 1)
+                          .arg(laidOut_ ? QString::number(pageCount()) : QStringLiteral("…")));
+}
+
+void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y) const {
+    const double width = pageSize().width() - 2 * kMargin;
+    double total = 0;
+    for (const ReportColumn& column : report_.columns) total += column.width;
+    auto cells = [&](const std::function<QString(int)>& textOf, bool bold) {
+        painter.setFont(pageFont(kBodyFont, bold));
+        const QFontMetricsF metrics(painter.font());
+        double x = kMargin;
+        for (int c = 0; c < report_.columns.size(); ++c) {
+            const ReportColumn& column = report_.columns.at(c);
+            const double w = width * column.width / total;
+            const Qt::Alignment align = isNumeric(column.format) ? Qt::AlignRight : Qt::AlignLeft;
+            painter.drawText(QRectF(x + 2, y, w - 4, kLine), align | Qt::AlignVCenter,
+                             metrics.elidedText(textOf(c), Qt::ElideRight, w - 4));
+            x += w;
+        }
+    };
+    switch (block.kind) {
+        case Block::Kind::Detail: {
+            cells(
+                [&](int c) {
+                    return FormatReportValue(block.row.value(columnIndex_.at(c)),
+                                             report_.columns.at(c).format);
+                },
+                false);
+            painter.setFont(pageFont(kBodyFont - 0.5));
+            const QFontMetricsF metrics(painter.font());
+            double sy = y + kLine;
+            for (const QString& line : block.lines) {
+                painter.drawText(QRectF(kMargin + kSubIndent, sy, width - kSubIndent, kLine),
+                                 Qt::AlignLeft | Qt::AlignVCenter,
+                                 metrics.elidedText(line, Qt::ElideRight, width - kSubIndent));
+                sy += kLine;
+            }
+            break;
+        }
+        case Block::Kind::GroupHeader:
+            painter.setFont(pageFont(kBodyFont + 0.5, true));
+            painter.drawText(QRectF(kMargin, y + kLine * 0.2, width, kLine),
+                             Qt::AlignLeft | Qt::AlignVCenter, block.lines.value(0));
+            break;
+        case Block::Kind::GroupFooter:
+        case Block::Kind::GrandTotal: {
+            const bool grand = block.kind == Block::Kind::GrandTotal;
+            painter.drawLine(QPointF(kMargin, y + 1), QPointF(kMargin + width, y + 1));
+            const QString label =
+                (grand ? QStringLiteral("รวมทั้งสิ้น %1 รายการ") : QStringLiteral("รวม %1 รายการ"))
+                    .arg(QLocale(QLocale::English).toString(block.totals.count));
+            const double top = y + kLine * 0.2;
+            painter.setFont(pageFont(kBodyFont, true));
+            const QFontMetricsF metrics(painter.font());
+            double x = kMargin;
+            for (int c = 0; c < report_.columns.size(); ++c) {
+                const ReportColumn& column = report_.columns.at(c);
+                const double w = width * column.width / total;
+                if (column.total)
+                    painter.drawText(QRectF(x + 2, top, w - 4, kLine),
+                                     Qt::AlignRight | Qt::AlignVCenter,
+                                     totalText(block.totals.sums.value(c), column.format));
+                x += w;
+            }
+            painter.drawText(QRectF(kMargin + 2, top, width / 2, kLine),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(label, Qt::ElideRight, width / 2));
+            break;
+        }
+        case Block::Kind::Closing: {
+            painter.setFont(pageFont(kBodyFont + 0.5));
+            double ly = y + kLine * 0.5;
+            for (const QString& line : block.lines) {
+                painter.drawText(QRectF(kMargin, ly, width, kLine),
+                                 Qt::AlignLeft | Qt::AlignVCenter, line);
+                ly += kLine;
+            }
+            break;
+        }
+        case Block::Kind::Empty:
+            painter.setFont(pageFont(kBodyFont + 2, true));
+            painter.drawText(QRectF(kMargin, y + kLine, width, kLine * 1.5),
+                             Qt::AlignHCenter | Qt::AlignVCenter, block.lines.value(0));
+            break;
+    }
+}
+
+bool ReportRenderer::runPage(QPainter* painter, State& state, QSqlQuery& query, int page) {
+    double y = paintHeader(painter);
+    const double bottom = pageSize().height() - kMargin - kFooterHeight - 2;
+    bool any = false;
+    Block block;
+    while (nextBlock(state, query, block)) {
+        double need = blockHeight(block);
+        if (block.kind == Block::Kind::GroupHeader) need += kLine;  // never alone at a page's foot
+        if (any && y + need > bottom) {
+            state.pending.push_front(std::move(block));
+            break;
+        }
+        if (painter) paintBlock(*painter, block, y);
+        y += blockHeight(block);
+        any = true;
+    }
+    paintFooter(painter, page);
+    return !(state.finished && state.pending.empty());
+}
+
+void ReportRenderer::layout() {
+    while (layoutSome(1 << 20)) {
+    }
+}
+
+bool ReportRenderer::layoutSome(int pages) {
+    if (laidOut_) return false;
+    if (!layoutQuery_) {
+        pageStarts_.clear();
+        layoutQuery_ = std::make_unique<QSqlQuery>(db_);
+        openQuery(*layoutQuery_);
+        layoutState_ = std::make_unique<State>();
+    }
+    for (int n = 0; n < pages; ++n) {
+        pageStarts_.push_back(*layoutState_);
+        if (!runPage(nullptr, *layoutState_, *layoutQuery_, int(pageStarts_.size()) - 1)) {
+            rowCount_ = layoutState_->grand.count;
+            laidOut_ = true;
+            layoutQuery_.reset();
+            layoutState_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReportRenderer::layoutThrough(int page) {
+    while (!laidOut_ && pageCount() <= page) layoutSome(1);
+}
+
+void ReportRenderer::paintPage(QPainter& painter, int page) {
+    layoutThrough(page);
+    if (page < 0 || page >= pageCount()) return;
+    State state = pageStarts_.at(size_t(page));
+    QSqlQuery query(db_);
+    openQuery(query);
+    for (qint64 i = 0; i < state.fetched; ++i)
+        if (!query.next()) break;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    runPage(&painter, state, query, page);
+    painter.restore();
+}
+
+void ReportRenderer::setUpDevice(QPagedPaintDevice& device) const {
+    device.setPageLayout(QPageLayout(
+        QPageSize(QPageSize::A4),
+        report_.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+void ReportRenderer::paintAll(QPagedPaintDevice& device) {
+    if (!laidOut_) layout();
+    setUpDevice(device);
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw ReportTemplateError(QStringLiteral("The report cannot be sent to its output."));
+    const double scale = device.logicalDpiX() / 72.0;
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QSqlQuery query(db_);
+    openQuery(query);
+    State state;
+    for (int page = 0; page < pageCount(); ++page) {
+        if (page > 0) device.newPage();
+        runPage(&painter, state, query, page);
+    }
+    painter.end();
+}
+
+ReportPageInfo PageInfoFor(const ReportRequest& request, const QSqlDatabase& db) {
+    const SharedState& s = state();
+    ReportPageInfo info;
+    info.title = request.title;
+    info.serviceYear = s.CurrentServiceYear;
+    info.printDate = ShortDateText(s.Today.isValid() ? s.Today : QDate::currentDate());
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.prepare(
+            QStringLiteral("SELECT FullName FROM SubHospital WHERE SubHospitalCode = ?"))) {
+        query.addBindValue(s.ThisSubHospitalCode);
+        if (query.exec() && query.next()) info.hospital = query.value(0).toString();
+    }
+    return info;
+}
+
+}  // namespace vx

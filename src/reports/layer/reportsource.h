@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/files/reporthandoff.h"
+#include "reports/layer/reporttemplate.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace vx {
+
+// The read-only connection a report runs on, made from the request's data
+// locations: the location of the template's first table is opened, every other
+// location of a file is attached, so that each table is found where its
+// location says. A location with a "." is a file (its name compares without
+// case, as the files of the old platform did); in the agency edition a
+// location without one is a service year's schema on the server. Closed when
+// the source is destroyed.
+class ReportSource {
+public:
+    // Throws ReportTemplateError with a message the user can read.
+    ReportSource(const ReportTemplate& report, const ReportRequest& request);
+    ~ReportSource();
+    ReportSource(const ReportSource&) = delete;
+    ReportSource& operator=(const ReportSource&) = delete;
+
+    QSqlDatabase database() const;
+    const QString& connectionName() const { return name_; }
+
+private:
+    void openFile(const QString& path);
+    void openSchema(const QString& schema);
+    void attach(const QString& path, int index);
+    QString name_;
+};
+
+// The location of table k: entry k, or the last entry for a table beyond the list.
+QString LocationOfTable(const QStringList& locations, int table);
+// An existing file whose name matches path without regard to case; path itself
+// when there is none.
+QString ExistingFileIgnoringCase(const QString& path);
+
+}  // namespace vx
