@@ -86,9 +86,7 @@ class Site {
 public:
     Site(const QString& edition, const QString& ownCode, const QString& ownType)
         : edition_(edition), ownCode_(ownCode) {
-        const QDir built(vxtest::builtProgramFolder());
-        for (const QFileInfo& info : built.entryInfoList(QDir::Files))
-            if (!info.isExecutable()) QFile::copy(info.filePath(), dir_.filePath(info.fileName()));
+        vxtest::copyBuiltProgramFiles(dir_.path());
         QDir(dir_.path()).mkpath(kYear);
         QDir(dir_.path()).mkpath("Temp");
         QDir(dir_.path()).mkpath("SentData");

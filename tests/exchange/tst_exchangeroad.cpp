@@ -12,7 +12,8 @@
 #include "exchange/transfer/transferfile.h"
 #include "exchange/window/frmimportexport.h"
 #include "exchangesites.h"
-#include "reports/frmreports.h"
+#include "reports/layer/reportpreview.h"
+#include "reports/reportsregistration.h"
 #include "support/promptscript.h"
 
 #include <QApplication>
@@ -95,7 +96,10 @@ void fillNetworkMonth(Site& n) {
 class ExchangeRoadTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { RegisterExchangeWindows(); }
+    void initTestCase() {
+        RegisterExchangeWindows();
+        RegisterReportsWindows();
+    }
 
     void monthTravelsFromNetworkToAgency() {
         QTemporaryDir outbox;
@@ -126,14 +130,17 @@ private slots:
             // Print shows the summary of the file just sent, through the report hand-off.
             const QString reportData = w->reportDataPath();
             QVERIFY(QFile::exists(reportData));
-            QStringList dataFiles;
-            script.dialog([&dataFiles](QDialog* d) {
-                for (const QVariant& f : qobject_cast<frmReports*>(d)->dataFiles())
-                    dataFiles << f.toString();
+            int previewPages = 0;
+            script.dialog([&previewPages](QDialog* d) {
+                auto* preview = qobject_cast<ReportPreviewDialog*>(d);
+                QVERIFY(preview);
+                QTRY_VERIFY(preview->allPagesLaidOut());
+                previewPages = preview->pageCount();
                 d->reject();
             });
             ToolbarButton(w->toolbarMenu(), 6)->trigger();
-            QCOMPARE(dataFiles, QStringList{reportData});
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+            QCOMPARE(previewPages, 1);
             const QString working = w->transferDatabasePath();
             QVERIFY(closeWindow(w));
             QVERIFY(!QFile::exists(reportData));

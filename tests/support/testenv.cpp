@@ -16,19 +16,24 @@ QString fixturesFolder() {
     return QStringLiteral(VEXMIR_FIXTURES_DIR);
 }
 
-TestProgramFolder::TestProgramFolder(const QString& editionCode) {
+void copyBuiltProgramFiles(const QString& folder) {
     const QDir built(builtProgramFolder());
+    const QDir target(folder);
     for (const QFileInfo& info : built.entryInfoList(QDir::Files)) {
         if (info.isExecutable()) continue;
-        QFile::copy(info.filePath(), dir_.filePath(info.fileName()));
+        QFile::copy(info.filePath(), target.filePath(info.fileName()));
     }
     if (QFileInfo(built.filePath(QStringLiteral("Report"))).isDir()) {
-        QDir().mkpath(dir_.filePath(QStringLiteral("Report")));
+        QDir().mkpath(target.filePath(QStringLiteral("Report")));
         const QDir reports(built.filePath(QStringLiteral("Report")));
         for (const QFileInfo& info : reports.entryInfoList(QDir::Files))
             QFile::copy(info.filePath(),
-                        dir_.filePath(QStringLiteral("Report/") + info.fileName()));
+                        target.filePath(QStringLiteral("Report/") + info.fileName()));
     }
+}
+
+TestProgramFolder::TestProgramFolder(const QString& editionCode) {
+    copyBuiltProgramFiles(dir_.path());
     vx::InitMessages();
     vx::InitGlobals(editionCode, dir_.path());
     vx::schema::InstallSchemaColumnFacts();

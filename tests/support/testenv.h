@@ -19,6 +19,9 @@ private:
 
 // The folder where the build writes the executables and templates.
 QString builtProgramFolder();
+// Copies the built program folder's templates, settings and report templates
+// (not the executables) into folder.
+void copyBuiltProgramFiles(const QString& folder);
 QString fixturesFolder();
 
 // The PostgreSQL test server started by the test script. In CI its absence is a

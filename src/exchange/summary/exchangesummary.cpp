@@ -7,6 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
+#include "reports/layer/reportoutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,9 +191,12 @@ ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& mont
 }
 
 void ShowExchangeReport(const QString& reportDataPath) {
-    RunReport(QStringLiteral("ImportExportInformation"),
-              state().ReportFolder + QStringLiteral("/ImportExportInformation.rpt"), QString(),
-              reportDataPath, QString(), QVariantList(), QVariantList());
+    // The exchange windows carry a report control of their own: the summary goes
+    // straight to the preview, without the runner dialog.
+    ReportRequest request;
+    request.templateName = QStringLiteral("ImportExportInformation");
+    request.locations = {reportDataPath};
+    PreviewReport(request);
 }
 
 }  // namespace vx
