@@ -1,9 +1,13 @@
 #include "outpatient/outpatientregistration.h"
 
 #include "core/dispatch/formregistry.h"
+#include "outpatient/visits/frmoutpatient2.h"
 
 namespace vx {
 
-void RegisterOutpatientWindows() {}
+void RegisterOutpatientWindows() {
+    FormRegistry::registerWindowClass(QStringLiteral("frmOutpatient2"),
+                                      [] { return new FrmOutpatient2; });
+}
 
 }  // namespace vx
