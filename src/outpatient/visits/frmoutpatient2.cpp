@@ -347,7 +347,7 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
                               {QString(), QStringLiteral("ป้อน รหัสแพทย์")},
                               15},
                              {QStringLiteral("editDoctorName"), 2300, false, kTrimCaps, {}, 0}},
-                            {3, 330, true}, frame);
+                            {3, 330, true, true}, frame);
     grids_[0]->move(0, TwipsToPixels(300));
 }
 
@@ -367,7 +367,7 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
                      {QStringLiteral("editSurgeryDate"), 1300, true, kDate, {}, 10},
                      {QStringLiteral("editPhysicianCode"), 1300, true, kTrimCaps, {}, 15},
                      {QStringLiteral("editPhysicianName"), 2300, false, kTrimCaps, {}, 0}},
-                    {3, 405, true}, frame);
+                    {3, 405, true, true}, frame);
     grids_[1]->move(0, TwipsToPixels(60));
     // The operating date is the visit's day: its cells only show it.
     for (int line = 0; line < 3; ++line) {
