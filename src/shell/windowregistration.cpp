@@ -5,12 +5,12 @@
 #include "admin/users/frmchangepassword.h"
 #include "admin/users/frmuserprivilege.h"
 #include "admin/users/frmusers.h"
-#include "chronic/chronicregistration.h"
 #include "core/dispatch/formregistry.h"
+#include "outpatient/outpatientregistration.h"
+#include "inpatient/inpatientregistration.h"
+#include "chronic/chronicregistration.h"
 #include "exchange/exchangeregistration.h"
 #include "imports/importsregistration.h"
-#include "inpatient/inpatientregistration.h"
-#include "outpatient/outpatientregistration.h"
 #include "reports/reportsregistration.h"
 
 namespace vx {
