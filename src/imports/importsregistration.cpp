@@ -3,6 +3,7 @@
 #include "imports/hospitallist/hospitallistimport.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
+#include "imports/referencetables/referencetableupdate.h"
 
 namespace vx {
 
@@ -14,6 +15,10 @@ void RegisterImportsWindows() {
     RegisterImportJobFrame();
     RegisterImportJob(QStringLiteral("FormImportPatient"), ImportInsuredPersons);
     RegisterImportJob(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
+    for (const ReferenceTableMember& member : ReferenceTableMembers())
+        RegisterImportJob(member.formKey, [&member](ImportProgress& progress) {
+            UpdateReferenceTable(member, progress);
+        });
 }
 
 }  // namespace vx
