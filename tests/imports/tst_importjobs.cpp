@@ -1,7 +1,9 @@
+#include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/ui/statusbar.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/importyear.h"
+#include "shell/mainwindow/frmmain.h"
 #include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
@@ -70,6 +72,8 @@ private slots:
     void laterJobsAreNotAvailableYet();
     void progressIsPaintedAtMostEvery100ms();
     void nothingElseStartsWhileAJobPaints();
+    void menuCommandsReachTheirJobs_data();
+    void menuCommandsReachTheirJobs();
 };
 
 void ImportJobsTest::noChoiceEndsTheJobUnseen_data() {
@@ -201,6 +205,64 @@ void ImportJobsTest::nothingElseStartsWhileAJobPaints() {
     QCOMPARE(clicks, 0);
     QVERIFY(!ImportJobRunning());
     QCOMPARE(year.count("TempImportHospital"), 5);
+}
+
+void ImportJobsTest::menuCommandsReachTheirJobs_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("filter");  // empty: the job is not available yet
+    for (const char* edition : {"ZRN44HN", "ZRN44HM"}) {
+        const QString e = edition;
+        QTest::addRow("%s insured persons", edition)
+            << e << "mnuImportExportItem" << 1 << "*.zip (*.zip)";
+        QTest::addRow("%s chronic register of last year", edition)
+            << e << "mnuImportExportItem" << 2 << "";
+        QTest::addRow("%s chronic diseases", edition)
+            << e << "mnuImportUpdateItem" << 1
+            << "ChronicDisease.xml (ChronicDisease*.xml);;*.xml (*.xml)";
+        QTest::addRow("%s ICD10", edition)
+            << e << "mnuImportUpdateItem" << 2 << "ICD10.xml (ICD10.xml);;*.xml (*.xml)";
+        QTest::addRow("%s ICD9CM", edition)
+            << e << "mnuImportUpdateItem" << 3 << "ICD9CM.xml (ICD9CM.xml);;*.xml (*.xml)";
+        QTest::addRow("%s code conversions", edition)
+            << e << "mnuImportUpdateItem" << 4
+            << "HospitalCodeTrans.xml (HospitalCodeTrans.xml);;*.xml (*.xml)";
+    }
+    QTest::newRow("ZRN44HN chronic register update") << "ZRN44HN"
+                                                     << "mnuImportExportItem" << 12 << "";
+}
+
+void ImportJobsTest::menuCommandsReachTheirJobs() {
+    QFETCH(QString, edition);
+    QFETCH(QString, menu);
+    QFETCH(int, item);
+    QFETCH(QString, filter);
+    vxtest::TestProgramFolder folder(edition);
+    {
+        FrmMain main(edition, folder.path());
+        main.Start();
+        QDir().mkpath(folder.file("2567"));
+        QVERIFY(QFile::copy(folder.file("ZRN_Data.MDB"), folder.file("2567/ZRN_Data.mdb")));
+        OpenSqliteConnection(kDataConnection, folder.file("2567/ZRN_Data.mdb"));
+        state().YearDbName = "2567";
+        state().CurrentServiceYear = "2567";
+        state().CurrentUser = "SUPERVISOR";
+        vxtest::PromptScript script;
+        if (filter.isEmpty())
+            script.message("1");
+        else
+            script.openFile(QString());
+        main.menuClicked(menu, item);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        if (filter.isEmpty())
+            QCOMPARE(script.last().englishText,
+                     QString("This part of the program is not available yet."));
+        else
+            QCOMPARE(script.last().details.value("filter").toString(), filter);
+    }
+    CloseConnection(kDataConnection);
+    CloseConnection(kSystemConnection);
 }
 
 QTEST_MAIN(ImportJobsTest)
