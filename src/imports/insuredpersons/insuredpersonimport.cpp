@@ -11,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <cmath>
 
@@ -21,10 +23,15 @@ namespace vx {
 
 namespace {
 
-const QString kDeleteSql = QStringLiteral("DELETE FROM Patient WHERE IDCardNumber = ?");
-const QString kInsertSql = QStringLiteral(
+// The person's row replaced whole in one statement, so that a failing record
+// is undone alone; the card dates of a replaced row become empty.
+const QString kReplaceSql = QStringLiteral(
     "INSERT INTO Patient (IDCardNumber, PrefixName, Name, LastName, Sex, DistrictCode, "
-    "MainHospitalCode, BirthDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    "MainHospitalCode, BirthDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (IDCardNumber) DO UPDATE SET PrefixName = excluded.PrefixName, "
+    "Name = excluded.Name, LastName = excluded.LastName, Sex = excluded.Sex, "
+    "DistrictCode = excluded.DistrictCode, MainHospitalCode = excluded.MainHospitalCode, "
+    "BirthDate = excluded.BirthDate, CardStartDate = NULL, CardExpiryDate = NULL");
 
 QString inLanguage(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
@@ -34,7 +41,10 @@ QVariant textOrNull(const QString& text) {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
-// Writes kept records in short batches, each record one step of its batch.
+// Writes kept records in short batches. Each commit costs a flush of the disk,
+// so a batch is bounded by the time it holds the write lock rather than by a
+// count of records; between batches the lock is left free long enough for a
+// workstation waiting on it to take it.
 class PatientWriter {
 public:
     explicit PatientWriter(const QSqlDatabase& db) : db_(db) {}
@@ -43,7 +53,10 @@ public:
     PatientWriter& operator=(const PatientWriter&) = delete;
 
     void write(const InsuredPersonRecord& r, const QString& mainCode, const QDate& birthDate) {
-        if (!InWriteTransaction(db_)) BeginWriteTransaction(db_);
+        if (!InWriteTransaction(db_)) {
+            BeginWriteTransaction(db_);
+            held_.start();
+        }
         const QVariantList row{
             r.idCardNumber,
             textOrNull(r.prefixName),
@@ -53,24 +66,22 @@ public:
             textOrNull(r.districtCode),
             mainCode,
             birthDate.isValid() ? QVariant(birthDate) : QVariant(QMetaType::fromType<QDate>())};
-        RunAsOneStep(db_, [&] {
-            delete_.run(db_, kDeleteSql, {r.idCardNumber});
-            insert_.run(db_, kInsertSql, row);
-        });
-        if (++inBatch_ >= kInsuredPersonBatch) commit();
+        replace_.run(db_, kReplaceSql, row);
+        if (held_.elapsed() >= kInsuredPersonBatchMs) {
+            commit();
+            QThread::msleep(kInsuredPersonPauseMs);
+        }
     }
 
     // Saves the records written so far.
     void commit() {
-        inBatch_ = 0;
         if (InWriteTransaction(db_)) CommitWriteTransaction(db_);
     }
 
 private:
     QSqlDatabase db_;
-    PreparedStatement delete_;
-    PreparedStatement insert_;
-    int inBatch_ = 0;
+    PreparedStatement replace_;
+    QElapsedTimer held_;
 };
 
 // HospitalCode7To9 once per code the list names.

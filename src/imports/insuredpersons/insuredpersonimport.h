@@ -22,10 +22,14 @@ struct InsuredPersonOutcome {
 // Where the load stands: lines read so far of the lines the file size promises.
 using InsuredPersonProgress = std::function<void(qint64 linesRead, qint64 expectedLines)>;
 
-// Records written together before the write lock is given back to the other
-// workstations; each record is a step of its own inside, so a failing record
-// is undone alone and every record before it stays saved.
-inline constexpr int kInsuredPersonBatch = 200;
+// Kept records are written in batches, each one transaction that holds the
+// write lock for about kInsuredPersonBatchMs, far below the time other
+// workstations wait for it (kLockWaitMs); after each batch the lock stays free
+// for kInsuredPersonPauseMs, longer than a waiting workstation's longest pause
+// between its tries. Each record is one statement, so a failing record is
+// undone alone and every record before it stays saved.
+inline constexpr int kInsuredPersonBatchMs = 400;
+inline constexpr int kInsuredPersonPauseMs = 100;
 
 // Loads the list text at path into Patient on db: every record insured through
 // ownMainCode (after HospitalCode7To9) whose coverage reaches serviceYear (a
