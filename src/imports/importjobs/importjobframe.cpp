@@ -104,7 +104,6 @@ QString dialogFilter(const QString& filter) {
 struct JobScope {
     explicit JobScope(const QString& key) : window(new FrmImportPatient(key)) {
         running() = true;
-        SetBusyCursor(kPointerHourglass);
         ShowStatusMessage(waitText());
     }
     ~JobScope() {
@@ -140,6 +139,8 @@ FrmImportPatient::FrmImportPatient(const QString& formKey)
 
 void FrmImportPatient::showCentred() {
     if (isVisible()) return;
+    // The hourglass from here on: the file dialog before it keeps the normal pointer.
+    SetBusyCursor(kPointerHourglass);
     if (QMdiArea* area = WindowHost::area()) {
         QMdiSubWindow* sub =
             area->addSubWindow(this, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
