@@ -1,5 +1,6 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "imports/importjobs/importjobframe.h"
 #include "imports/importyear.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
 #include "shell/windowregistration.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QThread>
 
 using namespace vx;
 using importtest::ImportYear;
@@ -70,6 +72,7 @@ private slots:
     void eraRuleAtItsEdges();
     void failureKeepsTheRecordsBefore_data();
     void failureKeepsTheRecordsBefore();
+    void otherWorkstationsSaveWhileALongListLoads();
     void declinedImportChangesNothing();
     void badZipsAreRefused_data();
     void badZipsAreRefused();
@@ -306,6 +309,51 @@ void InsuredPersonsTest::failureKeepsTheRecordsBefore() {
     QCOMPARE(year.count("Patient", "IDCardNumber IN ('9000000000000', '8000000000000')"), 0);
     QVERIFY(!InWriteTransaction(DataConnection()));
     QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+}
+
+void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
+    ImportYear year;
+    QByteArray list;
+    constexpr int kPersons = 40000;
+    for (int i = 0; i < kPersons; ++i)
+        list += line(Person{QString::number(4000000000000LL + i)}).toUtf8() + "\r\n";
+    const QString zip = zipList(year, list);
+    // Another workstation saves eight times once the load is under way, waiting
+    // for the lock as a save does.
+    const QString go = year.file("go");
+    QProcess other;
+    other.start("python3", {"-c",
+                            "import os, sqlite3, sys, time\n"
+                            "con = sqlite3.connect(sys.argv[1], timeout=1.5, "
+                            "isolation_level=None)\n"
+                            "open(sys.argv[2] + '.ready', 'w').close()\n"
+                            "while not os.path.exists(sys.argv[2]): time.sleep(0.01)\n"
+                            "for i in range(8):\n"
+                            "    con.execute('BEGIN IMMEDIATE')\n"
+                            "    con.execute('INSERT INTO Ward (WardCode) VALUES (?)', "
+                            "('W%d' % i,))\n"
+                            "    con.execute('COMMIT')\n"
+                            "    time.sleep(0.05)\n",
+                            year.yearFile(), go});
+    QVERIFY(other.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(go + ".ready"), 30000);
+    int paints = 0;
+    SetImportProgressWatcher([&](const FrmImportPatient&, int, const QString&) {
+        // A slower disk: the load lasts well beyond the others' wait for the lock.
+        if (++paints > 12) return;
+        if (paints == 2) year.write(go, "");
+        QThread::msleep(200);
+    });
+    vxtest::PromptScript script;
+    script.openFile(zip).box("Ok").box("Ok");
+    OpenFormByKey("FormImportPatient");
+    SetImportProgressWatcher({});
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, kDoneThai.arg(kPersons));
+    QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QCOMPARE(year.count("Ward", "WardCode LIKE 'W%'"), 8);
+    QCOMPARE(year.count("Patient"), kPersons);
 }
 
 void InsuredPersonsTest::declinedImportChangesNothing() {
