@@ -85,6 +85,8 @@ protected:
             case QEvent::TouchUpdate:
             case QEvent::TouchEnd:
                 return true;
+            case QEvent::Close:  // the user closing a window, not the program closing one
+                return event->spontaneous();
             default:
                 return false;
         }

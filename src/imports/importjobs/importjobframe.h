@@ -78,7 +78,8 @@ using ImportJob = std::function<void(ImportProgress&)>;
 // Runs job as the load of a new frmImportPatient bound to key: "please wait" in
 // the label and the status bar, the job (the hourglass on every window once it
 // shows the window), then the pointer and status bar given back and the window
-// closed, also when the job throws. While one job runs no second one starts: the call returns at once.
+// closed, also when the job throws. While one job runs no second one starts: the call returns at
+// once.
 void RunImportJob(const QString& key, const ImportJob& job);
 bool ImportJobRunning();
 
