@@ -6,7 +6,6 @@
 #include "admin/users/frmuserprivilege.h"
 #include "admin/users/frmusers.h"
 #include "core/dispatch/formregistry.h"
-#include "imports/hospitallist/hospitallistimport.h"
 #include "outpatient/outpatientregistration.h"
 #include "inpatient/inpatientregistration.h"
 #include "chronic/chronicregistration.h"
@@ -27,7 +26,6 @@ void RegisterSystemWindows() {
                                       [] { return new FrmChangePassword; });
     FormRegistry::registerWindowClass(QStringLiteral("frmThisHospital"),
                                       [] { return new FrmThisHospital; });
-    FormRegistry::registerWorker(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
     RegisterOutpatientWindows();
     RegisterInpatientWindows();
     RegisterChronicWindows();

@@ -55,6 +55,7 @@ std::unique_ptr<QLabel> showWaitWindow(const QString& key) {
 void runWorker(const QString& key) {
     const FormRegistry::WorkerJob job = FormRegistry::workerJob(key);
     if (!job) return tellNotAvailable();
+    if (const FormRegistry::WorkerHost host = FormRegistry::workerHost()) return host(key, job);
     const std::unique_ptr<QLabel> wait = showWaitWindow(key);
     job();
 }

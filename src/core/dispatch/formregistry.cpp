@@ -88,6 +88,7 @@ struct Registry {
     QStringList keys;
     QHash<QString, WindowMaker> makers;
     QHash<QString, WorkerJob> jobs;
+    WorkerHost host;
 
     Registry() {
         for (const KeyEntry& entry : kKeyTable) {
@@ -160,6 +161,14 @@ QWidget* makeWindow(const QString& key) {
 
 WorkerJob workerJob(const QString& key) {
     return registry().jobs.value(key);
+}
+
+void registerWorkerHost(WorkerHost host) {
+    registry().host = std::move(host);
+}
+
+WorkerHost workerHost() {
+    return registry().host;
 }
 
 }  // namespace vx::FormRegistry

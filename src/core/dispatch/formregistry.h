@@ -36,6 +36,13 @@ QWidget* makeWindow(const QString& key);
 // The job of a registered worker key; empty when not available.
 WorkerJob workerJob(const QString& key);
 
+// The window worker jobs run in. A higher module registers it at start: given
+// the key and its job, it makes the window, runs the job in it and closes it.
+// Without one the dispatcher shows a plain wait window while a job runs.
+using WorkerHost = std::function<void(const QString& key, const WorkerJob& job)>;
+void registerWorkerHost(WorkerHost host);  // an empty host withdraws it
+WorkerHost workerHost();
+
 }  // namespace FormRegistry
 
 }  // namespace vx

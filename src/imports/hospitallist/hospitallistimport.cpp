@@ -5,11 +5,7 @@
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
-#include "core/ui/statusbar.h"
-#include "core/ui/windowhelpers.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 
 namespace vx {
@@ -17,8 +13,6 @@ namespace vx {
 namespace {
 
 const QString kHospitalType = QStringLiteral("Temp");
-// Repaints while a long list is written, without letting new commands in.
-constexpr int kRepaintEvery = 250;
 
 HospitalListOutcome failure(int line, qint32 number, const QString& description) {
     HospitalListOutcome outcome;
@@ -34,11 +28,6 @@ void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
                QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
                               "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
                {entry.code, entry.name, entry.name, kHospitalType, entry.province.left(2)});
-}
-
-QString waitText() {
-    return state().LanguageFlag == 1 ? QStringLiteral("กรุณารอสักครู่ ....")
-                                     : QStringLiteral("Please wait ....");
 }
 
 }  // namespace
@@ -86,22 +75,21 @@ QString HospitalListFailureText(const HospitalListOutcome& outcome) {
            outcome.description;
 }
 
-void ImportHospitalList() {
-    const QString path = ChooseOpenFile(QStringLiteral("Select File"), state().AppFolder,
-                                        QStringLiteral("*.csv (*.csv)"));
+void ImportHospitalList(ImportProgress& progress) {
+    const QString path =
+        progress.chooseFile(QStringLiteral("Select File"), QStringLiteral("*.csv|*.csv"));
     if (path.isEmpty()) return;
-    SetBusyCursor(kPointerHourglass);
-    ShowStatusMessage(waitText());
+    progress.showWindow();
     QList<HospitalListEntry> entries;
     HospitalListOutcome outcome = ReadHospitalListFile(path, entries);
     if (outcome.ok) {
-        outcome = ReplaceHospitalList(DataConnection(), entries, [](int done, int) {
-            if (done % kRepaintEvery == 0)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The header counts among the records, so the label ends below 100 %.
+        const int records = static_cast<int>(entries.size()) + 1;
+        progress.setMaximum(records);
+        outcome = ReplaceHospitalList(DataConnection(), entries, [&](int done, int) {
+            progress.report(done, static_cast<int>((done - 1) * 100LL / records));
         });
     }
-    ShowStatusMessage(QString());
-    SetBusyCursor(kPointerDefault);
     if (outcome.ok)
         PlatformMessageBox(QStringLiteral("นำข้อมูลเข้าเรียบร้อยแล้ว"), QStringLiteral("รหัสโรงพยาบาล"),
                            QStringLiteral("information"));

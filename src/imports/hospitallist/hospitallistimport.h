@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imports/hospitallist/hospitalcsv.h"
+#include "imports/importjobs/importjobframe.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -32,8 +33,9 @@ HospitalListOutcome ReplaceHospitalList(const QSqlDatabase& db,
                                         const std::function<void(int, int)>& progress = {});
 
 // The job of the key "FormUpdateMainHospital": asks for a list file, replaces
-// the national hospital list from it and tells the user how it went.
-void ImportHospitalList();
+// the national hospital list from it in the job's window and tells the user how
+// it went.
+void ImportHospitalList(ImportProgress& progress);
 
 // The message that reports a failed import.
 QString HospitalListFailureText(const HospitalListOutcome& outcome);

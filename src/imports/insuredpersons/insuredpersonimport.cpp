@@ -1,0 +1,288 @@
+#include "imports/insuredpersons/insuredpersonimport.h"
+
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/files/ziptool.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "core/values/datereading.h"
+#include "core/values/hospitalcodes.h"
+#include "imports/insuredpersons/insuredpersonfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+#include <cmath>
+
+namespace vx {
+
+namespace {
+
+// The person's row replaced whole in one statement, so that a failing record
+// is undone alone; the card dates of a replaced row become empty.
+const QString kReplaceSql = QStringLiteral(
+    "INSERT INTO Patient (IDCardNumber, PrefixName, Name, LastName, Sex, DistrictCode, "
+    "MainHospitalCode, BirthDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (IDCardNumber) DO UPDATE SET PrefixName = excluded.PrefixName, "
+    "Name = excluded.Name, LastName = excluded.LastName, Sex = excluded.Sex, "
+    "DistrictCode = excluded.DistrictCode, MainHospitalCode = excluded.MainHospitalCode, "
+    "BirthDate = excluded.BirthDate, CardStartDate = NULL, CardExpiryDate = NULL");
+
+QString inLanguage(const QString& english, const QString& thai) {
+    return state().LanguageFlag == 1 ? thai : english;
+}
+
+QVariant textOrNull(const QString& text) {
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+// Writes kept records in short batches. Each commit costs a flush of the disk,
+// so a batch is bounded by the time it holds the write lock rather than by a
+// count of records; between batches the lock is left free long enough for a
+// workstation waiting on it to take it.
+class PatientWriter {
+public:
+    explicit PatientWriter(const QSqlDatabase& db) : db_(db) {}
+    ~PatientWriter() { RollbackWriteTransaction(db_); }
+    PatientWriter(const PatientWriter&) = delete;
+    PatientWriter& operator=(const PatientWriter&) = delete;
+
+    void write(const InsuredPersonRecord& r, const QString& mainCode, const QDate& birthDate) {
+        if (!InWriteTransaction(db_)) {
+            BeginWriteTransaction(db_);
+            held_.start();
+        }
+        const QVariantList row{
+            r.idCardNumber,
+            textOrNull(r.prefixName),
+            textOrNull(r.name),
+            textOrNull(r.lastName),
+            SexOfTitle(r.prefixName),
+            textOrNull(r.districtCode),
+            mainCode,
+            birthDate.isValid() ? QVariant(birthDate) : QVariant(QMetaType::fromType<QDate>())};
+        replace_.run(db_, kReplaceSql, row);
+        if (held_.elapsed() >= kInsuredPersonBatchMs) {
+            commit();
+            QThread::msleep(kInsuredPersonPauseMs);
+        }
+    }
+
+    // Saves the records written so far.
+    void commit() {
+        if (InWriteTransaction(db_)) CommitWriteTransaction(db_);
+    }
+
+private:
+    QSqlDatabase db_;
+    PreparedStatement replace_;
+    QElapsedTimer held_;
+};
+
+// HospitalCode7To9 once per code the list names.
+class CodeConverter {
+public:
+    QString convert(const QString& code7) {
+        const auto it = known_.constFind(code7);
+        if (it != known_.constEnd()) return *it;
+        QSqlError error;
+        const QString code9 = HospitalCode7To9(code7, &error);
+        if (error.isValid()) throw DataErrorFromSql(DataConnection(), error);
+        known_.insert(code7, code9);
+        return code9;
+    }
+
+private:
+    QHash<QString, QString> known_;
+};
+
+struct Failure {
+    QString reason;
+};
+
+}  // namespace
+
+InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString& path,
+                                           const QString& ownMainCode, int serviceYear,
+                                           const InsuredPersonProgress& progress) {
+    InsuredPersonOutcome outcome;
+    InsuredPersonReader reader(path);
+    if (!reader.open()) {
+        outcome.result = InsuredPersonOutcome::Result::Unreadable;
+        outcome.reason = reader.errorString();
+        return outcome;
+    }
+    const qint64 expected =
+        std::llrint(static_cast<double>(reader.size()) / kInsuredPersonLineLength);
+    if (expected == 0) {
+        outcome.result = InsuredPersonOutcome::Result::Empty;
+        return outcome;
+    }
+    PatientWriter writer(db);
+    CodeConverter codes;
+    try {
+        while (!reader.atEnd()) {
+            if (progress) progress(outcome.linesRead, expected);
+            const QString line = reader.readLine();
+            ++outcome.linesRead;
+            const std::optional<InsuredPersonRecord> record = ParseInsuredPersonLine(line);
+            if (!record) continue;
+            const QString mainCode = codes.convert(record->hospitalCode7);
+            const std::optional<int> coverage = ReadYearField(record->coverageYear);
+            if (!coverage)
+                throw Failure{inLanguage(QStringLiteral("The last year of coverage is no number."),
+                                         QStringLiteral("ปีที่สิ้นสุดสิทธิไม่เป็นตัวเลข"))};
+            if (serviceYear > *coverage - kBuddhistEraShift || mainCode != ownMainCode) continue;
+            ++outcome.kept;
+            const BirthDate birth = ReadBirthDate(*record);
+            if (!birth.valid)
+                throw Failure{inLanguage(QStringLiteral("The birth date is no valid date."),
+                                         QStringLiteral("วันเกิดไม่ใช่วันที่ที่ถูกต้อง"))};
+            writer.write(*record, mainCode, birth.date);
+        }
+        writer.commit();
+    } catch (const Failure& failure) {
+        outcome.result = InsuredPersonOutcome::Result::Failed;
+        outcome.reason = failure.reason;
+    } catch (const DataError& error) {
+        outcome.result = InsuredPersonOutcome::Result::Failed;
+        outcome.reason =
+            QString::number(error.number()) + QLatin1Char(' ') +
+            (error.description().isEmpty() ? error.messageText() : error.description());
+    }
+    if (outcome.result == InsuredPersonOutcome::Result::Failed) {
+        outcome.line = static_cast<int>(outcome.linesRead);
+        try {
+            writer.commit();  // the records before the failing one stay saved
+        } catch (const DataError& error) {
+            outcome.reason += QLatin1Char('\n') + error.description();
+        }
+    }
+    return outcome;
+}
+
+namespace {
+
+QString programTitle() {
+    return QCoreApplication::applicationName();
+}
+
+void showError(const QString& text, const QString& caption = programTitle()) {
+    PlatformMessageBox(text, caption, QStringLiteral("critical"));
+}
+
+// This installation's own main hospital, from its own SubHospital row.
+QString ownMainHospitalCode() {
+    QSqlQuery query = ExecuteSql(
+        DataConnection(),
+        QStringLiteral("SELECT MainHospitalCode FROM SubHospital WHERE ThisHospital = 1"));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+// The list's base name: the zip's name without its folder and its ".zip".
+QString listName(const QString& zipPath) {
+    const QString file = QFileInfo(zipPath).fileName();
+    return file.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
+               ? file.chopped(4)
+               : QFileInfo(zipPath).completeBaseName();
+}
+
+// Removes the extracted text when the job ends, however it ends.
+struct ExtractedFile {
+    QString path;
+    ~ExtractedFile() { QFile::remove(path); }
+};
+
+bool confirmed() {
+    return PlatformMessageBox(
+               QStringLiteral("การนำเข้าข้อมูลผู้ประกันตนอาจใช้เวลานาน กรุณายืนยันการนำเข้า") +
+                   QLatin1Char('\r') +
+                   QStringLiteral("คลิก OK เพื่อเริ่มการนำเข้าผู้ประกันตน หรือ Cancel เพื่อยกเลิก"),
+               programTitle(), QStringLiteral("information"),
+               {QStringLiteral("Ok"), QStringLiteral("Cancel")}) == QStringLiteral("Ok");
+}
+
+void reportOutcome(const InsuredPersonOutcome& outcome, const QString& textPath) {
+    const bool thai = state().LanguageFlag == 1;
+    switch (outcome.result) {
+        case InsuredPersonOutcome::Result::Empty:
+            return;
+        case InsuredPersonOutcome::Result::Unreadable:
+            showError(thai ? QStringLiteral("ไฟล์ '") + QDir::toNativeSeparators(textPath) +
+                                 QStringLiteral("' ผิดแบบฟอร์ม")
+                           : QStringLiteral("Bad file name.") + QLatin1Char('\n') +
+                                 QDir::toNativeSeparators(textPath));
+            return;
+        case InsuredPersonOutcome::Result::Failed: {
+            const QString where = thai ? QStringLiteral("บรรทัดที่ %1 ของไฟล์ %2")
+                                             .arg(outcome.line)
+                                             .arg(QDir::toNativeSeparators(textPath))
+                                       : QStringLiteral("Line %1 of %2")
+                                             .arg(outcome.line)
+                                             .arg(QDir::toNativeSeparators(textPath));
+            const QString head =
+                thai ? QStringLiteral("การนำเข้าข้อมูลผู้ประกันตนไม่สมบูรณ์.... มีความผิดพลาดที่ Record ที่ ") +
+                           QString::number(outcome.kept)
+                     : QStringLiteral("Import not Complete.");
+            showError(head + QLatin1Char('\n') + where + QLatin1Char('\n') + outcome.reason,
+                      thai ? programTitle() : QStringLiteral("Import"));
+            return;
+        }
+        case InsuredPersonOutcome::Result::Done:
+            break;
+    }
+    if (thai)
+        PlatformMessageBox(QStringLiteral("การนำเข้าข้อมูลผู้ประกันตนเสร็จสมบูรณ์ ....    รวมทั้งหมด ") +
+                               QString::number(outcome.kept) + QStringLiteral(" ผู้ประกันตน"),
+                           QStringLiteral("นำเข้าข้อมูลผู้ประกันตน"), QStringLiteral("information"));
+    else
+        PlatformMessageBox(QStringLiteral("Import Complete ....    ") +
+                               QString::number(outcome.kept) +
+                               QStringLiteral(" Records are Transfered"),
+                           QStringLiteral("Import"), QStringLiteral("information"));
+}
+
+}  // namespace
+
+void ImportInsuredPersons(ImportProgress& progress) {
+    const QString zip =
+        progress.chooseFile(QStringLiteral("Select File"), QStringLiteral("*.zip|*.zip"));
+    if (zip.isEmpty()) return;
+    progress.showWindow();
+    const QString ownCode = ownMainHospitalCode();
+    if (ownCode.isEmpty()) {
+        showError(
+            inLanguage(QStringLiteral("This service year has no hospital of this installation."),
+                       QStringLiteral("ปีใช้บริการนี้ยังไม่ได้กำหนดโรงพยาบาลของท่าน")));
+        return;
+    }
+    const QString name = listName(zip);
+    const QString tempFolder = state().AppFolder + QStringLiteral("/Temp");
+    const ExtractedFile text{tempFolder + QLatin1Char('/') + name + QStringLiteral(".txt")};
+    if (!QFileInfo(zip).isReadable())
+        return showError(QStringLiteral("ไม่สามารถ Extract file  ได้") + QLatin1Char('\n') +
+                         QDir::toNativeSeparators(zip));
+    QString why;
+    if (!ExtractZipEntry(zip, name + QStringLiteral(".txt"), tempFolder, true, &why))
+        return showError(QStringLiteral("ไม่สามารถนำเข้าข้อมูลผู้ประกันตนได้ มีความผิดพลาดที่ Record ที่ 0") +
+                         QLatin1Char('\n') + why);
+    if (!confirmed()) return;
+    const int serviceYear = GregorianYear(state().CurrentServiceYear.toInt());
+    bool started = false;
+    const InsuredPersonOutcome outcome = LoadInsuredPersonText(
+        DataConnection(), text.path, ownCode, serviceYear, [&](qint64 read, qint64 expected) {
+            if (!started) progress.setMaximum(static_cast<int>(expected));
+            started = true;
+            progress.report(static_cast<int>(std::min(read, expected)),
+                            static_cast<int>(std::min<qint64>(read * 100 / expected, 99)));
+        });
+    if (outcome.result == InsuredPersonOutcome::Result::Done) progress.finish();
+    reportOutcome(outcome, text.path);
+}
+
+}  // namespace vx

@@ -1,0 +1,111 @@
+#include "imports/referencetables/persistedrecordset.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+namespace vx {
+
+namespace {
+
+const QString kSchemaNs = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString kDataTypeNs = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString kRowsetNs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString kRowNs = QStringLiteral("#RowsetSchema");
+
+class Parser {
+public:
+    Parser(QIODevice* device, PersistedRecordset& out) : xml_(device), out_(out) {}
+
+    bool run(QString& error) {
+        while (!xml_.atEnd()) {
+            if (xml_.readNext() == QXmlStreamReader::StartElement)
+                startElement();
+            else if (xml_.isEndElement())
+                endElement();
+        }
+        if (xml_.hasError()) {
+            error = QStringLiteral("XML error at line %1: %2")
+                        .arg(xml_.lineNumber())
+                        .arg(xml_.errorString());
+            return false;
+        }
+        if (!sawSchema_) {
+            error = QStringLiteral("The file holds no recordset schema.");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void startElement() {
+        const QStringView ns = xml_.namespaceUri();
+        const QStringView name = xml_.name();
+        if (ns == kSchemaNs && name == u"Schema") {
+            sawSchema_ = true;
+        } else if (ns == kSchemaNs && name == u"AttributeType") {
+            addField();
+        } else if (ns == kSchemaNs && name == u"datatype" && !out_.fields.isEmpty() &&
+                   inAttributeType_) {
+            out_.fields.last().type =
+                xml_.attributes().value(kDataTypeNs, QStringLiteral("type")).toString();
+        } else if (ns == kRowsetNs && (name == u"delete" || name == u"original")) {
+            ++skipped_;
+        } else if (ns == kRowNs && name == u"row" && skipped_ == 0) {
+            addRow();
+        }
+    }
+
+    void endElement() {
+        const QStringView ns = xml_.namespaceUri();
+        const QStringView name = xml_.name();
+        if (ns == kSchemaNs && name == u"AttributeType") inAttributeType_ = false;
+        if (ns == kRowsetNs && (name == u"delete" || name == u"original")) --skipped_;
+    }
+
+    void addField() {
+        inAttributeType_ = true;
+        const QXmlStreamAttributes attributes = xml_.attributes();
+        PersistedField field;
+        field.attribute = attributes.value(QStringLiteral("name")).toString();
+        field.name = attributes.hasAttribute(kRowsetNs, QStringLiteral("name"))
+                         ? attributes.value(kRowsetNs, QStringLiteral("name")).toString()
+                         : field.attribute;
+        column_.insert(field.attribute, static_cast<int>(out_.fields.size()));
+        out_.fields.append(field);
+    }
+
+    void addRow() {
+        QVariantList row(out_.fields.size());
+        for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
+            if (!attribute.namespaceUri().isEmpty()) continue;
+            const auto it = column_.constFind(attribute.name().toString());
+            if (it != column_.constEnd()) row[*it] = attribute.value().toString();
+        }
+        out_.rows.append(row);
+    }
+
+    QXmlStreamReader xml_;
+    PersistedRecordset& out_;
+    QHash<QString, int> column_;
+    bool sawSchema_ = false;
+    bool inAttributeType_ = false;
+    int skipped_ = 0;
+};
+
+}  // namespace
+
+bool ReadPersistedRecordset(const QString& path, PersistedRecordset& recordset, QString& error) {
+    recordset = {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    Parser parser(&file, recordset);
+    if (parser.run(error)) return true;
+    recordset = {};
+    return false;
+}
+
+}  // namespace vx

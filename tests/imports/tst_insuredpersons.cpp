@@ -1,0 +1,422 @@
+#include "core/data/sqlexec.h"
+#include "core/dispatch/dispatcher.h"
+#include "imports/importjobs/importjobframe.h"
+#include "imports/importyear.h"
+#include "imports/insuredpersons/insuredpersonfile.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QDir>
+#include <QTest>
+#include <QThread>
+
+using namespace vx;
+using importtest::ImportYear;
+using importtest::kOtherCode7;
+using importtest::kOwnCode7;
+
+namespace {
+
+struct Person {
+    QString id;
+    QString title = "นาย";
+    QString name = "สมชาย";
+    QString last = "ใจดี";
+    QString code7 = kOwnCode7;
+    QString coverage = "2567";
+    QString birth = "25300515";  // year, month, day as the file writes them
+    QString district = "1001";
+};
+
+QString pad(const QString& text, int width) {
+    return text.leftJustified(width, ' ', true);
+}
+
+QString line(const Person& p) {
+    return pad(p.id, 13) + pad("", 13) + pad(p.title, 15) + pad(p.name, 30) + pad(p.last, 28) +
+           pad(p.district, 4) + pad(p.code7, 7) + pad("", 8) + pad(p.coverage, 4) + pad("", 4) +
+           pad(p.birth, 8);
+}
+
+QString text(const QStringList& lines, const QString& end) {
+    return lines.join(end) + end;
+}
+
+const QString kDoneThai = "การนำเข้าข้อมูลผู้ประกันตนเสร็จสมบูรณ์ ....    รวมทั้งหมด %1 ผู้ประกันตน";
+const QString kFailedThai = "การนำเข้าข้อมูลผู้ประกันตนไม่สมบูรณ์.... มีความผิดพลาดที่ Record ที่ ";
+const QString kNoTextThai = "ไม่สามารถนำเข้าข้อมูลผู้ประกันตนได้ มีความผิดพลาดที่ Record ที่ 0";
+
+// The list zipped as people.zip in the program folder, where the dialog starts.
+QString zipList(const ImportYear& year, const QByteArray& bytes,
+                const QString& entry = "people.txt") {
+    QDir().mkpath(year.file("made"));
+    const QString txt = year.write(year.file("made/" + entry), bytes);
+    const QString zip = year.file("people.zip");
+    QFile::remove(zip);
+    return importtest::zipFiles(zip, {txt}) ? zip : QString();
+}
+
+}  // namespace
+
+class InsuredPersonsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+
+    void readsTheFieldsOfARecord();
+    void titlesAndBirthDates_data();
+    void titlesAndBirthDates();
+    void importKeepsThisHospitalsCoveredPersons_data();
+    void importKeepsThisHospitalsCoveredPersons();
+    void eraRuleAtItsEdges_data();
+    void eraRuleAtItsEdges();
+    void failureKeepsTheRecordsBefore_data();
+    void failureKeepsTheRecordsBefore();
+    void otherWorkstationsSaveWhileALongListLoads();
+    void declinedImportChangesNothing();
+    void badZipsAreRefused_data();
+    void badZipsAreRefused();
+};
+
+void InsuredPersonsTest::readsTheFieldsOfARecord() {
+    Person p{"1234567890123"};
+    p.title = "นางสาว";
+    p.name = "มาลี";
+    p.last = "ศรีสุข";
+    const std::optional<InsuredPersonRecord> r = ParseInsuredPersonLine(line(p));
+    QVERIFY(r);
+    QCOMPARE(r->idCardNumber, QString("1234567890123"));
+    QCOMPARE(r->prefixName, QString("นางสาว"));
+    QCOMPARE(r->name, QString("มาลี"));
+    QCOMPARE(r->lastName, QString("ศรีสุข"));
+    QCOMPARE(r->districtCode, QString("1001"));
+    QCOMPARE(r->hospitalCode7, kOwnCode7);
+    QCOMPARE(r->coverageYear, QString("2567"));
+    QCOMPARE(r->birthYear, QString("2530"));
+    QCOMPARE(r->birthMonth, QString("05"));
+    QCOMPARE(r->birthDay, QString("15"));
+    QVERIFY(!ParseInsuredPersonLine(line(p).chopped(1)));
+    QVERIFY(!ParseInsuredPersonLine(line(p) + " "));
+}
+
+void InsuredPersonsTest::titlesAndBirthDates_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QString>("birth");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("Mr") << "นาย"
+                        << "1"
+                        << "25300515" << true << QDate(1987, 5, 15);
+    QTest::newRow("Mrs") << "นาง"
+                         << "2"
+                         << "25431231" << true << QDate(2000, 12, 31);
+    QTest::newRow("Miss, no birth date") << "นางสาว"
+                                         << "2"
+                                         << "22220101" << true << QDate();
+    QTest::newRow("boy, leap day") << "ด.ช."
+                                   << "0"
+                                   << "25430229" << true << QDate(2000, 2, 29);
+    QTest::newRow("no title, blank day") << ""
+                                         << "0"
+                                         << "253005  " << false << QDate();
+    QTest::newRow("Mr., blank month") << "นาย."
+                                      << "0"
+                                      << "2530  15" << false << QDate();
+    QTest::newRow("impossible day") << "Mr"
+                                    << "0"
+                                    << "25300231" << false << QDate();
+    QTest::newRow("year no number") << "นาย "
+                                    << "0"
+                                    << "25x00101" << false << QDate();
+}
+
+void InsuredPersonsTest::titlesAndBirthDates() {
+    QFETCH(QString, title);
+    QFETCH(QString, sex);
+    QFETCH(QString, birth);
+    QFETCH(bool, valid);
+    QFETCH(QDate, date);
+    QCOMPARE(SexOfTitle(title), sex);
+    Person p{"1"};
+    p.birth = birth;
+    const BirthDate read = ReadBirthDate(*ParseInsuredPersonLine(line(p)));
+    QCOMPARE(read.valid, valid);
+    if (valid) QCOMPARE(read.date, date);
+}
+
+void InsuredPersonsTest::importKeepsThisHospitalsCoveredPersons_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QString>("serviceYear");
+    QTest::newRow("Windows-874, CR LF, Buddhist era") << false << "\r\n" << true << "2567";
+    QTest::newRow("UTF-8, LF, Gregorian calendar") << true << "\n" << false << "2024";
+}
+
+void InsuredPersonsTest::importKeepsThisHospitalsCoveredPersons() {
+    QFETCH(bool, utf8);
+    QFETCH(QString, lineEnd);
+    QFETCH(bool, buddhist);
+    QFETCH(QString, serviceYear);
+    ImportYear year;
+    state().BuddhistEra = buddhist;
+    state().CurrentServiceYear = serviceYear;
+    importtest::exec(DataConnection(),
+                     "INSERT INTO Patient (IDCardNumber, Name, MainHospitalCode) VALUES "
+                     "('1000000000001', 'old', 'x'), ('3000000000000', 'absent from file', 'x')");
+    Person kept{"1000000000001"};
+    Person lapsed{"1000000000002"};
+    lapsed.coverage = "2566";
+    Person elsewhere{"1000000000003"};
+    elsewhere.code7 = kOtherCode7;
+    elsewhere.coverage = "2570";
+    Person unknown{"1000000000006"};
+    unknown.code7 = "9999999";
+    Person first{"1000000000004"};
+    first.title = "เด็กชาย";
+    first.name = "ก่อน";
+    Person later = first;
+    later.title = "นางสาว";
+    later.name = "หลัง";
+    later.birth = "25401120";
+    Person noBirth{"1000000000005"};
+    noBirth.title = "เด็กหญิง";
+    noBirth.birth = "22220101";
+    Person shortLine{"1000000000007"};
+    const QString list =
+        text({line(kept), line(lapsed), line(elsewhere), line(unknown), line(first), "",
+              line(shortLine).chopped(1), line(shortLine) + "x", line(later), line(noBirth)},
+             lineEnd);
+    const QString zip = zipList(year, utf8 ? list.toUtf8() : importtest::toWindows874(list));
+    QVERIFY(!zip.isEmpty());
+
+    vxtest::PromptScript script;
+    script.openFile(zip).box("Ok").box("Ok");
+    OpenFormByKey("FormImportPatient");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(1).icon, QString("information"));
+    QCOMPARE(script.shown().at(1).buttons, (QStringList{"Ok", "Cancel"}));
+    QCOMPARE(script.last().text, kDoneThai.arg(4));
+    QCOMPARE(script.last().caption, QString("นำเข้าข้อมูลผู้ประกันตน"));
+
+    QCOMPARE(year.count("Patient"), 4);
+    const QString where = " FROM Patient WHERE IDCardNumber = ?";
+    auto column = [&](const QString& name, const QString& id) {
+        return year.value("SELECT " + name + where, {id});
+    };
+    QCOMPARE(column("Name", "3000000000000"), QString("absent from file"));
+    QCOMPARE(column("Name", "1000000000001"), QString("สมชาย"));
+    QCOMPARE(column("LastName", "1000000000001"), QString("ใจดี"));
+    QCOMPARE(column("PrefixName", "1000000000001"), QString("นาย"));
+    QCOMPARE(column("Sex", "1000000000001"), QString("1"));
+    QCOMPARE(column("DistrictCode", "1000000000001"), QString("1001"));
+    QCOMPARE(column("MainHospitalCode", "1000000000001"), importtest::kOwnCode);
+    QCOMPARE(column("BirthDate", "1000000000001"), QString("1987-05-15"));
+    QCOMPARE(column("CardStartDate", "1000000000001"), QString("<null>"));
+    QCOMPARE(column("Name", "1000000000004"), QString("หลัง"));
+    QCOMPARE(column("Sex", "1000000000004"), QString("2"));
+    QCOMPARE(column("BirthDate", "1000000000004"), QString("1997-11-20"));
+    QCOMPARE(column("Sex", "1000000000005"), QString("0"));
+    QCOMPARE(column("BirthDate", "1000000000005"), QString("<null>"));
+    for (const char* id : {"1000000000002", "1000000000003", "1000000000006", "1000000000007"})
+        QCOMPARE(column("Name", id), QString("<none>"));
+
+    // The user's zip stays; the extracted text is gone and never was in the program folder.
+    QVERIFY(QFile::exists(zip));
+    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+    QVERIFY(!QFile::exists(year.file("people.txt")));
+}
+
+void InsuredPersonsTest::eraRuleAtItsEdges_data() {
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QString>("serviceYear");
+    QTest::addColumn<QString>("coverage");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Gregorian: 2558 is 2015") << false << "2015"
+                                             << "2558" << true;
+    QTest::newRow("Gregorian: 2557 is before 2015") << false << "2015"
+                                                    << "2557" << false;
+    QTest::newRow("Gregorian, year named Buddhist") << false << "2558"
+                                                    << "2558" << true;
+    QTest::newRow("Buddhist: equal") << true << "2558"
+                                     << "2558" << true;
+    QTest::newRow("Buddhist: one less") << true << "2558"
+                                        << "2557" << false;
+    QTest::newRow("Buddhist: later") << true << "2558"
+                                     << "2600" << true;
+}
+
+void InsuredPersonsTest::eraRuleAtItsEdges() {
+    QFETCH(bool, buddhist);
+    QFETCH(QString, serviceYear);
+    QFETCH(QString, coverage);
+    QFETCH(bool, kept);
+    ImportYear year;
+    state().BuddhistEra = buddhist;
+    state().CurrentServiceYear = serviceYear;
+    Person p{"1000000000001"};
+    p.coverage = coverage;
+    const QString zip = zipList(year, importtest::toWindows874(text({line(p)}, "\r\n")));
+    vxtest::PromptScript script;
+    script.openFile(zip).box("Ok").box("Ok");
+    OpenFormByKey("FormImportPatient");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year.count("Patient"), kept ? 1 : 0);
+}
+
+void InsuredPersonsTest::failureKeepsTheRecordsBefore_data() {
+    QTest::addColumn<int>("good");
+    QTest::addColumn<QString>("badCode");
+    QTest::addColumn<QString>("badCoverage");
+    QTest::addColumn<QString>("badBirth");
+    QTest::addColumn<int>("keptShown");
+    // More good records than one batch holds: the batch of the failure keeps them.
+    QTest::newRow("coverage no number, other hospital") << 250 << kOtherCode7 << "25x7"
+                                                        << "25300515" << 250;
+    QTest::newRow("blank birth day") << 3 << kOwnCode7 << "2567"
+                                     << "253005  " << 4;
+}
+
+void InsuredPersonsTest::failureKeepsTheRecordsBefore() {
+    QFETCH(int, good);
+    QFETCH(QString, badCode);
+    QFETCH(QString, badCoverage);
+    QFETCH(QString, badBirth);
+    QFETCH(int, keptShown);
+    ImportYear year;
+    QStringList lines;
+    for (int i = 0; i < good; ++i) lines.append(line(Person{QString::number(2000000000000LL + i)}));
+    Person bad{"9000000000000"};
+    bad.code7 = badCode;
+    bad.coverage = badCoverage;
+    bad.birth = badBirth;
+    lines.append(line(bad));
+    lines.append(line(Person{"8000000000000"}));
+    const QString zip = zipList(year, importtest::toWindows874(text(lines, "\r\n")));
+    vxtest::PromptScript script;
+    script.openFile(zip).box("Ok").box("Ok");
+    OpenFormByKey("FormImportPatient");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString message = script.last().text;
+    QVERIFY2(message.startsWith(kFailedThai + QString::number(keptShown) + "\n"),
+             qPrintable(message));
+    QVERIFY2(message.contains(QString("บรรทัดที่ %1 ของไฟล์ ").arg(good + 1)), qPrintable(message));
+    QVERIFY2(message.contains(QDir::toNativeSeparators(year.file("Temp/people.txt"))),
+             qPrintable(message));
+    QCOMPARE(script.last().icon, QString("critical"));
+    QCOMPARE(year.count("Patient"), good);
+    QCOMPARE(year.count("Patient", "IDCardNumber IN ('9000000000000', '8000000000000')"), 0);
+    QVERIFY(!InWriteTransaction(DataConnection()));
+    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+}
+
+void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
+    ImportYear year;
+    QByteArray list;
+    constexpr int kPersons = 40000;
+    for (int i = 0; i < kPersons; ++i)
+        list += line(Person{QString::number(4000000000000LL + i)}).toUtf8() + "\r\n";
+    const QString zip = zipList(year, list);
+    // Another workstation saves eight times once the load is under way, waiting
+    // for the lock as a save does.
+    const QString go = year.file("go");
+    QProcess other;
+    other.start("python3", {"-c",
+                            "import os, sqlite3, sys, time\n"
+                            "con = sqlite3.connect(sys.argv[1], timeout=1.5, "
+                            "isolation_level=None)\n"
+                            "open(sys.argv[2] + '.ready', 'w').close()\n"
+                            "while not os.path.exists(sys.argv[2]): time.sleep(0.01)\n"
+                            "for i in range(8):\n"
+                            "    con.execute('BEGIN IMMEDIATE')\n"
+                            "    con.execute('INSERT INTO Ward (WardCode) VALUES (?)', "
+                            "('W%d' % i,))\n"
+                            "    con.execute('COMMIT')\n"
+                            "    time.sleep(0.05)\n",
+                            year.yearFile(), go});
+    QVERIFY(other.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(go + ".ready"), 30000);
+    int paints = 0;
+    SetImportProgressWatcher([&](const FrmImportPatient&, int, const QString&) {
+        // A slower disk: the load lasts well beyond the others' wait for the lock.
+        if (++paints > 12) return;
+        if (paints == 2) year.write(go, "");
+        QThread::msleep(200);
+    });
+    vxtest::PromptScript script;
+    script.openFile(zip).box("Ok").box("Ok");
+    OpenFormByKey("FormImportPatient");
+    SetImportProgressWatcher({});
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, kDoneThai.arg(kPersons));
+    QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QCOMPARE(year.count("Ward", "WardCode LIKE 'W%'"), 8);
+    QCOMPARE(year.count("Patient"), kPersons);
+}
+
+void InsuredPersonsTest::declinedImportChangesNothing() {
+    ImportYear year;
+    const QString zip = zipList(year, importtest::toWindows874(line(Person{"1"}) + "\r\n"));
+    vxtest::PromptScript script;
+    script.openFile(zip).box("Cancel");
+    OpenFormByKey("FormImportPatient");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year.count("Patient"), 0);
+    QVERIFY(QFile::exists(zip));
+    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+}
+
+void InsuredPersonsTest::badZipsAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a zip") << "garbage" << kNoTextThai;
+    QTest::newRow("text of another name") << "other.txt" << kNoTextThai;
+    QTest::newRow("entry climbing out") << "../people.txt" << kNoTextThai;
+    QTest::newRow("binary text") << "binary" << kDoneThai.arg(0);
+    QTest::newRow("67 bytes") << "tiny"
+                              << "";
+}
+
+void InsuredPersonsTest::badZipsAreRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    ImportYear year;
+    QString zip = year.file("people.zip");
+    if (kind == "garbage") {
+        year.write("people.zip", QByteArray(500, '\x07'));
+    } else if (kind == "other.txt") {
+        zip = zipList(year, importtest::toWindows874(line(Person{"1"})), "other.txt");
+    } else if (kind == "../people.txt") {
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys, zipfile\n"
+                                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                 "    z.writestr('../people.txt', sys.argv[2])\n",
+                                 zip, line(Person{"1"})});
+        QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+    } else if (kind == "binary") {
+        QByteArray bytes(20000, 0);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 37 + 11) % 256 == 10 ? 0 : (i * 37 + 11) % 256);
+        zipList(year, bytes);
+    } else {
+        zipList(year, QByteArray(67, 'x'));
+    }
+    vxtest::PromptScript script;
+    script.openFile(zip);
+    if (!message.startsWith(kNoTextThai)) script.box("Ok");
+    if (!message.isEmpty()) script.box("Ok");
+    OpenFormByKey("FormImportPatient");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (!message.isEmpty())
+        QVERIFY2(script.last().text.startsWith(message), qPrintable(script.last().text));
+    QCOMPARE(year.count("Patient"), 0);
+    QVERIFY(!QFile::exists(year.file("people.txt")));
+    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+    QVERIFY(QFile::exists(zip));
+}
+
+QTEST_MAIN(InsuredPersonsTest)
+#include "tst_insuredpersons.moc"

@@ -1,0 +1,224 @@
+#include "core/data/sqlexec.h"
+#include "core/dispatch/dispatcher.h"
+#include "imports/importjobs/importjobframe.h"
+#include "imports/importyear.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace vx;
+using importtest::ImportYear;
+
+namespace {
+
+// A field of a test file: its name, and the attribute name the rows use when
+// the name needs one of its own.
+struct Field {
+    Field(const char* n, const char* t = "string", const char* a = "")
+        : name(n), type(t), attribute(a) {}
+    Field(const QString& n) : name(n), type("string") {}
+    QString name;
+    QString type;
+    QString attribute;
+};
+
+QString quoted(QString value) {
+    value.replace("&", "&amp;").replace("'", "&apos;").replace("<", "&lt;");
+    return "'" + value + "'";
+}
+
+// A recordset in the XML persistence layout; "<null>" leaves a value out.
+QByteArray recordsetXml(const QList<Field>& fields, const QList<QStringList>& rows) {
+    QString xml =
+        "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+        "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+        "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+        "\txmlns:z='#RowsetSchema'>\n"
+        "<s:Schema id='RowsetSchema'>\n"
+        "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\n";
+    for (int i = 0; i < fields.size(); ++i) {
+        const Field& f = fields.at(i);
+        xml += "\t\t<s:AttributeType name=" + quoted(f.attribute.isEmpty() ? f.name : f.attribute);
+        if (!f.attribute.isEmpty()) xml += " rs:name=" + quoted(f.name);
+        xml += QString(" rs:number='%1' rs:nullable='true'>\n").arg(i + 1);
+        xml += "\t\t\t<s:datatype dt:type='" + f.type + "' dt:maxLength='255'/>\n";
+        xml += "\t\t</s:AttributeType>\n";
+    }
+    xml += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+    for (const QStringList& row : rows) {
+        xml += "\t<z:row";
+        for (int i = 0; i < row.size(); ++i) {
+            if (row.at(i) == "<null>") continue;
+            const Field& f = fields.at(i);
+            xml += " " + (f.attribute.isEmpty() ? f.name : f.attribute) + "=" + quoted(row.at(i));
+        }
+        xml += "/>\n";
+    }
+    xml += "</rs:data>\n</xml>\n";
+    return xml.toUtf8();
+}
+
+QList<Field> names(const QStringList& list) {
+    QList<Field> fields;
+    for (const QString& n : list) fields.append(Field{n});
+    return fields;
+}
+
+const QList<Field> kIcd10Fields{
+    {"ICD10Code"},       {"Text"}, {"IsChronicDisease", "boolean"}, {"ChronicDiseaseCode"},
+    {"IsLocked", "ui1"}, {"Extra"}};
+
+QString tableOf(const QString& key) {
+    return key.mid(QString("FormUpdate").size());
+}
+
+QString keyColumnOf(const QString& key) {
+    const QHash<QString, QString> columns{{"ChronicDisease", "ChronicDiseaseCode"},
+                                          {"ICD10", "ICD10Code"},
+                                          {"ICD9CM", "ICD9Code"},
+                                          {"HospitalCodeTrans", "HospitalCode9Digit"}};
+    return columns.value(tableOf(key));
+}
+
+// Every row of the table, its columns joined by "|", by key.
+QStringList rowsOf(const QString& table, const QString& key) {
+    QSqlQuery q(ImportYear::check());
+    q.exec("SELECT * FROM " + table + " ORDER BY " + key);
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values.append(q.value(i).isNull() ? "<null>" : q.value(i).toString());
+        rows.append(values.join("|"));
+    }
+    return rows;
+}
+
+}  // namespace
+
+class ReferenceTablesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+    void cleanup() { SetImportProgressWatcher({}); }
+
+    void replacesTheTableWhole_data();
+    void replacesTheTableWhole();
+    void refusedFilesLeaveTheTable_data();
+    void refusedFilesLeaveTheTable();
+};
+
+void ReferenceTablesTest::replacesTheTableWhole_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("ICD10 by position, second field named otherwise")
+        << "FormUpdateICD10"
+        << recordsetXml(kIcd10Fields,
+                        {{"E11", "เบาหวาน", "True", "1", "0", "x"},
+                         {"A00", "อหิวาตกโรค 'ชนิด' & อื่น", "False", "<null>", "1", "y"}})
+        << QStringList{"A00|อหิวาตกโรค 'ชนิด' & อื่น|0|<null>|1", "E11|เบาหวาน|1|1|0"};
+    QTest::newRow("ICD9CM") << "FormUpdateICD9CM"
+                            << recordsetXml(names({"ICD9Code", "Description", "IsLocked"}),
+                                            {{"99.0", "ผ่าตัด", "0"}})
+                            << QStringList{"99.0|ผ่าตัด|0"};
+    QTest::newRow("code conversions")
+        << "FormUpdateHospitalCodeTrans"
+        << recordsetXml(names({"HospitalCode9Digit", "Code7", "Name", "Remark", "More"}),
+                        {{"110000001", "1100001", "รพ.หลัก", "<null>", "z"}})
+        << QStringList{"110000001|1100001|รพ.หลัก|<null>"};
+    QTest::newRow("chronic diseases by name, in another order")
+        << "FormUpdateChronicDisease"
+        << recordsetXml({{"ChronicDiseaseCode"}, {"Point", "r4"}, {"Description", "string", "c2"}},
+                        {{"2", "1.5", "ความดันโลหิตสูง"}, {"1", "2", "เบาหวาน"}})
+        << QStringList{"1|เบาหวาน|2", "2|ความดันโลหิตสูง|1.5"};
+    QTest::newRow("no rows empties the table")
+        << "FormUpdateICD10" << recordsetXml(kIcd10Fields, {}) << QStringList{};
+}
+
+void ReferenceTablesTest::replacesTheTableWhole() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, xml);
+    QFETCH(QStringList, rows);
+    ImportYear year;
+    const QString table = tableOf(key);
+    importtest::exec(DataConnection(),
+                     "INSERT INTO " + table + " (" + keyColumnOf(key) + ") VALUES ('OLD')");
+    QStringList labels;
+    SetImportProgressWatcher(
+        [&](const FrmImportPatient&, int, const QString& label) { labels.append(label); });
+    vxtest::PromptScript script;
+    script.openFile(year.write(table + ".xml", xml)).box("Ok");
+    OpenFormByKey(key);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("นำข้อมูลเข้า %1 รายการ").arg(rows.size()));
+    QCOMPARE(script.last().caption, table);
+    QCOMPARE(script.last().icon, QString("information"));
+    QCOMPARE(rowsOf(table, keyColumnOf(key)), rows);
+    QCOMPARE(labels.value(labels.size() - 1), QString("100 %"));
+}
+
+void ReferenceTablesTest::refusedFilesLeaveTheTable_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("message");
+    const QString wrong = "ข้อมูลที่จะปรับปรุงไม่ตรงกับข้อมูลที่ต้องการ";
+    const QString failed = "ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์\r\n";
+    const QByteArray icd10 = recordsetXml(kIcd10Fields, {{"E11", "เบาหวาน", "1", "1", "0", "x"}});
+    QTest::newRow("an ICD9CM file for ICD10")
+        << "FormUpdateICD10"
+        << recordsetXml(names({"ICD9Code", "Description", "IsLocked"}), {{"99.0", "x", "0"}})
+        << wrong;
+    QTest::newRow("first field in another case")
+        << "FormUpdateChronicDisease"
+        << recordsetXml(names({"chronicDiseaseCode", "Description", "Point"}), {{"1", "x", "1"}})
+        << wrong;
+    QTest::newRow("too few fields")
+        << "FormUpdateICD10"
+        << recordsetXml(names({"ICD10Code", "Description", "A", "B"}), {{"E11", "x", "1", "1"}})
+        << failed;
+    QTest::newRow("a field missing by name")
+        << "FormUpdateChronicDisease"
+        << recordsetXml(names({"ChronicDiseaseCode", "Description"}), {{"1", "x"}}) << failed;
+    QTest::newRow("cut half-way") << "FormUpdateICD10" << icd10.left(icd10.size() - 30) << failed;
+    QTest::newRow("binary garbage") << "FormUpdateICD10" << QByteArray(300, '\x01') << failed;
+    QTest::newRow("XML of something else")
+        << "FormUpdateICD10" << QByteArray("<list><ICD10Code>E11</ICD10Code></list>") << failed;
+    QTest::newRow("a key twice: the database refuses the second")
+        << "FormUpdateICD10"
+        << recordsetXml(kIcd10Fields,
+                        {{"E11", "a", "0", "1", "0", "x"}, {"E11", "b", "0", "1", "0", "x"}})
+        << failed;
+}
+
+void ReferenceTablesTest::refusedFilesLeaveTheTable() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, message);
+    ImportYear year;
+    const QString table = tableOf(key);
+    importtest::exec(DataConnection(),
+                     "INSERT INTO " + table + " (" + keyColumnOf(key) + ") VALUES ('OLD')");
+    const QStringList before = rowsOf(table, keyColumnOf(key));
+    vxtest::PromptScript script;
+    script.openFile(year.write(table + ".xml", xml)).box("Ok");
+    OpenFormByKey(key);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& shown = script.last();
+    QVERIFY2(shown.text.startsWith(message), qPrintable(shown.text));
+    if (message.startsWith("ข้อมูล")) {
+        QCOMPARE(shown.caption, QString("Update"));
+        QCOMPARE(shown.icon, QString("information"));
+    } else {
+        QCOMPARE(shown.caption, QString("Update Error"));
+        QCOMPARE(shown.icon, QString("critical"));
+        QVERIFY(shown.text.size() > message.size() + 8);  // the error's number and description
+    }
+    QCOMPARE(rowsOf(table, keyColumnOf(key)), before);
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+QTEST_MAIN(ReferenceTablesTest)
+#include "tst_referencetables.moc"
