@@ -81,7 +81,7 @@ private slots:
     void firstTimeModeRecordsTheMainHospital();
     void firstTimeModeInTheNetworkEdition_data();
     void firstTimeModeInTheNetworkEdition();
-    void firstTimeModeRefusedWritesNothing();
+    void firstTimeModeAsksNoPrivilege();
     void newInTheNationalListHandsOverToFirstTime();
     void codeTablesFillTheirNames();
 };
@@ -395,6 +395,10 @@ void HospitalsTest::firstTimeModeRecordsTheMainHospital() {
     press(w, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+    // What was saved stays on screen.
+    QCOMPARE(box(w, "editHospitalCode")->text(), kMain);
+    QCOMPARE(box(w, "editFullName")->text(), QString("รพ.หลัก"));
+    QVERIFY(!w->isDirty());
     const QString row = " FROM SubHospital WHERE SubHospitalCode = '110000001'";
     QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
     QCOMPARE(year.value("SELECT HospitalType" + row), QString("MAIN"));
@@ -449,20 +453,19 @@ void HospitalsTest::firstTimeModeInTheNetworkEdition() {
     QCOMPARE(year.count("MainHospital"), yearHasMain ? 0 : 1);
 }
 
-void HospitalsTest::firstTimeModeRefusedWritesNothing() {
+// The login that opened the year is all the own hospital's choice needs.
+void HospitalsTest::firstTimeModeAsksNoPrivilege() {
     HospitalYear year(kEditionMain);
-    year.setLevels(2, 3);
+    year.setLevels(0, 3);
     FrmThisHospital* w = open("FormMainHospitalFirstTime");
     QVERIFY(w);
     typeInto(w, "editHospitalCode", kMain);
     vxtest::PromptScript script;
-    script.message("2");  // the login offered instead is cancelled
     press(w, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(year.count("SubHospital"), 0);
-    QCOMPARE(year.count("MainHospital"), 0);
-    QVERIFY(ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
-    QVERIFY(w->isDirty());
+    QCOMPARE(year.count("SubHospital", "ThisHospital = 1"), 1);
+    QCOMPARE(year.count("MainHospital"), 1);
+    QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
 }
 
 void HospitalsTest::newInTheNationalListHandsOverToFirstTime() {

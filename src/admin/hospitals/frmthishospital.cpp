@@ -26,6 +26,8 @@
 
 #include <initializer_list>
 
+#include <utility>
+
 namespace vx {
 
 namespace {
@@ -602,6 +604,8 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
     }
     const QString fullName = editFullName_->text();
     RecordSave save;
+    // Choosing the own hospital asks nothing beyond the login that opened the year.
+    save.checkPrivilege = !firstTime;
     save.keyQuery = QStringLiteral("select * from SubHospital where SubHospitalCode = ?");
     save.keyValues = {code};
     save.writeFields = [&](Recordset& row, bool) {
@@ -641,9 +645,18 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
     }
     if (!RunRecordSave(save)) return false;
     setDirty(false);
-    if (firstTime)
+    if (firstTime) {
         if (QAction* button = ToolbarButton(toolbarMenu(), kSaveButton)) button->setEnabled(false);
+        keepSavedRow_ = true;
+    }
     return true;
+}
+
+// The first-time mode keeps what it saved on screen, its Save disabled, rather
+// than starting a new hospital after the save.
+bool FrmThisHospital::StartNew(int& fieldId) {
+    if (std::exchange(keepSavedRow_, false)) return true;
+    return RecordWindow::StartNew(fieldId);
 }
 
 void FrmThisHospital::afterToolbar(QAction* action) {

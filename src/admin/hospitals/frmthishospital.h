@@ -38,6 +38,7 @@ protected:
     void SetFieldLengths() override;
     void ResetForm() override;
     bool SaveRecord(int& fieldId) override;
+    bool StartNew(int& fieldId) override;
     void ListRecords() override;
     void DeleteRecord() override;
     void ExtraCommand(int index) override;
@@ -84,6 +85,7 @@ private:
     QString hospitalType_;
     QString type2_;
     bool saved_ = false;
+    bool keepSavedRow_ = false;
     int addressMaxLength_ = 255;
 
     QLabel* labelType_ = nullptr;

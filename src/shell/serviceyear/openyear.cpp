@@ -125,7 +125,10 @@ bool OpenYearConnection(const QString& year) {
             CloseConnection(kProbeConnection);
             // Other workstations saving hold the file for a moment: the open
             // waits as a save does, then asks as a save does.
-            if (error.isLocked() && AskLockRetry()) continue;
+            if (error.isLocked()) {
+                if (AskLockRetry()) continue;
+                return false;  // the user chose to stop; nothing more to tell
+            }
             showOpenError(error);
             return false;
         } catch (const NotAYearDatabase& refusal) {
