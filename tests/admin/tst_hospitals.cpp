@@ -82,6 +82,7 @@ private slots:
     void firstTimeModeInTheNetworkEdition_data();
     void firstTimeModeInTheNetworkEdition();
     void firstTimeModeAsksNoPrivilege();
+    void addressBoxGrowsWhileEdited();
     void newInTheNationalListHandsOverToFirstTime();
     void codeTablesFillTheirNames();
 };
@@ -466,6 +467,23 @@ void HospitalsTest::firstTimeModeAsksNoPrivilege() {
     QCOMPARE(year.count("SubHospital", "ThisHospital = 1"), 1);
     QCOMPARE(year.count("MainHospital"), 1);
     QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+}
+
+void HospitalsTest::addressBoxGrowsWhileEdited() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    FrmThisHospital* w = open("FormThisHospital");
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* address = w->findChild<QPlainTextEdit*>("editAddress");
+    QVERIFY(address);
+    const int height = address->height();
+    address->setFocus();
+    QCOMPARE(address->height(), height * 3);
+    box(w, "editTelephone")->setFocus();
+    QCOMPARE(address->height(), height);
+    w->setDirty(false);
 }
 
 void HospitalsTest::newInTheNationalListHandsOverToFirstTime() {

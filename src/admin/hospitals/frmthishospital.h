@@ -32,6 +32,8 @@ public:
 protected:
     void PlaceWindow() override;
     void InitFieldIds() override;
+    // The address box comes to the front three times as tall while edited.
+    bool growsMultiLineBoxes() const override { return true; }
     void SetFormKey() override;
     void ArrangeForMode() override;
     void SetCaptions() override;
