@@ -32,6 +32,7 @@ private slots:
     void writingConvertsByColumnType_data();
     void writingConvertsByColumnType();
     void hostileValuesRoundTripThroughEveryHelper();
+    void textKeepsToItsColumn();
     void fieldTextLength_data();
     void fieldTextLength();
     void loadCurrentRowAndDeletes();
@@ -104,6 +105,11 @@ void DataAccessPgTest::writingConvertsByColumnType() {
     } else {
         QCOMPARE(inServer.toString(), stored.toString());
     }
+}
+
+void DataAccessPgTest::textKeepsToItsColumn() {
+    datatest::PgYear year(kPatientSchema);
+    datatest::patient::checkTextKeepsToItsColumn();
 }
 
 void DataAccessPgTest::hostileValuesRoundTripThroughEveryHelper() {
