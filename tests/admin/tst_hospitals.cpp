@@ -83,6 +83,8 @@ private slots:
     void firstTimeModeInTheNetworkEdition();
     void firstTimeModeAsksNoPrivilege();
     void addressBoxGrowsWhileEdited();
+    void newInTheNetworkCodeListAddsHere_data();
+    void newInTheNetworkCodeListAddsHere();
     void newInTheNationalListHandsOverToFirstTime();
     void codeTablesFillTheirNames();
 };
@@ -484,6 +486,43 @@ void HospitalsTest::addressBoxGrowsWhileEdited() {
     box(w, "editTelephone")->setFocus();
     QCOMPARE(address->height(), height);
     w->setDirty(false);
+}
+
+void HospitalsTest::newInTheNetworkCodeListAddsHere_data() {
+    QTest::addColumn<QString>("list");
+    QTest::newRow("code list") << "btnHospitalCode";
+    QTest::newRow("toolbar list") << "toolbar";
+}
+
+// New in a network window's pick list starts a new network hospital in that
+// same window, and its save works.
+void HospitalsTest::newInTheNetworkCodeListAddsHere() {
+    QFETCH(QString, list);
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000003S", "SUB", 0, "Loaded");
+    QPointer<FrmThisHospital> w = open("FormNetworkHospital");
+    QVERIFY(w);
+    const QString title = w->windowTitle();
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) { d->findChild<QPushButton*>("BtnNew")->click(); });
+    if (list == "toolbar")
+        press(w, 4);
+    else
+        w->findChild<QToolButton*>(list)->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), title);
+    QVERIFY(box(w, "editHospitalCode")->isEnabled());
+    QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+    typeInto(w, "editHospitalCode", "110000002");
+    typeInto(w, "editFullName", "รพ.ใหม่");
+    typeInto(w, "editProvinceCode", "11");
+    vxtest::PromptScript saving;
+    press(w, 2);
+    QVERIFY2(saving.finished(), qPrintable(saving.report()));
+    QCOMPARE(year.count("SubHospital", "HospitalType = 'SUB' AND FullName = 'รพ.ใหม่'"), 1);
 }
 
 void HospitalsTest::newInTheNationalListHandsOverToFirstTime() {

@@ -514,7 +514,7 @@ void FrmThisHospital::pickNationalHospital() {
         reportPrivilegeError(error);
         return;
     }
-    if (result == kPickNew) return handOverToFirstTime();
+    if (result == kPickNew) return newFromPickList();
     if (result != kPickOk) return;
     if (editCode_->isEnabled()) {
         editCode_->setFocus(Qt::OtherFocusReason);
@@ -527,6 +527,14 @@ void FrmThisHospital::pickNationalHospital() {
         lookUpNationalCode();
         setDirty(true);
     }
+}
+
+// New in a pick list adds a hospital of the list's own kind: a network or
+// supra hospital in this window as it stands, the own hospital through the
+// first-time choice.
+void FrmThisHospital::newFromPickList() {
+    if (!isNetworkOrSupra()) return handOverToFirstTime();
+    NewCommand();
 }
 
 void FrmThisHospital::handOverToFirstTime() {
@@ -688,6 +696,7 @@ void FrmThisHospital::ListRecords() {
         reportPrivilegeError(error);
         return;
     }
+    if (result == kPickNew) return newFromPickList();
     if (result != kPickOk) return;
     try {
         if (const auto loaded = LoadHospitalByCode(row.value(0).toString())) LoadHospital(*loaded);

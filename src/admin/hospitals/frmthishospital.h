@@ -72,6 +72,7 @@ private:
     void pickCode(const CodeField& field);
     void pickNationalHospital();
     void handOverToFirstTime();
+    void newFromPickList();
     bool CheckRequiredFields(int& fieldId);
     bool ConfirmOverwrite();
     QString codeToStore() const;
