@@ -1,7 +1,7 @@
 #include "admin/users/adminrules.h"
 #include "admin/users/frmchangepassword.h"
-#include "core/dispatch/windowhost.h"
 #include "admin/userstestkit.h"
+#include "core/dispatch/windowhost.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
 

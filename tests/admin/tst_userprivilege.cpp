@@ -259,8 +259,11 @@ void UserPrivilegeTest::levelListOpensWhereItFits() {
     QVERIFY(list->isVisible());
     QVERIFY2(w->rect().contains(list->geometry()),
              qPrintable(QString("list %1,%2 %3x%4 in a window %5 high")
-                            .arg(list->x()).arg(list->y()).arg(list->width())
-                            .arg(list->height()).arg(w->height())));
+                            .arg(list->x())
+                            .arg(list->y())
+                            .arg(list->width())
+                            .arg(list->height())
+                            .arg(w->height())));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(3)).center());
     QCOMPARE(levelBox(w, last)->text(), kFull);

@@ -411,15 +411,15 @@ inline void checkTextKeepsToItsColumn() {
     const QSqlDatabase db = vx::DataConnection();
     const int before = peekOne(db, "SELECT count(*) FROM Patient").toInt();
     writeNew("1000000000002", "FullName", QString(5000, 'n'));
-    QCOMPARE(peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000002'")
-                 .toString(),
-             QString(60, 'n'));
+    QCOMPARE(
+        peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000002'").toString(),
+        QString(60, 'n'));
     writeNew("1000000000003", "FullName", QString("a") + QChar(0) + "b");
-    QCOMPARE(peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000003'")
-                 .toString(),
-             QString("ab"));
-    const QString refused[] = {QString(200, '1'), QString("12345") + QChar(0),
-                               QString("1234\t5"), QString("99\n")};
+    QCOMPARE(
+        peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000003'").toString(),
+        QString("ab"));
+    const QString refused[] = {QString(200, '1'), QString("12345") + QChar(0), QString("1234\t5"),
+                               QString("99\n")};
     for (const QString& code : refused) {
         qint32 number = 0;
         try {

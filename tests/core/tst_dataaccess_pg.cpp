@@ -215,8 +215,8 @@ void DataAccessPgTest::unreachableServerIsToldInTheCurrentLanguage() {
         text = error.description();
     }
     QVERIFY2(text.contains(said), qPrintable(text));
-    for (const QString& part : {target.host, QString::number(target.port), target.user,
-                                SettingsFilePath()})
+    for (const QString& part :
+         {target.host, QString::number(target.port), target.user, SettingsFilePath()})
         QVERIFY2(text.contains(part), qPrintable(part));
     QVERIFY(!QSqlDatabase::contains("unreachable"));
 }

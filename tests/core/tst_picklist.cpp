@@ -259,15 +259,16 @@ void PickListTest::likeTreatsBackslashAlikeOnBothEngines() {
         QVERIFY2(pg.open(), qPrintable(pg.lastError().text()));
         engines << pg;
     }
-    const QList<QPair<QString, int>> cases{{"C:\\dir%", 1}, {"C:\\d_r", 1}, {"C:dir", 0},
-                                           {"%\\\\%", 0}, {"C:\\\\dir", 0}};
+    const QList<QPair<QString, int>> cases{
+        {"C:\\dir%", 1}, {"C:\\d_r", 1}, {"C:dir", 0}, {"%\\\\%", 0}, {"C:\\\\dir", 0}};
     for (const QSqlDatabase& db : engines) {
         for (const auto& [pattern, expected] : cases) {
             const FilterResult like = MakeFilterCondition({"Code"}, 0, ColumnKind::Text,
                                                           SearchOperator::Like, pattern, {});
             QSqlQuery query(db);
-            QVERIFY(query.prepare("SELECT count(*) FROM (SELECT 'C:\\dir' AS \"Code\") AS t WHERE " +
-                                  like.condition.sql));
+            QVERIFY(
+                query.prepare("SELECT count(*) FROM (SELECT 'C:\\dir' AS \"Code\") AS t WHERE " +
+                              like.condition.sql));
             for (const QVariant& value : like.condition.values) query.addBindValue(value);
             QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
             QVERIFY2(query.value(0).toInt() == expected,
@@ -291,8 +292,7 @@ void PickListTest::filterStatementBindsEveryValue() {
     QCOMPARE(second.condition.sql, QString("(\"We\"\"ird\" >= ? AND \"We\"\"ird\" <= ?)"));
     const FilterResult like =
         MakeFilterCondition(columns, 1, ColumnKind::Integer, SearchOperator::Like, "1%", {});
-    QCOMPARE(like.condition.sql,
-             QString("CAST(\"We\"\"ird\" AS VARCHAR(255)) LIKE ? ESCAPE '\\'"));
+    QCOMPARE(like.condition.sql, QString("CAST(\"We\"\"ird\" AS VARCHAR(255)) LIKE ? ESCAPE '\\'"));
 
     const PickStatement statement = BuildPickStatement(
         "SELECT Code FROM T -- note\n;", {first.condition, second.condition}, columns, 1);

@@ -102,8 +102,8 @@ void HospitalListTest::reportsTheLineOfABadRecord_data() {
     QTest::newRow("no code") << "h1,h2,h3\n,a,10\n" << 2;
     QTest::newRow("province without its code") << "h1,h2,h3\n1,a,10\n2,b,กรุงเทพ\n" << 3;
     QTest::newRow("province of one digit") << "h1,h2,h3\n1,a,1x\n" << 2;
-    QTest::newRow("code beyond its column")
-        << "h1,h2,h3\n1,a,10\n" + QString(200, 'C') + ",b,11\n" << 3;
+    QTest::newRow("code beyond its column") << "h1,h2,h3\n1,a,10\n" + QString(200, 'C') + ",b,11\n"
+                                            << 3;
     QTest::newRow("control character in a code") << QString("h1,h2,h3\n1\x01,a,10\n") << 2;
     QTest::newRow("name beyond its column") << "h1,h2,h3\n1," + QString(5000, 'n') + ",10\n" << 2;
 }

@@ -463,13 +463,19 @@ void BackupTest::hostileRestoreFilesAreRefusedBeforeAnyQuestion_data() {
     const QString noEntry = "ไม่สามารถนำ ZRN_Data.mdb ออกจากไฟล์ zip ได้";
     QTest::newRow("year table names, other columns") << "other columns" << notAYear;
     QTest::newRow("real tables, no users, no views") << "bare tables" << notAYear;
-    QTest::newRow("no user to log in") << "no users" << "ไม่มีผู้ใช้";
+    QTest::newRow("no user to log in") << "no users"
+                                       << "ไม่มีผู้ใช้";
     QTest::newRow("zero-byte file") << "empty" << notAYear;
-    QTest::newRow("encrypted entry") << "encrypted" << "password";
-    QTest::newRow("bad checksum") << "crc" << "CRC";
-    QTest::newRow("not a zip") << "not a zip" << "Not a zip archive";
-    QTest::newRow("entry beyond the size limit") << "oversized" << "1 MB";
-    QTest::newRow("two names differing in case") << "two cases" << "more than one";
+    QTest::newRow("encrypted entry") << "encrypted"
+                                     << "password";
+    QTest::newRow("bad checksum") << "crc"
+                                  << "CRC";
+    QTest::newRow("not a zip") << "not a zip"
+                               << "Not a zip archive";
+    QTest::newRow("entry beyond the size limit") << "oversized"
+                                                 << "1 MB";
+    QTest::newRow("two names differing in case") << "two cases"
+                                                 << "more than one";
 }
 
 // Each made as a clerk could meet it; none may replace the year, and the
@@ -487,8 +493,8 @@ void BackupTest::hostileRestoreFilesAreRefusedBeforeAnyQuestion() {
     QVERIFY(yeartest::makeYearFile(good));
     if (kind == "other columns") {
         Db file(mdb);
-        for (const QString& table : Db(good).column(
-                 "SELECT name FROM sqlite_master WHERE type = 'table'"))
+        for (const QString& table :
+             Db(good).column("SELECT name FROM sqlite_master WHERE type = 'table'"))
             QVERIFY(file.exec("CREATE TABLE \"" + table + "\" (Something TEXT)"));
         QVERIFY(file.exec("CREATE TABLE Users2 (UserName TEXT)"));
     } else if (kind == "bare tables" || kind == "no users") {
@@ -530,7 +536,8 @@ void BackupTest::hostileRestoreFilesAreRefusedBeforeAnyQuestion() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.shown().size(), 2);
     QCOMPARE(script.last().caption, QString("Error"));
-    QVERIFY2(script.last().text.contains(said, Qt::CaseInsensitive), qPrintable(script.last().text));
+    QVERIFY2(script.last().text.contains(said, Qt::CaseInsensitive),
+             qPrintable(script.last().text));
     QCOMPARE(yeartest::fileHash(yearFile_), before);
     QCOMPARE(QDir(folder_->file("2557"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -545,9 +552,9 @@ void BackupTest::exactEntryNameWinsOverCaseVariant() {
     QVERIFY(QFile::copy(yearFile_, folder_->file("good.mdb")));
     const QStringList wanted = yeartest::dataDump(yearFile_);
     QVERIFY(Db(yearFile_).exec("DELETE FROM Doctor"));
-    QVERIFY(pythonZip(from + "/ZRN_Data.zip", false,
-                      {"zrn_data.MDB", folder_->file("garbage"), "ZRN_Data.mdb",
-                       folder_->file("good.mdb")}));
+    QVERIFY(pythonZip(
+        from + "/ZRN_Data.zip", false,
+        {"zrn_data.MDB", folder_->file("garbage"), "ZRN_Data.mdb", folder_->file("good.mdb")}));
     vxtest::PromptScript script;
     script.dialog(press("2557", from)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
     OpenRestoreDialog(folder_->path() + "/");
@@ -578,8 +585,8 @@ void BackupTest::failedBackupLeavesNoFolder() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(script.last().text.startsWith("ไม่สามารถสำรองข้อมูลได้"));
     QVERIFY(script.last().text.contains("v_Inpatient"));
-    QVERIFY(QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                .isEmpty());
+    QVERIFY(
+        QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 void BackupTest::agencyBackupPointsToTheServer() {

@@ -572,8 +572,7 @@ void ServiceYearTest::fileThatIsNoYearIsNotOpened_data() {
     QTest::newRow("another program's database")
         << QStringList{"CREATE TABLE Customer (Id INTEGER, Name TEXT)"} << false
         << "ไม่ใช่ฐานข้อมูลปีการใช้บริการ";
-    QTest::newRow("year without users") << QStringList{"DELETE FROM Users"} << true
-                                        << "ไม่มีผู้ใช้";
+    QTest::newRow("year without users") << QStringList{"DELETE FROM Users"} << true << "ไม่มีผู้ใช้";
 }
 
 // Refused before the year is marked in use or a login is asked.

@@ -105,9 +105,12 @@ void ServiceYearPgTest::secondWorkstationTakesTheServersYear_data() {
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("listed");
-    QTest::newRow("Yes lists the year") << "2557" << "6" << true;
-    QTest::newRow("No leaves it") << "2557" << "7" << false;
-    QTest::newRow("a schema that is no year is refused") << "2559" << "6" << false;
+    QTest::newRow("Yes lists the year") << "2557"
+                                        << "6" << true;
+    QTest::newRow("No leaves it") << "2557"
+                                  << "7" << false;
+    QTest::newRow("a schema that is no year is refused") << "2559"
+                                                         << "6" << false;
 }
 
 // Two program folders on one server: the second lists no year until it
@@ -130,10 +133,11 @@ void ServiceYearPgTest::secondWorkstationTakesTheServersYear() {
     QCOMPARE(systemCount("SELECT count(*) FROM GroupList"), 0);
     script.message("1", {year}).message(answer);
     if (year == "2559" && answer == "6") script.message("1");  // what the schema lacks
-    script.message("1");  // created, or refused
+    script.message("1");                                       // created, or refused
     window_->menuClicked("mnuFileItem", 1);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QVERIFY(script.shown().at(script.shown().size() - (year == "2559" ? 3 : 2))
+    QVERIFY(script.shown()
+                .at(script.shown().size() - (year == "2559" ? 3 : 2))
                 .thaiText.contains("มีอยู่บนเครื่องแม่ข่ายฐานข้อมูลแล้ว"));
     QCOMPARE(systemCount("SELECT count(*) FROM GroupList WHERE DBName = '" + year + "'"),
              listed ? 1 : 0);

@@ -273,7 +273,7 @@ void FrmUserPrivilege::placeDropDown(int gridRow) {
     const QPoint below = box->mapTo(this, QPoint(0, box->height()));
     const QPoint above = box->mapTo(this, QPoint(0, -listSecurity_->height()));
     listSecurity_->move(below.y() + listSecurity_->height() <= height() || above.y() < 0 ? below
-                                                                                        : above);
+                                                                                         : above);
     listSecurity_->raise();
 }
 

@@ -104,14 +104,16 @@ QSqlDatabase OpenPgConnection(const QString& connectionName, const PgTarget& tar
     // The driver's own text is English and long; the clerk is told what to check.
     const auto unreachable = [&target](const DataError& error) {
         const QString english =
-            QStringLiteral("The database server %1 (port %2) could not be reached, or it refused "
-                           "the login of the user \"%3\". Check the server and the settings in %4.")
+            QStringLiteral(
+                "The database server %1 (port %2) could not be reached, or it refused "
+                "the login of the user \"%3\". Check the server and the settings in %4.")
                 .arg(target.host)
                 .arg(target.port)
                 .arg(target.user, SettingsFilePath());
         const QString thai =
-            QStringLiteral("ติดต่อเครื่องแม่ข่ายฐานข้อมูล %1 (พอร์ต %2) ไม่ได้ หรือเครื่องแม่ข่ายไม่ยอมให้ผู้ใช้ \"%3\" "
-                           "เข้าระบบ กรุณาตรวจสอบเครื่องแม่ข่ายและค่าที่ตั้งในไฟล์ %4")
+            QStringLiteral(
+                "ติดต่อเครื่องแม่ข่ายฐานข้อมูล %1 (พอร์ต %2) ไม่ได้ หรือเครื่องแม่ข่ายไม่ยอมให้ผู้ใช้ \"%3\" "
+                "เข้าระบบ กรุณาตรวจสอบเครื่องแม่ข่ายและค่าที่ตั้งในไฟล์ %4")
                 .arg(target.host)
                 .arg(target.port)
                 .arg(target.user, SettingsFilePath());

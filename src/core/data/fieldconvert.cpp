@@ -190,9 +190,9 @@ QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool co
     if (code) {
         for (const QChar c : text)
             if (c.category() == QChar::Other_Control)
-                RaiseDataError(DataErrorNumber::ProviderFailed,
-                               QStringLiteral("The code for %1 holds a control character.")
-                                   .arg(column));
+                RaiseDataError(
+                    DataErrorNumber::ProviderFailed,
+                    QStringLiteral("The code for %1 holds a control character.").arg(column));
         if (limit > 0 && text.size() > limit)
             RaiseDataError(DataErrorNumber::ProviderFailed,
                            QStringLiteral("The code for %1 is longer than its %2 characters.")

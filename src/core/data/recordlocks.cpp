@@ -100,8 +100,7 @@ bool UpdateWithRetry(Recordset& recordset) {
 
 bool AskLockRetry() {
     ShowStatusMessage(state().MsgLocking.pick());
-    return ShowMessage(BoxYesNo, kSaveQuestion.english, kSaveQuestion.thai, kCaption) ==
-           kResultYes;
+    return ShowMessage(BoxYesNo, kSaveQuestion.english, kSaveQuestion.thai, kCaption) == kResultYes;
 }
 
 qint16 HandleDataError(const DataError& error) {

@@ -206,9 +206,8 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
     QString reason;
     if (!out.open(QIODevice::WriteOnly)) reason = out.errorString();
     // An entry whose data runs past the size it declared is cut off there.
-    const zip_uint64_t allowed =
-        std::min<zip_uint64_t>(declaredSize(archive, index).value_or(0),
-                               static_cast<zip_uint64_t>(entryLimitBytes()));
+    const zip_uint64_t allowed = std::min<zip_uint64_t>(
+        declaredSize(archive, index).value_or(0), static_cast<zip_uint64_t>(entryLimitBytes()));
     zip_uint64_t written = 0;
     std::vector<char> buffer(1 << 16);
     while (reason.isEmpty()) {
@@ -391,8 +390,7 @@ bool extractZipEntry(const QString& zipFile, const QString& entryName, const QSt
 }  // namespace
 
 QString DiskFullText() {
-    return BilingualText{QStringLiteral("The disk is full"), QStringLiteral("พื้นที่บนดิสก์เต็ม")}
-        .pick();
+    return BilingualText{QStringLiteral("The disk is full"), QStringLiteral("พื้นที่บนดิสก์เต็ม")}.pick();
 }
 
 qint64 ZipEntryLimitBytes(const QString& iniFile) {

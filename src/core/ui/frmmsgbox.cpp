@@ -8,11 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include <algorithm>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 namespace vx {
 
@@ -233,9 +233,10 @@ void FrmMsgBox::growToFitText() {
         return;
     }
     const int messageBottom = thaiMsg_->geometry().bottom();
-    for (QWidget* below : std::initializer_list<QWidget*>{value1_, value2_, btnOk_, btnCancel_,
-                                                          btnLanguage_})
-        if (below->y() >= messageBottom - TwipsToPixels(300)) below->move(below->x(), below->y() + grow);
+    for (QWidget* below :
+         std::initializer_list<QWidget*>{value1_, value2_, btnOk_, btnCancel_, btnLanguage_})
+        if (below->y() >= messageBottom - TwipsToPixels(300))
+            below->move(below->x(), below->y() + grow);
     for (QLabel* message : {thaiMsg_, englishMsg_})
         message->resize(message->width(), message->height() + grow);
     setFixedSize(width(), designHeight + grow);

@@ -38,11 +38,11 @@ QString shortNameOf(const QString& name) {
 }
 
 void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
-    ExecuteSql(db,
-               QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
-                              "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
-               {entry.code, shortNameOf(entry.name), entry.name, kHospitalType,
-                entry.province.left(2)});
+    ExecuteSql(
+        db,
+        QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
+                       "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
+        {entry.code, shortNameOf(entry.name), entry.name, kHospitalType, entry.province.left(2)});
 }
 
 QString waitText() {

@@ -92,10 +92,10 @@ QString StageRestoreFile(const QString& chosenFolder, const QString& stagingFold
     if (QFileInfo(from + kYearDataFile).isFile()) {
         if (QFile::copy(from + kYearDataFile, staged)) return staged;
         QFile::remove(staged);
-        const QString reason = QStorageInfo(stagingFolder).bytesAvailable() <
-                                       QFileInfo(from + kYearDataFile).size()
-                                   ? DiskFullText()
-                                   : QString();
+        const QString reason =
+            QStorageInfo(stagingFolder).bytesAvailable() < QFileInfo(from + kYearDataFile).size()
+                ? DiskFullText()
+                : QString();
         *error = BilingualText{QStringLiteral("Cannot copy ") + from + kYearDataFile,
                                QStringLiteral("ไม่สามารถคัดลอก ") + from + kYearDataFile}
                      .pick();

@@ -62,9 +62,8 @@ YearCheck judge(const Holding& holding, schema::Flavour flavour) {
         if (!unknown.isEmpty()) {
             check.problem = notAYear(
                 u"table %1 holds columns of another layout (%2)."_s.arg(table.name,
-                                                                       listed(unknown.values())),
-                u"ตาราง %1 มีคอลัมน์ที่ไม่ใช่ของโปรแกรม (%2)"_s.arg(table.name,
-                                                                  listed(unknown.values())));
+                                                                        listed(unknown.values())),
+                u"ตาราง %1 มีคอลัมน์ที่ไม่ใช่ของโปรแกรม (%2)"_s.arg(table.name, listed(unknown.values())));
             return check;
         }
         if (lacking.isEmpty()) continue;
@@ -92,8 +91,8 @@ YearCheck judge(const Holding& holding, schema::Flavour flavour) {
         }
     }
     if (holding.users == 0)
-        check.problem = notAYear(u"it holds no user who can log in."_s,
-                                 u"ไม่มีผู้ใช้ที่เข้าใช้งานโปรแกรมได้"_s);
+        check.problem =
+            notAYear(u"it holds no user who can log in."_s, u"ไม่มีผู้ใช้ที่เข้าใช้งานโปรแกรมได้"_s);
     return check;
 }
 
@@ -109,8 +108,8 @@ YearCheck CheckYearDatabase(const QSqlDatabase& db) {
     Holding holding;
     QStringList tableNames;
     {
-        QSqlQuery objects =
-            ExecuteSql(db, u"SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view')"_s);
+        QSqlQuery objects = ExecuteSql(
+            db, u"SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view')"_s);
         while (objects.next()) {
             const QString name = objects.value(1).toString();
             if (objects.value(0).toString() == QLatin1String("view"))
@@ -133,13 +132,13 @@ YearCheck CheckYearDatabase(const QSqlDatabase& db) {
 YearCheck CheckYearSchemaPg(const QSqlDatabase& db, const QString& schemaName) {
     Holding holding;
     {
-        QSqlQuery columns = ExecuteSql(
-            db,
-            u"SELECT c.table_name, c.column_name FROM information_schema.columns c "
-            "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
-            "AND t.table_name = c.table_name "
-            "WHERE c.table_schema = ? AND t.table_type = 'BASE TABLE'"_s,
-            {schemaName});
+        QSqlQuery columns =
+            ExecuteSql(db,
+                       u"SELECT c.table_name, c.column_name FROM information_schema.columns c "
+                       "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+                       "AND t.table_name = c.table_name "
+                       "WHERE c.table_schema = ? AND t.table_type = 'BASE TABLE'"_s,
+                       {schemaName});
         while (columns.next())
             holding.tables[columns.value(0).toString().toLower()].insert(
                 columns.value(1).toString().toLower());
@@ -158,8 +157,8 @@ YearCheck CheckYearSchemaPg(const QSqlDatabase& db, const QString& schemaName) {
     YearCheck check = judge(holding, schema::Flavour::Agency);
     // The server's years are made whole by this program; none is upgraded there.
     if (check.ok() && check.layout == YearLayout::Older)
-        check.problem = notAYear(u"its tables have an earlier layout."_s,
-                                 u"ตารางเป็นโครงสร้างรุ่นเก่า"_s);
+        check.problem =
+            notAYear(u"its tables have an earlier layout."_s, u"ตารางเป็นโครงสร้างรุ่นเก่า"_s);
     return check;
 }
 
