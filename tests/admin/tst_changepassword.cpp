@@ -1,10 +1,12 @@
 #include "admin/users/adminrules.h"
 #include "admin/users/frmchangepassword.h"
 #include "admin/userstestkit.h"
+#include "core/dispatch/windowhost.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
 
 #include <QLabel>
+#include <QMdiArea>
 #include <QPointer>
 #include <QToolBar>
 
@@ -42,6 +44,7 @@ private slots:
     void refusedChangesWriteNothing();
     void cancelAsksAboutTypedInput_data();
     void cancelAsksAboutTypedInput();
+    void cancelInsideTheDocumentAreaClosesTheFrame();
 
 private:
     FrmChangePassword* open() {
@@ -174,6 +177,23 @@ void ChangePasswordTest::cancelAsksAboutTypedInput() {
     QCOMPARE(script.shown().first().thaiText, state().MsgAskSave.thai);
     QCOMPARE(w.isNull(), closes);
     QVERIFY(VerifyPassword(password, storedPassword()));
+}
+
+void ChangePasswordTest::cancelInsideTheDocumentAreaClosesTheFrame() {
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    WindowHost::attach(&area);
+    QPointer<FrmChangePassword> w = open();
+    QVERIFY(w);
+    QCOMPARE(area.subWindowList().size(), 1);
+    vxtest::PromptScript script;
+    w->findChild<QPushButton*>("BtnCancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowHost::attach(nullptr);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!w);
+    QVERIFY(area.subWindowList().isEmpty());
 }
 
 QTEST_MAIN(ChangePasswordTest)

@@ -67,7 +67,7 @@ private slots:
     void mainEditionRecordsItsOwnHospital();
     void networkEditionRecordsMainAndOwnRows_data();
     void networkEditionRecordsMainAndOwnRows();
-    void refusedPrivilegeWritesNothing();
+    void lowLevelsStillRecordTheChoice();
     void networkWithoutMainCodeStopsAtIt();
     void unknownCodeIsEmptied();
     void closingAfterAChoiceAsksToSave();
@@ -210,29 +210,22 @@ void FirstTimeTest::networkEditionRecordsMainAndOwnRows() {
     QCOMPARE(year.value("SELECT ShortName" + own), QString("S.รพ.ลูกข่าย"));
 }
 
-void FirstTimeTest::refusedPrivilegeWritesNothing() {
+// The choice asks for no privilege beyond the login that opened the year.
+void FirstTimeTest::lowLevelsStillRecordTheChoice() {
     HospitalYear year(kEditionMain);
-    exec(DataConnection(),
-         "INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES ('X', 'x')");
-    year.setLevels(2, 3);
-    bool stayedOpen = false;
+    year.setLevels(0, 0);
     vxtest::PromptScript script;
     script.dialog([&](QDialog* d) {
         FirstTimeForm* form = formOf(d);
         enter(form, "editThisHospitalCode", "110000001");
         press(form, 2);
-        stayedOpen = d->isVisible();
-        press(form, 1);
     });
-    script.message("2").box("Ok").message("7");  // login cancelled, must choose, do not save
+    script.box("Ok");
     RunFirstTimeDialog();
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QVERIFY(stayedOpen);
-    QCOMPARE(script.texts().at(2), kMustChoose);
-    QCOMPARE(script.shown().at(3).thaiText, state().MsgAskSave.thai);
-    QVERIFY(!state().HospitalIsSet);
-    QCOMPARE(year.count("SubHospital"), 0);
-    QCOMPARE(year.value("SELECT MainHospitalCode FROM MainHospital"), QString("X"));
+    QCOMPARE(script.last().text, QString("โรงพยาบาลของท่านได้ถูกบันทึกแล้ว"));
+    QVERIFY(state().HospitalIsSet);
+    QCOMPARE(year.count("SubHospital", "ThisHospital = 1"), 1);
 }
 
 void FirstTimeTest::networkWithoutMainCodeStopsAtIt() {

@@ -81,7 +81,10 @@ private slots:
     void firstTimeModeRecordsTheMainHospital();
     void firstTimeModeInTheNetworkEdition_data();
     void firstTimeModeInTheNetworkEdition();
-    void firstTimeModeRefusedWritesNothing();
+    void firstTimeModeAsksNoPrivilege();
+    void addressBoxGrowsWhileEdited();
+    void newInTheNetworkCodeListAddsHere_data();
+    void newInTheNetworkCodeListAddsHere();
     void newInTheNationalListHandsOverToFirstTime();
     void codeTablesFillTheirNames();
 };
@@ -395,6 +398,10 @@ void HospitalsTest::firstTimeModeRecordsTheMainHospital() {
     press(w, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+    // What was saved stays on screen.
+    QCOMPARE(box(w, "editHospitalCode")->text(), kMain);
+    QCOMPARE(box(w, "editFullName")->text(), QString("รพ.หลัก"));
+    QVERIFY(!w->isDirty());
     const QString row = " FROM SubHospital WHERE SubHospitalCode = '110000001'";
     QCOMPARE(year.value("SELECT MainHospitalCode" + row), kMain);
     QCOMPARE(year.value("SELECT HospitalType" + row), QString("MAIN"));
@@ -449,20 +456,73 @@ void HospitalsTest::firstTimeModeInTheNetworkEdition() {
     QCOMPARE(year.count("MainHospital"), yearHasMain ? 0 : 1);
 }
 
-void HospitalsTest::firstTimeModeRefusedWritesNothing() {
+// The login that opened the year is all the own hospital's choice needs.
+void HospitalsTest::firstTimeModeAsksNoPrivilege() {
     HospitalYear year(kEditionMain);
-    year.setLevels(2, 3);
+    year.setLevels(0, 3);
     FrmThisHospital* w = open("FormMainHospitalFirstTime");
     QVERIFY(w);
     typeInto(w, "editHospitalCode", kMain);
     vxtest::PromptScript script;
-    script.message("2");  // the login offered instead is cancelled
     press(w, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(year.count("SubHospital"), 0);
-    QCOMPARE(year.count("MainHospital"), 0);
-    QVERIFY(ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
-    QVERIFY(w->isDirty());
+    QCOMPARE(year.count("SubHospital", "ThisHospital = 1"), 1);
+    QCOMPARE(year.count("MainHospital"), 1);
+    QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+}
+
+void HospitalsTest::addressBoxGrowsWhileEdited() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    FrmThisHospital* w = open("FormThisHospital");
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* address = w->findChild<QPlainTextEdit*>("editAddress");
+    QVERIFY(address);
+    const int height = address->height();
+    address->setFocus();
+    QCOMPARE(address->height(), height * 3);
+    box(w, "editTelephone")->setFocus();
+    QCOMPARE(address->height(), height);
+    w->setDirty(false);
+}
+
+void HospitalsTest::newInTheNetworkCodeListAddsHere_data() {
+    QTest::addColumn<QString>("list");
+    QTest::newRow("code list") << "btnHospitalCode";
+    QTest::newRow("toolbar list") << "toolbar";
+}
+
+// New in a network window's pick list starts a new network hospital in that
+// same window, and its save works.
+void HospitalsTest::newInTheNetworkCodeListAddsHere() {
+    QFETCH(QString, list);
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000003S", "SUB", 0, "Loaded");
+    QPointer<FrmThisHospital> w = open("FormNetworkHospital");
+    QVERIFY(w);
+    const QString title = w->windowTitle();
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) { d->findChild<QPushButton*>("BtnNew")->click(); });
+    if (list == "toolbar")
+        press(w, 4);
+    else
+        w->findChild<QToolButton*>(list)->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), title);
+    QVERIFY(box(w, "editHospitalCode")->isEnabled());
+    QVERIFY(box(w, "editHospitalCode")->text().isEmpty());
+    typeInto(w, "editHospitalCode", "110000002");
+    typeInto(w, "editFullName", "รพ.ใหม่");
+    typeInto(w, "editProvinceCode", "11");
+    vxtest::PromptScript saving;
+    press(w, 2);
+    QVERIFY2(saving.finished(), qPrintable(saving.report()));
+    QCOMPARE(year.count("SubHospital", "HospitalType = 'SUB' AND FullName = 'รพ.ใหม่'"), 1);
 }
 
 void HospitalsTest::newInTheNationalListHandsOverToFirstTime() {

@@ -69,6 +69,7 @@ private slots:
     void gridScrollsAndBeepsAtTheEnds();
     void emptyGridRowsRefuseTheFocus();
     void dropDownListSetsTheLevel();
+    void levelListOpensWhereItFits();
     void copyIsUnsavedUntilSaved();
     void supervisorKeepsAdministration_data();
     void supervisorKeepsAdministration();
@@ -242,6 +243,35 @@ void UserPrivilegeTest::dropDownListSetsTheLevel() {
     QVERIFY(list->isHidden());
     w->ToolbarCommand(2);
     QCOMPARE(storedLevel("CLERK", "Form3"), 2);
+}
+
+// On the last visible row the list opens above the box, inside the window,
+// and every row is tall enough for the Thai marks of its font.
+void UserPrivilegeTest::levelListOpensWhereItFits() {
+    FrmUserPrivilege* w = open();
+    QVERIFY(w);
+    selectUser(w, "CLERK");
+    const int last = w->grid()->visibleRows() - 1;
+    QTest::mouseClick(title(w, last), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), levelBox(w, last));
+    auto* list = w->findChild<QListWidget*>("ListSecurity");
+    w->findChild<QPushButton*>("BtnListSecurity")->setFocus();
+    QVERIFY(list->isVisible());
+    QVERIFY2(w->rect().contains(list->geometry()),
+             qPrintable(QString("list %1,%2 %3x%4 in a window %5 high")
+                            .arg(list->x())
+                            .arg(list->y())
+                            .arg(list->width())
+                            .arg(list->height())
+                            .arg(w->height())));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(3)).center());
+    QCOMPARE(levelBox(w, last)->text(), kFull);
+    for (int r = 0; r <= last; ++r) {
+        QVERIFY(levelBox(w, r)->height() >= levelBox(w, r)->fontMetrics().height());
+        QVERIFY(title(w, r)->height() >= title(w, r)->fontMetrics().height());
+    }
+    w->setDirty(false);
 }
 
 void UserPrivilegeTest::copyIsUnsavedUntilSaved() {

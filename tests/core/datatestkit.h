@@ -404,6 +404,36 @@ inline void checkHostileValuesRoundTrip() {
     QCOMPARE(peekOne(db, "SELECT count(*) FROM Patient").toInt(), 1);
 }
 
+// Text keeps to its column's declared size the same on both engines: a code
+// (a key here) beyond it or holding a control character is refused before the
+// engine sees it; other text is cut to the size and loses NUL characters.
+inline void checkTextKeepsToItsColumn() {
+    const QSqlDatabase db = vx::DataConnection();
+    const int before = peekOne(db, "SELECT count(*) FROM Patient").toInt();
+    writeNew("1000000000002", "FullName", QString(5000, 'n'));
+    QCOMPARE(
+        peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000002'").toString(),
+        QString(60, 'n'));
+    writeNew("1000000000003", "FullName", QString("a") + QChar(0) + "b");
+    QCOMPARE(
+        peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000003'").toString(),
+        QString("ab"));
+    const QString refused[] = {QString(200, '1'), QString("12345") + QChar(0), QString("1234\t5"),
+                               QString("99\n")};
+    for (const QString& code : refused) {
+        qint32 number = 0;
+        try {
+            writeNew(code, "FullName", "x");
+        } catch (const vx::DataError& error) {
+            number = error.number();
+        }
+        QCOMPARE(number, vx::DataErrorNumber::ProviderFailed);
+    }
+    QCOMPARE(peekOne(db, "SELECT count(*) FROM Patient").toInt(), before + 2);
+    vx::DeleteQueryRows("SELECT * FROM Patient WHERE IDCardNumber IN (?, ?)",
+                        {"1000000000002", "1000000000003"});
+}
+
 inline void checkFieldTextLength(const QString& field, int length) {
     vx::Recordset patient;
     vx::OpenRecordset(vx::DataConnection(), patient, "SELECT * FROM Patient WHERE 1=2");

@@ -34,6 +34,7 @@ private slots:
     void writingConvertsByColumnType();
     void loadCurrentRowWithoutRowGivesEmptyTexts();
     void hostileValuesRoundTripThroughEveryHelper();
+    void textKeepsToItsColumn();
     void fieldTextLength_data();
     void fieldTextLength();
     void columnFactsProviderComesFirst();
@@ -150,6 +151,11 @@ void DataAccessTest::loadCurrentRowWithoutRowGivesEmptyTexts() {
         LoadCurrentRow("SELECT IDCardNumber, Amount, BirthDate FROM Patient WHERE IDCardNumber = ?",
                        {"1000000000001"}));
     QCOMPARE(state().CurrentRow, QVariantList({QString("1000000000001"), 0, QString()}));
+}
+
+void DataAccessTest::textKeepsToItsColumn() {
+    datatest::SqliteYear year(kPatientSchema);
+    datatest::patient::checkTextKeepsToItsColumn();
 }
 
 void DataAccessTest::hostileValuesRoundTripThroughEveryHelper() {

@@ -32,6 +32,7 @@ private slots:
     void writingConvertsByColumnType_data();
     void writingConvertsByColumnType();
     void hostileValuesRoundTripThroughEveryHelper();
+    void textKeepsToItsColumn();
     void fieldTextLength_data();
     void fieldTextLength();
     void loadCurrentRowAndDeletes();
@@ -39,6 +40,8 @@ private slots:
     void heldRowIsErrorNumber3260();
     void views();
     void testDataConnectionEndsWhenTheServerRefuses();
+    void unreachableServerIsToldInTheCurrentLanguage_data();
+    void unreachableServerIsToldInTheCurrentLanguage();
     void dialectExpressions();
 };
 
@@ -104,6 +107,11 @@ void DataAccessPgTest::writingConvertsByColumnType() {
     } else {
         QCOMPARE(inServer.toString(), stored.toString());
     }
+}
+
+void DataAccessPgTest::textKeepsToItsColumn() {
+    datatest::PgYear year(kPatientSchema);
+    datatest::patient::checkTextKeepsToItsColumn();
 }
 
 void DataAccessPgTest::hostileValuesRoundTripThroughEveryHelper() {
@@ -176,6 +184,41 @@ void DataAccessPgTest::views() {
     datatest::PgYear year(kPatientSchema);
     vxtest::PromptScript script;
     datatest::patient::checkViews(script);
+}
+
+void DataAccessPgTest::unreachableServerIsToldInTheCurrentLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<bool>("wrongPort");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Thai, login refused") << 1 << false << "ติดต่อเครื่องแม่ข่ายฐานข้อมูล";
+    QTest::newRow("English, nothing listening") << 0 << true << "could not be reached";
+}
+
+// The clerk learns which server, port, user and settings file to check, in
+// the language of the program, not the driver's English.
+void DataAccessPgTest::unreachableServerIsToldInTheCurrentLanguage() {
+    QFETCH(int, language);
+    QFETCH(bool, wrongPort);
+    QFETCH(QString, said);
+    state().LanguageFlag = language;
+    const vxtest::PgServer pg = vxtest::pgServer();
+    PgTarget target;
+    target.host = pg.host;
+    target.port = wrongPort ? 1 : pg.port;
+    target.user = "clerk_of_nowhere";
+    target.password = "wrong";
+    target.database = pg.database;
+    QString text;
+    try {
+        OpenPgConnection("unreachable", target);
+    } catch (const DataError& error) {
+        text = error.description();
+    }
+    QVERIFY2(text.contains(said), qPrintable(text));
+    for (const QString& part :
+         {target.host, QString::number(target.port), target.user, SettingsFilePath()})
+        QVERIFY2(text.contains(part), qPrintable(part));
+    QVERIFY(!QSqlDatabase::contains("unreachable"));
 }
 
 void DataAccessPgTest::testDataConnectionEndsWhenTheServerRefuses() {

@@ -68,6 +68,8 @@ private slots:
     void languageFlagPicksTheText_data();
     void languageFlagPicksTheText();
     void thaiTextHasGlyphs();
+    void longTextGrowsTheBox_data();
+    void longTextGrowsTheBox();
     void showMessageUnderScript();
 };
 
@@ -351,6 +353,34 @@ void MsgBoxTest::showMessageUnderScript() {
     QCOMPARE(script.last().text, QString("ปีการใช้บริการ?"));
     QCOMPARE(ShowMessage(BoxLogin, "Login", "เข้าระบบ"), QString("2"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void MsgBoxTest::longTextGrowsTheBox_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("OK") << int(BoxOk);
+    QTest::newRow("Yes/No") << int(BoxYesNo);
+    QTest::newRow("login") << int(BoxLogin);
+}
+
+// A long message is shown whole: the box grows, nothing overlaps the text.
+void MsgBoxTest::longTextGrowsTheBox() {
+    QFETCH(int, kind);
+    const QString longText =
+        QString("ไม่สามารถติดต่อเครื่องแม่ข่ายฐานข้อมูลได้ กรุณาตรวจสอบค่าที่ตั้ง ").repeated(8);
+    FrmMsgBox box;
+    box.apply(kind, longText, longText, 0, 0, "MESSAGE");
+    auto* message = box.findChild<QLabel*>("ThaiMsg");
+    QVERIFY(message->height() >= message->heightForWidth(message->width()));
+    QVERIFY(box.rect().contains(message->geometry()));
+    for (QWidget* w : box.findChildren<QWidget*>()) {
+        if (w == message || w->isHidden() || w->parentWidget() != &box) continue;
+        if (w->objectName() == "EngLishMsg" || w->objectName() == "Picture1") continue;
+        if (w->x() >= message->geometry().right()) continue;  // the buttons beside it
+        QVERIFY2(!w->geometry().intersects(message->geometry()), qPrintable(w->objectName()));
+        QVERIFY2(box.rect().contains(w->geometry()), qPrintable(w->objectName()));
+    }
+    box.apply(kind, "Save?", "บันทึก?", 0, 0, "MESSAGE");
+    QCOMPARE(box.height(), TwipsToPixels(3030));
 }
 
 QTEST_MAIN(MsgBoxTest)

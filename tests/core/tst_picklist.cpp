@@ -130,6 +130,7 @@ private slots:
     void searchValuesConvertByColumnKind_data();
     void searchValuesConvertByColumnKind();
     void filterStatementBindsEveryValue();
+    void likeTreatsBackslashAlikeOnBothEngines();
 
     void refusedPrivilegeShowsNoWindow();
     void closingWordsAndChosenRow_data();
@@ -243,6 +244,46 @@ void PickListTest::searchValuesConvertByColumnKind() {
     if (value) QCOMPARE(*value, expected);
 }
 
+// A backslash typed into Like is a plain character on both engines.
+void PickListTest::likeTreatsBackslashAlikeOnBothEngines() {
+    QList<QSqlDatabase> engines;
+    QSqlDatabase lite = QSqlDatabase::addDatabase("QSQLITE", "like-lite");
+    lite.setDatabaseName(":memory:");
+    QVERIFY(lite.open());
+    engines << lite;
+    if (vxtest::pgAvailable()) {
+        const vxtest::PgServer server = vxtest::pgServer();
+        QSqlDatabase pg = QSqlDatabase::addDatabase("QPSQL", "like-pg");
+        pg.setHostName(server.host);
+        pg.setPort(server.port);
+        pg.setUserName(server.user);
+        pg.setPassword(server.password);
+        pg.setDatabaseName(server.database);
+        QVERIFY2(pg.open(), qPrintable(pg.lastError().text()));
+        engines << pg;
+    }
+    const QList<QPair<QString, int>> cases{
+        {"C:\\dir%", 1}, {"C:\\d_r", 1}, {"C:dir", 0}, {"%\\\\%", 0}, {"C:\\\\dir", 0}};
+    for (const QSqlDatabase& db : engines) {
+        for (const auto& [pattern, expected] : cases) {
+            const FilterResult like = MakeFilterCondition({"Code"}, 0, ColumnKind::Text,
+                                                          SearchOperator::Like, pattern, {});
+            QSqlQuery query(db);
+            QVERIFY(
+                query.prepare("SELECT count(*) FROM (SELECT 'C:\\dir' AS \"Code\") AS t WHERE " +
+                              like.condition.sql));
+            for (const QVariant& value : like.condition.values) query.addBindValue(value);
+            QVERIFY2(query.exec() && query.next(), qPrintable(query.lastError().text()));
+            QVERIFY2(query.value(0).toInt() == expected,
+                     qPrintable(db.driverName() + " " + pattern));
+        }
+    }
+    engines.clear();
+    lite = QSqlDatabase();
+    QSqlDatabase::removeDatabase("like-lite");
+    QSqlDatabase::removeDatabase("like-pg");
+}
+
 void PickListTest::filterStatementBindsEveryValue() {
     const QStringList columns{"Code", "We\"ird"};
     const FilterResult first = MakeFilterCondition(columns, 0, ColumnKind::Text,
@@ -254,7 +295,7 @@ void PickListTest::filterStatementBindsEveryValue() {
     QCOMPARE(second.condition.sql, QString("(\"We\"\"ird\" >= ? AND \"We\"\"ird\" <= ?)"));
     const FilterResult like =
         MakeFilterCondition(columns, 1, ColumnKind::Integer, SearchOperator::Like, "1%", {});
-    QCOMPARE(like.condition.sql, QString("CAST(\"We\"\"ird\" AS VARCHAR(255)) LIKE ?"));
+    QCOMPARE(like.condition.sql, QString("CAST(\"We\"\"ird\" AS VARCHAR(255)) LIKE ? ESCAPE '\\'"));
 
     const PickStatement statement = BuildPickStatement(
         "SELECT Code FROM T -- note\n;", {first.condition, second.condition}, columns, 1);

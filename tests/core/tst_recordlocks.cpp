@@ -177,7 +177,8 @@ void RecordLocksTest::failedSaveLeavesTheNumberUnused() {
     QCOMPARE(datatest::saveNewVisit(kCode, "A", "first"), 1);
     StatusPanels::clearHistory();
     script.message(kResultOk);
-    QCOMPARE(datatest::saveNewVisit(kCode, "B", QString(101, 'x')), -1);  // refused by the table
+    // A card number beyond its column is refused before the engine sees it.
+    QCOMPARE(datatest::saveNewVisit(kCode, QString(20, '9'), "too long a key"), -1);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(script.last().thaiText.startsWith("Unexpected Error #-2147217900."));
     QVERIFY(!savedShown());

@@ -51,7 +51,7 @@ void RecordLocksPgTest::numbersStartAtOneAndFailedSavesLeaveThemUnused() {
     datatest::checkFirstNumbers(kCode);
     if (QTest::currentTestFailed()) return;
     script.message(kResultOk);
-    QCOMPARE(datatest::saveNewVisit(kCode, "B", QString(101, 'x')), -1);
+    QCOMPARE(datatest::saveNewVisit(kCode, QString(20, '9'), "too long a key"), -1);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(numbering(kCode), 2);
     QCOMPARE(visits(), 2);

@@ -1,5 +1,6 @@
 #include "core/files/filewait.h"
 #include "core/files/ziptool.h"
+#include "core/state/sharedstate.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,9 @@ private slots:
     void singleEntryExtraction();
     void singleEntryRefusals_data();
     void singleEntryRefusals();
+    void singleEntryChosenByCase_data();
+    void singleEntryChosenByCase();
+    void entryBeyondTheLimitIsNeverWritten();
 };
 
 void ZipToolTest::addThenExtractRoundTrips_data() {
@@ -320,6 +324,57 @@ void ZipToolTest::singleEntryRefusals() {
 
     QVERIFY(!ExtractZipEntry(zip, wanted, target));
     QCOMPARE(everythingIn(dir.filePath("work")), QStringList());
+}
+
+void ZipToolTest::singleEntryChosenByCase_data() {
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<int>("taken");  // index of the entry extracted; -1 refused
+    QTest::newRow("exact name after a case variant")
+        << QList<QByteArray>{"zrn_data.MDB", "ZRN_Data.mdb"} << 1;
+    QTest::newRow("only a case variant") << QList<QByteArray>{"ZRN_DATA.MDB"} << 0;
+    QTest::newRow("two case variants, no exact name")
+        << QList<QByteArray>{"zrn_data.mdb", "ZRN_DATA.MDB"} << -1;
+}
+
+void ZipToolTest::singleEntryChosenByCase() {
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(int, taken);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("in.zip");
+    QList<Entry> entries;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        entries.append({names.at(i), "entry " + QByteArray::number(i)});
+    QVERIFY(makeZip(zip, entries));
+    const QString target = dir.filePath("target");
+    QString error;
+    QCOMPARE(ExtractZipEntry(zip, "ZRN_Data.mdb", target, true, &error), taken >= 0);
+    if (taken >= 0) {
+        QCOMPARE(readFile(target + "/ZRN_Data.mdb"), "entry " + QByteArray::number(taken));
+    } else {
+        QVERIFY2(error.contains("more than one"), qPrintable(error));
+        QCOMPARE(everythingIn(target), QStringList());
+    }
+}
+
+// The limit is a setting with a generous default; an entry beyond it is
+// refused before a byte is written, by both extractions.
+void ZipToolTest::entryBeyondTheLimitIsNeverWritten() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("System.ini");
+    QCOMPARE(ZipEntryLimitBytes(ini), qint64(2048) * 1024 * 1024);
+    writeFile(ini, "[System]\nMaxZipEntryMB=1\n");
+    QCOMPARE(ZipEntryLimitBytes(ini), qint64(1024) * 1024);
+    state().AppFolder = dir.path();
+    const QString zip = dir.filePath("big.zip");
+    QVERIFY(makeZip(zip, {{"small.txt", "s"}, {"ZRN_Data.mdb", QByteArray(2 * 1024 * 1024, 0)}}));
+    QString error;
+    QVERIFY(!RunZipTool("-extract", true, zip, dir.filePath("all"), &error));
+    QVERIFY2(error.contains("1 MB"), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(dir.filePath("all")));
+    QVERIFY(!ExtractZipEntry(zip, "ZRN_Data.mdb", dir.filePath("one"), true, &error));
+    QVERIFY2(error.contains("1 MB"), qPrintable(error));
+    QCOMPARE(everythingIn(dir.filePath("one")), QStringList());
+    state().AppFolder.clear();
 }
 
 QTEST_MAIN(ZipToolTest)

@@ -100,6 +100,12 @@ void HospitalListTest::reportsTheLineOfABadRecord_data() {
     QTest::newRow("two items") << "h1,h2,h3\n1,a,10\n\n2,b\n" << 4;
     QTest::newRow("quote left open") << "h1,h2,h3\n1,a,10\n2,\"b,11\n3,c,12\n" << 3;
     QTest::newRow("no code") << "h1,h2,h3\n,a,10\n" << 2;
+    QTest::newRow("province without its code") << "h1,h2,h3\n1,a,10\n2,b,กรุงเทพ\n" << 3;
+    QTest::newRow("province of one digit") << "h1,h2,h3\n1,a,1x\n" << 2;
+    QTest::newRow("code beyond its column") << "h1,h2,h3\n1,a,10\n" + QString(200, 'C') + ",b,11\n"
+                                            << 3;
+    QTest::newRow("control character in a code") << QString("h1,h2,h3\n1\x01,a,10\n") << 2;
+    QTest::newRow("name beyond its column") << "h1,h2,h3\n1," + QString(5000, 'n') + ",10\n" << 2;
 }
 
 void HospitalListTest::reportsTheLineOfABadRecord() {
@@ -119,7 +125,7 @@ void HospitalListTest::importReplacesTheListFromAFile_data() {
     QTest::newRow("utf-8 with quoted items")
         << "list_utf8_bom.csv" << QStringList{"110000001", "110000002", "110000003"}
         << QStringList{"Hospital, One", "O'Brien \"Clinic\"", "Plain Name"}
-        << QStringList{"10", "1", "20"};
+        << QStringList{"10", "12", "20"};
     QTest::newRow("windows-874") << "list_cp874.csv" << QStringList{"120000001", "120000002"}
                                  << QStringList{"โรงพยาบาลศิริราช", "โรงพยาบาล 'เชียงใหม่'"}
                                  << QStringList{"10", "50"};

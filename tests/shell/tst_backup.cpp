@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -50,6 +51,34 @@ QStringList zipEntries(const QString& path) {
     return names;
 }
 
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// A zip made by Python's zipfile: entries name, file, name, file ...
+bool pythonZip(const QString& zip, bool stored, const QStringList& entries) {
+    const QString script = QStringLiteral(
+        "import sys, zipfile, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "method = zipfile.ZIP_STORED if sys.argv[2] == 'stored' else zipfile.ZIP_DEFLATED\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n"
+        "    for i in range(3, len(sys.argv), 2): z.write(sys.argv[i + 1], sys.argv[i])\n");
+    return run("python3", QStringList{"-c", script, zip, stored ? "stored" : "deflated"} + entries);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 }  // namespace
 
 class BackupTest : public QObject {
@@ -82,6 +111,13 @@ private slots:
     void restoreRefusalsKeepCurrentFile_data();
     void restoreRefusalsKeepCurrentFile();
     void restoreOfCurrentFileBefore2548IsLeftAlone();
+    void hostileRestoreFilesAreRefusedBeforeAnyQuestion_data();
+    void hostileRestoreFilesAreRefusedBeforeAnyQuestion();
+    void exactEntryNameWinsOverCaseVariant();
+
+    void backupAsksForTheRestoreLogin();
+    void failedBackupLeavesNoFolder();
+    void agencyBackupPointsToTheServer();
 
 private:
     QString backupYear(bool compressed);
@@ -117,7 +153,7 @@ void BackupTest::cleanup() {
 
 QString BackupTest::backupYear(bool compressed) {
     vxtest::PromptScript script;
-    script.dialog(press("2557", backups_, compressed)).box("Ok");
+    script.dialog(press("2557", backups_, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
     OpenBackupDialog(folder_->path() + "/");
     if (!script.finished()) qWarning("%s", qPrintable(script.report()));
     if (script.last().text != "สำรองข้อมูลเรียบร้อยแล้ว") return {};
@@ -344,10 +380,11 @@ void BackupTest::restoreRefusalsKeepCurrentFile_data() {
     const QStringList login{"boss", "bosspw"};
     QTest::newRow("cancel at replace") << "" << QStringList{"login", "Cancel"} << false;
     QTest::newRow("login cancelled") << "" << QStringList{"cancel"} << false;
-    QTest::newRow("backup of another year") << "year" << QStringList{"login", "Ok"} << true;
-    QTest::newRow("damaged file") << "garbage" << QStringList{"login", "Ok"} << true;
-    QTest::newRow("not a year database") << "foreign" << QStringList{"login", "Ok"} << true;
-    QTest::newRow("zip without the data file") << "zip" << QStringList{"login", "Ok"} << true;
+    // A file that fails its checks is refused before anyone is asked anything.
+    QTest::newRow("backup of another year") << "year" << QStringList{} << true;
+    QTest::newRow("damaged file") << "garbage" << QStringList{} << true;
+    QTest::newRow("not a year database") << "foreign" << QStringList{} << true;
+    QTest::newRow("zip without the data file") << "zip" << QStringList{} << true;
 }
 
 void BackupTest::restoreRefusalsKeepCurrentFile() {
@@ -390,6 +427,7 @@ void BackupTest::restoreRefusalsKeepCurrentFile() {
     OpenRestoreDialog(folder_->path() + "/");
     QVERIFY2(script.finished(), qPrintable(script.report()));
     if (errorShown) {
+        QCOMPARE(script.shown().size(), 2);
         QCOMPARE(script.last().caption, QString("Error"));
         QCOMPARE(script.last().icon, QString("critical"));
     }
@@ -416,6 +454,150 @@ void BackupTest::restoreOfCurrentFileBefore2548IsLeftAlone() {
     QCOMPARE(yeartest::schemaDump(folder_->file("2547/ZRN_Data.mdb")),
              yeartest::schemaDump(yearFile_));
     QCOMPARE(yeartest::dataDump(folder_->file("2547/ZRN_Data.mdb")), yeartest::dataDump(yearFile_));
+}
+
+void BackupTest::hostileRestoreFilesAreRefusedBeforeAnyQuestion_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("said");
+    const QString notAYear = "ไม่ใช่ฐานข้อมูลปีการใช้บริการ";
+    const QString noEntry = "ไม่สามารถนำ ZRN_Data.mdb ออกจากไฟล์ zip ได้";
+    QTest::newRow("year table names, other columns") << "other columns" << notAYear;
+    QTest::newRow("real tables, no users, no views") << "bare tables" << notAYear;
+    QTest::newRow("no user to log in") << "no users"
+                                       << "ไม่มีผู้ใช้";
+    QTest::newRow("zero-byte file") << "empty" << notAYear;
+    QTest::newRow("encrypted entry") << "encrypted"
+                                     << "password";
+    QTest::newRow("bad checksum") << "crc"
+                                  << "CRC";
+    QTest::newRow("not a zip") << "not a zip"
+                               << "Not a zip archive";
+    QTest::newRow("entry beyond the size limit") << "oversized"
+                                                 << "1 MB";
+    QTest::newRow("two names differing in case") << "two cases"
+                                                 << "more than one";
+}
+
+// Each made as a clerk could meet it; none may replace the year, and the
+// reason is shown before any question.
+void BackupTest::hostileRestoreFilesAreRefusedBeforeAnyQuestion() {
+    QFETCH(QString, kind);
+    QFETCH(QString, said);
+    const QString from = folder_->file("from");
+    const QString work = folder_->file("work");
+    QDir().mkpath(from);
+    QDir().mkpath(work);
+    const QString mdb = from + "/ZRN_Data.mdb";
+    const QString zip = from + "/ZRN_Data.zip";
+    const QString good = work + "/good.mdb";
+    QVERIFY(yeartest::makeYearFile(good));
+    if (kind == "other columns") {
+        Db file(mdb);
+        for (const QString& table :
+             Db(good).column("SELECT name FROM sqlite_master WHERE type = 'table'"))
+            QVERIFY(file.exec("CREATE TABLE \"" + table + "\" (Something TEXT)"));
+        QVERIFY(file.exec("CREATE TABLE Users2 (UserName TEXT)"));
+    } else if (kind == "bare tables" || kind == "no users") {
+        QVERIFY(yeartest::makeYearFile(mdb));
+        Db file(mdb);
+        QVERIFY(file.exec("DELETE FROM Users"));
+        if (kind == "bare tables")
+            for (const QString& view :
+                 file.column("SELECT name FROM sqlite_master WHERE type = 'view'"))
+                QVERIFY(file.exec("DROP VIEW \"" + view + "\""));
+    } else if (kind == "empty") {
+        writeBytes(mdb, {});
+    } else if (kind == "encrypted") {
+        QVERIFY(QFile::copy(good, work + "/ZRN_Data.mdb"));
+        QVERIFY(run("zip", {"-q", "-j", "-P", "secret", zip, work + "/ZRN_Data.mdb"}));
+    } else if (kind == "crc") {
+        QVERIFY(pythonZip(zip, true, {"ZRN_Data.mdb", good}));
+        QFile file(zip);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 middle = file.size() / 2;
+        file.seek(middle);
+        const char byte = file.read(1).at(0);
+        file.seek(middle);
+        file.write(QByteArray(1, char(byte ^ 0x5a)));
+    } else if (kind == "not a zip") {
+        writeBytes(zip, QByteArray(4096, 'z'));
+    } else if (kind == "oversized") {
+        QFile::remove(folder_->file("System.ini"));
+        writeBytes(folder_->file("System.ini"), "[System]\nMaxZipEntryMB=1\n");
+        writeBytes(work + "/zeros", QByteArray(2 * 1024 * 1024, '\0'));
+        QVERIFY(pythonZip(zip, false, {"ZRN_Data.mdb", work + "/zeros"}));
+    } else if (kind == "two cases") {
+        QVERIFY(pythonZip(zip, false, {"zrn_data.MDB", good, "ZRN_DATA.mdb", good}));
+    }
+    const QByteArray before = yeartest::fileHash(yearFile_);
+    vxtest::PromptScript script;
+    script.dialog(press("2557", from)).box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.last().caption, QString("Error"));
+    QVERIFY2(script.last().text.contains(said, Qt::CaseInsensitive),
+             qPrintable(script.last().text));
+    QCOMPARE(yeartest::fileHash(yearFile_), before);
+    QCOMPARE(QDir(folder_->file("2557"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"ZRN_Data.mdb"});
+}
+
+void BackupTest::exactEntryNameWinsOverCaseVariant() {
+    const QString from = folder_->file("from");
+    QDir().mkpath(from);
+    writeBytes(folder_->file("garbage"), QByteArray(8192, 'g'));
+    QVERIFY(Db(yearFile_).exec("UPDATE Doctor SET DoctorName = 'restored'"));
+    QVERIFY(QFile::copy(yearFile_, folder_->file("good.mdb")));
+    const QStringList wanted = yeartest::dataDump(yearFile_);
+    QVERIFY(Db(yearFile_).exec("DELETE FROM Doctor"));
+    QVERIFY(pythonZip(
+        from + "/ZRN_Data.zip", false,
+        {"zrn_data.MDB", folder_->file("garbage"), "ZRN_Data.mdb", folder_->file("good.mdb")}));
+    vxtest::PromptScript script;
+    script.dialog(press("2557", from)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("นำข้อมูลที่สำรองไว้ขึ้นมาใช้เรียบร้อยแล้ว"));
+    QCOMPARE(yeartest::dataDump(yearFile_), wanted);
+}
+
+// A copy holds every user and patient of the year: the restore's login and
+// level come first, and a refusal copies nothing.
+void BackupTest::backupAsksForTheRestoreLogin() {
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backups_))
+        .message("1", {"clerk", "pw"})  // level 1 is not enough
+        .message("2");
+    OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// A backup that fails (here the year lacks a saved query, so its copy is
+// refused) leaves no empty numbered folder behind.
+void BackupTest::failedBackupLeavesNoFolder() {
+    QVERIFY(Db(yearFile_).exec("DROP VIEW v_Inpatient"));
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backups_)).message("1", {"boss", "bosspw"}).box("Ok");
+    OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.last().text.startsWith("ไม่สามารถสำรองข้อมูลได้"));
+    QVERIFY(script.last().text.contains("v_Inpatient"));
+    QVERIFY(
+        QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void BackupTest::agencyBackupPointsToTheServer() {
+    state().EditionCode = "ZRN44A";
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backups_)).box("Ok");
+    OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.last().text.startsWith("ฐานข้อมูลของปีที่ให้บริการอยู่บนเครื่องแม่ข่าย"));
+    QVERIFY(script.last().text.contains("สำรองข้อมูลที่เครื่องแม่ข่าย"));
+    QVERIFY(QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 QTEST_MAIN(BackupTest)

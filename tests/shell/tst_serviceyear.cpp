@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -118,6 +119,10 @@ private slots:
     void brokenOrHostilePackageChangesNothing_data();
     void brokenOrHostilePackageChangesNothing();
     void cancelledFirstRunAsksNoYear();
+    void fileThatIsNoYearIsNotOpened_data();
+    void fileThatIsNoYearIsNotOpened();
+    void openingWaitsForAnotherWorkstationsLock_data();
+    void openingWaitsForAnotherWorkstationsLock();
 
 private:
     FrmMain& start(const QString& edition, const QStringList& templateStatements = {});
@@ -533,6 +538,9 @@ void ServiceYearTest::brokenOrHostilePackageChangesNothing_data() {
                                            {"sub/ZRN_Data.mdb", yearDb}};
     QTest::newRow("system db") << ZipEntries{
         {"ZRN_Data.mdb", fileBytes(vxtest::builtProgramFolder() + "/ZRN_System.MDB")}};
+    QTest::newRow("empty file") << ZipEntries{{"ZRN_Data.mdb", QByteArray()}};
+    QTest::newRow("two names differing in case")
+        << ZipEntries{{"zrn_data.MDB", yearDb}, {"ZRN_DATA.mdb", yearDb}};
 }
 
 void ServiceYearTest::brokenOrHostilePackageChangesNothing() {
@@ -546,13 +554,84 @@ void ServiceYearTest::brokenOrHostilePackageChangesNothing() {
     const QStringList before = folderListing(folder_->path());
 
     vxtest::PromptScript script;
-    script.box("Ok").openFile(package).box("Ok");
+    script.box("Ok").openFile(package).box("Ok").box("Ok");
     QVERIFY(!FirstRunImport());
     QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!script.shown().at(2).text.isEmpty());  // why, before the general refusal
     QCOMPARE(script.last().text, QString::fromUtf8("ไม่สามารถสร้างปีการให้บริการใหม่ได้"));
     QCOMPARE(folderListing(folder_->path()), before);
     QCOMPARE(folderListing(folder_->file("Temp")), QStringList());
     QVERIFY(!QFileInfo::exists(folder_->path() + "/../ZRN_Data.MDB"));
+}
+
+void ServiceYearTest::fileThatIsNoYearIsNotOpened_data() {
+    QTest::addColumn<QStringList>("statements");  // run on an empty file; none: zero bytes
+    QTest::addColumn<bool>("fromTemplate");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("zero-byte file") << QStringList{} << false << "ไม่ใช่ฐานข้อมูลปีการใช้บริการ";
+    QTest::newRow("another program's database")
+        << QStringList{"CREATE TABLE Customer (Id INTEGER, Name TEXT)"} << false
+        << "ไม่ใช่ฐานข้อมูลปีการใช้บริการ";
+    QTest::newRow("year without users") << QStringList{"DELETE FROM Users"} << true << "ไม่มีผู้ใช้";
+}
+
+// Refused before the year is marked in use or a login is asked.
+void ServiceYearTest::fileThatIsNoYearIsNotOpened() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, fromTemplate);
+    QFETCH(QString, said);
+    FrmMain& w = start("ZRN44HM", {kOwnMainRow});
+    vxtest::PromptScript script;
+    createYear(script, "2557");
+    if (!fromTemplate) {
+        QFile::remove(yearFile("2557"));
+        QFile empty(yearFile("2557"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    if (!statements.isEmpty()) onFile(yearFile("2557"), statements);
+    chooseYear(script, "2557");
+    script.message("1");
+    w.menuClicked("mnuFileItem", 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY2(script.last().text.contains(said), qPrintable(script.last().text));
+    QVERIFY(state().CurrentServiceYear.isEmpty());
+    QVERIFY(!IsYearFileInUse(yearFile("2557")));
+}
+
+void ServiceYearTest::openingWaitsForAnotherWorkstationsLock_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Yes waits again and opens") << "6";
+    QTest::newRow("No gives up") << "7";
+}
+
+// Another workstation holds the year's file in the middle of a save: the open
+// waits as a save does, then asks the save's question.
+void ServiceYearTest::openingWaitsForAnotherWorkstationsLock() {
+    QFETCH(QString, answer);
+    FrmMain& w = start("ZRN44HM", {kOwnMainRow});
+    vxtest::PromptScript script;
+    createYear(script, "2557");
+    QProcess other;
+    other.start("sqlite3", {yearFile("2557")});
+    QVERIFY(other.waitForStarted());
+    other.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    while (!other.readAllStandardOutput().contains("held")) QVERIFY(other.waitForReadyRead(5000));
+    const auto release = [&other] {
+        other.write("COMMIT;\n.quit\n");
+        other.closeWriteChannel();
+        other.waitForFinished(5000);
+    };
+    chooseYear(script, "2557");
+    script.message(answer).whenShown(release);
+    if (answer == "6") script.message("1", kSupervisorLogin);
+    w.menuClicked("mnuFileItem", 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const auto asked = std::count_if(
+        script.shown().cbegin(), script.shown().cend(),
+        [](const PromptRequest& r) { return r.thaiText.contains("ท่านต้องการทำอีกครั้งหรือไม่"); });
+    QCOMPARE(asked, 1);
+    QCOMPARE(state().CurrentServiceYear, answer == "6" ? QString("2557") : QString());
+    QCOMPARE(IsYearFileInUse(yearFile("2557")), answer == "6");
 }
 
 void ServiceYearTest::cancelledFirstRunAsksNoYear() {

@@ -67,6 +67,8 @@ private slots:
     void secondYearCopiesMasterDataBetweenSchemas();
     void failedCopyLeavesNoSchemaNorRow();
     void missingSchemaKeepsTheOpenYear();
+    void secondWorkstationTakesTheServersYear_data();
+    void secondWorkstationTakesTheServersYear();
 
 private:
     FrmMain& start();
@@ -96,7 +98,58 @@ void ServiceYearPgTest::cleanupTestCase() {
 
 void ServiceYearPgTest::init() {
     onServer({"SET client_min_messages TO warning", "DROP SCHEMA IF EXISTS \"2557\" CASCADE",
-              "DROP SCHEMA IF EXISTS \"2558\" CASCADE"});
+              "DROP SCHEMA IF EXISTS \"2558\" CASCADE", "DROP SCHEMA IF EXISTS \"2559\" CASCADE"});
+}
+
+void ServiceYearPgTest::secondWorkstationTakesTheServersYear_data() {
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("Yes lists the year") << "2557"
+                                        << "6" << true;
+    QTest::newRow("No leaves it") << "2557"
+                                  << "7" << false;
+    QTest::newRow("a schema that is no year is refused") << "2559"
+                                                         << "6" << false;
+}
+
+// Two program folders on one server: the second lists no year until it
+// creates one that the server has, which it then takes as it is.
+void ServiceYearPgTest::secondWorkstationTakesTheServersYear() {
+    QFETCH(QString, year);
+    QFETCH(QString, answer);
+    QFETCH(bool, listed);
+    start();
+    vxtest::PromptScript script;
+    if (year == "2557")
+        createYear(script, year);
+    else
+        onServer({"CREATE SCHEMA \"2559\"", "CREATE TABLE \"2559\".Users (UserName text)",
+                  "INSERT INTO \"2559\".Users VALUES ('SOMEONE')"});
+    const int users = count("SELECT count(*) FROM \"" + year + "\".users");
+    cleanup();
+
+    start();
+    QCOMPARE(systemCount("SELECT count(*) FROM GroupList"), 0);
+    script.message("1", {year}).message(answer);
+    if (year == "2559" && answer == "6") script.message("1");  // what the schema lacks
+    script.message("1");                                       // created, or refused
+    window_->menuClicked("mnuFileItem", 1);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(script.shown()
+                .at(script.shown().size() - (year == "2559" ? 3 : 2))
+                .thaiText.contains("มีอยู่บนเครื่องแม่ข่ายฐานข้อมูลแล้ว"));
+    QCOMPARE(systemCount("SELECT count(*) FROM GroupList WHERE DBName = '" + year + "'"),
+             listed ? 1 : 0);
+    QCOMPARE(count("SELECT count(*) FROM information_schema.schemata WHERE schema_name = '" + year +
+                   "'"),
+             1);
+    QCOMPARE(count("SELECT count(*) FROM \"" + year + "\".users"), users);
+    if (!listed) return;
+    openYear(script, year);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(state().CurrentServiceYear, year);
+    QCOMPARE(state().CurrentUser, QString("SUPERVISOR"));
 }
 
 void ServiceYearPgTest::cleanup() {

@@ -11,7 +11,7 @@ PromptScript::~PromptScript() {
 }
 
 PromptScript& PromptScript::expect(const QString& kind, vx::PromptAnswer answer) {
-    steps_.push_back({kind, std::move(answer)});
+    steps_.push_back({kind, std::move(answer), {}});
     return *this;
 }
 
@@ -52,6 +52,11 @@ PromptScript& PromptScript::dialog(std::function<void(QDialog*)> drive) {
     return expect(vx::PromptKind::Dialog, a);
 }
 
+PromptScript& PromptScript::whenShown(std::function<void()> action) {
+    if (!steps_.empty()) steps_.back().action = std::move(action);
+    return *this;
+}
+
 QStringList PromptScript::texts() const {
     QStringList list;
     for (const auto& request : shown_) list.append(request.text);
@@ -83,6 +88,7 @@ vx::PromptAnswer PromptScript::answer(const vx::PromptRequest& request) {
                          what);
         return {};
     }
+    if (step.action) step.action();
     return step.answer;
 }
 

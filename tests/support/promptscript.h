@@ -29,6 +29,9 @@ public:
     PromptScript& folder(const QString& path);
     // A modal dialog: drive operates it (fills controls, presses buttons).
     PromptScript& dialog(std::function<void(QDialog*)> drive);
+    // Runs action when the prompt scripted last is shown, before it is answered
+    // (what the world does while the user reads it).
+    PromptScript& whenShown(std::function<void()> action);
 
     const QList<vx::PromptRequest>& shown() const { return shown_; }
     const vx::PromptRequest& last() const { return shown_.last(); }
@@ -44,6 +47,7 @@ private:
     struct Step {
         QString kind;
         vx::PromptAnswer answer;
+        std::function<void()> action;
     };
     std::deque<Step> steps_;
     QList<vx::PromptRequest> shown_;

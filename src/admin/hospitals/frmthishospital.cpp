@@ -26,6 +26,8 @@
 
 #include <initializer_list>
 
+#include <utility>
+
 namespace vx {
 
 namespace {
@@ -512,7 +514,7 @@ void FrmThisHospital::pickNationalHospital() {
         reportPrivilegeError(error);
         return;
     }
-    if (result == kPickNew) return handOverToFirstTime();
+    if (result == kPickNew) return newFromPickList();
     if (result != kPickOk) return;
     if (editCode_->isEnabled()) {
         editCode_->setFocus(Qt::OtherFocusReason);
@@ -525,6 +527,14 @@ void FrmThisHospital::pickNationalHospital() {
         lookUpNationalCode();
         setDirty(true);
     }
+}
+
+// New in a pick list adds a hospital of the list's own kind: a network or
+// supra hospital in this window as it stands, the own hospital through the
+// first-time choice.
+void FrmThisHospital::newFromPickList() {
+    if (!isNetworkOrSupra()) return handOverToFirstTime();
+    NewCommand();
 }
 
 void FrmThisHospital::handOverToFirstTime() {
@@ -602,6 +612,8 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
     }
     const QString fullName = editFullName_->text();
     RecordSave save;
+    // Choosing the own hospital asks nothing beyond the login that opened the year.
+    save.checkPrivilege = !firstTime;
     save.keyQuery = QStringLiteral("select * from SubHospital where SubHospitalCode = ?");
     save.keyValues = {code};
     save.writeFields = [&](Recordset& row, bool) {
@@ -641,9 +653,18 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
     }
     if (!RunRecordSave(save)) return false;
     setDirty(false);
-    if (firstTime)
+    if (firstTime) {
         if (QAction* button = ToolbarButton(toolbarMenu(), kSaveButton)) button->setEnabled(false);
+        keepSavedRow_ = true;
+    }
     return true;
+}
+
+// The first-time mode keeps what it saved on screen, its Save disabled, rather
+// than starting a new hospital after the save.
+bool FrmThisHospital::StartNew(int& fieldId) {
+    if (std::exchange(keepSavedRow_, false)) return true;
+    return RecordWindow::StartNew(fieldId);
 }
 
 void FrmThisHospital::afterToolbar(QAction* action) {
@@ -675,6 +696,7 @@ void FrmThisHospital::ListRecords() {
         reportPrivilegeError(error);
         return;
     }
+    if (result == kPickNew) return newFromPickList();
     if (result != kPickOk) return;
     try {
         if (const auto loaded = LoadHospitalByCode(row.value(0).toString())) LoadHospital(*loaded);

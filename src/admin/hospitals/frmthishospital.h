@@ -32,12 +32,15 @@ public:
 protected:
     void PlaceWindow() override;
     void InitFieldIds() override;
+    // The address box comes to the front three times as tall while edited.
+    bool growsMultiLineBoxes() const override { return true; }
     void SetFormKey() override;
     void ArrangeForMode() override;
     void SetCaptions() override;
     void SetFieldLengths() override;
     void ResetForm() override;
     bool SaveRecord(int& fieldId) override;
+    bool StartNew(int& fieldId) override;
     void ListRecords() override;
     void DeleteRecord() override;
     void ExtraCommand(int index) override;
@@ -69,6 +72,7 @@ private:
     void pickCode(const CodeField& field);
     void pickNationalHospital();
     void handOverToFirstTime();
+    void newFromPickList();
     bool CheckRequiredFields(int& fieldId);
     bool ConfirmOverwrite();
     QString codeToStore() const;
@@ -84,6 +88,7 @@ private:
     QString hospitalType_;
     QString type2_;
     bool saved_ = false;
+    bool keepSavedRow_ = false;
     int addressMaxLength_ = 255;
 
     QLabel* labelType_ = nullptr;

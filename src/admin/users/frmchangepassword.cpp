@@ -60,7 +60,7 @@ FrmChangePassword::FrmChangePassword(QWidget* parent) : RecordWindow(parent) {
     btnOk_->setGeometry(TwipsRect(1500, 2100, 1200, 375));
     btnCancel_->setGeometry(TwipsRect(2820, 2100, 1200, 375));
     connect(btnOk_, &QPushButton::clicked, this, &FrmChangePassword::okClicked);
-    connect(btnCancel_, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnCancel_, &QPushButton::clicked, this, &FrmChangePassword::closeFrame);
     loadWindow();
 }
 

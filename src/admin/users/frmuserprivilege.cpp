@@ -86,6 +86,7 @@ FrmUserPrivilege::FrmUserPrivilege(QWidget* parent) : RecordWindow(parent) {
         grid_->box(kLevelColumn, r)->setReadOnly(true);
         grid_->descriptionLabel(kTitleColumn, r)->installEventFilter(this);
     }
+    fitRowsToFont();
 
     btnListSecurity_ = new QPushButton(QStringLiteral("▼"), grid_);
     btnListSecurity_->setObjectName(QStringLiteral("BtnListSecurity"));
@@ -178,6 +179,21 @@ void FrmUserPrivilege::SetCaptions() {
     entered_ = true;
 }
 
+// Thai marks above and below the line need the font's whole height: where the
+// boxes are shorter (a font chosen for another locale), they grow about their
+// middle into the space between rows.
+void FrmUserPrivilege::fitRowsToFont() {
+    for (int r = 0; r < kGridRows; ++r) {
+        for (QWidget* cell : std::initializer_list<QWidget*>{
+                 grid_->box(kLevelColumn, r), grid_->descriptionLabel(kTitleColumn, r)}) {
+            const int needed = cell->fontMetrics().height() + 6;
+            if (cell->height() >= needed) continue;
+            const int grow = needed - cell->height();
+            cell->setGeometry(cell->x(), cell->y() - grow / 2, cell->width(), needed);
+        }
+    }
+}
+
 // Every level name shows without scrolling, whatever the font's line height.
 void FrmUserPrivilege::fitLevelList() {
     int rows = 0;
@@ -252,7 +268,12 @@ void FrmUserPrivilege::placeDropDown(int gridRow) {
     QLineEdit* box = grid_->box(kLevelColumn, gridRow);
     btnListSecurity_->move(box->x() + box->width() - btnListSecurity_->width(), box->y());
     btnListSecurity_->raise();
-    listSecurity_->move(box->mapTo(this, QPoint(0, box->height())));
+    // The list opens below the box where it fits inside the window, else above
+    // it, so that its last level can always be clicked.
+    const QPoint below = box->mapTo(this, QPoint(0, box->height()));
+    const QPoint above = box->mapTo(this, QPoint(0, -listSecurity_->height()));
+    listSecurity_->move(below.y() + listSecurity_->height() <= height() || above.y() < 0 ? below
+                                                                                         : above);
     listSecurity_->raise();
 }
 

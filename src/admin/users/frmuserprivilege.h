@@ -72,6 +72,7 @@ private:
     void moveDown();
     void placeDropDown(int gridRow);
     void fitLevelList();
+    void fitRowsToFont();
     void listClicked(int level);
     void userCodeLeft();
     QString pickUser(const QString& searchText, QVariantList& row);

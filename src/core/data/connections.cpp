@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -22,13 +23,18 @@ QSqlDatabase addConnection(const QString& driver, const QString& connectionName)
 }
 
 // Opens the named connection and runs its set-up statements; on failure the
-// connection goes.
-QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& statements) {
+// connection goes. A connection that cannot be made at all is reported by
+// unreachable when given.
+QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& statements,
+                          const std::function<DataError(const DataError&)>& unreachable = {}) {
     std::optional<DataError> failure;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         try {
-            if (!db.open()) throw DataErrorFromSql(db, db.lastError());
+            if (!db.open()) {
+                const DataError error = DataErrorFromSql(db, db.lastError());
+                throw unreachable ? unreachable(error) : error;
+            }
             for (const QString& sql : statements) ExecuteSql(db, sql);
         } catch (const DataError& error) {
             failure = error;
@@ -95,7 +101,26 @@ QSqlDatabase OpenPgConnection(const QString& connectionName, const PgTarget& tar
     if (!target.schema.isEmpty())
         statements.append(QStringLiteral("SET search_path TO \"") + target.schema +
                           QStringLiteral("\", public"));
-    return openAndSetUp(connectionName, statements);
+    // The driver's own text is English and long; the clerk is told what to check.
+    const auto unreachable = [&target](const DataError& error) {
+        const QString english =
+            QStringLiteral(
+                "The database server %1 (port %2) could not be reached, or it refused "
+                "the login of the user \"%3\". Check the server and the settings in %4.")
+                .arg(target.host)
+                .arg(target.port)
+                .arg(target.user, SettingsFilePath());
+        const QString thai =
+            QStringLiteral(
+                "ติดต่อเครื่องแม่ข่ายฐานข้อมูล %1 (พอร์ต %2) ไม่ได้ หรือเครื่องแม่ข่ายไม่ยอมให้ผู้ใช้ \"%3\" "
+                "เข้าระบบ กรุณาตรวจสอบเครื่องแม่ข่ายและค่าที่ตั้งในไฟล์ %4")
+                .arg(target.host)
+                .arg(target.port)
+                .arg(target.user, SettingsFilePath());
+        const QString text = BilingualText{english, thai}.pick();
+        return DataError(error.number(), text, text);
+    };
+    return openAndSetUp(connectionName, statements, unreachable);
 }
 
 void CloseConnection(const QString& connectionName) {

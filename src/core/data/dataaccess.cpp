@@ -70,7 +70,17 @@ QVariant GetFieldValue(const Recordset& recordset, const QVariant& field) {
 
 void SetFieldValue(Recordset& recordset, const QVariant& field, const QVariant& value) {
     const int index = recordset.fieldIndex(field);
-    recordset.setValue(index, StoreColumnValue(recordset.fieldFacts(index).kind, value));
+    const ColumnFacts facts = recordset.fieldFacts(index);
+    QVariant stored = StoreColumnValue(facts.kind, value);
+    // Sizes are the schema's on both engines: SQLite would keep any length, the
+    // server would refuse it, and neither may decide alone.
+    if (facts.kind == ColumnClass::Text && stored.typeId() == QMetaType::QString) {
+        const QString column = recordset.fieldName(index);
+        const bool code = IsCodeColumn(
+            column, PrimaryKeyColumns(recordset.connection(), recordset.updateTable()));
+        stored = FitTextToColumn(column, facts, code, stored.toString());
+    }
+    recordset.setValue(index, stored);
 }
 
 bool LoadCurrentRow(const QString& sqlText, const QVariantList& values) {

@@ -1,5 +1,7 @@
 #include "core/data/fieldconvert.h"
 
+#include "core/data/dataerror.h"
+
 #include "core/state/sharedstate.h"
 #include "core/values/datereading.h"
 
@@ -180,6 +182,33 @@ QVariant StoreColumnValue(ColumnClass kind, const QVariant& value) {
         default:
             return storeNumber(kind, value);
     }
+}
+
+QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool code,
+                        const QString& text) {
+    const int limit = facts.kind == ColumnClass::Text ? facts.textLength : 0;
+    if (code) {
+        for (const QChar c : text)
+            if (c.category() == QChar::Other_Control)
+                RaiseDataError(
+                    DataErrorNumber::ProviderFailed,
+                    QStringLiteral("The code for %1 holds a control character.").arg(column));
+        if (limit > 0 && text.size() > limit)
+            RaiseDataError(DataErrorNumber::ProviderFailed,
+                           QStringLiteral("The code for %1 is longer than its %2 characters.")
+                               .arg(column)
+                               .arg(limit));
+        return text;
+    }
+    QString fitted = text;
+    fitted.remove(QChar(0));
+    if (limit > 0 && fitted.size() > limit) fitted.truncate(limit);
+    return fitted;
+}
+
+bool IsCodeColumn(const QString& column, const QStringList& keyColumns) {
+    return column.endsWith(QLatin1String("Code"), Qt::CaseInsensitive) ||
+           keyColumns.contains(column, Qt::CaseInsensitive);
 }
 
 }  // namespace vx

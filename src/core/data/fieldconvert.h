@@ -22,6 +22,15 @@ QVariant ReadColumnValue(ColumnClass kind, const QVariant& stored);
 // value, or 0 for one that is not. Amounts are rounded to 0.01.
 QVariant StoreColumnValue(ColumnClass kind, const QVariant& value);
 
+// Text as a column of facts may hold it, the same on every engine: a code
+// (code is true) longer than the column's declared size, or holding a control
+// character (NUL included), is refused with DataError 0x80040E14 naming column;
+// any other text is cut to the declared size and loses its NUL characters.
+QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool code,
+                        const QString& text);
+// True for a column holding a code: its name ends in "Code", or it is a key.
+bool IsCodeColumn(const QString& column, const QStringList& keyColumns);
+
 // A date read from a date value or from text (short date form or ISO).
 std::optional<QDateTime> ReadDateValue(const QVariant& value);
 // A number read from a numeric value or from text ("1,234.50" included).

@@ -98,6 +98,11 @@ bool UpdateWithRetry(Recordset& recordset) {
     return runWithRetry([&recordset] { recordset.writeBack(); }, kUpdateQuestion);
 }
 
+bool AskLockRetry() {
+    ShowStatusMessage(state().MsgLocking.pick());
+    return ShowMessage(BoxYesNo, kSaveQuestion.english, kSaveQuestion.thai, kCaption) == kResultYes;
+}
+
 qint16 HandleDataError(const DataError& error) {
     switch (error.number()) {
         case DataErrorNumber::ProviderFailed:
@@ -108,10 +113,7 @@ qint16 HandleDataError(const DataError& error) {
             ShowMessage(BoxOk, kRepairText, kRepairText, kCaption);
             break;
         case DataErrorNumber::Locked:
-            ShowStatusMessage(state().MsgLocking.pick());
-            if (ShowMessage(BoxYesNo, kSaveQuestion.english, kSaveQuestion.thai, kCaption) ==
-                kResultYes)
-                return 0;
+            if (AskLockRetry()) return 0;
             break;
         default: {
             const QString text = unexpectedText(QString::number(error.number()), error);

@@ -27,6 +27,10 @@ bool AddNewWithRetry(Recordset& recordset);
 // before anything changes; retries as AddNewWithRetry does.
 bool UpdateWithRetry(Recordset& recordset);
 
+// The question a save asks when a lock outlasted its wait: true when the user
+// chose to try again.
+bool AskLockRetry();
+
 // The common error path of saves and deletes: 0 when the user chose to retry a
 // locked row (the transaction stays open), -1 when the transaction on
 // DataConnection was rolled back after a message.

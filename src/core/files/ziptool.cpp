@@ -1,15 +1,20 @@
 #include "core/files/ziptool.h"
 
 #include "core/files/filewait.h"
+#include "core/files/inifile.h"
+#include "core/state/sharedstate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringList>
 
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -107,6 +112,56 @@ bool isLink(zip_t* archive, zip_uint64_t index) {
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+qint64 entryLimitBytes() {
+    return ZipEntryLimitBytes(state().AppFolder + QStringLiteral("/System.ini"));
+}
+
+// The entry's declared size; an entry that does not say is taken as too large.
+std::optional<zip_uint64_t> declaredSize(zip_t* archive, zip_uint64_t index) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    return stat.size;
+}
+
+// Refuses, before anything is written, an entry larger than the setting allows
+// or than the free space of the folder it goes to.
+bool sizeAllowed(zip_t* archive, zip_uint64_t index, const QString& folder,
+                 const QString& zipFile) {
+    const std::optional<zip_uint64_t> size = declaredSize(archive, index);
+    const qint64 limit = entryLimitBytes();
+    if (!size || *size > static_cast<zip_uint64_t>(limit)) {
+        warn(BilingualText{QStringLiteral("refused entry \"%1\", larger than %2 MB, in")
+                               .arg(entryName(archive, index))
+                               .arg(limit / (1024 * 1024)),
+                           QStringLiteral("ไม่นำ \"%1\" ออก เพราะใหญ่เกิน %2 MB จาก")
+                               .arg(entryName(archive, index))
+                               .arg(limit / (1024 * 1024))}
+                 .pick(),
+             zipFile);
+        return false;
+    }
+    QString existing = folder;
+    while (!QFileInfo::exists(existing) && existing != QFileInfo(existing).path())
+        existing = QFileInfo(existing).path();
+    const QStorageInfo storage(existing);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 &&
+        *size > static_cast<zip_uint64_t>(storage.bytesAvailable())) {
+        warn(DiskFullText(), folder);
+        return false;
+    }
+    return true;
+}
+
+// A write that failed for want of space; errno may no longer tell.
+bool noSpaceLeft(const QString& destination) {
+    if (errno == ENOSPC) return true;
+    const QStorageInfo storage(QFileInfo(destination).path());
+    return storage.isValid() && storage.bytesAvailable() >= 0 &&
+           storage.bytesAvailable() < (1 << 16);
+}
+
 // The entry's path below the target folder, or nothing when it would leave it.
 std::optional<QString> safeRelativePath(const QString& name) {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
@@ -150,21 +205,29 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
     QSaveFile out(destination);
     QString reason;
     if (!out.open(QIODevice::WriteOnly)) reason = out.errorString();
+    // An entry whose data runs past the size it declared is cut off there.
+    const zip_uint64_t allowed = std::min<zip_uint64_t>(
+        declaredSize(archive, index).value_or(0), static_cast<zip_uint64_t>(entryLimitBytes()));
+    zip_uint64_t written = 0;
     std::vector<char> buffer(1 << 16);
     while (reason.isEmpty()) {
         const zip_int64_t got = zip_fread(entry, buffer.data(), buffer.size());
         if (got == 0) break;
+        errno = 0;
         if (got < 0)
             reason = QString::fromLocal8Bit(zip_file_strerror(entry));
-        else if (out.write(buffer.data(), got) != got)
-            reason = out.errorString();
+        else if ((written += static_cast<zip_uint64_t>(got)) > allowed)
+            reason = QStringLiteral("the entry holds more than it declares");
+        else if (out.write(buffer.data(), got) != got || !out.flush())
+            reason = noSpaceLeft(destination) ? DiskFullText() : out.errorString();
     }
     // Closing reports a checksum mismatch found at the end of the data.
     if (const int closed = zip_fclose(entry); closed != 0 && reason.isEmpty())
         reason = errorText(closed);
     if (reason.isEmpty()) {
+        errno = 0;
         if (out.commit()) return true;
-        reason = out.errorString();
+        reason = noSpaceLeft(destination) ? DiskFullText() : out.errorString();
     } else {
         out.cancelWriting();
     }
@@ -226,6 +289,7 @@ std::optional<std::vector<PlannedEntry>> planExtraction(zip_t* archive, const QS
         PlannedEntry entry{index, folder + QLatin1Char('/') + *relative,
                            name.endsWith(QLatin1Char('/'))};
         if (clashes(entry, overwrite)) return std::nullopt;
+        if (!entry.directory && !sizeAllowed(archive, index, folder, zipFile)) return std::nullopt;
         plan.push_back(entry);
     }
     if (std::none_of(plan.begin(), plan.end(),
@@ -272,6 +336,31 @@ bool runZipTool(const QString& mode, bool overwrite, const QString& zipFile,
     return adding ? addFile(overwrite, zipFile, target) : extractAll(overwrite, zipFile, target);
 }
 
+// The entry named exactly entryName; without one, the one entry whose name
+// differs only in case. Two entries of the name (or, without the exact name,
+// two that differ only in case) leave it unclear which is meant: refused.
+std::optional<zip_uint64_t> locateEntry(zip_t* archive, const QString& wanted,
+                                        const QString& zipFile) {
+    std::vector<zip_uint64_t> exact;
+    std::vector<zip_uint64_t> caseless;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const QString name = entryName(archive, index);
+        if (name == wanted)
+            exact.push_back(index);
+        else if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            caseless.push_back(index);
+    }
+    const std::vector<zip_uint64_t>& candidates = exact.empty() ? caseless : exact;
+    if (candidates.size() == 1) return candidates.front();
+    if (candidates.empty())
+        warn(QStringLiteral("the zip does not hold \"%1\"").arg(wanted), zipFile);
+    else
+        warn(QStringLiteral("the zip holds more than one \"%1\"").arg(wanted), zipFile);
+    return std::nullopt;
+}
+
 bool extractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
                      bool overwrite) {
     if (!isBareFileName(entryName)) {
@@ -281,16 +370,16 @@ bool extractZipEntry(const QString& zipFile, const QString& entryName, const QSt
     if (!awaitInput(zipFile)) return false;
     Archive archive = openArchive(zipFile, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!archive) return false;
-    const zip_int64_t found = zip_name_locate(archive.get(), entryName.toUtf8().constData(),
-                                              ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    if (found < 0 || isLink(archive.get(), static_cast<zip_uint64_t>(found))) {
+    const std::optional<zip_uint64_t> found = locateEntry(archive.get(), entryName, zipFile);
+    if (!found) return false;
+    if (isLink(archive.get(), *found)) {
         warn(QStringLiteral("the zip does not hold \"%1\"").arg(entryName), zipFile);
         return false;
     }
     const QString target = QDir::cleanPath(QDir(folder).absolutePath());
-    const PlannedEntry entry{static_cast<zip_uint64_t>(found),
-                             target + QLatin1Char('/') + entryName, false};
+    const PlannedEntry entry{*found, target + QLatin1Char('/') + entryName, false};
     if (clashes(entry, overwrite)) return false;
+    if (!sizeAllowed(archive.get(), entry.index, target, zipFile)) return false;
     if (!QDir().mkpath(target)) {
         warn(QStringLiteral("cannot make the folder"), target);
         return false;
@@ -299,6 +388,18 @@ bool extractZipEntry(const QString& zipFile, const QString& entryName, const QSt
 }
 
 }  // namespace
+
+QString DiskFullText() {
+    return BilingualText{QStringLiteral("The disk is full"), QStringLiteral("พื้นที่บนดิสก์เต็ม")}.pick();
+}
+
+qint64 ZipEntryLimitBytes(const QString& iniFile) {
+    bool ok = false;
+    const qint64 megabytes =
+        ReadIniValue(QStringLiteral("System"), QStringLiteral("MaxZipEntryMB"), iniFile, QString())
+            .toLongLong(&ok);
+    return (ok && megabytes > 0 ? megabytes : kDefaultZipEntryLimitMB) * 1024 * 1024;
+}
 
 bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target,
                 QString* error) {

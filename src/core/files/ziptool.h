@@ -25,11 +25,27 @@ inline const QString kZipExtract = QStringLiteral("-extract");
 bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target,
                 QString* error = nullptr);
 
-// Extracts the single entry entryName (a bare file name, compared without
-// case, at the top of the zip) into folder under the name entryName, ignoring
-// every other entry. False when the zip cannot be read, the entry is missing
-// or is a link, or the file exists and overwrite is false.
+// Extracts the single entry entryName (a bare file name at the top of the
+// zip) into folder under the name entryName, ignoring every other entry. The
+// entry of exactly that name is taken; without one, the one entry whose name
+// differs only in case. False when the zip cannot be read, the entry is
+// missing, ambiguous (two candidates) or is a link, or the file exists and
+// overwrite is false.
+//
+// Both extractions refuse, before writing, an entry larger than the limit
+// (ZipEntryLimitBytes) or than the free space of the target's disk, and stop
+// an entry whose data runs past its declared size; a full disk is reported as
+// DiskFullText. Nothing half-written is left behind.
 bool ExtractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
                      bool overwrite = true, QString* error = nullptr);
+
+// The largest entry an extraction writes: System.ini's [System] MaxZipEntryMB,
+// in megabytes, when set; otherwise the default, several times the largest
+// year file the program makes.
+inline constexpr qint64 kDefaultZipEntryLimitMB = 2048;
+qint64 ZipEntryLimitBytes(const QString& iniFile);
+
+// "The disk is full" in the current language.
+QString DiskFullText();
 
 }  // namespace vx

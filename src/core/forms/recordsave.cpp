@@ -51,7 +51,8 @@ bool RunRecordSave(const RecordSave& save) {
     if (!RunWriteStep([&] {
             OpenRecordset(db, row, save.keyQuery, save.keyValues);
             isNew = row.recordCount() == 0;
-            allowed = CheckPrivilege(save.privilegeKey, isNew ? LevelAddDelete : LevelChange);
+            allowed = !save.checkPrivilege ||
+                      CheckPrivilege(save.privilegeKey, isNew ? LevelAddDelete : LevelChange);
         }))
         return false;
     if (!allowed) return abandon();

@@ -27,6 +27,8 @@ struct RecordSave {
     QString keyQuery;  // the row by its key, with ? placeholders
     QVariantList keyValues;
     QString privilegeKey = QStringLiteral("FormTemp");
+    // Off only where the login that opened the year is all the save needs.
+    bool checkPrivilege = true;
     std::function<void(Recordset& row, bool isNew)> writeFields;
     std::function<void(bool isNew)> writeDetails;  // optional
 };

@@ -164,8 +164,12 @@ FilterResult MakeFilterCondition(const QStringList& realColumns, int column, Col
     if (op == SearchOperator::Like) {
         const QString target =
             isTextKind(kind) ? name : QStringLiteral("CAST(%1 AS VARCHAR(255))").arg(name);
-        condition.sql = target + QStringLiteral(" LIKE ?");
-        condition.values = {withoutTrailingBlanks(text)};
+        // PostgreSQL takes a backslash in a pattern as an escape, SQLite as a
+        // character: naming it the escape and doubling it makes it a plain
+        // character on both.
+        condition.sql = target + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        condition.values = {
+            withoutTrailingBlanks(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\"))};
         return result;
     }
     const std::optional<QVariant> value = SearchValue(text, kind);

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 namespace vx {
 
@@ -216,6 +218,28 @@ void FrmMsgBox::layOut(int kind) {
     btnCancel_->setVisible(cancel);
     value1_->setVisible(in1);
     value2_->setVisible(in2);
+    growToFitText();
+}
+
+// A text longer than the design's space makes the box taller: the message
+// wraps whole, and what stood below it moves down with the box's bottom.
+void FrmMsgBox::growToFitText() {
+    const int designHeight = TwipsToPixels(3030);
+    int grow = 0;
+    for (QLabel* message : {thaiMsg_, englishMsg_})
+        grow = std::max(grow, message->heightForWidth(message->width()) - message->height());
+    if (grow <= 0) {
+        setFixedSize(width(), designHeight);
+        return;
+    }
+    const int messageBottom = thaiMsg_->geometry().bottom();
+    for (QWidget* below :
+         std::initializer_list<QWidget*>{value1_, value2_, btnOk_, btnCancel_, btnLanguage_})
+        if (below->y() >= messageBottom - TwipsToPixels(300))
+            below->move(below->x(), below->y() + grow);
+    for (QLabel* message : {thaiMsg_, englishMsg_})
+        message->resize(message->width(), message->height() + grow);
+    setFixedSize(width(), designHeight + grow);
 }
 
 QString FrmMsgBox::answer() const {

@@ -44,6 +44,7 @@ private:
     void buildControls();
     void placeAtDesign();
     void layOut(int kind);
+    void growToFitText();
     void press(const QString& code);
     void swapLanguage();
     void showLanguagePicture();

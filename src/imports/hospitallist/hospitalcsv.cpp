@@ -1,5 +1,7 @@
 #include "imports/hospitallist/hospitalcsv.h"
 
+#include "shell/schema/schema.h"
+
 namespace vx {
 
 namespace {
@@ -99,6 +101,32 @@ QList<CsvRecord> ReadCsvRecords(const QString& text, CsvProblem& problem) {
     return CsvScanner(text).records(problem);
 }
 
+namespace {
+
+// What keeps a hospital's items out of the list table, on either engine.
+QString entryFault(const QStringList& items) {
+    const QString& code = items.at(0);
+    const QString& name = items.at(1);
+    const QString& province = items.at(2);
+    const int codeLength = schema::columnTextLength(QStringLiteral("TempImportHospital"),
+                                                    QStringLiteral("MainHospitalCode"));
+    const int nameLength =
+        schema::columnTextLength(QStringLiteral("TempImportHospital"), QStringLiteral("FullName"));
+    for (const QChar c : code)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("The hospital code holds a control character.");
+    if (code.size() > codeLength)
+        return QStringLiteral("The hospital code is longer than %1 characters.").arg(codeLength);
+    if (name.size() > nameLength)
+        return QStringLiteral("The hospital name is longer than %1 characters.").arg(nameLength);
+    if (province.size() < 2 || !province.at(0).isDigit() || !province.at(1).isDigit() ||
+        province.at(0).unicode() > '9' || province.at(1).unicode() > '9')
+        return QStringLiteral("The province does not start with its two-digit code.");
+    return {};
+}
+
+}  // namespace
+
 QList<HospitalListEntry> ReadHospitalList(const QString& text, CsvProblem& problem) {
     const QList<CsvRecord> records = ReadCsvRecords(text, problem);
     if (problem.line != 0) return {};
@@ -116,6 +144,10 @@ QList<HospitalListEntry> ReadHospitalList(const QString& text, CsvProblem& probl
         }
         if (record.items.at(0).isEmpty()) {
             problem = {record.line, QStringLiteral("The record has no hospital code.")};
+            return {};
+        }
+        if (const QString fault = entryFault(record.items); !fault.isEmpty()) {
+            problem = {record.line, fault};
             return {};
         }
         entries << HospitalListEntry{record.items.at(0), record.items.at(1), record.items.at(2),

@@ -1,5 +1,7 @@
 #include "imports/hospitallist/hospitallistimport.h"
 
+#include "shell/schema/schema.h"
+
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/files/thaitext.h"
@@ -23,11 +25,18 @@ HospitalListOutcome failure(int line, qint32 number, const QString& description)
     return outcome;
 }
 
+// The short name column is shorter than a full name: the name is cut to fit.
+QString shortNameOf(const QString& name) {
+    return name.left(schema::columnTextLength(QStringLiteral("TempImportHospital"),
+                                              QStringLiteral("ShortName")));
+}
+
 void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
-    ExecuteSql(db,
-               QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
-                              "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
-               {entry.code, entry.name, entry.name, kHospitalType, entry.province.left(2)});
+    ExecuteSql(
+        db,
+        QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
+                       "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
+        {entry.code, shortNameOf(entry.name), entry.name, kHospitalType, entry.province.left(2)});
 }
 
 }  // namespace

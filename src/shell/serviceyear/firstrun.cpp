@@ -3,6 +3,7 @@
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "shell/yearadmin/yearcheck.h"
 #include "shell/yearadmin/yearfile.h"
 
 #include <QDir>
@@ -28,12 +29,18 @@ void tellCannotCreate() {
     tell(u"ไม่สามารถสร้างปีการให้บริการใหม่ได้"_s);
 }
 
-// The package's one file, taken out into staging; empty when that fails.
-QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging) {
-    if (!staging.isValid() || !ExtractZipEntry(zipCopy, kYearDataFile, staging.path()))
-        return QString();
+// The package's one file, taken out into staging and checked to be a year
+// database of the current layout; empty with the reason when that fails.
+QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging, QString* reason) {
+    if (!staging.isValid()) return QString();
+    if (!ExtractZipEntry(zipCopy, kYearDataFile, staging.path(), true, reason)) return QString();
     const QString extracted = staging.filePath(kYearDataFile);
-    return YearFileProblem(extracted).isEmpty() ? extracted : QString();
+    const YearCheck check = CheckYearFile(extracted);
+    if (check.current()) return extracted;
+    *reason = check.ok() ? inLanguage(u"The package holds a year of an earlier layout."_s,
+                                      u"ข้อมูลในไฟล์เป็นโครงสร้างรุ่นเก่า"_s)
+                         : check.problem;
+    return QString();
 }
 
 bool replaceTemplate(const QString& extracted) {
@@ -72,13 +79,15 @@ bool FirstRunImport() {
     QDir().mkpath(tempFolder);
     QFile::remove(zipCopy);
     bool done = false;
+    QString reason;
     if (QFile::copy(chosen, zipCopy)) {
         const QTemporaryDir staging(tempFolder + u"/package-XXXXXX"_s);
-        const QString extracted = extractPackage(zipCopy, staging);
+        const QString extracted = extractPackage(zipCopy, staging, &reason);
         done = !extracted.isEmpty() && replaceTemplate(extracted);
     }
     QFile::remove(zipCopy);
     if (!done) {
+        if (!reason.isEmpty()) tell(reason);
         tellCannotCreate();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "admin/firsttime/firsttime.h"
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
 #include "core/ui/msgbox.h"
@@ -10,6 +11,7 @@
 #include "core/ui/windowhelpers.h"
 #include "shell/serviceyear/chooseyear.h"
 #include "shell/serviceyear/yeardb.h"
+#include "shell/yearadmin/yearcheck.h"
 
 #include <QSqlQuery>
 
@@ -80,28 +82,60 @@ void LogOut() {
     SetStatusPanel(u"User"_s, state().CurrentUser);
 }
 
-bool OpenYearConnection(const QString& year) {
+namespace {
+
+struct NotAYearDatabase {
+    QString text;
+};
+
+// A file that is not a year database is refused before the year is marked in
+// use or anyone is asked to log in.
+void checkIsYearDatabase(const QSqlDatabase& probe) {
+    if (state().isAgency()) return;
+    const YearCheck check = CheckYearDatabase(probe);
+    if (!check.ok()) throw NotAYearDatabase{check.problem};
+}
+
+void openYear(const QString& year) {
+    const std::optional<QString> dbName = FindYearDbName(year);
+    if (!dbName)
+        RaiseDataError(DataErrorNumber::NoCurrentRow,
+                       u"The service year "_s + year + u" is not listed."_s);
+    // The year that is open stays open until the new one is known to open.
+    checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName));
+    CloseConnection(kProbeConnection);
+    CloseYearDataConnection();
     try {
-        const std::optional<QString> dbName = FindYearDbName(year);
-        if (!dbName)
-            RaiseDataError(DataErrorNumber::NoCurrentRow,
-                           u"The service year "_s + year + u" is not listed."_s);
-        // The year that is open stays open until the new one is known to open.
-        OpenYearDatabase(kProbeConnection, *dbName);
-        CloseConnection(kProbeConnection);
-        CloseYearDataConnection();
+        OpenYearDataConnection(*dbName);
+    } catch (const DataError&) {
+        forgetOpenYear();
+        throw;
+    }
+    takeOpenYear(year, *dbName);
+}
+
+}  // namespace
+
+bool OpenYearConnection(const QString& year) {
+    for (;;) {
         try {
-            OpenYearDataConnection(*dbName);
-        } catch (const DataError&) {
-            forgetOpenYear();
-            throw;
+            openYear(year);
+            return true;
+        } catch (const DataError& error) {
+            CloseConnection(kProbeConnection);
+            // Other workstations saving hold the file for a moment: the open
+            // waits as a save does, then asks as a save does.
+            if (error.isLocked()) {
+                if (AskLockRetry()) continue;
+                return false;  // the user chose to stop; nothing more to tell
+            }
+            showOpenError(error);
+            return false;
+        } catch (const NotAYearDatabase& refusal) {
+            CloseConnection(kProbeConnection);
+            ShowMessage(BoxOk, refusal.text, refusal.text);
+            return false;
         }
-        takeOpenYear(year, *dbName);
-        return true;
-    } catch (const DataError& error) {
-        CloseConnection(kProbeConnection);
-        showOpenError(error);
-        return false;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "shell/serviceyear/firstrun.h"
 #include "shell/serviceyear/masterdata.h"
 #include "shell/serviceyear/yeardb.h"
+#include "shell/yearadmin/yearcheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,11 +94,15 @@ private:
     bool makeSchema() {
         {
             QSqlDatabase server = OpenAgencyDatabase(kCreationConnection);
-            QString error;
-            if (!schema::createYearSchemaPg(server, year_, &error))
-                RaiseDataError(DataErrorNumber::Unspecified, error);
-            schemaMade_ = true;
-            if (!CopyMasterDataIntoSchema(year_, server)) return false;
+            if (schemaExists(server)) {
+                if (!takeExistingSchema(server)) return false;
+            } else {
+                QString error;
+                if (!schema::createYearSchemaPg(server, year_, &error))
+                    RaiseDataError(DataErrorNumber::Unspecified, error);
+                schemaMade_ = true;
+                if (!CopyMasterDataIntoSchema(year_, server)) return false;
+            }
         }
         CloseConnection(kCreationConnection);
         if (!QDir().mkpath(YearFolderPath(year_)))
@@ -105,6 +110,30 @@ private:
                            u"Cannot make the folder "_s + YearFolderPath(year_));
         folderMade_ = true;
         return true;
+    }
+
+    bool schemaExists(const QSqlDatabase& server) const {
+        QSqlQuery found = ExecuteSql(
+            server, u"SELECT count(*) FROM information_schema.schemata WHERE schema_name = ?"_s,
+            {year_});
+        return found.next() && found.value(0).toInt() > 0;
+    }
+
+    // Another workstation made the year on the server already: on the user's
+    // Yes, a year schema is added to this workstation's list as it is. Nothing
+    // on the server changes, and it is never dropped on the way back.
+    bool takeExistingSchema(const QSqlDatabase& server) const {
+        const QString english =
+            u"The service year %1 exists on the database server already. Add it to the years of this workstation?"_s
+                .arg(year_);
+        const QString thai =
+            u"ปีการให้บริการ %1 มีอยู่บนเครื่องแม่ข่ายฐานข้อมูลแล้ว ต้องการเพิ่มปีนี้ในรายการของเครื่องนี้หรือไม่?"_s.arg(
+                year_);
+        if (ShowMessage(BoxYesNo, english, thai) != kResultYes) return false;
+        const YearCheck check = CheckYearSchemaPg(server, year_);
+        if (check.ok()) return true;
+        ShowMessage(BoxOk, check.problem, check.problem);
+        return false;
     }
 
     void undo() {

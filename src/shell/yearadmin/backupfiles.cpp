@@ -1,6 +1,8 @@
 #include "shell/yearadmin/backupfiles.h"
 
 #include "core/files/ziptool.h"
+#include "core/state/sharedstate.h"
+#include "shell/yearadmin/yearcheck.h"
 #include "shell/yearadmin/yearfile.h"
 #include "shell/yearadmin/yearfileinuse.h"
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 namespace vx {
@@ -88,14 +91,26 @@ QString StageRestoreFile(const QString& chosenFolder, const QString& stagingFold
     const QString staged = withSlash(stagingFolder) + kYearDataFile;
     if (QFileInfo(from + kYearDataFile).isFile()) {
         if (QFile::copy(from + kYearDataFile, staged)) return staged;
-        *error = QStringLiteral("Cannot copy ") + from + kYearDataFile;
+        QFile::remove(staged);
+        const QString reason =
+            QStorageInfo(stagingFolder).bytesAvailable() < QFileInfo(from + kYearDataFile).size()
+                ? DiskFullText()
+                : QString();
+        *error = BilingualText{QStringLiteral("Cannot copy ") + from + kYearDataFile,
+                               QStringLiteral("ไม่สามารถคัดลอก ") + from + kYearDataFile}
+                     .pick();
+        if (!reason.isEmpty()) *error += QStringLiteral(": ") + reason;
         return {};
     }
-    if (ExtractZipEntry(from + kYearZipFile, kYearDataFile, stagingFolder, true) &&
+    QString reason;
+    if (ExtractZipEntry(from + kYearZipFile, kYearDataFile, stagingFolder, true, &reason) &&
         QFileInfo(staged).isFile())
         return staged;
-    *error = QStringLiteral("The zip file holds no usable ") + kYearDataFile +
-             QStringLiteral(": ") + from + kYearZipFile;
+    *error = BilingualText{QStringLiteral("The zip file holds no usable ") + kYearDataFile +
+                               QStringLiteral(".\n") + reason,
+                           QStringLiteral("ไม่สามารถนำ ") + kYearDataFile +
+                               QStringLiteral(" ออกจากไฟล์ zip ได้\n") + reason}
+                 .pick();
     return {};
 }
 
@@ -104,7 +119,20 @@ QString RestoreFileProblem(const QString& stagedFile, const QString& chosenFolde
     const QString backupYear = YearOfBackupFolder(chosenFolder);
     if (!backupYear.isEmpty() && backupYear != dbName)
         return QStringLiteral("ข้อมูลสำรองนี้เป็นของปีการใช้บริการ %1 ไม่ใช่ปี %2").arg(backupYear, dbName);
-    return YearFileProblem(stagedFile);
+    const YearCheck check = CheckYearFile(stagedFile);
+    if (!check.ok() || check.current() || YearMayBeUpgraded(dbName)) return check.problem;
+    return BilingualText{
+        QStringLiteral("The file has the layout of a year before %1 and cannot become year %2.")
+            .arg(kUpgradeBelowYear)
+            .arg(dbName),
+        QStringLiteral("ไฟล์นี้เป็นโครงสร้างของปีก่อน %1 นำมาใช้เป็นปี %2 ไม่ได้")
+            .arg(kUpgradeBelowYear)
+            .arg(dbName)}
+        .pick();
+}
+
+bool YearMayBeUpgraded(const QString& dbName) {
+    return dbName.toInt() < kUpgradeBelowYear;
 }
 
 bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error) {

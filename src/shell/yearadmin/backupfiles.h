@@ -28,11 +28,17 @@ bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool c
 // Puts the restore's input from chosenFolder into stagingFolder as ZRN_Data.mdb
 // and returns its path: the folder's ZRN_Data.mdb when there is one, otherwise
 // only the entry ZRN_Data.mdb of its ZRN_Data.zip (no other entry is
-// extracted). Empty with the reason on failure.
+// extracted). Empty with the reason, in the current language, on failure.
 QString StageRestoreFile(const QString& chosenFolder, const QString& stagingFolder, QString* error);
 
+// Years before this one may hold a file of the earlier layout, upgraded on restore.
+inline constexpr int kUpgradeBelowYear = 2548;
+bool YearMayBeUpgraded(const QString& dbName);
+
 // Empty when the staged file may become the year dbName's data: a whole year
-// database, and, when it comes from a numbered backup folder, one of that year.
+// database (of the earlier layout only for a year that is upgraded), and, when
+// it comes from a numbered backup folder, one of that year. The reason is in
+// the current language.
 QString RestoreFileProblem(const QString& stagedFile, const QString& chosenFolder,
                            const QString& dbName);
 

@@ -7,6 +7,7 @@
 #include "core/ui/windowhelpers.h"
 #include "shell/yearadmin/backupfiles.h"
 #include "shell/yearadmin/yearadmin.h"
+#include "shell/yearadmin/yearcheck.h"
 #include "shell/yearadmin/yearfile.h"
 #include "shell/yearadmin/yearfileinuse.h"
 #include "shell/yearadmin/yearprivilege.h"
@@ -38,7 +39,6 @@ constexpr int kFormWidth = 6000;
 constexpr int kBackupHeight = 4800;
 constexpr int kButtonHeight = 375;
 constexpr int kFrameTop = 3000;
-constexpr int kUpgradeBelowYear = 2548;
 const QString kDeleteGroupKey = QStringLiteral("FormDeleteGroup");
 
 const QString kInfo = QStringLiteral("information");
@@ -227,10 +227,20 @@ void FrmBackup::onOk() {
 }
 
 void FrmBackup::backupChosenYear() {
+    // The agency's years live on the database server and are backed up there.
+    if (state().isAgency()) {
+        tell(QStringLiteral("ฐานข้อมูลของปีที่ให้บริการอยู่บนเครื่องแม่ข่าย\n"
+                            "กรุณาสำรองข้อมูลที่เครื่องแม่ข่ายฐานข้อมูล"),
+             kInfo);
+        return;
+    }
     if (!GroupDataExists()) {
         tell(QStringLiteral("ไม่มีข้อมูลในปีใช้บริการที่เลือก"), kError);
         return;
     }
+    // A copy carries every user and patient of the year: only who may restore
+    // the year may take one.
+    if (!CheckYearFilePrivilege(groupDataFile(), kDeleteGroupKey, LevelAddDelete)) return;
     QString error;
     if (BackupGroup(&error))
         tell(QStringLiteral("สำรองข้อมูลเรียบร้อยแล้ว"), kInfo);
@@ -244,7 +254,10 @@ bool FrmBackup::BackupGroup(QString* error) {
         *error = QStringLiteral("No backup folder could be made in ") + chosenFolder();
         return false;
     }
-    return BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error);
+    if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) return true;
+    // Nothing of a failed backup stays behind: its numbered folder goes too.
+    QDir(folder).removeRecursively();
+    return false;
 }
 
 int FrmBackup::MyZipFile(const QString& command, const QString& option, const QString& zipFile,
@@ -275,20 +288,6 @@ void FrmBackup::restoreChosenYear() {
              kError);
         return;
     }
-    const bool hadData = GroupDataExists();
-    if (hadData) {
-        if (!CheckYearFilePrivilege(groupDataFile(), kDeleteGroupKey, LevelAddDelete)) return;
-        if (PlatformMessageBox(QStringLiteral("มีข้อมูลกลุ่มปีการใช้บริการอยู่แล้ว\n"
-                                              "ต้องการแทนที่ข้อมูลนั้นหรือไม่?"),
-                               appTitle(), kInfo,
-                               {QStringLiteral("Ok"), QStringLiteral("Cancel")}) !=
-            QLatin1String("Ok"))
-            return;
-    }
-    RestoreGroup(hadData);
-}
-
-void FrmBackup::RestoreGroup(bool yearHadData) {
     const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
     if (!QDir().mkpath(groupFolder())) {
         fail(QStringLiteral("Cannot create the folder ") + groupFolder());
@@ -299,6 +298,7 @@ void FrmBackup::RestoreGroup(bool yearHadData) {
         fail(staging.errorString());
         return;
     }
+    // The file is checked before anyone is asked to replace a year with it.
     QString error;
     const QString staged = StageRestoreFile(chosenFolder(), staging.path(), &error);
     if (staged.isEmpty()) {
@@ -310,11 +310,29 @@ void FrmBackup::RestoreGroup(bool yearHadData) {
         fail(problem);
         return;
     }
-    if (chosenDbName().toInt() < kUpgradeBelowYear) {
+    const bool hadData = GroupDataExists();
+    if (hadData) {
+        if (!CheckYearFilePrivilege(groupDataFile(), kDeleteGroupKey, LevelAddDelete)) return;
+        if (PlatformMessageBox(QStringLiteral("มีข้อมูลกลุ่มปีการใช้บริการอยู่แล้ว\n"
+                                              "ต้องการแทนที่ข้อมูลนั้นหรือไม่?"),
+                               appTitle(), kInfo,
+                               {QStringLiteral("Ok"), QStringLiteral("Cancel")}) !=
+            QLatin1String("Ok"))
+            return;
+    }
+    RestoreGroup(staged, hadData);
+}
+
+void FrmBackup::RestoreGroup(const QString& staged, bool yearHadData) {
+    const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
+    QString error;
+    if (YearMayBeUpgraded(chosenDbName())) {
         tell(QStringLiteral("ข้อมูลชุดนี้ เป็นข้อมูลก่อน ปี 2548\n"
                             "ระบบจะทำการเปลี่ยนแปลงโครงสร้างบางส่วน"),
              kInfo, QStringLiteral("ZRN"));
-        if (!ObjectExists(staged, QStringLiteral("Queries"), QStringLiteral("v_Inpatient")) &&
+        const bool older = !CheckYearFile(staged).current();
+        if ((older ||
+             !ObjectExists(staged, QStringLiteral("Queries"), QStringLiteral("v_Inpatient"))) &&
             !UpgradeYearDatabase(staged, &error)) {
             fail(error);
             return;

@@ -46,7 +46,7 @@ private:
     bool GroupDataExists() const;
     bool GroupInUse() const;
     bool BackupGroup(QString* error);
-    void RestoreGroup(bool yearHadData);
+    void RestoreGroup(const QString& staged, bool yearHadData);
     QString chosenDbName() const;
     QString groupFolder() const;
     QString groupDataFile() const;

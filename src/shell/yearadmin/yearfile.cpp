@@ -3,12 +3,11 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
-#include "shell/schema/schema.h"
+#include "shell/yearadmin/yearcheck.h"
 
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -92,26 +91,7 @@ bool SnapshotSqliteFile(const QString& source, const QString& target, QString* e
 }
 
 QString YearFileProblem(const QString& path) {
-    SqliteFile file(path, true);
-    QString error;
-    if (!file.open(&error)) return error;
-    QSqlQuery check(file.db());
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next())
-        return check.lastError().text();
-    if (check.value(0).toString() != QLatin1String("ok"))
-        return QStringLiteral("The database file is damaged: ") + check.value(0).toString();
-    QSet<QString> present;
-    QSqlQuery tables(file.db());
-    if (!tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        return tables.lastError().text();
-    while (tables.next()) present.insert(tables.value(0).toString().toLower());
-    QStringList missing;
-    for (const schema::TableDef& table : schema::yearTables())
-        if (!present.contains(table.name.toLower())) missing << table.name;
-    if (!missing.isEmpty())
-        return QStringLiteral("Not a service-year database; missing tables: ") +
-               missing.join(QStringLiteral(", "));
-    return {};
+    return CheckYearFile(path).problem;
 }
 
 bool SnapshotYearFile(const QString& yearFile, const QString& target, QString* error) {

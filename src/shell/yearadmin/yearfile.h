@@ -40,8 +40,8 @@ bool SnapshotSqliteFile(const QString& source, const QString& target, QString* e
 // YearFileProblem; a copy that fails the check is removed.
 bool SnapshotYearFile(const QString& yearFile, const QString& target, QString* error);
 
-// Empty when path is a whole SQLite file holding every table of a year
-// database; otherwise why not.
+// Empty when path is a whole year database file, of the current layout or of
+// the earlier one the upgrade knows (CheckYearFile); otherwise why not.
 QString YearFileProblem(const QString& path);
 
 // Opens and reads the file once so that SQLite rolls back a journal left by a

@@ -2,6 +2,7 @@
 
 #include "core/ui/prompt.h"
 #include "shell/schema/schema.h"
+#include "shell/yearadmin/yearcheck.h"
 #include "shell/yearadmin/yearfile.h"
 
 #include <QAtomicInt>
@@ -210,6 +211,11 @@ private:
 }  // namespace
 
 bool UpgradeYearDatabase(const QString& yearFile, QString* error) {
+    // Only a year database, of this layout or the earlier one, is upgraded.
+    if (const YearCheck check = CheckYearFile(yearFile); !check.ok()) {
+        if (error) *error = check.problem;
+        return false;
+    }
     SqliteFile file(yearFile);
     if (!file.open(error)) return false;
     // Renaming a rebuilt table must not rewrite or re-check the views that
