@@ -211,7 +211,7 @@ QWidget* FrmInpatient::addSentinel(QWidget* parent, const QString& name, int las
 }
 
 void FrmInpatient::buildHeader() {
-    const int top = 600;
+    const int top = 840;
     addCaption(this, QStringLiteral("LabelTrNo"), TwipsRect(120, top, 1500, 315));
     editTrNo_ = addValue(this, QStringLiteral("editTrNo"), TwipsRect(2400, top, 1200, 315));
 
@@ -431,15 +431,15 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
     frame->setObjectName(QStringLiteral("FrameSurgery"));
     frame->setGeometry(TwipsRect(540, 120, 11100, 2400));
     addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, 200, 1200, 255));
-    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1755, 200, 3300, 255));
-    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5355, 200, 1200, 255));
+    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1755, 200, 3200, 255));
+    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, 200, 1400, 255));
     addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6555, 200, 1200, 255));
     addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 200, 2400, 255));
     grids_[1] =
         new RowGrid(this, 1,
                     {{QStringLiteral("editSurgeryCode"), 1200, true, kTrimCaps, {}, 8},
-                     {QStringLiteral("editSurgeryDescription"), 3600, false, kTrimCaps, {}, 0},
-                     {QStringLiteral("editSurgeryDate"), 1200, true, kDate, {}, 10},
+                     {QStringLiteral("editSurgeryDescription"), 3400, false, kTrimCaps, {}, 0},
+                     {QStringLiteral("editSurgeryDate"), 1400, true, kDate, {}, 10},
                      {QStringLiteral("editPhysicianCode"), 1200, true, kTrimCaps, {}, 15},
                      {QStringLiteral("editPhysicianName"), 2505, false, kTrimCaps, {}, 0}},
                     {4, 405, true}, frame);
