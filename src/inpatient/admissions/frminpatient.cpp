@@ -506,6 +506,24 @@ void FrmInpatient::buildFeePage(QWidget* page) {
     design[kIcuRow] = QStringLiteral("ค่าบริการห้องผู้ป่วยหนัก");
     design[kRoomRow] = QStringLiteral("ค่าห้องและอาหาร");
     fees_->setRowCaptions(design);
+    // The day rows read "count ... days, per day ... baht" between their boxes.
+    for (int d = 0; d < 2; ++d) {
+        const QRect days = fees_->daysBox(d)->geometry();
+        const QRect rate = fees_->rateBox(d)->geometry();
+        QWidget* frame = fees_->daysBox(d)->parentWidget();
+        const QList<std::pair<QString, QRect>> words{
+            {QStringLiteral("จำนวน"), QRect(days.left() - TwipsToPixels(600), days.top(),
+                                            TwipsToPixels(580), days.height())},
+            {QStringLiteral("วัน  วันละ"),
+             QRect(days.right() + 4, days.top(), rate.left() - days.right() - 6, days.height())},
+            {QStringLiteral("บาท"),
+             QRect(rate.right() + 4, rate.top(), TwipsToPixels(400), rate.height())}};
+        for (int i = 0; i < words.size(); ++i) {
+            QLabel* word = MakeLabel(frame, QStringLiteral("LabelDays%1_%2").arg(d).arg(i),
+                                     words.at(i).second);
+            word->setText(words.at(i).first);
+        }
+    }
     for (const char* name : {"LabelMedicalServiceFee", "LabelSocialPaid", "LabelPatientPaid",
                              "LabelInsurancePaid", "LabelOtherPaid", "LabelTotal", "LabelNet"})
         if (auto* label = fees_->findChild<QLabel*>(QString::fromLatin1(name)))
