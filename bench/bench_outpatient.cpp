@@ -2,8 +2,10 @@
 // visits (100,000 unless given), each beside the same statements run bare on the
 // same SQLite file in the same run: opening the window, saving one visit (header,
 // 3 diagnoses, 2 procedures, 5 charge rows), the repeat-visit, numbering and
-// duplicate checks, loading a visit and the list of the mode's visits.
-// Prints milliseconds; asserts nothing.
+// duplicate checks, loading a visit and the list of the mode's visits; then, on as
+// many inpatient admissions in the same year, saving one admission (header, 3
+// diagnoses, 2 surgeries, 17 charge rows), the duplicate-stay check and loading
+// an admission. Prints milliseconds; asserts nothing.
 // Usage: bench_outpatient [visits]
 
 #include "core/data/connections.h"
@@ -12,6 +14,7 @@
 #include "core/picklist/picklist.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "inpatient/admissions/admissionrecord.h"
 #include "outpatient/visits/frmoutpatient2.h"
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
@@ -189,6 +192,123 @@ void bareSave(const QSqlDatabase& db, int i) {
     run(db, QStringLiteral("COMMIT"));
 }
 
+QDate admitDay(int i) {
+    return QDate(2024, 1, 1).addDays(i / kCards * 3 % 360);
+}
+
+// Admissions as many as the visits: a header, a main diagnosis and the 17 charge
+// rows each, the charge rows made set-based.
+void fillAdmissions(const QString& yearPath, int admissions) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSetup);
+    db.setDatabaseName(yearPath);
+    if (!db.open()) fail(QStringLiteral("cannot open the year"));
+    db.transaction();
+    QSqlQuery header(db);
+    header.prepare(QStringLiteral(
+        "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, HN, AN, Sex, Status, Name, AdmitDate, OutDate, NumberOfDays, "
+        "TotalSocialPaid, GrandTotal, Deleted) VALUES (?, ?, ?, ?, 'HN', ?, '1', '0', 'Name', ?, "
+        "?, 4, 1700, 1700, 0)"));
+    QSqlQuery diagnosis(db);
+    diagnosis.prepare(QStringLiteral(
+        "INSERT INTO InpatientDiagnosisDtl (TransactionNumber, MainHospitalCode, "
+        "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES (?, ?, ?, ?, 0, "
+        "'J00')"));
+    for (int i = 1; i <= admissions; ++i) {
+        const QVariantList key{i, kMain, kSub, card(i)};
+        for (const QVariant& v : key) header.addBindValue(v);
+        header.addBindValue(QStringLiteral("AN%1").arg(i));
+        header.addBindValue(admitDay(i).toString(Qt::ISODate));
+        header.addBindValue(admitDay(i).addDays(3).toString(Qt::ISODate));
+        if (!header.exec()) fail(header.lastError().text());
+        for (const QVariant& v : key) diagnosis.addBindValue(v);
+        if (!diagnosis.exec()) fail(diagnosis.lastError().text());
+    }
+    run(db, QStringLiteral("WITH RECURSIVE Fee(c) AS (SELECT 1 UNION ALL SELECT c + 1 FROM Fee "
+                           "WHERE c < 17) INSERT INTO InpatientChargesDtl (TransactionNumber, "
+                           "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                           "MedicalServiceFeeCode, SocialPaid, PatientPaid, InsurancePaid, "
+                           "OthersPaid) SELECT Hdr.TransactionNumber, Hdr.MainHospitalCode, "
+                           "Hdr.SubHospitalCode, Hdr.IDCardNumber, CAST(Fee.c AS TEXT), 100, 0, "
+                           "0, 0 FROM InpatientHdr Hdr, Fee"));
+    run(db, QStringLiteral("INSERT INTO GenerateTransaction VALUES ('Inpatient', ?, ?, ?)"),
+        {kSub, kSub, admissions});
+    db.commit();
+    db.close();
+}
+
+void makeAdmissions(const QString& yearPath, int admissions) {
+    fillAdmissions(yearPath, admissions);
+    QSqlDatabase::removeDatabase(kSetup);
+}
+
+admissions::AdmissionRecord benchAdmission(int i) {
+    admissions::AdmissionRecord r;
+    r.key = {0, kMain, kSub, QStringLiteral("9%1").arg(i, 12, 10, QLatin1Char('0'))};
+    r.hn = QStringLiteral("HN");
+    r.an = QStringLiteral("AN");
+    r.sex = QStringLiteral("1");
+    r.name = QStringLiteral("Bench");
+    r.admitDate = QDate(2024, 6, 1);
+    r.outDate = QDate(2024, 6, 4);
+    r.numberOfDays = 4;
+    r.mainDiagnosis = QStringLiteral("J00");
+    r.diagnoses = {{QStringLiteral("J00"), {}, QStringLiteral("2"), {}},
+                   {QStringLiteral("J00"), {}, QStringLiteral("2"), {}}};
+    r.surgeries = {{QStringLiteral("99.99"), {}, QDate(2024, 6, 2), QStringLiteral("D1"), {}},
+                   {QStringLiteral("66.39"), {}, QDate(2024, 6, 3), QStringLiteral("D1"), {}}};
+    for (int c = 0; c < admissions::kFeeRows; ++c) r.charges[c] = {10000, 100, 0, 0};
+    r.roomDays = 4;
+    r.totalSocial = 160000;
+    r.grandTotal = 161700;
+    return r;
+}
+
+// The statements of one admission's save, run bare in one transaction.
+void bareAdmissionSave(const QSqlDatabase& db, int i) {
+    const QString cardNumber = QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0'));
+    run(db, QStringLiteral("BEGIN IMMEDIATE"));
+    run(db,
+        QStringLiteral("SELECT * FROM InpatientHdr WHERE TransactionNumber = 0 AND "
+                       "MainHospitalCode = ? AND SubHospitalCode = ? AND IDCardNumber = ?"),
+        {kMain, kSub, cardNumber});
+    QSqlQuery number(db);
+    number.exec(QStringLiteral(
+        "SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = 'Inpatient'"));
+    number.next();
+    const int n = number.value(0).toInt() + 1;
+    number.finish();
+    run(db,
+        QStringLiteral("UPDATE GenerateTransaction SET TransactionNumber = ? WHERE TableName "
+                       "= 'Inpatient'"),
+        {n});
+    const QVariantList key{n, kMain, kSub, cardNumber};
+    run(db,
+        QStringLiteral("INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, "
+                       "SubHospitalCode, IDCardNumber, AdmitDate, OutDate, Deleted) VALUES (?, "
+                       "?, ?, ?, '2024-06-01', '2024-06-04', 0)"),
+        key);
+    for (int d = 0; d < 3; ++d)
+        run(db,
+            QStringLiteral("INSERT INTO InpatientDiagnosisDtl (TransactionNumber, "
+                           "MainHospitalCode, SubHospitalCode, IDCardNumber, DiagnosisNumber, "
+                           "DiagnosisCode) VALUES (?, ?, ?, ?, ?, 'J00')"),
+            key + QVariantList{d});
+    for (int p = 0; p < 2; ++p)
+        run(db,
+            QStringLiteral("INSERT INTO InpatientSurgeryDtl VALUES (?, ?, ?, ?, ?, '99.99', "
+                           "'2024-06-02', 'D1')"),
+            key + QVariantList{p});
+    for (int c = 0; c < admissions::kFeeRows; ++c)
+        run(db,
+            QStringLiteral("INSERT INTO InpatientChargesDtl (TransactionNumber, "
+                           "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                           "MedicalServiceFeeCode, SocialPaid, PatientPaid, InsurancePaid, "
+                           "OthersPaid) VALUES (?, ?, ?, ?, ?, 100, 1, 0, 0)"),
+            key + QVariantList{QString::number(c + 1)});
+    run(db, QStringLiteral("COMMIT"));
+}
+
 int readAll(QSqlQuery& q) {
     int rows = 0;
     while (q.next()) {
@@ -216,7 +336,9 @@ int main(int argc, char** argv) {
     QElapsedTimer fill;
     fill.start();
     makeYear(dir.filePath(QStringLiteral("ZRN_System.MDB")), yearPath, visits);
-    std::printf("%d visits generated in %.1f s\n", visits, fill.nsecsElapsed() / 1e9);
+    makeAdmissions(yearPath, visits);
+    std::printf("%d visits and %d admissions generated in %.1f s\n", visits, visits,
+                fill.nsecsElapsed() / 1e9);
     OpenSqliteConnection(kSystemConnection, dir.filePath(QStringLiteral("ZRN_System.MDB")));
     const QSqlDatabase db = OpenSqliteConnection(kDataConnection, yearPath);
     std::printf("%-34s %13s %13s %8s\n", "step", "window", "bare", "ratio");
@@ -349,6 +471,55 @@ int main(int argc, char** argv) {
         });
         print("list the mode's visits", list, listBare);
         std::printf("(every one of the %d listed visits read bare: %.2f ms)\n", listed, allBare);
+
+        const double admissionSave = timeIt(50, [](int i) {
+            admissions::AdmissionRecord r = benchAdmission(i);
+            if (admissions::SaveAdmission(r) != admissions::SaveOutcome::Saved)
+                fail(QStringLiteral("admission save failed"));
+        });
+        const double admissionSaveBare = timeIt(50, [&](int i) { bareAdmissionSave(db, i); });
+        print("save one admission", admissionSave, admissionSaveBare);
+
+        const admissions::DuplicateProbe stay{
+            person, admitDay(12345),      admitDay(12345).addDays(3),
+            kSub,   QStringLiteral("HN"), QStringLiteral("AN12345"),
+            {}};
+        const double stayCheck =
+            timeIt(500, [&](int) { admissions::FindDuplicateAdmission(stay); });
+        const double stayCheckBare = timeIt(500, [&](int) {
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("SELECT TransactionNumber FROM InpatientHdr WHERE "
+                               "IDCardNumber = ? AND AdmitDate = ? AND OutDate = ? AND "
+                               "Deleted = 0"));
+            q.addBindValue(person);
+            q.addBindValue(stay.admitDate.toString(Qt::ISODate));
+            q.addBindValue(stay.outDate.toString(Qt::ISODate));
+            q.exec();
+            q.next();
+        });
+        print("duplicate-stay check", stayCheck, stayCheckBare);
+
+        const admissions::AdmissionKey admission{12345, kMain, kSub, person};
+        const double admissionLoad = timeIt(200, [&](int) {
+            admissions::AdmissionRecord r;
+            admissions::LoadAdmission(admission, r);
+        });
+        const double admissionLoadBare = timeIt(200, [&](int) {
+            for (const char* table : {"InpatientHdr", "InpatientDiagnosisDtl",
+                                      "InpatientSurgeryDtl", "InpatientChargesDtl"}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT * FROM ") + QLatin1String(table) +
+                          QStringLiteral(" WHERE TransactionNumber = ? AND MainHospitalCode = ? "
+                                         "AND SubHospitalCode = ? AND IDCardNumber = ?"));
+                for (const QVariant& v : QVariantList{admission.number, kMain, kSub, person})
+                    q.addBindValue(v);
+                q.exec();
+                while (q.next()) {
+                }
+            }
+        });
+        print("load an admission", admissionLoad, admissionLoadBare);
     } catch (const DataError& error) {
         fail(error.messageText() + QStringLiteral(" ") + error.description());
     }

@@ -204,6 +204,9 @@ void inpatientTables(std::vector<TableDef>& t) {
     t.push_back(
         table("InpatientHdr", hdr,
               {"TransactionNumber", "MainHospitalCode", "SubHospitalCode", "IDCardNumber"}));
+    // A person's stays (the duplicate check) and the admission list's order.
+    t.back().indexes = {{QStringLiteral("IDCardNumber"), QStringLiteral("AdmitDate")},
+                        {QStringLiteral("SubHospitalCode"), QStringLiteral("TransactionNumber")}};
     t.push_back(table(
         "InpatientDiagnosisDtl",
         withTransactionKey({integer("DiagnosisNumber"), text("DiagnosisCode", kIcdCode),

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/forms/recordwindow.h"
+#include "inpatient/admissions/admissionchecks.h"
+#include "inpatient/admissions/admissionrecord.h"
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace vx {
+
+class FeeGrid;
+class RowGrid;
+
+// The inpatient window ("FormInpatient"): one admission's header above four
+// pages (the stay, the diagnoses, the surgeries and the 17 fee rows). Each
+// field's rules run when it is left; Save checks the screen in order and
+// writes the admission; Edit lists the stored admissions and loads one; Delete
+// marks the loaded admission deleted. A stay already stored is offered for
+// loading when its key fields are typed again.
+class FrmInpatient : public RecordWindow {
+    Q_OBJECT
+public:
+    explicit FrmInpatient(QWidget* parent = nullptr);
+
+    RowGrid* diagnosisGrid() const { return grids_[0]; }
+    RowGrid* surgeryGrid() const { return grids_[1]; }
+    FeeGrid* feeGrid() const { return fees_; }
+    QTabWidget* tabs() const { return tabs_; }
+    bool causeRequired() const { return causeRequired_; }
+
+    void FocusField(int fieldId) override;
+    // Reads the admission of the key shown in the four key controls onto a
+    // cleared screen.
+    void LoadTransaction();
+    // The grid commands: add a row at the end, insert one at the current row,
+    // delete the current row.
+    void AddRow(int grid);
+    void InsertRow(int grid);
+    void DeleteRow(int grid);
+
+protected:
+    void PlaceWindow() override;
+    void InitFieldIds() override;
+    void SetCaptions() override;
+    void SetFieldLengths() override;
+    void ResetForm() override;
+    bool SaveRecord(int& fieldId) override;
+    void ListRecords() override;
+    void DeleteRecord() override;
+    void FieldLeft(int fieldId) override;
+    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildStayPage(QWidget* page);
+    void buildDiagnosisPage(QWidget* page);
+    void buildSurgeryPage(QWidget* page);
+    void buildFeePage(QWidget* page);
+    void buildRowButtons(QWidget* parent, int grid, const QPoint& at);
+    QLineEdit* addBox(QWidget* parent, const QString& name, const QRect& place);
+    QLabel* addValue(QWidget* parent, const QString& name, const QRect& place);
+    QLabel* addCaption(QWidget* parent, const QString& name, const QRect& place);
+    QToolButton* addPickButton(QWidget* parent, const QString& name, const QRect& place);
+    QWidget* addSentinel(QWidget* parent, const QString& name, int last, int first);
+
+    void applyEditionPresets();
+    void setSex(const QString& sex, bool lockOptions);
+    void setTransferOpen(bool open);
+    void setStay(const QString& text);
+    void setupGridBar(RowGrid* grid);
+
+    admissions::AdmissionKey screenKey() const;
+    admissions::AdmissionScreen screen() const;
+    admissions::AdmissionRecord recordFromScreen() const;
+    void showRecord(const admissions::AdmissionRecord& record);
+    void showRefusal(const admissions::AdmissionRefusal& refusal);
+
+    // Field rules; a query error is reported and the rule goes no further.
+    void leaveNetworkHospital();
+    void leaveCard();
+    void leaveBirthDate();
+    void leaveStayDate(bool outDate);
+    void leaveKeyText(QLineEdit* box);
+    void leaveCode(int fieldId);
+    void leaveMainDiagnosis();
+    void leaveExtCause();
+    void leaveTransferHospital();
+    void leaveDistributionType();
+    void lookUpCell(int grid, int row, int column);
+    bool checkDuplicate();
+    // Reads one row; found tells whether there was one.
+    bool readRow(const QString& sql, const QVariantList& values, QVariantList& row, bool& found);
+
+    void pickHeader(int fieldId);
+    void pickDate(int index);
+    void pickCell(int grid, int column, int line);
+    void pickSurgeryDate(int line);
+
+    bool causeRequired_ = false;
+    bool duplicateLoaded_ = false;
+    int firstField_ = admissions::FieldCard;
+
+    QLabel* editTrNo_ = nullptr;
+    QLineEdit* editMainHospitalCode_ = nullptr;
+    QToolButton* btnMainHospitalList_ = nullptr;
+    QLabel* editMainHospitalName_ = nullptr;
+    QLineEdit* editNetworkHospitalCode_ = nullptr;
+    QToolButton* btnNetworkHospitalList_ = nullptr;
+    QLabel* editNetworkHospitalName_ = nullptr;
+    QLabel* editHospitalType_ = nullptr;
+    QLineEdit* editCardNo_ = nullptr;
+    QToolButton* btnPatientList_ = nullptr;
+    QLabel* editInpatientName_ = nullptr;
+    QLabel* editCardInspireDate_ = nullptr;
+    QLabel* editCardExpireDate_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* editBirthDate_ = nullptr;
+    QRadioButton* optSex_[3] = {nullptr, nullptr, nullptr};
+    QButtonGroup* sexGroup_ = nullptr;
+    QLineEdit* editHospitalNo_ = nullptr;
+    QLineEdit* editAdmitNo_ = nullptr;
+    QLineEdit* editAdmitDate_ = nullptr;
+    QLineEdit* editOutDate_ = nullptr;
+    QToolButton* btnDateList_[3] = {nullptr, nullptr, nullptr};
+    QLabel* editNumberOfDays_ = nullptr;
+    QLineEdit* editWardCode_ = nullptr;
+    QLabel* editWardName_ = nullptr;
+    QLineEdit* editDistributionStatusCode_ = nullptr;
+    QLabel* editDistributionStatusName_ = nullptr;
+    QLineEdit* editDistributionTypeCode_ = nullptr;
+    QLabel* editDistributionTypeName_ = nullptr;
+    QLineEdit* editTransferToHospitalCode_ = nullptr;
+    QToolButton* btnTransferToHospitalList_ = nullptr;
+    QLabel* editTransferToHospitalName_ = nullptr;
+    QLabel* editTransferToHospitalType_ = nullptr;
+    QLabel* labelTransfer_ = nullptr;
+    QLineEdit* editPhysicianPatientCode_ = nullptr;
+    QLabel* editPhysicianPatientName_ = nullptr;
+    QLineEdit* editMainDiagnosisCode_ = nullptr;
+    QLabel* editMainDescription_ = nullptr;
+    QLineEdit* editExtCauseCode_ = nullptr;
+    QLabel* editCauseDescription_ = nullptr;
+    RowGrid* grids_[2] = {nullptr, nullptr};
+    FeeGrid* fees_ = nullptr;
+    QHash<QWidget*, std::pair<int, int>> sentinels_;  // last and first field of a page boundary
+    QHash<QString, QLabel*> captioned_;
+};
+
+}  // namespace vx
