@@ -90,6 +90,9 @@ public:
     void enterField(QWidget* control);
 
 protected:
+    // The field the next command focuses; a reset sets its first field.
+    void setCurrentFieldId(int fieldId) { currentField_ = fieldId; }
+
     // The load, in order: PlaceWindow, InitFieldIds, SetFormKey, ArrangeForMode,
     // SetCaptions, SetFieldLengths, then the New command.
     void loadWindow();

@@ -62,6 +62,7 @@ struct TableDef {
     std::vector<ColumnDef> columns;  // template order, every flavour
     QStringList key;                 // primary key columns; empty: no key
     QList<QStringList> uniques;      // further unique column sets
+    QList<QStringList> indexes;      // further (not unique) indexes, for lookups
 
     // The columns of one flavour, in template order.
     std::vector<const ColumnDef*> columnsFor(Flavour flavour) const;

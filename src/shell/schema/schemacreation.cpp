@@ -42,6 +42,16 @@ QString createTableSql(const TableDef& table, Flavour flavour, SqlEngine engine)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
 }
 
+// Index names carry their table's name, so they are unique in a database or schema.
+QStringList createIndexSql(const TableDef& table) {
+    QStringList statements;
+    for (const QStringList& columns : table.indexes)
+        statements << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%3)")
+                          .arg(table.name, columns.join(QLatin1Char('_')),
+                               columns.join(QStringLiteral(", ")));
+    return statements;
+}
+
 class Builder {
 public:
     Builder(QSqlDatabase db, QString* error) : db_(db), error_(error) {}
@@ -58,8 +68,11 @@ public:
     }
 
     bool tables(const std::vector<TableDef>& defs, Flavour flavour, SqlEngine engine) {
-        for (const TableDef& table : defs)
+        for (const TableDef& table : defs) {
             if (!exec(createTableSql(table, flavour, engine))) return false;
+            for (const QString& index : createIndexSql(table))
+                if (!exec(index)) return false;
+        }
         return true;
     }
 

@@ -1,0 +1,1298 @@
+#include "outpatient/visits/frmoutpatient2.h"
+
+#include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
+#include "core/data/sqldialect.h"
+#include "core/data/sqlexec.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/files/inifile.h"
+#include "core/forms/controls.h"
+#include "core/forms/recordsave.h"
+#include "core/grids/feegrid.h"
+#include "core/grids/rowgrid.h"
+#include "core/pickers/calendardialog.h"
+#include "core/pickers/popupplacement.h"
+#include "core/picklist/picklist.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/prompt.h"
+#include "core/values/amounts.h"
+#include "core/values/dateconversions.h"
+#include "core/values/multifunction.h"
+#include "shell/schema/schema.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace vx {
+
+using namespace visits;
+
+namespace {
+
+const QString kTrimCaps = QStringLiteral("TrimCaps");
+const QString kDate = QStringLiteral("Date");
+const QString kSterilizeKey = QStringLiteral("FormSterilize");
+const QString kPhysicianKey = QStringLiteral("FormPhysician");
+const QString kFormTemp = QStringLiteral("FormTemp");
+const QString kDayOrder = QStringLiteral("D");
+const QString kThirtyMinutes = QStringLiteral("ผู้ป่วยคนเดิมไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
+const QString kBadTime = QStringLiteral("เวลาที่ระบุไม่ถูกต้อง");
+const QColor kGrey(236, 233, 216);
+
+// Grid columns: diagnoses and procedures.
+enum {
+    ColCode = 0,
+    ColDescription = 1,
+    ColCause = 2,
+    ColSurgeryDate = 2,
+    ColDoctor = 3,
+    ColDoctorName = 4
+};
+
+struct Caption {
+    const char* name;
+    QString english;  // empty: the design caption stays in English
+    QString thai;
+};
+
+const QList<Caption>& captionTable() {
+    static const QList<Caption> table{
+        {"LabelTrNo", QStringLiteral("Transaction No. :"), QStringLiteral("ลำดับที่ :")},
+        {"LabelMainHospitalCode", QStringLiteral("Main Hospital Code :"),
+         QStringLiteral("โรงพยาบาลหลัก :")},
+        {"LabelNetworkHospitalCode", QStringLiteral("Network Hospital Code :"),
+         QStringLiteral("โรงพยาบาลที่ให้บริการ :")},
+        {"LabelHospitalType", QStringLiteral("Hospital Type :"),
+         QStringLiteral("ประเภทโรงพยาบาล :")},
+        {"LabelCardNo", QStringLiteral("Identity Card No. :"),
+         QStringLiteral("หมายเลขบัตรประชาชน :")},
+        {"LabelHospitalNumber", QStringLiteral("Hospital No. (HN) :"),
+         QStringLiteral("เลขที่โรงพยาบาล (HN) :")},
+        {"LabelOutpatientName", QStringLiteral("Outpatient Name :"),
+         QStringLiteral("ชื่อ-สกุล ผู้ป่วย :")},
+        {"LabelBirthDate", QStringLiteral("Birth Date :"), QStringLiteral("วันเดือนปีเกิด :")},
+        {"LabelAdmitDate", QStringLiteral("Admit Date :"), QStringLiteral("วันที่เข้ารับการรักษา :")},
+        {"LabelTransferToHospitalCode", QStringLiteral("Transfer to Hospital :"),
+         QStringLiteral("โรงพยาบาลที่ส่งไป :")},
+        {"LabelTransferToHoapitalType", QStringLiteral("Hospital Type"),
+         QStringLiteral("ประเภทโรงพยาบาล :")},
+        {"LabelDiagnosisCode", QStringLiteral("Diagnosis Code"), QStringLiteral("รหัสของโรค")},
+        {"LabelDescription", QStringLiteral("Diagnosis Description"),
+         QStringLiteral("รายละเอียดของโรค")},
+        {"LabelExtCause", QStringLiteral("Ext Cause"), QStringLiteral("Ext Cause")},
+        {"LabelDoctorCode", QString(), QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
+        {"LabelDoctorName", QStringLiteral("Doctor Name"), QStringLiteral("ชื่อแพทย์")},
+        {"LabelSurgeryCode", QStringLiteral("Surgery Code"), QStringLiteral("การผ่าตัด")},
+        {"LabelSergeryDescription", QStringLiteral("Surgery Description"),
+         QStringLiteral("รายละเอียดการผ่าตัด")},
+        {"LabelSurgeryDate", QStringLiteral("Surgery Date"), QStringLiteral("วันที่ผ่าตัด")},
+        {"LabelPhysicianCode", QStringLiteral("Physician Code"),
+         QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
+        {"LabelPhysicianName", QStringLiteral("Physician Name"), QStringLiteral("ชื่อแพทย์")},
+        {"LabelMedicalServiceFee", QString(), QStringLiteral("รายการค่าบริการทางการแพทย์")},
+        {"LabelSocialPaid", QString(), QStringLiteral("ประกันสังคม")},
+        {"LabelPatientPaid", QString(), QStringLiteral("ผู้ป่วยจ่าย")},
+        {"LabelOtherPaid", QString(), QStringLiteral("อื่นๆ")},
+        {"LabelTotal", QString(), QStringLiteral("รวม :")},
+        {"LabelNet", QString(), QStringLiteral("รวมค่าใช้จ่ายทั้งหมด :")},
+    };
+    return table;
+}
+
+// Captions the window shows until a language changes them, and keeps in English.
+const QList<std::pair<const char*, QString>>& designCaptions() {
+    static const QList<std::pair<const char*, QString>> table{
+        {"LabelDoctorCode", QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
+        {"LabelPhysicianCode", QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
+        {"LabelMedicalServiceFee", QStringLiteral("Medical Service Fee")},
+        {"LabelSocialPaid", QStringLiteral("Social Paid")},
+        {"LabelPatientPaid", QStringLiteral("Patient Paid")},
+        {"LabelOtherPaid", QStringLiteral("Other Paid")},
+        {"LabelTotal", QStringLiteral("Total : ")},
+        {"LabelNet", QStringLiteral("Total : ")},
+        {"LabelSex", QStringLiteral("เพศ :")},
+        {"LabelTime", QStringLiteral("เวลา :")},
+        {"LabelNumofService", QStringLiteral("ครั้งที่ :")},
+        {"FrameDiagnosis", QStringLiteral("การวินิจฉัยโรค")},
+    };
+    return table;
+}
+
+const QStringList& feePlaceholders() {
+    static const QStringList captions{
+        QStringLiteral(" xxx ค่าห้องและอาหาร xxx"),
+        QStringLiteral(" xxx ค่าอวัยวะเทียมและอุปกรณ์ในการบำบัด xxx"),
+        QStringLiteral(" xxx ค่ายาและสารอาหารทางเส้นเลือด xxx"),
+        QStringLiteral(" xxx ค่ายากลับบ้าน xxx"),
+        QStringLiteral(" xxx ค่าเวชภัณฑ์ที่มิใช่ยา xxx"),
+        QStringLiteral(" xxx ค่าบริการโลหิต และส่วนประกอบของโลหิต xxx"),
+        QStringLiteral(" xxx ค่าตรวจวินิจฉัยทางเทคนิคการแพทย์ และพยาธิวิทยา xxx"),
+        QStringLiteral(" xxx ค่าตรวจวินิจฉัย และรักษาทางรังสีวิทยา xxx"),
+        QStringLiteral(" xxx ค่าตรวจวินิจฉัยโดยวิธีพิเศษอื่นๆ xxx"),
+        QStringLiteral(" xxx ค่าอุปกรณ์ของใช้ และเครื่องมือทางการแพทย์ xxx"),
+        QStringLiteral(" xxx  ค่าทำหัตถการ และวิสัญญี xxx"),
+        QStringLiteral(" xxx ค่าบริการทางการพยาบาล xxx"),
+        QStringLiteral(" xxx ค่าบริการทางทันตกรรม xxx"),
+        QStringLiteral(" xxx ค่าบริการทางกายภาพบำบัด xxx"),
+        QStringLiteral(" xxx ค่าบริการฝั่งเข็ม xxx"),
+        QStringLiteral(" xxx ผ่าตัด xxx"),
+        QStringLiteral(" xxx ค่าธรรมเนียม"),
+        QStringLiteral(" xxx ค่าบริการอื่นๆ xxx")};
+    return captions;
+}
+
+// A code written into a pick list's fixed text only when it is plainly a code;
+// anything else never reaches the statement.
+QString codeLiteral(const QString& code) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,20}$"));
+    return plain.match(code).hasMatch() ? QLatin1Char('\'') + code + QLatin1Char('\'') : QString();
+}
+
+QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
+    return ExecuteSql(DataConnection(), sql, values);
+}
+
+double popupLeft(const QWidget* control) {
+    return double(PopupLeft(control)) * kTwipsPerPixel;
+}
+double popupTop(const QWidget* control) {
+    return double(PopupTop(control)) * kTwipsPerPixel;
+}
+
+void paintGrey(QWidget* control, bool grey) {
+    control->setAutoFillBackground(grey);
+    QPalette p = control->palette();
+    if (grey) {
+        p.setColor(QPalette::Base, kGrey);
+        p.setColor(QPalette::Window, kGrey);
+    } else {
+        p = QApplication::palette(control);
+    }
+    control->setPalette(p);
+}
+
+}  // namespace
+
+FrmOutpatient2::FrmOutpatient2(QWidget* parent) : RecordWindow(parent) {
+    setObjectName(QStringLiteral("frmOutpatient2"));
+    buildHeader();
+    loadWindow();
+}
+
+QLineEdit* FrmOutpatient2::addBox(QWidget* parent, const QString& name, const QRect& place) {
+    QLineEdit* box = MakeTextBox(parent, name);
+    box->setGeometry(place);
+    return box;
+}
+
+QLabel* FrmOutpatient2::addValue(QWidget* parent, const QString& name, const QRect& place) {
+    return MakeValuePanel(parent, name, place);
+}
+
+QLabel* FrmOutpatient2::addCaption(QWidget* parent, const QString& name, const QRect& place) {
+    QLabel* label = MakeLabel(parent, name, place);
+    captioned_.insert(name, label);
+    return label;
+}
+
+QToolButton* FrmOutpatient2::addPickButton(QWidget* parent, const QString& name,
+                                           const QRect& place) {
+    QToolButton* button = MakePickButton(parent, name, place);
+    button->setText(QStringLiteral("..."));
+    return button;
+}
+
+void FrmOutpatient2::buildHeader() {
+    const int top = 600;
+    addCaption(this, QStringLiteral("LabelTrNo"), TwipsRect(120, top, 1500, 315));
+    editTrNo_ = addValue(this, QStringLiteral("editTrNo"), TwipsRect(1680, top, 1200, 315));
+    frameHeader_ = new QFrame(this);
+    frameHeader_->setObjectName(QStringLiteral("FrameHeader"));
+    frameHeader_->setGeometry(TwipsRect(6000, top - 60, 5700, 420));
+    auto* banner =
+        MakeLabel(frameHeader_, QStringLiteral("LabelHeader"), TwipsRect(60, 60, 5500, 315));
+    banner->setText(QStringLiteral("ค่าบริการทางการแพทย์เฉพาะกรณีทำหมัน"));
+    banner->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    frameHeader_->setVisible(false);
+
+    const int row1 = top + 420;
+    addCaption(this, QStringLiteral("LabelMainHospitalCode"), TwipsRect(120, row1, 2200, 315));
+    editMainHospitalCode_ =
+        addBox(this, QStringLiteral("editMainHospitalCode"), TwipsRect(2400, row1, 1300, 315));
+    btnMainHospitalList_ =
+        addPickButton(this, QStringLiteral("btnMainHospitalList"), TwipsRect(3720, row1, 300, 315));
+    editMainHospitalName_ =
+        addValue(this, QStringLiteral("editMainHospitalName"), TwipsRect(4080, row1, 4300, 315));
+
+    const int row2 = row1 + 390;
+    addCaption(this, QStringLiteral("LabelNetworkHospitalCode"), TwipsRect(120, row2, 2200, 315));
+    editNetworkHospitalCode_ =
+        addBox(this, QStringLiteral("editNetworkHospitalCode"), TwipsRect(2400, row2, 1300, 315));
+    btnNetworkHospitalList_ = addPickButton(this, QStringLiteral("btnNetworkHospitalList"),
+                                            TwipsRect(3720, row2, 300, 315));
+    editNetworkHospitalName_ =
+        addValue(this, QStringLiteral("editNetworkHospitalName"), TwipsRect(4080, row2, 4300, 315));
+    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8500, row2, 1500, 315));
+    editHospitalType_ =
+        addValue(this, QStringLiteral("editHospitalType"), TwipsRect(10050, row2, 1000, 315));
+
+    const int row3 = row2 + 390;
+    addCaption(this, QStringLiteral("LabelCardNo"), TwipsRect(120, row3, 2200, 315));
+    editCardNo_ = addBox(this, QStringLiteral("editCardNo"), TwipsRect(2400, row3, 1600, 315));
+    btnPatientList_ =
+        addPickButton(this, QStringLiteral("btnPatientList"), TwipsRect(4020, row3, 300, 315));
+    addCaption(this, QStringLiteral("LabelOutpatientName"), TwipsRect(4400, row3, 1700, 315));
+    editOutpatientName_ =
+        addValue(this, QStringLiteral("editOutpatientName"), TwipsRect(6150, row3, 3300, 315));
+    addCaption(this, QStringLiteral("LabelNumofService"), TwipsRect(9550, row3, 900, 315));
+    editNumOfService_ =
+        addValue(this, QStringLiteral("editNumOfService"), TwipsRect(10500, row3, 550, 315));
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabOutpatient"));
+    tabs_->setGeometry(TwipsRect(60, row3 + 420, 11700, 7605 - row3 - 480));
+    tabs_->setFocusPolicy(Qt::NoFocus);
+    auto* visit = new QWidget;
+    auto* surgery = new QWidget;
+    auto* fees = new QWidget;
+    tabs_->addTab(visit, QStringLiteral("Main"));
+    tabs_->addTab(surgery, QStringLiteral("Surgery"));
+    tabs_->addTab(fees, QStringLiteral("Service Fee"));
+    buildVisitPage(visit);
+    buildSurgeryPage(surgery);
+    buildFeePage(fees);
+    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int page) {
+        const int targets[] = {FieldBirthDate, FieldSurgeryCode, FieldSocialPaid};
+        if (page >= 0 && page < 3) FocusField(targets[page]);
+    });
+
+    connect(btnMainHospitalList_, &QToolButton::clicked, this, [this] { pickHospital(0); });
+    connect(btnNetworkHospitalList_, &QToolButton::clicked, this, [this] { pickHospital(1); });
+    connect(btnTransferToHospitalList_, &QToolButton::clicked, this, [this] { pickHospital(2); });
+    connect(btnPatientList_, &QToolButton::clicked, this, &FrmOutpatient2::pickPatient);
+    for (int i = 0; i < 2; ++i)
+        connect(btnDateList_[i], &QToolButton::clicked, this, [this, i] { pickDate(i); });
+}
+
+void FrmOutpatient2::buildVisitPage(QWidget* page) {
+    addCaption(page, QStringLiteral("LabelBirthDate"), TwipsRect(120, 120, 1800, 315));
+    editBirthDate_ = addBox(page, QStringLiteral("editBirthDate"), TwipsRect(1980, 120, 1300, 315));
+    btnDateList_[0] =
+        addPickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(3300, 120, 300, 315));
+    addCaption(page, QStringLiteral("LabelSex"), TwipsRect(3800, 120, 600, 315));
+    sexGroup_ = new QButtonGroup(this);
+    optSex_[1] = MakeOption(page, QStringLiteral("optSex_1"), QStringLiteral("ชาย"),
+                            TwipsRect(4450, 120, 800, 315));
+    optSex_[2] = MakeOption(page, QStringLiteral("optSex_2"), QStringLiteral("หญิง"),
+                            TwipsRect(5300, 120, 800, 315));
+    for (int i = 1; i <= 2; ++i) {
+        sexGroup_->addButton(optSex_[i], i);
+        connect(optSex_[i], &QRadioButton::toggled, this, [this](bool on) {
+            if (on) setDirty(true);
+        });
+    }
+    addCaption(page, QStringLiteral("LabelHospitalNumber"), TwipsRect(6300, 120, 2100, 315));
+    editHospitalNo_ =
+        addBox(page, QStringLiteral("editHospitalNo"), TwipsRect(8450, 120, 1500, 315));
+
+    addCaption(page, QStringLiteral("LabelAdmitDate"), TwipsRect(120, 510, 1800, 315));
+    editAdmitDate_ = addBox(page, QStringLiteral("editAdmitDate"), TwipsRect(1980, 510, 1300, 315));
+    btnDateList_[1] =
+        addPickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(3300, 510, 300, 315));
+    addCaption(page, QStringLiteral("LabelTime"), TwipsRect(3800, 510, 600, 315));
+    editHour_ = addBox(page, QStringLiteral("editHour"), TwipsRect(4450, 510, 400, 315));
+    editMin_ = addBox(page, QStringLiteral("editMin"), TwipsRect(4900, 510, 400, 315));
+
+    addCaption(page, QStringLiteral("LabelTransferToHospitalCode"), TwipsRect(120, 900, 1800, 315));
+    editTransferToHospitalCode_ =
+        addBox(page, QStringLiteral("editTransferToHospitalCode"), TwipsRect(1980, 900, 1300, 315));
+    btnTransferToHospitalList_ = addPickButton(page, QStringLiteral("btnTransferToHospitalList"),
+                                               TwipsRect(3300, 900, 300, 315));
+    editTransferToHospitalName_ = addValue(page, QStringLiteral("editTransferToHospitalName"),
+                                           TwipsRect(3700, 900, 3900, 315));
+    addCaption(page, QStringLiteral("LabelTransferToHoapitalType"),
+               TwipsRect(7700, 900, 1600, 315));
+    editTransferToHospitalType_ = addValue(page, QStringLiteral("editTransferToHospitalType"),
+                                           TwipsRect(9350, 900, 1000, 315));
+
+    auto* frame = new QFrame(page);
+    frame->setObjectName(QStringLiteral("FrameDiagnosis"));
+    frame->setGeometry(TwipsRect(60, 1290, 11500, 2300));
+    auto* title = addCaption(frame, QStringLiteral("FrameDiagnosis"), TwipsRect(60, 0, 3000, 255));
+    title->setObjectName(QStringLiteral("LabelFrameDiagnosis"));
+    captioned_.insert(QStringLiteral("FrameDiagnosis"), title);
+    const int headTop = 260;
+    addCaption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(615, headTop, 1000, 255));
+    addCaption(frame, QStringLiteral("LabelDescription"), TwipsRect(1615, headTop, 3400, 255));
+    addCaption(frame, QStringLiteral("LabelExtCause"), TwipsRect(5215, headTop, 1000, 255));
+    addCaption(frame, QStringLiteral("LabelDoctorCode"), TwipsRect(6215, headTop, 1500, 255));
+    addCaption(frame, QStringLiteral("LabelDoctorName"), TwipsRect(7515, headTop, 2300, 255));
+    grids_[0] = new RowGrid(this, 0,
+                            {{QStringLiteral("editDiagnosisCode"), 1000, true, kTrimCaps, {}, 8},
+                             {QStringLiteral("editDescription"), 3600, false, kTrimCaps, {}, 0},
+                             {QStringLiteral("editExtCauseCode"), 1000, true, kTrimCaps, {}, 8},
+                             {QStringLiteral("editDoctorCode"),
+                              1300,
+                              true,
+                              kTrimCaps,
+                              {QString(), QStringLiteral("ป้อน รหัสแพทย์")},
+                              15},
+                             {QStringLiteral("editDoctorName"), 2300, false, kTrimCaps, {}, 0}},
+                            {3, 330, true}, frame);
+    grids_[0]->move(0, TwipsToPixels(300));
+}
+
+void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
+    auto* frame = new QFrame(page);
+    frame->setObjectName(QStringLiteral("FrameSurgery"));
+    frame->setGeometry(TwipsRect(60, 120, 11500, 2300));
+    addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(615, 0, 1000, 255));
+    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1615, 0, 3400, 255));
+    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5215, 0, 1300, 255));
+    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6515, 0, 1500, 255));
+    addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7815, 0, 2300, 255));
+    grids_[1] =
+        new RowGrid(this, 1,
+                    {{QStringLiteral("editSurgeryCode"), 1000, true, kTrimCaps, {}, 8},
+                     {QStringLiteral("editSurgeryDescription"), 3600, false, kTrimCaps, {}, 0},
+                     {QStringLiteral("editSurgeryDate"), 1300, true, kDate, {}, 10},
+                     {QStringLiteral("editPhysicianCode"), 1300, true, kTrimCaps, {}, 15},
+                     {QStringLiteral("editPhysicianName"), 2300, false, kTrimCaps, {}, 0}},
+                    {3, 405, true}, frame);
+    grids_[1]->move(0, TwipsToPixels(60));
+    // The operating date is the visit's day: its cells only show it.
+    for (int line = 0; line < 3; ++line) {
+        QLineEdit* date = grids_[1]->box(ColSurgeryDate, line);
+        date->setReadOnly(true);
+        date->setFocusPolicy(Qt::NoFocus);
+        paintGrey(date, true);
+    }
+    connect(grids_[1], &RowGrid::rowsPainted, this, [this] { paintSurgeryDates(); });
+
+    for (int g = 0; g < 2; ++g) {
+        grids_[g]->lookup = [this, g](int row, int column) { lookUpCell(g, row, column); };
+        const QList<int> pickColumns =
+            g == 0 ? QList<int>{ColCode, ColCause, ColDoctor} : QList<int>{ColCode, ColDoctor};
+        const QStringList names =
+            g == 0
+                ? QStringList{QStringLiteral("btnDiagnosisList"), QStringLiteral("btnCauseList"),
+                              QStringLiteral("btnDoctorCode")}
+                : QStringList{QStringLiteral("btnSurgeryList"), QStringLiteral("btnPhysicianList")};
+        for (int p = 0; p < pickColumns.size(); ++p)
+            for (int line = 0; line < 3; ++line) {
+                QLineEdit* cell = grids_[g]->box(pickColumns.at(p), line);
+                const QRect r = cell->geometry();
+                QToolButton* button =
+                    addPickButton(grids_[g], names.at(p) + QStringLiteral("_%1").arg(line),
+                                  QRect(r.right() - 15, r.top(), 16, r.height()));
+                const int column = pickColumns.at(p);
+                connect(button, &QToolButton::clicked, this,
+                        [this, g, column, line] { pickCell(g, column, line); });
+            }
+    }
+}
+
+void FrmOutpatient2::buildFeePage(QWidget* page) {
+    FeeGridOptions options;
+    options.payers = {{QStringLiteral("editSocialPaid"), QStringLiteral("editTotalSocialPaid"),
+                       QStringLiteral("LabelSocialPaid"), 1, QStringLiteral("question")},
+                      {QStringLiteral("editPatientPaid"), QStringLiteral("editTotalPatientPaid"),
+                       QStringLiteral("LabelPatientPaid"), 2, QStringLiteral("information")},
+                      {QStringLiteral("editOtherPaid"), QStringLiteral("editTotalOtherPaid"),
+                       QStringLiteral("LabelOtherPaid"), 4, QStringLiteral("information")}};
+    options.rows = kFeeRows;
+    options.visibleRows = 9;
+    options.watchedTotal = -1;
+    options.watchedPrefix = QStringLiteral("ค่าใช้จ่ายรวม : ");
+    options.watchedSuffix = QStringLiteral("  บาท ");
+    fees_ = new FeeGrid(this, options, page);
+    fees_->move(TwipsToPixels(120), TwipsToPixels(120));
+    fees_->setRowCaptions(feePlaceholders());
+    for (const char* name : {"LabelMedicalServiceFee", "LabelSocialPaid", "LabelPatientPaid",
+                             "LabelOtherPaid", "LabelTotal", "LabelNet"})
+        captioned_.insert(QString::fromLatin1(name),
+                          fees_->findChild<QLabel*>(QString::fromLatin1(name)));
+}
+
+void FrmOutpatient2::PlaceWindow() {
+    resize(TwipsToPixels(11925), TwipsToPixels(7605));
+    move(0, 0);
+}
+
+void FrmOutpatient2::bindTimeBox(QLineEdit* box, int fieldId) {
+    // An emptied time stays empty, so that the save refuses it.
+    const QString trim = QStringLiteral("Trim");
+    bindField(
+        box, fieldId,
+        [this, box, fieldId, trim] {
+            FieldEnter(box, fieldId, trim, {});
+            return true;
+        },
+        [this, box, fieldId, trim] {
+            if (!box->text().trimmed().isEmpty())
+                box->setText(MultiFunction(QStringLiteral("HOURMIN"), box->text()).toString());
+            FieldLeave(box, trim);
+            FieldLeft(fieldId);
+        });
+    setFieldTarget(fieldId, [box] { return box; });
+}
+
+void FrmOutpatient2::InitFieldIds() {
+    NextControlNumber(0);
+    bindField(editMainHospitalCode_, FieldMainHospital, kTrimCaps);
+    bindField(editNetworkHospitalCode_, NextControlNumber(1), kTrimCaps);
+    bindField(editCardNo_, NextControlNumber(1), kTrimCaps);
+    bindField(editHospitalNo_, NextControlNumber(1), kTrimCaps);
+    bindField(editBirthDate_, NextControlNumber(1), kDate);
+    bindField(editAdmitDate_, NextControlNumber(1), kDate);
+    bindTimeBox(editHour_, NextControlNumber(1));
+    bindTimeBox(editMin_, NextControlNumber(1));
+    bindField(editTransferToHospitalCode_, NextControlNumber(1), kTrimCaps);
+    grids_[0]->takeFieldIds();
+    grids_[1]->takeFieldIds();
+    fees_->takeFieldIds();
+    for (int id = FieldSocialTotal; id <= FieldSocialTotal + 2; ++id) NextControlNumber(1);
+}
+
+void FrmOutpatient2::ArrangeForMode() {
+    mode_ = formKey() == kSterilizeKey ? VisitMode::Sterilize : VisitMode::Visit;
+    if (mode_ != VisitMode::Sterilize) return;
+    sterilizeCode_ = ReadIniValue(QStringLiteral("Sterilize"), QStringLiteral("ICD10"),
+                                  state().IniFile, QStringLiteral("Z302"));
+    for (int line = 0; line < 3; ++line) {
+        grids_[0]->box(ColCode, line)->setEnabled(false);
+        grids_[0]->box(ColCause, line)->setEnabled(false);
+        if (line > 0) grids_[0]->box(ColDoctor, line)->setEnabled(false);
+        for (const char* name : {"btnDiagnosisList", "btnCauseList"})
+            if (auto* b = grids_[0]->findChild<QToolButton*>(QString::fromLatin1(name) +
+                                                             QStringLiteral("_%1").arg(line)))
+                b->setEnabled(false);
+        if (line > 0)
+            if (auto* b = grids_[0]->findChild<QToolButton*>(
+                    QStringLiteral("btnDoctorCode_%1").arg(line)))
+                b->setEnabled(false);
+    }
+    frameHeader_->setVisible(true);
+}
+
+void FrmOutpatient2::SetCaptions() {
+    RecordWindow::SetCaptions();
+    if (state().isAgency())
+        if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
+    const bool english = state().LanguageFlag == 0;
+    for (const auto& [name, text] : designCaptions())
+        if (QLabel* label = qobject_cast<QLabel*>(captioned_.value(QString::fromLatin1(name))))
+            label->setText(text);
+    for (const Caption& caption : captionTable()) {
+        auto* label = qobject_cast<QLabel*>(captioned_.value(QString::fromLatin1(caption.name)));
+        if (!label) continue;
+        if (!english)
+            label->setText(caption.thai);
+        else if (!caption.english.isEmpty())
+            label->setText(caption.english);
+    }
+    if (mode_ == VisitMode::Sterilize)
+        setWindowTitle(english ? QStringLiteral("Sterilize") : QStringLiteral("บันทึกผู้ป่วยทำหมัน"));
+    else
+        setWindowTitle(english ? QStringLiteral("Outpatient")
+                               : QStringLiteral("บันทึกผู้ป่วยนอก และการเงิน"));
+    const QStringList pages =
+        english ? QStringList{QStringLiteral("Main"), QStringLiteral("Surgery"),
+                              QStringLiteral("Service Fee")}
+                : QStringList{QStringLiteral("บันทึกผู้ป่วยนอก"), QStringLiteral("การผ่าตัดหัตถการ"),
+                              QStringLiteral("การเงิน")};
+    for (int i = 0; i < 3; ++i) tabs_->setTabText(i, pages.at(i));
+
+    // The fee rows are named by the year's fee table, in numeric order of the code.
+    if (!DataConnection().isOpen()) return;
+    try {
+        const SqlDialect dialect(DataConnection());
+        QSqlQuery fees =
+            run(QStringLiteral("SELECT MedicalOutpatientServiceFeeCode, Description FROM "
+                               "MedicalOutpatientServiceFee ORDER BY ") +
+                dialect.numericValue(QStringLiteral("MedicalOutpatientServiceFeeCode")));
+        QStringList descriptions;
+        QStringList codes;
+        while (fees.next()) {
+            codes << fees.value(0).toString();
+            descriptions << fees.value(1).toString();
+        }
+        if (!descriptions.isEmpty()) fees_->setRowCaptions(descriptions);
+    } catch (const DataError&) {
+        // The placeholders stay; the year's table is read again at the next activation.
+    }
+}
+
+void FrmOutpatient2::SetFieldLengths() {
+    const auto length = [](const char* column) {
+        return schema::columnTextLength(QStringLiteral("OutpatientHdr2"),
+                                        QString::fromLatin1(column));
+    };
+    editMainHospitalCode_->setMaxLength(length("MainHospitalCode"));
+    editNetworkHospitalCode_->setMaxLength(length("SubHospitalCode"));
+    editHospitalNo_->setMaxLength(length("HN"));
+    editCardNo_->setMaxLength(length("IDCardNumber"));
+    editHour_->setMaxLength(2);
+    editMin_->setMaxLength(2);
+}
+
+void FrmOutpatient2::ResetForm() {
+    for (QLineEdit* box :
+         {editMainHospitalCode_, editNetworkHospitalCode_, editCardNo_, editHospitalNo_,
+          editBirthDate_, editAdmitDate_, editHour_, editMin_, editTransferToHospitalCode_})
+        box->clear();
+    for (QLabel* label : {editTrNo_, editMainHospitalName_, editNetworkHospitalName_,
+                          editHospitalType_, editOutpatientName_, editNumOfService_,
+                          editTransferToHospitalName_, editTransferToHospitalType_})
+        label->clear();
+    grids_[0]->Reset();
+    grids_[1]->Reset();
+    fees_->Reset();
+    if (mode_ == VisitMode::Sterilize) {
+        grids_[0]->setCell(0, ColCode, sterilizeCode_);
+        lookUpCell(0, 0, ColCode);
+        grids_[0]->CanEnterRow(0, false);
+        grids_[0]->PaintRows(0, grids_[0]->visibleRows() - 1);
+    }
+    applyEditionPresets();
+    setSex(QString(), false);
+    tabs_->setCurrentIndex(0);
+    editTransferToHospitalCode_->setEnabled(true);
+    btnTransferToHospitalList_->setEnabled(true);
+    setDirty(false);
+}
+
+void FrmOutpatient2::applyEditionPresets() {
+    const SharedState& s = state();
+    const bool agency = s.isAgency();
+    if (s.isMain() || s.isNetwork()) {
+        RunWriteStep([&] {
+            if (s.isMain()) {
+                QSqlQuery own = run(QStringLiteral(
+                    "SELECT SubHospitalCode, FullName FROM SubHospital WHERE ThisHospital = 1 AND "
+                    "HospitalType = 'MAIN' ORDER BY SubHospitalCode"));
+                if (own.next()) {
+                    editMainHospitalCode_->setText(own.value(0).toString());
+                    editMainHospitalName_->setText(own.value(1).toString());
+                }
+            } else {
+                QSqlQuery own = run(QStringLiteral(
+                    "SELECT Sh.MainHospitalCode, Mh.FullName, Sh.SubHospitalCode, Sh.FullName, "
+                    "Sh.HospitalType FROM SubHospital Sh LEFT JOIN MainHospital Mh ON "
+                    "Sh.MainHospitalCode = Mh.MainHospitalCode WHERE Sh.ThisHospital = 1 AND "
+                    "Sh.HospitalType <> 'MAIN' ORDER BY Sh.SubHospitalCode"));
+                if (own.next()) {
+                    editMainHospitalCode_->setText(own.value(0).toString());
+                    editMainHospitalName_->setText(own.value(1).toString());
+                    editNetworkHospitalCode_->setText(own.value(2).toString());
+                    editNetworkHospitalName_->setText(own.value(3).toString());
+                    editHospitalType_->setText(own.value(4).toString());
+                }
+            }
+        });
+    }
+    if (!s.isMain() && !s.isNetwork() && !agency) return;
+    const bool networkOpen = s.isMain();
+    editMainHospitalCode_->setEnabled(false);
+    btnMainHospitalList_->setEnabled(false);
+    editNetworkHospitalCode_->setEnabled(networkOpen);
+    btnNetworkHospitalList_->setEnabled(networkOpen);
+    editCardNo_->setEnabled(!agency);
+    btnPatientList_->setEnabled(!agency);
+    editHospitalNo_->setEnabled(!agency);
+    for (QWidget* w : {static_cast<QWidget*>(editMainHospitalCode_),
+                       static_cast<QWidget*>(editNetworkHospitalCode_),
+                       static_cast<QWidget*>(editCardNo_), static_cast<QWidget*>(editHospitalNo_)})
+        paintGrey(w, agency);
+    firstField_ = s.isMain() ? FieldNetworkHospital : s.isNetwork() ? FieldCard : FieldBirthDate;
+    setCurrentFieldId(firstField_);
+}
+
+void FrmOutpatient2::setSex(const QString& sex, bool lockOptions) {
+    const int which = sex.trimmed().toInt();
+    if (which == 1 || which == 2) {
+        optSex_[which]->setChecked(true);
+        setDirty(true);
+    } else {
+        sexGroup_->setExclusive(false);
+        optSex_[1]->setChecked(false);
+        optSex_[2]->setChecked(false);
+        sexGroup_->setExclusive(true);
+    }
+    const bool locked = lockOptions && (which == 1 || which == 2);
+    optSex_[1]->setEnabled(!locked);
+    optSex_[2]->setEnabled(!locked);
+}
+
+void FrmOutpatient2::paintSurgeryDates() {
+    RowGrid* g = grids_[1];
+    for (int line = 0; line < g->visibleRows(); ++line) {
+        const int row = g->topRow() + line;
+        const bool shown = row < g->rowCount() && !g->cell(row, ColCode).isEmpty();
+        g->box(ColSurgeryDate, line)->setText(shown ? editAdmitDate_->text() : QString());
+    }
+}
+
+void FrmOutpatient2::FocusField(int fieldId) {
+    if (fieldId == FieldDiagnosisCode && mode_ == VisitMode::Sterilize) return;
+    if (fieldId >= FieldSocialTotal) {
+        tabs_->setCurrentIndex(2);
+        return;
+    }
+    RecordWindow::FocusField(fieldId);
+}
+
+VisitKey FrmOutpatient2::screenKey() const {
+    return {editTrNo_->text().trimmed().toInt(), editMainHospitalCode_->text(),
+            editNetworkHospitalCode_->text(), editCardNo_->text()};
+}
+
+VisitScreen FrmOutpatient2::screen() const {
+    VisitScreen s;
+    s.mode = mode_;
+    s.sterilizeCode = sterilizeCode_;
+    s.key = screenKey();
+    s.hn = editHospitalNo_->text();
+    s.birthDate = editBirthDate_->text();
+    s.sexChosen = optSex_[1]->isChecked() || optSex_[2]->isChecked();
+    s.admitDate = editAdmitDate_->text();
+    s.hour = editHour_->text();
+    s.minute = editMin_->text();
+    s.socialTotal = fees_->totalLabel(0)->text();
+    for (int row = 0; row < grids_[0]->rowCount(); ++row) {
+        s.diagnosisCodes << grids_[0]->cell(row, ColCode);
+        s.causeCodes << grids_[0]->cell(row, ColCause);
+        s.doctorCodes << grids_[0]->cell(row, ColDoctor);
+    }
+    for (int row = 0; row < grids_[1]->rowCount(); ++row) {
+        s.surgeryCodes << grids_[1]->cell(row, ColCode);
+        s.physicianCodes << grids_[1]->cell(row, ColDoctor);
+    }
+    return s;
+}
+
+VisitRecord FrmOutpatient2::recordFromScreen() const {
+    VisitRecord r;
+    r.key = screenKey();
+    r.mode = mode_;
+    r.numOfService = editNumOfService_->text().trimmed().toInt();
+    r.hn = editHospitalNo_->text();
+    r.hospitalType = editHospitalType_->text();
+    r.sex = optSex_[1]->isChecked()   ? QStringLiteral("1")
+            : optSex_[2]->isChecked() ? QStringLiteral("2")
+                                      : QString();
+    r.name = editOutpatientName_->text();
+    r.birthDate = ParseDateText(editBirthDate_->text(), kDayOrder);
+    r.admitDate = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
+    r.totalSocial = fees_->totalSatang(0);
+    r.totalPatient = fees_->totalSatang(1);
+    r.totalOthers = fees_->totalSatang(2);
+    r.grandTotal = fees_->netSatang();
+    r.transferTo = editTransferToHospitalCode_->text();
+    for (int row = 0; row < grids_[0]->rowCount(); ++row)
+        r.diagnoses.append({grids_[0]->cell(row, ColCode), QString(),
+                            grids_[0]->cell(row, ColCause), grids_[0]->cell(row, ColDoctor),
+                            QString()});
+    for (int row = 0; row < grids_[1]->rowCount(); ++row)
+        r.procedures.append({grids_[1]->cell(row, ColCode),
+                             QString(),
+                             grids_[1]->cell(row, ColDoctor),
+                             QString(),
+                             {}});
+    for (int i = 0; i < kFeeRows; ++i)
+        r.charges.append(
+            {fees_->amountSatang(i, 0), fees_->amountSatang(i, 1), fees_->amountSatang(i, 2)});
+    return r;
+}
+
+void FrmOutpatient2::showRefusal(const VisitRefusal& refusal) {
+    if (refusal.page >= 0) tabs_->setCurrentIndex(refusal.page);
+    if (refusal.grid >= 0) {
+        // The row is brought into view and the pointer put beside it.
+        RowGrid* g = grids_[refusal.grid];
+        const int row = std::clamp(refusal.row, 0, g->rowCount() - 1);
+        int top = g->topRow();
+        if (row < top) top = row;
+        if (row > top + g->visibleRows() - 1) top = row - g->visibleRows() + 1;
+        g->SetTopRow(top);
+        g->MoveRowPointer(row - top);
+        g->PaintRows(0, g->visibleRows() - 1);
+    }
+    ShowMessage(BoxOk, refusal.message.english, refusal.message.thai);
+}
+
+bool FrmOutpatient2::SaveRecord(int& fieldId) {
+    std::optional<VisitRefusal> refusal;
+    if (!RunWriteStep([&] { refusal = ValidateVisit(screen()); })) return false;
+    if (refusal) {
+        showRefusal(*refusal);
+        fieldId = refusal->field;
+        return false;
+    }
+    VisitRecord record = recordFromScreen();
+    if (SaveVisit(record) != SaveOutcome::Saved) return false;
+    setDirty(false);
+    return true;
+}
+
+void FrmOutpatient2::showRecord(const VisitRecord& r) {
+    editTrNo_->setText(QString::number(r.key.number));
+    editMainHospitalCode_->setText(r.key.mainHospitalCode);
+    editMainHospitalName_->setText(r.mainHospitalName);
+    editNetworkHospitalCode_->setText(r.key.subHospitalCode);
+    editNetworkHospitalName_->setText(r.subHospitalName);
+    editNumOfService_->setText(QString::number(r.numOfService));
+    editHospitalType_->setText(r.hospitalType);
+    editCardNo_->setText(r.key.idCardNumber);
+    editHospitalNo_->setText(r.hn);
+    editOutpatientName_->setText(r.name);
+    setSex(r.sex, true);
+    editBirthDate_->setText(ToShortDateText(r.birthDate));
+    editAdmitDate_->setText(r.admitDate.isValid() ? ToShortDateText(r.admitDate.date())
+                                                  : QString());
+    editHour_->setText(r.admitDate.isValid() ? r.admitDate.toString(QStringLiteral("HH"))
+                                             : QString());
+    editMin_->setText(r.admitDate.isValid() ? r.admitDate.toString(QStringLiteral("mm"))
+                                            : QString());
+    fees_->setTotals({SatangToAmount(r.totalSocial), SatangToAmount(r.totalPatient),
+                      SatangToAmount(r.totalOthers)},
+                     SatangToAmount(r.grandTotal));
+    editTransferToHospitalCode_->setText(r.transferTo);
+    leaveTransferHospital();
+}
+
+void FrmOutpatient2::LoadTransaction() {
+    const VisitKey key = screenKey();
+    VisitRecord r;
+    bool found = false;
+    if (!RunWriteStep([&] { found = LoadVisit(key, mode_, r); })) return;
+    // The stored visit replaces the whole screen, never mixes with what was typed.
+    ResetForm();
+    editTrNo_->setText(QString::number(key.number));
+    editMainHospitalCode_->setText(key.mainHospitalCode);
+    editNetworkHospitalCode_->setText(key.subHospitalCode);
+    editCardNo_->setText(key.idCardNumber);
+    if (found) showRecord(r);
+    if (!r.diagnoses.isEmpty()) {
+        QList<QStringList> rows;
+        for (const VisitDiagnosis& d : r.diagnoses)
+            rows.append({d.code, d.description, d.causeCode, d.doctorCode, d.doctorName});
+        grids_[0]->LoadRows(rows);
+    }
+    if (!r.procedures.isEmpty()) {
+        QList<QStringList> rows;
+        for (const VisitProcedure& p : r.procedures)
+            rows.append({p.code, p.description, ToShortDateText(p.operatingDate), p.physicianCode,
+                         p.physicianName});
+        grids_[1]->LoadRows(rows);
+    }
+    for (int i = 0; i < kFeeRows && i < r.charges.size(); ++i) {
+        fees_->setAmount(i, 0, SatangToAmount(r.charges.at(i).social));
+        fees_->setAmount(i, 1, SatangToAmount(r.charges.at(i).patient));
+        fees_->setAmount(i, 2, SatangToAmount(r.charges.at(i).others));
+    }
+    editNetworkHospitalCode_->setEnabled(false);
+    btnNetworkHospitalList_->setEnabled(false);
+    editCardNo_->setEnabled(false);
+    btnPatientList_->setEnabled(false);
+    setDirty(false);
+}
+
+void FrmOutpatient2::ListRecords() {
+    QVariantList row;
+    const QStringList fields{QStringLiteral("TransactionNumber"),
+                             QStringLiteral("SubHospitalCode"),
+                             QStringLiteral("SubHospitalName"),
+                             QStringLiteral("IDCardNumber"),
+                             QStringLiteral("Name"),
+                             QStringLiteral("HN"),
+                             QStringLiteral("AdmitDate"),
+                             QStringLiteral("MainHospitalCode")};
+    const QList<QStringList> captions{
+        {QStringLiteral("No."), QStringLiteral("ลำดับที่")},
+        {QStringLiteral("Service Hospital Code"), QStringLiteral("รหัสรพ.ที่ให้บริการ")},
+        {QStringLiteral("Service Hospital Name"), QStringLiteral("ชื่อรพ.ที่ให้บริการ")},
+        {QStringLiteral("ID Card Number"), QStringLiteral("เลขบัตรประชาชน")},
+        {QStringLiteral("Patient Name"), QStringLiteral("ชื่อผู้ป่วย")},
+        {QStringLiteral("HN"), QStringLiteral("เลขที่ HN")},
+        {QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
+        {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสรพ.หลัก")}};
+    state().PopupContext = QStringLiteral("EditOutpatient");
+    const QWidget* bar = toolbarMenu();
+    QString answer;
+    if (!RunWriteStep([&] {
+            answer =
+                ShowPickList(false, VisitListSql(mode_), fields, row, captions, true, 8,
+                             double(PopupLeft(this, bar->x())) * kTwipsPerPixel,
+                             double(PopupTop(this, bar->y() + TwipsToPixels(500))) * kTwipsPerPixel,
+                             kFormTemp, QString());
+        }))
+        return;
+    if (answer.toUpper() != kPickOk) return;
+    ResetForm();
+    editTrNo_->setText(row.value(0).toString());
+    editNetworkHospitalCode_->setText(row.value(1).toString());
+    editCardNo_->setText(row.value(3).toString());
+    editMainHospitalCode_->setText(row.value(7).toString());
+    LoadTransaction();
+    setCurrentFieldId(FieldBirthDate);
+}
+
+void FrmOutpatient2::DeleteRecord() {
+    const BilingualText& ask = state().MsgConfirmDelete;
+    if (ShowMessage(BoxYesNo, ask.english, ask.thai) != kResultYes) return;
+    if (!DeleteVisit(screenKey(), formKey())) return;
+    ResetForm();
+}
+
+// ---- field rules ----
+
+void FrmOutpatient2::FieldLeft(int fieldId) {
+    switch (fieldId) {
+        case FieldMainHospital:
+            leaveMainHospital();
+            break;
+        case FieldNetworkHospital:
+            leaveNetworkHospital();
+            break;
+        case FieldCard:
+            leaveCard();
+            break;
+        case FieldBirthDate:
+            leaveBirthDate();
+            break;
+        case FieldAdmitDate:
+            leaveAdmitDate();
+            break;
+        case FieldHour:
+            leaveTime(editHour_, 24, FieldHour);
+            break;
+        case FieldMinute:
+            leaveTime(editMin_, 60, FieldMinute);
+            break;
+        case FieldTransfer:
+            leaveTransferHospital();
+            break;
+        default:
+            break;
+    }
+}
+
+void FrmOutpatient2::leaveMainHospital() {
+    QString name;
+    bool found = false;
+    if (!RunWriteStep([&] {
+            QSqlQuery q = run(QStringLiteral("SELECT FullName FROM MainHospital WHERE "
+                                             "MainHospitalCode = ?"),
+                              {editMainHospitalCode_->text()});
+            found = q.next();
+            if (found) name = q.value(0).toString();
+        }))
+        return;
+    if (!found) editMainHospitalCode_->clear();
+    editMainHospitalName_->setText(name);
+}
+
+void FrmOutpatient2::leaveNetworkHospital() {
+    if (!isChanged()) return;
+    computeNumOfService();
+    if (!checkDuplicate()) return;
+    QSqlQuery q;
+    bool found = false;
+    if (!RunWriteStep([&] {
+            q = run(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
+                                   "SubHospitalCode = ?"),
+                    {editNetworkHospitalCode_->text()});
+            found = q.next();
+        }))
+        return;
+    if (!found) editNetworkHospitalCode_->clear();
+    editNetworkHospitalName_->setText(found ? q.value(0).toString() : QString());
+    editHospitalType_->setText(found ? q.value(1).toString() : QString());
+}
+
+void FrmOutpatient2::leaveCard() {
+    if (!isChanged()) return;
+    computeNumOfService();
+    if (!checkDuplicate()) return;
+    QSqlQuery q;
+    bool found = false;
+    // The formatted number, bound: what the box shows is what is looked up.
+    if (!RunWriteStep([&] {
+            q = run(QStringLiteral("SELECT PrefixName, Name, LastName, BirthDate, Sex FROM "
+                                   "Patient WHERE IDCardNumber = ?"),
+                    {editCardNo_->text()});
+            found = q.next();
+        }))
+        return;
+    if (!found) {
+        editCardNo_->clear();
+        editOutpatientName_->clear();
+        editBirthDate_->clear();
+        setSex(QString(), false);
+        return;
+    }
+    QString name;
+    for (int i = 0; i < 3; ++i)
+        if (!q.value(i).isNull()) name += q.value(i).toString() + QLatin1Char(' ');
+    editOutpatientName_->setText(name.trimmed());
+    editBirthDate_->setText(ToShortDateText(q.value(3)));
+    setSex(q.value(4).toString(), true);
+}
+
+void FrmOutpatient2::leaveBirthDate() {
+    if (!isChanged() || editBirthDate_->text().isEmpty()) return;
+    const QDate born = ParseDateText(editBirthDate_->text(), kDayOrder);
+    // The patient is 15 within the service year, or the date is not kept.
+    if (!born.isValid() || born.year() + 15 > state().ServiceYearNumber) editBirthDate_->clear();
+}
+
+void FrmOutpatient2::leaveAdmitDate() {
+    const QString text = editAdmitDate_->text();
+    if (!text.isEmpty() && ParseDateText(text, kDayOrder).year() != state().ServiceYearNumber) {
+        editAdmitDate_->clear();
+        PlatformMessageBox(
+            QStringLiteral("วันที่เข้าโรงพยาบาลต้องอยู่ในปีที่ให้บริการ ") + state().CurrentServiceYear,
+            QString(), QStringLiteral("information"));
+    }
+    computeNumOfService();
+    if (checkDuplicate() && repeatVisit()) {
+        PlatformMessageBox(kThirtyMinutes, QString(), QStringLiteral("information"));
+        editAdmitDate_->clear();
+    }
+    grids_[1]->PaintRows(0, grids_[1]->visibleRows() - 1);
+}
+
+void FrmOutpatient2::leaveTime(QLineEdit* box, int limit, int fieldId) {
+    if (isChanged()) {
+        const int value = LeadingNumber(box->text());
+        if (value >= limit || value < 0) {
+            PlatformMessageBox(kBadTime, QStringLiteral("Time"), QStringLiteral("information"));
+            box->clear();
+            FocusField(fieldId);
+        }
+    }
+    const bool duplicateHandled = checkDuplicate();
+    if ((duplicateHandled || fieldId == FieldMinute) && repeatVisit()) {
+        PlatformMessageBox(kThirtyMinutes, QString(), QStringLiteral("information"));
+        editMin_->clear();
+    }
+}
+
+void FrmOutpatient2::leaveTransferHospital() {
+    QSqlQuery q;
+    bool found = false;
+    if (!RunWriteStep([&] {
+            q = run(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
+                                   "SubHospitalCode = ?"),
+                    {editTransferToHospitalCode_->text()});
+            found = q.next();
+        }))
+        return;
+    if (!found) editTransferToHospitalCode_->clear();
+    editTransferToHospitalName_->setText(found ? q.value(0).toString() : QString());
+    editTransferToHospitalType_->setText(found ? q.value(1).toString() : QString());
+}
+
+void FrmOutpatient2::lookUpCell(int grid, int row, int column) {
+    RowGrid* g = grids_[grid];
+    const QString code = g->cell(row, column);
+    QSqlQuery q;
+    bool found = false;
+    auto lookup = [&](const QString& sql, const QVariantList& values) {
+        return RunWriteStep([&] {
+            q = run(sql, values);
+            found = q.next();
+        });
+    };
+    if (grid == 0 && column == ColCode) {
+        const QString filter = mode_ == VisitMode::Visit ? state().Icd10Filter : QString();
+        if (!lookup(QStringLiteral("SELECT Description, IsChronicDisease, ChronicDiseaseCode FROM "
+                                   "ICD10 WHERE ICD10Code = ?") +
+                        filter,
+                    {code}))
+            return;
+        g->setCell(row, ColCode, found ? code : QString());
+        g->setCell(row, ColDescription, found ? q.value(0).toString() : QString());
+        if (found && q.value(1).toInt() > 0) {
+            const QString disease = q.value(2).toString();
+            bool registered = false;
+            if (!RunWriteStep([&] {
+                    registered = run(QStringLiteral("SELECT 1 FROM ChronicDiagnosis WHERE "
+                                                    "ChronicDiseaseCode = ? AND IDCardNumber = ?"),
+                                     {disease, editCardNo_->text()})
+                                     .next();
+                }))
+                return;
+            if (!registered)
+                PlatformMessageBox(QStringLiteral("รหัสโรคที่บันทึกอยู่ในกลุ่มของโรคเรื้อรัง\n"
+                                                  "กรุณาตรวจสอบการลงทะเบียน"),
+                                   QStringLiteral("ZRN"), QStringLiteral("information"));
+        }
+    } else if (grid == 0 && column == ColCause) {
+        const bool causeLetter =
+            code.startsWith(QLatin1Char('V')) || code.startsWith(QLatin1Char('W')) ||
+            code.startsWith(QLatin1Char('X')) ||
+            (code.startsWith(QLatin1Char('Y')) && code != QStringLiteral("Y83.0"));
+        if (causeLetter &&
+            !lookup(QStringLiteral("SELECT 1 FROM ICD10 WHERE ICD10Code = ?"), {code}))
+            return;
+        g->setCell(row, ColCause, causeLetter && found ? code : QString());
+    } else if (column == ColDoctor) {
+        if (!lookup(QStringLiteral("SELECT DoctorName FROM Doctor WHERE DoctorCode = ?"), {code}))
+            return;
+        g->setCell(row, ColDoctor, found ? code : QString());
+        g->setCell(row, ColDoctorName, found ? q.value(0).toString() : QString());
+    } else if (grid == 1 && column == ColCode) {
+        if (!lookup(QStringLiteral("SELECT Description FROM ICD9CM WHERE ICD9Code = ? AND "
+                                   "IsLocked = 0"),
+                    {code}))
+            return;
+        g->setCell(row, ColCode, found ? code : QString());
+        g->setCell(row, ColDescription, found ? q.value(0).toString() : QString());
+        g->setCell(row, ColSurgeryDate, editAdmitDate_->text());
+    }
+}
+
+void FrmOutpatient2::computeNumOfService() {
+    if (!isChanged()) return;
+    const QDate day = ParseDateText(editAdmitDate_->text(), kDayOrder);
+    if (!day.isValid() || editNetworkHospitalCode_->text().isEmpty() ||
+        editCardNo_->text().isEmpty())
+        return;
+    int number = 0;
+    if (!RunWriteStep([&] {
+            number = ComputeNumOfService(mode_, editCardNo_->text(),
+                                         editNetworkHospitalCode_->text(), day, screenKey());
+        }))
+        return;
+    editNumOfService_->setText(QString::number(number));
+}
+
+bool FrmOutpatient2::checkDuplicate() {
+    if (!isChanged()) return true;
+    const QDateTime at = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
+    if (!at.isValid() || editNetworkHospitalCode_->text().isEmpty() ||
+        editCardNo_->text().isEmpty())
+        return true;
+    std::optional<VisitKey> found;
+    if (!RunWriteStep([&] {
+            found = FindDuplicate(mode_, editCardNo_->text(), editNetworkHospitalCode_->text(), at,
+                                  screenKey());
+        }))
+        return true;
+    if (!found) return true;
+    const QString text =
+        state().LanguageFlag == 0
+            ? QStringLiteral("This transaction is already exist. Do you want to load ?")
+            : QStringLiteral("งานนี้ได้ถูกบันทึกไว้ก่อนหน้าแล้ว คุณต้องการเปิดหรือไม่ ?");
+    if (PlatformMessageBox(text, QStringLiteral("Load ?"), QStringLiteral("question"),
+                           {QStringLiteral("Yes"), QStringLiteral("No")}) != QStringLiteral("Yes"))
+        return false;
+    editTrNo_->setText(QString::number(found->number));
+    editMainHospitalCode_->setText(found->mainHospitalCode);
+    editNetworkHospitalCode_->setText(found->subHospitalCode);
+    editCardNo_->setText(found->idCardNumber);
+    LoadTransaction();
+    return true;
+}
+
+bool FrmOutpatient2::repeatVisit() {
+    const QDateTime at = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
+    if (!at.isValid()) return false;
+    bool repeated = false;
+    if (!RunWriteStep(
+            [&] { repeated = HasVisitWithin30Minutes(editCardNo_->text(), at, screenKey()); }))
+        return false;
+    return repeated;
+}
+
+// ---- pickers ----
+
+void FrmOutpatient2::pickHospital(int which) {
+    QLineEdit* box = which == 0   ? editMainHospitalCode_
+                     : which == 1 ? editNetworkHospitalCode_
+                                  : editTransferToHospitalCode_;
+    const int field = which == 0   ? FieldMainHospital
+                      : which == 1 ? FieldNetworkHospital
+                                   : FieldTransfer;
+    QString sql;
+    QStringList fields;
+    if (which == 0) {
+        sql = QStringLiteral(
+            "SELECT MainHospital.MainHospitalCode, MainHospital.FullName, "
+            "MainHospital.HospitalType, "
+            "Regiment.Description FROM MainHospital LEFT JOIN Regiment ON "
+            "MainHospital.RegimentCode = Regiment.RegimentCode");
+        fields << QStringLiteral("MainHospitalCode");
+    } else {
+        sql = QStringLiteral(
+            "SELECT SubHospital.SubHospitalCode, SubHospital.FullName, SubHospital.HospitalType, "
+            "Regiment.Description FROM SubHospital LEFT JOIN Regiment ON "
+            "SubHospital.RegimentCode = Regiment.RegimentCode");
+        if (which == 1) {
+            sql += QStringLiteral(" ORDER BY SubHospital.SubHospitalCode");
+        } else {
+            sql += QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
+            const QString own = codeLiteral(editNetworkHospitalCode_->text());
+            if (!own.isEmpty()) sql += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
+        }
+        fields << QStringLiteral("SubHospitalCode");
+    }
+    fields << QStringLiteral("FullName") << QStringLiteral("HospitalType")
+           << QStringLiteral("Description");
+    const QList<QStringList> captions{
+        {QStringLiteral("Hospital Code"), QStringLiteral("รหัส")},
+        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
+        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
+        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    state().PopupContext = QStringLiteral("HospitalList");
+    QVariantList row;
+    QString answer;
+    if (!RunWriteStep([&] {
+            answer = ShowPickList(false, sql, fields, row, captions, true, 3, popupLeft(box),
+                                  popupTop(box), kFormTemp, QString());
+        }))
+        return;
+    setCurrentFieldId(field);
+    FocusField(field);
+    if (answer.toUpper() != kPickOk) return;
+    box->setText(row.value(0).toString());
+    if (which == 0) {
+        editMainHospitalName_->setText(row.value(1).toString());
+    } else if (which == 1) {
+        editNetworkHospitalName_->setText(row.value(1).toString());
+        editHospitalType_->setText(row.value(2).toString());
+    } else {
+        editTransferToHospitalName_->setText(row.value(1).toString());
+        editTransferToHospitalType_->setText(row.value(2).toString());
+    }
+}
+
+void FrmOutpatient2::pickPatient() {
+    const QString main = codeLiteral(editMainHospitalCode_->text());
+    const QString sql =
+        QStringLiteral(
+            "SELECT IDCardNumber, PrefixName, Name, LastName, BirthDate, Sex, "
+            "CardStartDate, CardExpiryDate FROM Patient WHERE ") +
+        (main.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("MainHospitalCode = ") + main);
+    const QStringList fields{QStringLiteral("IDCardNumber"),  QStringLiteral("PrefixName"),
+                             QStringLiteral("Name"),          QStringLiteral("LastName"),
+                             QStringLiteral("BirthDate"),     QStringLiteral("Sex"),
+                             QStringLiteral("CardStartDate"), QStringLiteral("CardExpiryDate")};
+    const QList<QStringList> captions{
+        {QStringLiteral("ID Card Number"), QStringLiteral("เลขที่บัตรประชาชน")},
+        {QStringLiteral("Frefix Name"), QStringLiteral("คำนำหน้า")},
+        {QStringLiteral("Name"), QStringLiteral("ชื่อ")},
+        {QStringLiteral("Last Name"), QStringLiteral("นามสกุล")},
+        {QStringLiteral("Birth Date"), QStringLiteral("วันเดือนปีเกิด")},
+        {QStringLiteral("Sex"), QStringLiteral("เพศ")},
+        {QStringLiteral("Card Inspire Date"), QStringLiteral("วันที่ออกบัตร")},
+        {QStringLiteral("Card Expire Date"), QStringLiteral("วันที่หมดอายุบัตร")}};
+    QVariantList row;
+    QString answer;
+    if (!RunWriteStep([&] {
+            answer =
+                ShowPickList(false, sql, fields, row, captions, true, 7, popupLeft(editCardNo_),
+                             popupTop(editCardNo_), kFormTemp, QString());
+        }))
+        return;
+    setCurrentFieldId(FieldCard);
+    FocusField(FieldCard);
+    if (answer.toUpper() != kPickOk) return;
+    editCardNo_->setText(row.value(0).toString());
+    editOutpatientName_->setText(row.value(1).toString() + QLatin1Char(' ') +
+                                 row.value(2).toString() + QLatin1Char(' ') +
+                                 row.value(3).toString());
+    editBirthDate_->setText(ToShortDateText(row.value(4)));
+    setSex(row.value(5).toString(), true);
+}
+
+void FrmOutpatient2::pickDate(int index) {
+    QLineEdit* box = index == 0 ? editBirthDate_ : editAdmitDate_;
+    const QString chosen =
+        PickDate(box->text(), PopupTop(box) * kTwipsPerPixel, PopupLeft(box) * kTwipsPerPixel);
+    const int field = index == 0 ? FieldBirthDate : FieldAdmitDate;
+    setCurrentFieldId(field);
+    FocusField(field);
+    box->setText(chosen);
+    if (index == 1) {
+        // The admit date's rules run at once.
+        commitPendingField();
+        enterField(box);
+    }
+}
+
+void FrmOutpatient2::pickCell(int grid, int column, int line) {
+    RowGrid* g = grids_[grid];
+    QLineEdit* cell = g->box(column, line);
+    if (!cell || !cell->isEnabled()) return;
+    cell->setFocus(Qt::OtherFocusReason);
+    // A line the grid refused does not take the focus, and gets no pick.
+    if (QApplication::focusWidget() != cell) return;
+    QString sql;
+    QStringList fields;
+    QList<QStringList> captions;
+    QString key = kFormTemp;
+    bool physicians = false;
+    if (column == ColDoctor) {
+        sql = QStringLiteral("SELECT DoctorCode, DoctorName FROM Doctor");
+        fields = {QStringLiteral("DoctorCode"), QStringLiteral("DoctorName")};
+        captions = {{QStringLiteral("Physician Code"),
+                     grid == 0 ? QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม :")
+                               : QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม")},
+                    {QStringLiteral("Physician Name"), QStringLiteral("ชื่อ-สกุล")}};
+        key = kPhysicianKey;
+        physicians = true;
+    } else if (grid == 1) {
+        sql = QStringLiteral("SELECT ICD9Code, Description FROM ICD9CM WHERE ICD9CM.IsLocked = 0 ");
+        fields = {QStringLiteral("ICD9Code"), QStringLiteral("Description")};
+        captions = {{QStringLiteral("ICD9 Code"), QStringLiteral("รหัส")},
+                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
+    } else {
+        sql = column == ColCode
+                  ? QStringLiteral(
+                        "SELECT ICD10Code, Description FROM ICD10 WHERE ICD10Code not "
+                        "like 'V%' and ICD10Code not like 'Y%' ") +
+                        state().Icd10Filter
+                  : QStringLiteral(
+                        "SELECT ICD10Code, Description FROM ICD10 WHERE IsLocked = 0 "
+                        "AND (ICD10Code LIKE 'V%' OR ICD10Code LIKE 'W%' OR ICD10Code "
+                        "LIKE 'X%' OR ICD10Code LIKE 'Y%')");
+        fields = {QStringLiteral("ICD10Code"), QStringLiteral("Description")};
+        captions = {{QStringLiteral("ICD10 Code"), QStringLiteral("รหัส")},
+                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
+    }
+    QVariantList row;
+    QString answer;
+    if (!RunWriteStep([&] {
+            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1, popupLeft(cell),
+                                  popupTop(cell), key, QString());
+        }))
+        return;
+    cell->setFocus(Qt::OtherFocusReason);
+    answer = answer.toUpper();
+    if (answer == kPickOk) {
+        cell->setText(row.value(0).toString());
+        if (column == ColCode || column == ColDoctor)
+            if (QLabel* label = g->descriptionLabel(column + 1, line))
+                label->setText(row.value(1).toString());
+        if (grid == 1 && column == ColCode)
+            g->box(ColSurgeryDate, line)->setText(editAdmitDate_->text());
+    } else if (physicians && answer == kPickEdit) {
+        OpenFormByKey(kPhysicianKey, row.value(0).toString(), true);
+    } else if (physicians && answer == kPickNew) {
+        OpenFormByKey(kPhysicianKey, QString(), false);
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/forms/recordwindow.h"
+#include "outpatient/visits/visitchecks.h"
+#include "outpatient/visits/visitrecord.h"
+
+class QButtonGroup;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+class QToolButton;
+
+namespace vx {
+
+class FeeGrid;
+class RowGrid;
+
+// The per-visit outpatient window: outpatient visits ("FormOutpatient2") or
+// sterilization visits ("FormSterilize"), the mode chosen by the form key. The
+// header fields, the diagnosis and procedure grids and the fee rows are typed
+// or picked; each field's rules run when it is left; Save checks the screen and
+// writes the visit; Edit lists the mode's visits and loads one; Delete marks the
+// loaded visit deleted.
+class FrmOutpatient2 : public RecordWindow {
+    Q_OBJECT
+public:
+    explicit FrmOutpatient2(QWidget* parent = nullptr);
+
+    visits::VisitMode mode() const { return mode_; }
+    const QString& sterilizeCode() const { return sterilizeCode_; }
+    RowGrid* diagnosisGrid() const { return grids_[0]; }
+    RowGrid* surgeryGrid() const { return grids_[1]; }
+    FeeGrid* feeGrid() const { return fees_; }
+    QTabWidget* tabs() const { return tabs_; }
+
+    void FocusField(int fieldId) override;
+    // Reads the visit of the key shown in the four key controls onto a cleared screen.
+    void LoadTransaction();
+
+protected:
+    void PlaceWindow() override;
+    void InitFieldIds() override;
+    void ArrangeForMode() override;
+    void SetCaptions() override;
+    void SetFieldLengths() override;
+    void ResetForm() override;
+    bool SaveRecord(int& fieldId) override;
+    void ListRecords() override;
+    void DeleteRecord() override;
+    void FieldLeft(int fieldId) override;
+    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
+
+private:
+    void buildHeader();
+    void buildVisitPage(QWidget* page);
+    void buildSurgeryPage(QWidget* page);
+    void buildFeePage(QWidget* page);
+    QLineEdit* addBox(QWidget* parent, const QString& name, const QRect& place);
+    QLabel* addValue(QWidget* parent, const QString& name, const QRect& place);
+    QLabel* addCaption(QWidget* parent, const QString& name, const QRect& place);
+    QToolButton* addPickButton(QWidget* parent, const QString& name, const QRect& place);
+    void bindTimeBox(QLineEdit* box, int fieldId);
+
+    void applyEditionPresets();
+    void setSex(const QString& sex, bool lockOptions);
+    void paintSurgeryDates();
+
+    visits::VisitKey screenKey() const;
+    visits::VisitScreen screen() const;
+    visits::VisitRecord recordFromScreen() const;
+    void showRecord(const visits::VisitRecord& record);
+    void showRefusal(const visits::VisitRefusal& refusal);
+
+    // Field rules; a query error is reported and the rule goes no further.
+    void leaveMainHospital();
+    void leaveNetworkHospital();
+    void leaveCard();
+    void leaveBirthDate();
+    void leaveAdmitDate();
+    void leaveTime(QLineEdit* box, int limit, int fieldId);
+    void leaveTransferHospital();
+    void lookUpCell(int grid, int row, int column);
+    void computeNumOfService();
+    bool checkDuplicate();
+    bool repeatVisit();
+
+    void pickHospital(int which);
+    void pickPatient();
+    void pickDate(int index);
+    void pickCell(int grid, int column, int line);
+
+    visits::VisitMode mode_ = visits::VisitMode::Visit;
+    QString sterilizeCode_;
+    int firstField_ = visits::FieldCard;
+
+    QLabel* editTrNo_ = nullptr;
+    QFrame* frameHeader_ = nullptr;
+    QLineEdit* editMainHospitalCode_ = nullptr;
+    QToolButton* btnMainHospitalList_ = nullptr;
+    QLabel* editMainHospitalName_ = nullptr;
+    QLineEdit* editNetworkHospitalCode_ = nullptr;
+    QToolButton* btnNetworkHospitalList_ = nullptr;
+    QLabel* editNetworkHospitalName_ = nullptr;
+    QLabel* editHospitalType_ = nullptr;
+    QLineEdit* editCardNo_ = nullptr;
+    QToolButton* btnPatientList_ = nullptr;
+    QLabel* editOutpatientName_ = nullptr;
+    QLabel* editNumOfService_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* editBirthDate_ = nullptr;
+    QRadioButton* optSex_[3] = {nullptr, nullptr, nullptr};
+    QButtonGroup* sexGroup_ = nullptr;
+    QLineEdit* editHospitalNo_ = nullptr;
+    QLineEdit* editAdmitDate_ = nullptr;
+    QLineEdit* editHour_ = nullptr;
+    QLineEdit* editMin_ = nullptr;
+    QToolButton* btnDateList_[2] = {nullptr, nullptr};
+    QLineEdit* editTransferToHospitalCode_ = nullptr;
+    QToolButton* btnTransferToHospitalList_ = nullptr;
+    QLabel* editTransferToHospitalName_ = nullptr;
+    QLabel* editTransferToHospitalType_ = nullptr;
+    RowGrid* grids_[2] = {nullptr, nullptr};
+    FeeGrid* fees_ = nullptr;
+    QHash<QString, QWidget*> captioned_;
+};
+
+}  // namespace vx
