@@ -57,6 +57,32 @@ QString DecodeWindows874(const QByteArray& bytes) {
     return QString::fromUtf8(converter.toUtf8(bytes));
 }
 
+QByteArray EncodeWindows874(const QString& text) {
+    iconv_t handle = iconv_open("CP874", "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1)) return text.toLatin1();
+    QByteArray out;
+    out.reserve(text.size());
+    // Character by character, so that one the code page lacks costs only itself.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QByteArray utf8 = text.mid(i, length).toUtf8();
+        i += length - 1;
+        char buffer[8];
+        char* in = utf8.data();
+        size_t inLeft = static_cast<size_t>(utf8.size());
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        if (iconv(handle, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+            out.append('?');
+            iconv(handle, nullptr, nullptr, nullptr, nullptr);
+            continue;
+        }
+        out.append(buffer, outPtr - buffer);
+    }
+    iconv_close(handle);
+    return out;
+}
+
 QString DecodeThaiText(const QByteArray& bytes) {
     if (bytes.startsWith(kUtf8Mark)) return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
     QStringDecoder utf8(QStringDecoder::Utf8);

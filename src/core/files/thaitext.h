@@ -14,4 +14,8 @@ QString DecodeThaiText(const QByteArray& bytes);
 // Windows-874 text as UTF-16; undefined bytes become U+FFFD.
 QString DecodeWindows874(const QByteArray& bytes);
 
+// Text as Windows-874 bytes, for files other programs read in that code page; a
+// character the code page lacks becomes '?'.
+QByteArray EncodeWindows874(const QString& text);
+
 }  // namespace vx

@@ -40,6 +40,12 @@ public:
         int visibleRows = 4;
         int rowPitchTwips = 405;
         bool rowPointer = true;
+        // The rows come only from a list: no blank row for typing, every listed
+        // row may be entered and none counts as empty, and the boxes of lines
+        // past the list are disabled.
+        bool listOnly = false;
+        // Row numbers shown as " 1. " rather than " 1".
+        bool numberWithStop = false;
     };
 
     RowGrid(RecordWindow* host, int gridIndex, const QList<GridColumn>& columns,
@@ -68,6 +74,8 @@ public:
     // put its description and dependent cells into the row (an unknown code
     // empties them). The row is repainted afterwards.
     std::function<void(int row, int column)> lookup;
+    // With listOnly: whether the boxes of a listed row take input (all do when unset).
+    std::function<bool(int row)> rowEditable;
 
     void SetTopRow(int topRow);
     void PaintRows(int first, int last);
@@ -117,6 +125,8 @@ private:
     int visible_;
     int pitchTwips_;
     bool withPointer_;
+    bool listOnly_;
+    bool numberWithStop_;
     QList<int> fieldIds_;
 
     QList<QStringList> rows_;
