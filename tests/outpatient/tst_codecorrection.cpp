@@ -9,7 +9,9 @@
 #include "tst_codecorrection_kit.h"
 #include "visityear.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -111,6 +113,7 @@ private slots:
     void filtersNarrowTheList();
     void codeCellsAcceptOnlyTheModesCodes_data();
     void codeCellsAcceptOnlyTheModesCodes();
+    void codePickListOffersTheModesCodes();
     void savedCorrectionsChangeOnlyTheirRows();
     void unsavedCorrectionsAreAskedAbout();
     void networkModeRemovesVisitsOnlyWhenConfirmed();
@@ -286,6 +289,41 @@ void CodeCorrectionTest::codeCellsAcceptOnlyTheModesCodes() {
     QCOMPARE(label(w, "DspName_0"), name);
     QCOMPARE(w->errorRows().first().dxCode, code);
     QCOMPARE(w->errorRows().first().dxName, name);
+    QVERIFY(w->isDirty());
+}
+
+void CodeCorrectionTest::codePickListOffersTheModesCodes() {
+    CorrectionYear y;
+    writeReferenceFile();
+    FrmEditErrorCode* w = open("FormEditICD10");
+    QVERIFY(w);
+    auto* pick = w->findChild<QToolButton*>("btnCode_1");
+    QVERIFY(!pick->isVisibleTo(w));
+    box(w, "editCode_1")->setFocus();
+    QVERIFY(pick->isVisibleTo(w));
+
+    vxtest::PromptScript script;
+    QStringList offered;
+    script.dialog([&offered](QDialog* list) {
+        auto* grid = list->findChild<QAbstractItemView*>("TableData");
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            offered << grid->model()->index(r, 0).data().toString();
+            if (offered.last() == "E11") grid->setCurrentIndex(grid->model()->index(r, 0));
+        }
+        list->findChild<QPushButton*>("BtnOk")->click();
+    });
+    pick->click();
+    FINISHED(script);
+    offered.sort();
+    // Not locked, not an external cause.
+    QCOMPARE(offered, (QStringList{"E11", "J00", "S52.5"}));
+    QCOMPARE(box(w, "editCode_1")->text(), QString("E11"));
+    QCOMPARE(label(w, "DspName_1"), QString("Diabetes"));
+    QCOMPARE(QApplication::focusWidget(), box(w, "editCode_1"));
+    w->newButton()->setFocus();
+    QVERIFY(!pick->isVisibleTo(w));
+    QCOMPARE(w->errorRows().at(1).dxCode, QString("E11"));
+    QCOMPARE(w->errorRows().at(1).dxName, QString("Diabetes"));
     QVERIFY(w->isDirty());
 }
 
