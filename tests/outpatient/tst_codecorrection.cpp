@@ -6,6 +6,7 @@
 #include "outpatient/codecorrection/frmediterrorcode.h"
 #include "shell/windowregistration.h"
 #include "support/promptscript.h"
+#include "support/testenv.h"
 #include "tst_codecorrection_kit.h"
 #include "visityear.h"
 
@@ -631,8 +632,9 @@ void CodeCorrectionTest::exportFaults() {
 }
 
 void CodeCorrectionTest::unreadableReferenceFile_data() {
-    QTest::addColumn<QString>("content");  // "missing", "empty", "text", "no ICD10"
-    for (const char* kind : {"missing", "empty", "text", "no ICD10"}) QTest::newRow(kind) << kind;
+    QTest::addColumn<QString>("content");
+    for (const char* kind : {"missing", "empty", "text", "no ICD10", "access without ICD10"})
+        QTest::newRow(kind) << kind;
 }
 
 void CodeCorrectionTest::unreadableReferenceFile() {
@@ -641,6 +643,9 @@ void CodeCorrectionTest::unreadableReferenceFile() {
     QFile::remove(referencePath());
     if (content == "no ICD10") {
         writeReferenceFile({"ICD9CM", "HealthOffice"});
+    } else if (content.startsWith("access")) {
+        QVERIFY(
+            QFile::copy(vxtest::fixturesFolder() + "/jet/DateTestDatabase.mdb", referencePath()));
     } else if (content != "missing") {
         QFile file(referencePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
