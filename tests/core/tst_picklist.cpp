@@ -2,6 +2,7 @@
 #include "core/picklist/frmeditpopup.h"
 #include "core/picklist/picklist.h"
 #include "core/picklist/pickquery.h"
+#include "core/picklist/pickrows.h"
 #include "core/state/sharedstate.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
@@ -956,10 +957,12 @@ void PickListTest::largeTableFindsAndFilters() {
     data.commit();
     vxtest::PromptScript script;
     script.dialog([](QDialog* d) {
-        QCOMPARE(grid(d)->model()->rowCount(), 14000);
+        // A page is read at first; Find reads on until it finds.
+        QCOMPARE(grid(d)->model()->rowCount(), vx::picklist::PickRowsModel::kPageRows);
         searchBox(d)->setText("N999");
         press(d, "BtnFind");
         QCOMPARE(currentRow(d), 13999);
+        QCOMPARE(grid(d)->model()->rowCount(), 14000);
         control<QComboBox>(d, "OperatorList")->setCurrentText("Like");
         searchBox(d)->setText("M%");
         press(d, "BtnFilter");

@@ -26,7 +26,7 @@ public:
         grid = new RowGrid(this, 0,
                            {{"txtCode", 900, true, "TrimCaps", {}, 6},
                             {"lblDescription", 2400, false, "None", {}, 0}},
-                           {visibleRows, 405, true}, this);
+                           {visibleRows, 405, true, true}, this);
         grid->move(10, 70);
         trailer = new QLineEdit(this);
         trailer->setObjectName("txtTrailer");
@@ -98,6 +98,7 @@ private slots:
     void shiftRowsOpensAndCloses();
     void switchTabLeavesTheGridFromTheLastCell();
     void feePageScrollMovesTheFrame();
+    void rowButtonsAddInsertAndDelete();
 };
 
 void RowGridTest::init() {
@@ -310,6 +311,48 @@ void RowGridTest::feePageScrollMovesTheFrame() {
     bar->setValue(9);
     QCOMPARE(frame->y(), TwipsToPixels(-2700));
     QCOMPARE(bar->maximum(), 9);
+}
+
+QStringList codes(const RowGrid* g) {
+    QStringList all;
+    for (int r = 0; r < g->rowCount(); ++r) all << g->cell(r, 0);
+    return all;
+}
+
+void RowGridTest::rowButtonsAddInsertAndDelete() {
+    GridWindow w;
+    QVERIFY(showActive(&w));
+    RowGrid* g = w.grid;
+    auto button = [g](const char* name) {
+        return g->findChild<QPushButton*>(QString(name) + "_0");
+    };
+    // Add with rows A to D and a blank row: the last three rows are shown, no row is added.
+    g->LoadRows({{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}}, true);
+    button("BtnAddRow")->click();
+    QCOMPARE(g->rowCount(), 5);
+    QCOMPARE(g->topRow(), 2);
+    QCOMPARE(g->pointerRow(), 2);
+    QCOMPARE(QApplication::focusWidget(), g->box(0, 2));
+
+    // Insert before a filled row opens a blank one and does not mark the window changed.
+    w.header->setFocus();
+    g->LoadRows({{"A", ""}, {"B", ""}, {"C", ""}}, true);
+    w.setDirty(false);
+    g->MoveRowPointer(1);
+    button("BtnInstRow")->click();
+    QCOMPARE(codes(g), QStringList({"A", "", "B", "C", ""}));
+    QVERIFY(!w.isDirty());
+    QCOMPARE(QApplication::focusWidget(), g->box(0, 1));
+
+    // Delete removes the current row and marks the window changed.
+    button("BtnDelRow")->click();
+    QCOMPARE(codes(g), QStringList({"A", "B", "C", ""}));
+    QVERIFY(w.isDirty());
+    // The only row is blanked, never removed.
+    g->LoadRows({{"A", "x"}}, false);
+    g->MoveRowPointer(0);
+    button("BtnDelRow")->click();
+    QCOMPARE(codes(g), QStringList({""}));
 }
 
 QTEST_MAIN(RowGridTest)

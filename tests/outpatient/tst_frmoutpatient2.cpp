@@ -100,6 +100,7 @@ private slots:
     void agencyCorrectsAStoredVisit();
     void fieldRules();
     void timeEmptiedByItsMessageIsRefusedAtSave();
+    void incompleteRowIsScrolledIntoView();
     void duplicateLoadReplacesTheWholeScreen();
     void visitTypedAfterASaveIsAskedAbout();
     void sterilizationModeAndCaptions();
@@ -317,6 +318,25 @@ void FrmOutpatient2Test::timeEmptiedByItsMessageIsRefusedAtSave() {
     QCOMPARE(script.last().englishText,
              QString("Incomplete Field.  Please complete before proceeding."));
     QCOMPARE(QApplication::focusWidget(), box(w, "editMin"));
+    QCOMPARE(y.count("OutpatientHdr2"), 0);
+}
+
+void FrmOutpatient2Test::incompleteRowIsScrolledIntoView() {
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    script.box("Ok");
+    typeVisit(w);
+    QList<QStringList> rows;
+    for (int i = 0; i < 6; ++i) rows.append({"J00", "หวัด", "", i == 4 ? "" : "D1", ""});
+    w->diagnosisGrid()->LoadRows(rows);
+    script.message(kResultOk);
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    RowGrid* g = w->diagnosisGrid();
+    QCOMPARE(g->topRow() + g->pointerRow(), 4);
+    QCOMPARE(QApplication::focusWidget(), g->box(3, g->pointerRow()));
     QCOMPARE(y.count("OutpatientHdr2"), 0);
 }
 

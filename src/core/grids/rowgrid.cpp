@@ -41,7 +41,9 @@ RowGrid::RowGrid(RecordWindow* host, int gridIndex, const QList<GridColumn>& col
       pitchTwips_(options.rowPitchTwips),
       withPointer_(options.rowPointer),
       listOnly_(options.listOnly),
-      numberWithStop_(options.numberWithStop) {
+      numberWithStop_(options.numberWithStop),
+
+      withButtons_(options.rowButtons) {
     setObjectName(QStringLiteral("Frame_%1").arg(gridIndex));
     setFrameShape(QFrame::StyledPanel);
     if (!listOnly_) rows_.append(QStringList(columns_.size(), QString()));
@@ -98,6 +100,27 @@ void RowGrid::build() {
     bar_->setMaximum(0);
     connect(bar_, &QScrollBar::valueChanged, this, &RowGrid::onScroll);
 
+    if (withButtons_) {
+        const struct {
+            const char* name;
+            const char* text;
+            const char* tip;
+            void (RowGrid::*action)();
+        } buttons[] = {{"BtnAddRow", "+", "Add New Row", &RowGrid::AddRow},
+                       {"BtnInstRow", "^", "Insert New Row", &RowGrid::InsertRow},
+                       {"BtnDelRow", "-", "Delete Current Row", &RowGrid::DeleteRow}};
+        int top = kFirstRowTwips;
+        for (const auto& b : buttons) {
+            auto* button = new QPushButton(QString::fromLatin1(b.text), this);
+            button->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(b.name)).arg(index_));
+            button->setToolTip(QString::fromLatin1(b.tip));
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setGeometry(TwipsRect(right + 30 + kBarWidthTwips + 60, top, 300, 300));
+            connect(button, &QPushButton::clicked, this, b.action);
+            top += 330;
+        }
+    }
+
     pointerMark_ = new QLabel(this);
     pointerMark_->setObjectName(QStringLiteral("LinePointer_%1").arg(index_));
     const int size = TwipsToPixels(kPointerTwips);
@@ -107,7 +130,7 @@ void RowGrid::build() {
     pointerMark_->setVisible(withPointer_);
     placePointer();
 
-    resize(TwipsToPixels(right + 30 + kBarWidthTwips + 60),
+    resize(TwipsToPixels(right + 30 + kBarWidthTwips + 60 + (withButtons_ ? 360 : 0)),
            TwipsToPixels(kFirstRowTwips + (visible_ - 1) * pitchTwips_ + kBoxHeightTwips + 90));
     PaintRows(0, visible_ - 1);
 }
@@ -363,6 +386,53 @@ void RowGrid::CellKeyDown(int column, int visibleRow, int& keyCode) {
         PaintRows(0, visible_ - 1);
         stay();
     }
+}
+
+void RowGrid::AddRow() {
+    host_->commitPendingField();
+    if (!IsRowEmpty(rowCount() - 1)) appendBlankRow();
+    const bool scrolls = rowCount() > visible_;
+    const int top = scrolls ? rowCount() - visible_ : 0;
+    MoveRowPointer(scrolls ? visible_ - 1 : rowCount() - 1);
+    SetTopRow(top);
+    PaintRows(0, visible_ - 1);
+    host_->FocusField(cellFieldId(0));
+}
+
+void RowGrid::InsertRow() {
+    host_->commitPendingField();
+    const int current = top_ + pointer_;
+    if (!IsRowEmpty(current)) {
+        ResizeRows(rowCount() + 1);
+        ShiftRows(current, rowCount() - 1, 1);
+        PaintRows(pointer_, visible_ - 1);
+        setupBar();
+    }
+    host_->FocusField(cellFieldId(0));
+}
+
+void RowGrid::DeleteRow() {
+    host_->commitPendingField();
+    const int current = top_ + pointer_;
+    if (rowCount() == 1) {
+        ClearRows(0, 0);
+    } else {
+        ShiftRows(current, rowCount() - 1, -1);
+        ResizeRows(rowCount() - 1);
+        setupBar();
+        if (current >= rowCount()) {
+            if (top_ > 0)
+                SetTopRow(top_ - 1);
+            else
+                MoveRowPointer(pointer_ - 1);
+        }
+        // A grid scrolled to its end stays within the bar's new range.
+        const int lastTop = std::max(rowCount() - visible_, 0);
+        if (top_ > lastTop) SetTopRow(lastTop);
+    }
+    host_->setDirty(true);
+    PaintRows(0, visible_ - 1);
+    host_->FocusField(cellFieldId(0));
 }
 
 void RowGrid::Reset() {

@@ -40,6 +40,8 @@ public:
         int visibleRows = 4;
         int rowPitchTwips = 405;
         bool rowPointer = true;
+        // Add, insert and delete buttons beside the scroll bar.
+        bool rowButtons = false;
         // The rows come only from a list: no blank row for typing, every listed
         // row may be entered and none counts as empty, and the boxes of lines
         // past the list are disabled.
@@ -90,6 +92,13 @@ public:
     // Up (38) and Down (40); keyCode becomes 0 when the key was used.
     void CellKeyDown(int column, int visibleRow, int& keyCode);
 
+    // The row buttons: a blank row at the end (shown, and the first cell
+    // focused); a blank row before the current one; the current row removed
+    // (the only row is blanked), which marks the window changed.
+    void AddRow();
+    void InsertRow();
+    void DeleteRow();
+
     // One blank row, top row 0, pointer on the first row.
     void Reset();
     // A record's detail rows, plus a blank row for typing when asked.
@@ -127,6 +136,7 @@ private:
     bool withPointer_;
     bool listOnly_;
     bool numberWithStop_;
+    bool withButtons_;
     QList<int> fieldIds_;
 
     QList<QStringList> rows_;

@@ -102,29 +102,63 @@ QList<PickColumn> columnsOf(const QSqlDatabase& db, const QString& sql, const QS
 
 }  // namespace
 
-bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement, QString* error) {
-    QSqlQuery query(db);
+bool PickRowsModel::readRows(int offset, QList<QVariantList>& rows, QSqlRecord* record,
+                             QString* error) {
+    QSqlQuery query(db_);
     query.setForwardOnly(true);
-    if (!query.prepare(statement.sql)) {
+    QString sql = statement_.sql;
+    // The page's bounds are numbers of ours, never typed text.
+    if (paged_) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageRows + 1).arg(offset);
+    if (!query.prepare(sql)) {
         if (error) *error = query.lastError().text();
         return false;
     }
-    for (const QVariant& value : statement.values) query.addBindValue(value);
+    for (const QVariant& value : statement_.values) query.addBindValue(value);
     if (!query.exec()) {
         if (error) *error = query.lastError().text();
         return false;
     }
-    const QSqlRecord record = query.record();
-    QList<QVariantList> rows;
-    const int count = record.count();
+    if (record) *record = query.record();
+    const int count = query.record().count();
+    int read = 0;
     while (query.next()) {
+        // One row beyond the page tells whether there are more.
+        if (paged_ && read == kPageRows) {
+            exhausted_ = false;
+            break;
+        }
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i) row.append(query.value(i));
         rows.append(std::move(row));
+        ++read;
     }
     if (query.lastError().isValid()) {
         if (error) *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement, QString* error) {
+    static const QRegularExpression ownLimit(QStringLiteral("\\blimit\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QSqlDatabase previousDb = db_;
+    const PickStatement previousStatement = statement_;
+    const bool previousPaged = paged_;
+    const bool previousExhausted = exhausted_;
+    db_ = db;
+    statement_ = statement;
+    // A query with a limit of its own is read whole.
+    paged_ = !ownLimit.match(statement.sql).hasMatch();
+    exhausted_ = true;
+    QList<QVariantList> rows;
+    QSqlRecord record;
+    if (!readRows(0, rows, &record, error)) {
+        db_ = previousDb;
+        statement_ = previousStatement;
+        paged_ = previousPaged;
+        exhausted_ = previousExhausted;
         return false;
     }
     beginResetModel();
@@ -132,6 +166,21 @@ bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement,
     rows_ = std::move(rows);
     endResetModel();
     return true;
+}
+
+bool PickRowsModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !exhausted_;
+}
+
+void PickRowsModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || exhausted_) return;
+    exhausted_ = true;
+    QList<QVariantList> rows;
+    if (!readRows(static_cast<int>(rows_.size()), rows, nullptr, nullptr) || rows.isEmpty()) return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.append(std::move(rows));
+    endInsertRows();
 }
 
 QStringList PickRowsModel::columnNames() const {
@@ -162,11 +211,16 @@ void PickRowsModel::setCaptions(const QStringList& captions) {
     if (!columns_.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-int PickRowsModel::findFirst(int column, const FindCriterion& criterion) const {
+int PickRowsModel::findFirst(int column, const FindCriterion& criterion) {
     if (column < 0 || column >= columns_.size()) return -1;
-    for (int row = 0; row < rows_.size(); ++row)
+    for (int row = 0;; ++row) {
+        if (row == rows_.size()) {
+            if (!canFetchMore()) return -1;
+            fetchMore();
+            if (row == rows_.size()) return -1;
+        }
         if (criterion.matches(rows_.at(row).at(column))) return row;
-    return -1;
+    }
 }
 
 int PickRowsModel::rowCount(const QModelIndex& parent) const {

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 
@@ -16,8 +17,9 @@ struct PickColumn {
     int definedSize = 0;  // characters; 0 when the database does not say
 };
 
-// The rows of the list, read in full so that Find works on them without
-// returning to the database.
+// The rows of the list. They are read a page at a time as the list is scrolled
+// (each page a query of its own, so no read stays open on the database while the
+// list is shown); Find reads the rest when the rows read so far do not hold it.
 class PickRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,7 +37,12 @@ public:
     QVariantList rowValues(int row) const;
     void setCaptions(const QStringList& captions);
     // The first row, in the present order, whose value in column satisfies criterion; -1 when none.
-    int findFirst(int column, const FindCriterion& criterion) const;
+    int findFirst(int column, const FindCriterion& criterion);
+
+    // Rows read per page.
+    static constexpr int kPageRows = 1000;
+    bool canFetchMore(const QModelIndex& parent = {}) const override;
+    void fetchMore(const QModelIndex& parent = {}) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,6 +51,14 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    // Runs the statement for the rows from offset on (all of them when it
+    // cannot be paged) and appends them to rows.
+    bool readRows(int offset, QList<QVariantList>& rows, QSqlRecord* record, QString* error);
+
+    QSqlDatabase db_;
+    PickStatement statement_;
+    bool paged_ = false;
+    bool exhausted_ = true;
     QList<PickColumn> columns_;
     QList<QVariantList> rows_;
     QStringList captions_;

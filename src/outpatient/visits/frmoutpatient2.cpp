@@ -212,7 +212,7 @@ QToolButton* FrmOutpatient2::addPickButton(QWidget* parent, const QString& name,
 }
 
 void FrmOutpatient2::buildHeader() {
-    const int top = 600;
+    const int top = 840;
     addCaption(this, QStringLiteral("LabelTrNo"), TwipsRect(120, top, 1500, 315));
     editTrNo_ = addValue(this, QStringLiteral("editTrNo"), TwipsRect(1680, top, 1200, 315));
     frameHeader_ = new QFrame(this);
@@ -330,12 +330,12 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
     auto* title = addCaption(frame, QStringLiteral("FrameDiagnosis"), TwipsRect(60, 0, 3000, 255));
     title->setObjectName(QStringLiteral("LabelFrameDiagnosis"));
     captioned_.insert(QStringLiteral("FrameDiagnosis"), title);
-    const int headTop = 260;
-    addCaption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(615, headTop, 1000, 255));
-    addCaption(frame, QStringLiteral("LabelDescription"), TwipsRect(1615, headTop, 3400, 255));
-    addCaption(frame, QStringLiteral("LabelExtCause"), TwipsRect(5215, headTop, 1000, 255));
-    addCaption(frame, QStringLiteral("LabelDoctorCode"), TwipsRect(6215, headTop, 1500, 255));
-    addCaption(frame, QStringLiteral("LabelDoctorName"), TwipsRect(7515, headTop, 2300, 255));
+    const int headTop = 560;
+    addCaption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(555, headTop, 1000, 255));
+    addCaption(frame, QStringLiteral("LabelDescription"), TwipsRect(1555, headTop, 3600, 255));
+    addCaption(frame, QStringLiteral("LabelExtCause"), TwipsRect(5155, headTop, 1000, 255));
+    addCaption(frame, QStringLiteral("LabelDoctorCode"), TwipsRect(6155, headTop, 1300, 255));
+    addCaption(frame, QStringLiteral("LabelDoctorName"), TwipsRect(7455, headTop, 2300, 255));
     grids_[0] = new RowGrid(this, 0,
                             {{QStringLiteral("editDiagnosisCode"), 1000, true, kTrimCaps, {}, 8},
                              {QStringLiteral("editDescription"), 3600, false, kTrimCaps, {}, 0},
@@ -347,7 +347,7 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
                               {QString(), QStringLiteral("ป้อน รหัสแพทย์")},
                               15},
                              {QStringLiteral("editDoctorName"), 2300, false, kTrimCaps, {}, 0}},
-                            {3, 330, true}, frame);
+                            {3, 330, true, true}, frame);
     grids_[0]->move(0, TwipsToPixels(300));
 }
 
@@ -355,11 +355,11 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameSurgery"));
     frame->setGeometry(TwipsRect(60, 120, 11500, 2300));
-    addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(615, 0, 1000, 255));
-    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1615, 0, 3400, 255));
-    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5215, 0, 1300, 255));
-    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6515, 0, 1500, 255));
-    addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7815, 0, 2300, 255));
+    addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, 330, 1000, 255));
+    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1555, 330, 3600, 255));
+    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, 330, 1300, 255));
+    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6455, 330, 1300, 255));
+    addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 330, 2300, 255));
     grids_[1] =
         new RowGrid(this, 1,
                     {{QStringLiteral("editSurgeryCode"), 1000, true, kTrimCaps, {}, 8},
@@ -367,7 +367,7 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
                      {QStringLiteral("editSurgeryDate"), 1300, true, kDate, {}, 10},
                      {QStringLiteral("editPhysicianCode"), 1300, true, kTrimCaps, {}, 15},
                      {QStringLiteral("editPhysicianName"), 2300, false, kTrimCaps, {}, 0}},
-                    {3, 405, true}, frame);
+                    {3, 405, true, true}, frame);
     grids_[1]->move(0, TwipsToPixels(60));
     // The operating date is the visit's day: its cells only show it.
     for (int line = 0; line < 3; ++line) {

@@ -20,6 +20,10 @@ QString notEditing(const VisitKey& editing, QVariantList& values) {
         "AND Hdr.SubHospitalCode = ?)");
 }
 
+// The person's visits are found by card and time; the hospital only narrows them.
+// Written so, the hospital's own index (the list's order) is never chosen instead.
+const QString kSameHospital = QStringLiteral(" AND Hdr.SubHospitalCode || '' = ?");
+
 QString visitModeCondition(VisitMode mode) {
     // A visit without a status counts as a visit.
     return mode == VisitMode::Sterilize
@@ -65,8 +69,7 @@ int ComputeNumOfService(VisitMode mode, const QString& idCardNumber, const QStri
     QString sql = QStringLiteral(
         "SELECT COUNT(*) FROM OutpatientHdr2 Hdr WHERE Hdr.IDCardNumber = ? AND Hdr.Deleted = 0");
     if (mode == VisitMode::Visit) {
-        sql += QStringLiteral(
-            " AND Hdr.SubHospitalCode = ? AND Hdr.AdmitDate >= ? AND Hdr.AdmitDate < ?");
+        sql += kSameHospital + QStringLiteral(" AND Hdr.AdmitDate >= ? AND Hdr.AdmitDate < ?");
         values << subHospitalCode << QDateTime(day, QTime(0, 0))
                << QDateTime(day.addDays(1), QTime(0, 0));
     }
@@ -83,8 +86,8 @@ std::optional<VisitKey> FindDuplicate(VisitMode mode, const QString& idCardNumbe
     const QString sql =
         QStringLiteral(
             "SELECT Hdr.TransactionNumber, Hdr.MainHospitalCode, Hdr.SubHospitalCode, "
-            "Hdr.IDCardNumber FROM OutpatientHdr2 Hdr WHERE Hdr.IDCardNumber = ? "
-            "AND Hdr.SubHospitalCode = ? AND Hdr.AdmitDate = ? AND Hdr.Deleted = 0") +
+            "Hdr.IDCardNumber FROM OutpatientHdr2 Hdr WHERE Hdr.IDCardNumber = ?") +
+        kSameHospital + QStringLiteral(" AND Hdr.AdmitDate = ? AND Hdr.Deleted = 0") +
         visitModeCondition(mode) + notEditing(editing, values);
     QSqlQuery query = ExecuteSql(DataConnection(), sql, values);
     if (!query.next()) return std::nullopt;

@@ -47,7 +47,7 @@ QStringList createIndexSql(const TableDef& table) {
     QStringList statements;
     for (const QStringList& columns : table.indexes)
         statements << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%3)")
-                          .arg(table.name, columns.join(QLatin1Char('_')),
+                          .arg(table.name, columns.join(QLatin1Char('_')).remove(QLatin1Char(' ')),
                                columns.join(QStringLiteral(", ")));
     return statements;
 }

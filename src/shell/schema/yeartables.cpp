@@ -295,8 +295,9 @@ void visitTables(std::vector<TableDef>& t) {
               {"TransactionNumber", "MainHospitalCode", "SubHospitalCode", "IDCardNumber"}));
     // A person's visits by time (the repeat-visit, numbering and duplicate checks)
     // and the visit list's order.
-    t.back().indexes = {{QStringLiteral("IDCardNumber"), QStringLiteral("AdmitDate")},
-                        {QStringLiteral("SubHospitalCode"), QStringLiteral("TransactionNumber")}};
+    t.back().indexes = {
+        {QStringLiteral("IDCardNumber"), QStringLiteral("AdmitDate")},
+        {QStringLiteral("SubHospitalCode"), QStringLiteral("TransactionNumber DESC")}};
     t.push_back(table("OutpatientDiagnosisDtl2", outpatientDiagnosisColumns(),
                       {"TransactionNumber", "MainHospitalCode", "SubHospitalCode", "IDCardNumber",
                        "DiagnosisNumber"}));

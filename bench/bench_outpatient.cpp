@@ -1,0 +1,358 @@
+// Times the per-visit outpatient window's steps on a service year holding many
+// visits (100,000 unless given), each beside the same statements run bare on the
+// same SQLite file in the same run: opening the window, saving one visit (header,
+// 3 diagnoses, 2 procedures, 5 charge rows), the repeat-visit, numbering and
+// duplicate checks, loading a visit and the list of the mode's visits.
+// Prints milliseconds; asserts nothing.
+// Usage: bench_outpatient [visits]
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/picklist/picklist.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "outpatient/visits/frmoutpatient2.h"
+#include "outpatient/visits/visitchecks.h"
+#include "outpatient/visits/visitrecord.h"
+#include "shell/schema/schema.h"
+#include "shell/schema/schemacolumnfacts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vx;
+using namespace vx::visits;
+
+namespace {
+
+const QString kMain = QStringLiteral("110000001");
+const QString kSub = QStringLiteral("110000002S");
+const QString kSetup = QStringLiteral("BenchSetup");
+constexpr int kCards = 20000;
+
+void fail(const QString& what) {
+    std::fprintf(stderr, "bench_outpatient: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+void run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) fail(sql + QStringLiteral(": ") + q.lastError().text());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) fail(sql + QStringLiteral(": ") + q.lastError().text());
+}
+
+QString card(int i) {
+    return QStringLiteral("1%1").arg(i % kCards, 12, 10, QLatin1Char('0'));
+}
+
+QDateTime visitTime(int i) {
+    // Spread over the year, ten minutes apart for each card.
+    return QDateTime(QDate(2024, 1, 1).addDays(i / kCards * 3 % 360), QTime(7, 0))
+        .addSecs(60 * ((i / kCards) % 50) * 10);
+}
+
+void makeYear(const QString& systemPath, const QString& yearPath, int visits) {
+    {
+        QSqlDatabase sys = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSetup);
+        sys.setDatabaseName(systemPath);
+        QString error;
+        if (!sys.open() || !schema::createSystemSchemaSqlite(sys, &error)) fail(error);
+        sys.close();
+    }
+    QSqlDatabase::removeDatabase(kSetup);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kSetup);
+    db.setDatabaseName(yearPath);
+    QString error;
+    if (!db.open() || !schema::createYearSchemaSqlite(db, &error)) fail(error);
+    run(db, QStringLiteral("INSERT INTO Users (UserName, Password) VALUES ('BENCH', 'x')"));
+    run(db, QStringLiteral("INSERT INTO UserPrivilege (UserName, Form64, Form12, Form13) VALUES "
+                           "('BENCH', 3, 3, 3)"));
+    run(db, QStringLiteral("INSERT INTO MainHospital (MainHospitalCode, FullName) VALUES (?, 'M')"),
+        {kMain});
+    run(db,
+        QStringLiteral("INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
+                       "FullName, ThisHospital) VALUES (?, ?, 'SUB', 'S', 1)"),
+        {kSub, kMain});
+    run(db, QStringLiteral(
+                "INSERT INTO ICD10 (ICD10Code, Description, IsLocked) VALUES ('J00', 'J', 0)"));
+    run(db, QStringLiteral("INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D1', 'Doctor')"));
+    db.transaction();
+    QSqlQuery header(db);
+    header.prepare(QStringLiteral(
+        "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, NumOfService, HN, Sex, Status, Name, AdmitDate, TotalSocialPaid, "
+        "GrandTotal, "
+        "Deleted, Exported) VALUES (?, ?, ?, ?, 1, 'HN', '1', '0', 'Name', ?, 100, 100, 0, 0)"));
+    QSqlQuery diagnosis(db);
+    diagnosis.prepare(QStringLiteral(
+        "INSERT INTO OutpatientDiagnosisDtl2 VALUES (?, ?, ?, ?, 0, 'J00', NULL, 'D1')"));
+    QSqlQuery charge(db);
+    charge.prepare(
+        QStringLiteral("INSERT INTO OutpatientChargesDtl2 VALUES (?, ?, ?, ?, '1', 100, 0, 0)"));
+    for (int i = 1; i <= visits; ++i) {
+        const QVariantList key{i, kMain, kSub, card(i)};
+        for (const QVariant& v : key) header.addBindValue(v);
+        header.addBindValue(visitTime(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        if (!header.exec()) fail(header.lastError().text());
+        for (QSqlQuery* q : {&diagnosis, &charge}) {
+            for (const QVariant& v : key) q->addBindValue(v);
+            if (!q->exec()) fail(q->lastError().text());
+        }
+    }
+    run(db, QStringLiteral("INSERT INTO GenerateTransaction VALUES ('Outpatient', ?, ?, ?)"),
+        {kSub, kSub, visits});
+    db.commit();
+    db.close();
+    QSqlDatabase::removeDatabase(kSetup);
+}
+
+double timeIt(int repeats, const std::function<void(int)>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < repeats; ++i) step(i);
+    return double(timer.nsecsElapsed()) / 1e6 / repeats;
+}
+
+void print(const char* what, double ours, double bare) {
+    std::printf("%-34s %10.2f ms %10.2f ms %7.2fx\n", what, ours, bare, bare > 0 ? ours / bare : 0);
+}
+
+VisitRecord benchVisit(int i) {
+    VisitRecord r;
+    r.key = {0, kMain, kSub, QStringLiteral("9%1").arg(i, 12, 10, QLatin1Char('0'))};
+    r.numOfService = 1;
+    r.hn = QStringLiteral("HN");
+    r.sex = QStringLiteral("1");
+    r.name = QStringLiteral("Bench");
+    r.admitDate = QDateTime(QDate(2024, 6, 1), QTime(9, 0));
+    r.diagnoses = {{QStringLiteral("J00"), {}, {}, QStringLiteral("D1"), {}},
+                   {QStringLiteral("J00"), {}, {}, QStringLiteral("D1"), {}},
+                   {QStringLiteral("J00"), {}, {}, QStringLiteral("D1"), {}}};
+    r.procedures = {{QStringLiteral("99.99"), {}, QStringLiteral("D1"), {}, {}},
+                    {QStringLiteral("66.39"), {}, QStringLiteral("D1"), {}, {}}};
+    r.charges = QList<VisitCharge>(kFeeRows);
+    for (int c = 0; c < 5; ++c) r.charges[c] = {10000, 100, 0};
+    r.totalSocial = 50000;
+    r.grandTotal = 50500;
+    return r;
+}
+
+// The statements of one save, prepared and run bare in one transaction.
+void bareSave(const QSqlDatabase& db, int i) {
+    const QString cardNumber = QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0'));
+    run(db, QStringLiteral("BEGIN IMMEDIATE"));
+    run(db,
+        QStringLiteral("SELECT * FROM OutpatientHdr2 WHERE TransactionNumber = 0 AND "
+                       "MainHospitalCode = ? AND SubHospitalCode = ? AND IDCardNumber = ?"),
+        {kMain, kSub, cardNumber});
+    QSqlQuery number(db);
+    number.exec(
+        QStringLiteral("SELECT TransactionNumber FROM GenerateTransaction WHERE TableName "
+                       "= 'Outpatient'"));
+    number.next();
+    const int n = number.value(0).toInt() + 1;
+    number.finish();
+    run(db,
+        QStringLiteral("UPDATE GenerateTransaction SET TransactionNumber = ? WHERE TableName "
+                       "= 'Outpatient'"),
+        {n});
+    const QVariantList key{n, kMain, kSub, cardNumber};
+    run(db,
+        QStringLiteral("INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, "
+                       "SubHospitalCode, IDCardNumber, AdmitDate, Deleted) VALUES (?, ?, ?, "
+                       "?, '2024-06-01 09:00:00', 0)"),
+        key);
+    for (int d = 0; d < 3; ++d)
+        run(db,
+            QStringLiteral(
+                "INSERT INTO OutpatientDiagnosisDtl2 VALUES (?, ?, ?, ?, ?, 'J00', NULL, 'D1')"),
+            key + QVariantList{d});
+    for (int p = 0; p < 2; ++p)
+        run(db,
+            QStringLiteral("INSERT INTO OutpatientSurgeryDtl2 VALUES (?, ?, ?, ?, ?, '99.99', "
+                           "'2024-06-01', 'D1')"),
+            key + QVariantList{p});
+    for (int c = 0; c < 5; ++c)
+        run(db,
+            QStringLiteral("INSERT INTO OutpatientChargesDtl2 VALUES (?, ?, ?, ?, ?, 100, 1, 0)"),
+            key + QVariantList{QString::number(c + 1)});
+    run(db, QStringLiteral("COMMIT"));
+}
+
+int readAll(QSqlQuery& q) {
+    int rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < 8; ++c) q.value(c);
+        ++rows;
+    }
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTemporaryDir dir;
+    InitMessages();
+    InitGlobals(kEditionNetwork, dir.path());
+    schema::InstallSchemaColumnFacts();
+    state().CurrentUser = QStringLiteral("BENCH");
+    state().CurrentServiceYear = QStringLiteral("2567");
+    state().ServiceYearNumber = 2024;
+    state().ThisSubHospitalCode = kSub;
+    const QString yearPath = dir.filePath(QStringLiteral("ZRN_Data.mdb"));
+    QElapsedTimer fill;
+    fill.start();
+    makeYear(dir.filePath(QStringLiteral("ZRN_System.MDB")), yearPath, visits);
+    std::printf("%d visits generated in %.1f s\n", visits, fill.nsecsElapsed() / 1e9);
+    OpenSqliteConnection(kSystemConnection, dir.filePath(QStringLiteral("ZRN_System.MDB")));
+    const QSqlDatabase db = OpenSqliteConnection(kDataConnection, yearPath);
+    std::printf("%-34s %13s %13s %8s\n", "step", "window", "bare", "ratio");
+
+    try {
+        state().LastFormKey = QStringLiteral("FormOutpatient2");
+        const double open = timeIt(5, [](int) {
+            auto* w = new FrmOutpatient2;
+            w->show();
+            QCoreApplication::processEvents();
+            delete w;
+        });
+        const double openBare = timeIt(5, [&](int) {
+            QSqlQuery q(db);
+            q.exec(
+                QStringLiteral("SELECT Sh.MainHospitalCode, Mh.FullName, Sh.SubHospitalCode, "
+                               "Sh.FullName, Sh.HospitalType FROM SubHospital Sh LEFT JOIN "
+                               "MainHospital Mh ON Sh.MainHospitalCode = Mh.MainHospitalCode "
+                               "WHERE Sh.ThisHospital = 1 AND Sh.HospitalType <> 'MAIN'"));
+            while (q.next()) {
+            }
+            q.exec(QStringLiteral("SELECT * FROM MedicalOutpatientServiceFee"));
+            while (q.next()) {
+            }
+        });
+        print("open the window", open, openBare);
+
+        const double save = timeIt(50, [](int i) {
+            VisitRecord r = benchVisit(i);
+            if (SaveVisit(r) != SaveOutcome::Saved) fail(QStringLiteral("save failed"));
+        });
+        const double saveBare = timeIt(50, [&](int i) { bareSave(db, i); });
+        print("save one visit", save, saveBare);
+
+        const QDateTime at = visitTime(12345);
+        const QString person = card(12345);
+        const double within = timeIt(500, [&](int) { HasVisitWithin30Minutes(person, at, {}); });
+        const double withinBare = timeIt(500, [&](int) {
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("SELECT 1 FROM OutpatientHdr2 WHERE IDCardNumber = ? AND "
+                               "AdmitDate >= ? AND AdmitDate <= ? AND Deleted = 0"));
+            q.addBindValue(person);
+            q.addBindValue(at.addSecs(-1800).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            q.addBindValue(at.addSecs(1800).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            q.exec();
+            q.next();
+        });
+        print("30-minute check", within, withinBare);
+
+        const double duplicate =
+            timeIt(500, [&](int) { FindDuplicate(VisitMode::Visit, person, kSub, at, {}); });
+        const double duplicateBare = timeIt(500, [&](int) {
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("SELECT TransactionNumber FROM OutpatientHdr2 WHERE "
+                               "IDCardNumber = ? AND SubHospitalCode || '' = ? AND AdmitDate = ? "
+                               "AND Deleted = 0 AND (Status IS NULL OR Status <> '2')"));
+            q.addBindValue(person);
+            q.addBindValue(kSub);
+            q.addBindValue(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            q.exec();
+            q.next();
+        });
+        print("duplicate check", duplicate, duplicateBare);
+
+        const double numbering = timeIt(
+            500, [&](int) { ComputeNumOfService(VisitMode::Visit, person, kSub, at.date(), {}); });
+        const double numberingBare = timeIt(500, [&](int) {
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("SELECT COUNT(*) FROM OutpatientHdr2 WHERE IDCardNumber = ? "
+                               "AND Deleted = 0 AND SubHospitalCode || '' = ? AND AdmitDate >= ? "
+                               "AND AdmitDate < ?"));
+            q.addBindValue(person);
+            q.addBindValue(kSub);
+            q.addBindValue(at.date().toString(Qt::ISODate));
+            q.addBindValue(at.date().addDays(1).toString(Qt::ISODate));
+            q.exec();
+            q.next();
+        });
+        print("visit number", numbering, numberingBare);
+
+        const VisitKey key{12345, kMain, kSub, person};
+        const double load = timeIt(200, [&](int) {
+            VisitRecord r;
+            LoadVisit(key, VisitMode::Visit, r);
+        });
+        const double loadBare = timeIt(200, [&](int) {
+            for (const char* table : {"OutpatientHdr2", "OutpatientDiagnosisDtl2",
+                                      "OutpatientSurgeryDtl2", "OutpatientChargesDtl2"}) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT * FROM ") + QLatin1String(table) +
+                          QStringLiteral(" WHERE TransactionNumber = ? AND MainHospitalCode = ? "
+                                         "AND SubHospitalCode = ? AND IDCardNumber = ?"));
+                for (const QVariant& v : QVariantList{key.number, kMain, kSub, person})
+                    q.addBindValue(v);
+                q.exec();
+                while (q.next()) {
+                }
+            }
+        });
+        print("load a visit", load, loadBare);
+
+        // The list: the pick list over every visit of the mode, closed at once.
+        Prompt::setHandler([](const PromptRequest& request) {
+            PromptAnswer answer;
+            if (request.dialog) request.dialog->reject();
+            return answer;
+        });
+        int listed = 0;
+        const double list = timeIt(3, [&](int) {
+            QVariantList row;
+            ShowPickList(false, VisitListSql(VisitMode::Visit), {}, row, {}, true, 8, 0, 0,
+                         QStringLiteral("FormTemp"), QString());
+        });
+        Prompt::setHandler({});
+        // The list reads a page at a time: bare, the same first page.
+        const double listBare = timeIt(3, [&](int) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(VisitListSql(VisitMode::Visit) + QStringLiteral(" LIMIT 1001 OFFSET 0"));
+            readAll(q);
+        });
+        const double allBare = timeIt(3, [&](int) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(VisitListSql(VisitMode::Visit));
+            listed = readAll(q);
+        });
+        print("list the mode's visits", list, listBare);
+        std::printf("(every one of the %d listed visits read bare: %.2f ms)\n", listed, allBare);
+    } catch (const DataError& error) {
+        fail(error.messageText() + QStringLiteral(" ") + error.description());
+    }
+    CloseConnection(kDataConnection);
+    CloseConnection(kSystemConnection);
+    return 0;
+}

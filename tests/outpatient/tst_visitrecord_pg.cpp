@@ -1,0 +1,158 @@
+#include "core/data/connections.h"
+#include "core/state/sharedstate.h"
+#include "outpatient/visits/visitchecks.h"
+#include "outpatient/visits/visitrecord.h"
+#include "shell/schema/schema.h"
+#include "support/testenv.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <memory>
+
+using namespace vx;
+using namespace vx::visits;
+
+namespace {
+
+// A year of this test's own, so that the other server tests never meet it.
+const QString kYear = "2542";
+const QString kMain = "110000001";
+const QString kSub = "110000002S";
+const QString kCard = "1234567890123";
+
+bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    bool done = false;
+    if (values.isEmpty()) {
+        done = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (const QVariant& v : values) q.addBindValue(v);
+        done = q.exec();
+    }
+    if (done) return true;
+    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    return false;
+}
+
+QString value(const QString& sql) {
+    QSqlQuery q(DataConnection());
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QString("<none>");
+}
+
+}  // namespace
+
+// The agency keeps its years on the server: the visit's save, load, checks,
+// list and delete speak its dialect too.
+class VisitRecordPgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void visitRoadOnTheServer();
+
+private:
+    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+};
+
+void VisitRecordPgTest::initTestCase() {
+    if (!vxtest::pgAvailable()) {
+        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
+        QSKIP("no PostgreSQL test server");
+    }
+    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
+    InitMessages();
+    const vxtest::PgServer server = vxtest::pgServer();
+    PgTarget target;
+    target.host = server.host;
+    target.port = server.port;
+    target.user = server.user;
+    target.password = server.password;
+    target.database = server.database;
+    target.schema = kYear;
+    {
+        PgTarget plain = target;
+        plain.schema.clear();
+        QSqlDatabase setup = OpenPgConnection("setup", plain);
+        run(setup, "SET client_min_messages TO WARNING");
+        QVERIFY(run(setup, QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear)));
+        QString error;
+        QVERIFY2(schema::createYearSchemaPg(setup, kYear, &error), qPrintable(error));
+    }
+    CloseConnection("setup");
+    OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
+    OpenPgConnection(kDataConnection, target);
+    QVERIFY(run(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
+    QVERIFY(run(DataConnection(),
+                "INSERT INTO UserPrivilege (UserName, Form64, Form12) VALUES ('CLERK', 3, 3)"));
+    QVERIFY(run(DataConnection(),
+                "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
+                "FullName) VALUES (?, ?, 'SUB', 'รพ.ลูกข่าย')",
+                {kSub, kMain}));
+    QVERIFY(run(DataConnection(),
+                "INSERT INTO ICD10 (ICD10Code, Description, IsLocked) VALUES ('J00', 'หวัด', 0)"));
+    state().CurrentUser = "CLERK";
+    state().ThisSubHospitalCode = kMain;
+}
+
+void VisitRecordPgTest::cleanupTestCase() {
+    if (!QSqlDatabase::contains(kDataConnection)) return;
+    run(DataConnection(), "SET client_min_messages TO WARNING");
+    run(DataConnection(), QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear));
+    CloseConnection(kDataConnection);
+    CloseConnection(kSystemConnection);
+}
+
+void VisitRecordPgTest::visitRoadOnTheServer() {
+    const QDateTime at(QDate(2024, 3, 14), QTime(10, 0));
+    VisitRecord r;
+    r.key = {0, kMain, kSub, kCard};
+    r.hn = "HN'1";
+    r.sex = "2";
+    r.birthDate = QDate(1990, 1, 2);
+    r.admitDate = at;
+    r.diagnoses = {{"J00", "", "", "D1", ""}, {}, {"J00", "", "", "D1", ""}};
+    r.charges = QList<VisitCharge>(kFeeRows);
+    r.charges[9] = {123456, 0, 1};
+    r.totalSocial = 123456;
+    r.grandTotal = 123457;
+    QCOMPARE(SaveVisit(r), SaveOutcome::Saved);
+    QCOMPARE(r.key.number, 1);
+    QCOMPARE(value("SELECT AdmitDate FROM OutpatientHdr2"), QString("2024-03-14T10:00:00.000"));
+    QCOMPARE(value("SELECT TotalSocialPaid FROM OutpatientHdr2").toDouble(), 1234.56);
+    QCOMPARE(value("SELECT string_agg(DiagnosisNumber::text, ',' ORDER BY DiagnosisNumber) FROM "
+                   "OutpatientDiagnosisDtl2"),
+             QString("0,2"));
+
+    VisitRecord loaded;
+    QVERIFY(LoadVisit(r.key, VisitMode::Visit, loaded));
+    QCOMPARE(loaded.admitDate, at);
+    QCOMPARE(loaded.diagnoses.size(), 2);
+    QCOMPARE(loaded.diagnoses.at(0).description, QString("หวัด"));
+    QCOMPARE(loaded.charges.at(9).social, 123456);
+    QCOMPARE(loaded.subHospitalName, QString("รพ.ลูกข่าย"));
+
+    QVERIFY(HasVisitWithin30Minutes(kCard, at.addSecs(30 * 60), {}));
+    QVERIFY(!HasVisitWithin30Minutes(kCard, at.addSecs(31 * 60), {}));
+    QVERIFY(!HasVisitWithin30Minutes(kCard, at, r.key));
+    QCOMPARE(ComputeNumOfService(VisitMode::Visit, kCard, kSub, at.date(), {}), 2);
+    QVERIFY(FindDuplicate(VisitMode::Visit, kCard, kSub, at, {}));
+    QVERIFY(!FindDuplicate(VisitMode::Sterilize, kCard, kSub, at, {}));
+
+    QSqlQuery list(DataConnection());
+    QVERIFY(list.exec(VisitListSql(VisitMode::Visit)));
+    QVERIFY(list.next());
+    QCOMPARE(list.value(2).toString(), QString("รพ.ลูกข่าย"));
+
+    r.hn = "HN2";
+    QCOMPARE(SaveVisit(r), SaveOutcome::Saved);
+    QCOMPARE(value("SELECT COUNT(*) || HN FROM OutpatientHdr2 GROUP BY HN"), QString("1HN2"));
+    QVERIFY(DeleteVisit(r.key, "FormOutpatient2"));
+    QCOMPARE(value("SELECT Deleted FROM OutpatientHdr2"), QString("1"));
+}
+
+QTEST_MAIN(VisitRecordPgTest)
+#include "tst_visitrecord_pg.moc"
