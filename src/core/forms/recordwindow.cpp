@@ -300,7 +300,7 @@ void RecordWindow::SaveCommand() {
     int fieldId = currentField_;
     if (SaveRecord(fieldId)) {
         int newId = currentField_;
-        StartNew(newId);
+        if (startsNewAfterSave()) StartNew(newId);
         if (hasRowGrids()) justSaved_ = true;
         fieldId = currentField_;
     }

@@ -123,6 +123,9 @@ protected:
     virtual void FieldLeft(int fieldId) { Q_UNUSED(fieldId); }
     // The toolbar indexes beyond 1, 2 and 3 the window handles.
     virtual QSet<int> extraToolbarIndexes() const { return {}; }
+    // Whether a successful Save command starts a new record; a window whose save
+    // reloads its own contents says no.
+    virtual bool startsNewAfterSave() const { return true; }
     // Windows with row grids keep the just-saved flag.
     virtual bool hasRowGrids() const { return false; }
     // Multi-line boxes grow to three times their height while being edited.

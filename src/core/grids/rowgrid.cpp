@@ -40,10 +40,13 @@ RowGrid::RowGrid(RecordWindow* host, int gridIndex, const QList<GridColumn>& col
       visible_(std::max(options.visibleRows, 1)),
       pitchTwips_(options.rowPitchTwips),
       withPointer_(options.rowPointer),
+      listOnly_(options.listOnly),
+      numberWithStop_(options.numberWithStop),
+
       withButtons_(options.rowButtons) {
     setObjectName(QStringLiteral("Frame_%1").arg(gridIndex));
     setFrameShape(QFrame::StyledPanel);
-    rows_.append(QStringList(columns_.size(), QString()));
+    if (!listOnly_) rows_.append(QStringList(columns_.size(), QString()));
     build();
 }
 
@@ -205,13 +208,16 @@ void RowGrid::PaintRows(int first, int last) {
     for (int i = std::max(first, 0); i <= std::min(last, visible_ - 1); ++i) {
         const int row = top_ + i;
         const bool shown = row < rows_.size();
-        rowLabels_.at(i)->setText(shown ? QStringLiteral(" %1").arg(row + 1) : QString());
+        const QString number = numberWithStop_ ? QStringLiteral(" %1. ") : QStringLiteral(" %1");
+        rowLabels_.at(i)->setText(shown ? number.arg(row + 1) : QString());
+        const bool editable = shown && (!rowEditable || rowEditable(row));
         for (int c = 0; c < columns_.size(); ++c) {
             const QString text = shown ? rows_.at(row).at(c) : QString();
             QWidget* cellWidget = cells_.at(c).at(i);
-            if (auto* edit = qobject_cast<QLineEdit*>(cellWidget))
+            if (auto* edit = qobject_cast<QLineEdit*>(cellWidget)) {
                 edit->setText(text);
-            else if (auto* label = qobject_cast<QLabel*>(cellWidget))
+                if (listOnly_) edit->setEnabled(editable);
+            } else if (auto* label = qobject_cast<QLabel*>(cellWidget))
                 label->setText(text);
         }
     }
@@ -231,7 +237,7 @@ void RowGrid::MoveRowPointer(int visibleRow) {
 }
 
 void RowGrid::ResizeRows(int count) {
-    count = std::max(count, 1);
+    count = std::max(count, listOnly_ ? 0 : 1);
     while (rows_.size() > count) rows_.removeLast();
     while (rows_.size() < count) rows_.append(QStringList(columns_.size(), QString()));
 }
@@ -254,6 +260,7 @@ void RowGrid::ShiftRows(int from, int to, int direction) {
 }
 
 bool RowGrid::IsRowEmpty(int row) const {
+    if (listOnly_) return false;
     return cell(row, 0).isEmpty();
 }
 
@@ -272,7 +279,17 @@ void RowGrid::refuseRow() {
 void RowGrid::setupBar() {
     const bool eventsOn = state().ScrollEventsOn;
     state().ScrollEventsOn = false;
-    SetupRecordScrollBar(bar_, visible_, rowCount());
+    if (listOnly_) {
+        // A list has no 16-bit row limit.
+        const int rows = rowCount();
+        bar_->setMaximum(rows > visible_ ? rows - visible_ : 0);
+        if (rows > visible_) {
+            bar_->setSingleStep(1);
+            bar_->setPageStep(visible_);
+        }
+    } else {
+        SetupRecordScrollBar(bar_, visible_, rowCount());
+    }
     state().ScrollEventsOn = eventsOn;
 }
 
@@ -284,6 +301,10 @@ void RowGrid::appendBlankRow() {
 
 bool RowGrid::CanEnterRow(int visibleRow, bool entering) {
     const int row = top_ + visibleRow;
+    if (listOnly_) {
+        if (entering) MoveRowPointer(visibleRow);
+        return true;
+    }
     if (!entering) {
         if (row == rowCount() - 1 && !IsRowEmpty(row)) {
             appendBlankRow();
@@ -352,7 +373,9 @@ void RowGrid::CellKeyDown(int column, int visibleRow, int& keyCode) {
         return;
     }
     const int row = top_ + visibleRow;
-    if (row >= rowCount() - 1 && IsRowEmpty(row)) {
+    if (listOnly_ && row >= rowCount() - 1) {
+        stay();
+    } else if (row >= rowCount() - 1 && IsRowEmpty(row)) {
         beep();
         stay();
     } else if (visibleRow < visible_ - 1) {
@@ -413,7 +436,7 @@ void RowGrid::DeleteRow() {
 }
 
 void RowGrid::Reset() {
-    ResizeRows(1);
+    ResizeRows(listOnly_ ? 0 : 1);
     ClearRows(0, 0);
     setupBar();
     MoveRowPointer(0);
@@ -427,7 +450,8 @@ void RowGrid::LoadRows(const QList<QStringList>& rows, bool blankTypingRow) {
         row.resize(columns_.size());
         rows_.append(row);
     }
-    if (blankTypingRow || rows_.isEmpty()) rows_.append(QStringList(columns_.size(), QString()));
+    if (!listOnly_ && (blankTypingRow || rows_.isEmpty()))
+        rows_.append(QStringList(columns_.size(), QString()));
     setupBar();
     MoveRowPointer(0);
     SetTopRow(0);

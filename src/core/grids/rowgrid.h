@@ -42,6 +42,12 @@ public:
         bool rowPointer = true;
         // Add, insert and delete buttons beside the scroll bar.
         bool rowButtons = false;
+        // The rows come only from a list: no blank row for typing, every listed
+        // row may be entered and none counts as empty, and the boxes of lines
+        // past the list are disabled.
+        bool listOnly = false;
+        // Row numbers shown as " 1. " rather than " 1".
+        bool numberWithStop = false;
     };
 
     RowGrid(RecordWindow* host, int gridIndex, const QList<GridColumn>& columns,
@@ -70,6 +76,8 @@ public:
     // put its description and dependent cells into the row (an unknown code
     // empties them). The row is repainted afterwards.
     std::function<void(int row, int column)> lookup;
+    // With listOnly: whether the boxes of a listed row take input (all do when unset).
+    std::function<bool(int row)> rowEditable;
 
     void SetTopRow(int topRow);
     void PaintRows(int first, int last);
@@ -126,6 +134,8 @@ private:
     int visible_;
     int pitchTwips_;
     bool withPointer_;
+    bool listOnly_;
+    bool numberWithStop_;
     bool withButtons_;
     QList<int> fieldIds_;
 
