@@ -1,5 +1,6 @@
 #include "imports/importsregistration.h"
 
+#include "exchange/packages/chronicregisterpackage.h"
 #include "imports/hospitallist/hospitallistimport.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
@@ -8,8 +9,7 @@
 namespace vx {
 
 // The carry-over jobs ("FormImportChronicLastYear", "FormImportOtherLastYear",
-// "FormImportOPFromOldData") and the chronic register update
-// ("FormUpdateChronicPatient") are not registered yet: the dispatcher tells the
+// "FormImportOPFromOldData") are not registered yet: the dispatcher tells the
 // user that they are not available.
 void RegisterImportsWindows() {
     RegisterImportJobFrame();
@@ -19,6 +19,19 @@ void RegisterImportsWindows() {
         RegisterImportJob(member.formKey, [&member](ImportProgress& progress) {
             UpdateReferenceTable(member, progress);
         });
+    RegisterImportJob(QStringLiteral("FormUpdateChronicPatient"), [](ImportProgress& progress) {
+        UpdateChronicRegister({[&progress](const QString& title, const QString& filter) {
+                                   return progress.chooseFile(title, filter);
+                               },
+                               [&progress] {
+                                   progress.showWindow();
+                                   progress.setMaximum(100);
+                               },
+                               [&progress](int percent) {
+                                   percent >= 100 ? progress.finish()
+                                                  : progress.report(percent, percent);
+                               }});
+    });
 }
 
 }  // namespace vx

@@ -129,8 +129,8 @@ void ImportJobsTest::noChoiceEndsTheJobUnseen() {
 
 void ImportJobsTest::laterJobsAreNotAvailableYet_data() {
     QTest::addColumn<QString>("key");
-    for (const char* key : {"FormImportChronicLastYear", "FormImportOtherLastYear",
-                            "FormImportOPFromOldData", "FormUpdateChronicPatient"})
+    for (const char* key :
+         {"FormImportChronicLastYear", "FormImportOtherLastYear", "FormImportOPFromOldData"})
         QTest::newRow(key) << key;
 }
 
