@@ -2,7 +2,9 @@
 # beside the executables, so that a fresh build starts.
 set(VEXMIR_TEMPLATE_FILES
     ${VEXMIR_BIN_DIR}/ZRN_Data.MDB
-    ${VEXMIR_BIN_DIR}/ZRN_System.MDB)
+    ${VEXMIR_BIN_DIR}/ZRN_System.MDB
+    ${VEXMIR_BIN_DIR}/ZRN_Transfer.mdb
+    ${VEXMIR_BIN_DIR}/TempRpt.mdb)
 add_custom_command(
     OUTPUT ${VEXMIR_TEMPLATE_FILES}
     COMMAND mktemplates ${VEXMIR_BIN_DIR}

@@ -153,7 +153,7 @@ private slots:
         QStringList views = yearViewNames();
         views.sort();
         QCOMPARE(namesOf(year(), QStringLiteral("view")), views);
-        QCOMPARE(views.size(), 14);
+        QCOMPARE(views.size(), 15);
         expected.clear();
         for (const TableDef& t : systemTables()) expected << t.name;
         expected.sort();

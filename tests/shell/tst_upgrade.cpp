@@ -96,7 +96,7 @@ void UpgradeTest::oldYearBecomesCurrentLayout() {
     QCOMPARE(yeartest::structureDump(oldFile_), yeartest::structureDump(newFile_));
     Db year(oldFile_);
     QCOMPARE(year.value("PRAGMA integrity_check").toString(), QString("ok"));
-    QCOMPARE(year.column("SELECT name FROM sqlite_master WHERE type = 'view'").size(), 14);
+    QCOMPARE(year.column("SELECT name FROM sqlite_master WHERE type = 'view'").size(), 15);
     QCOMPARE(year.column("PRAGMA table_info(ICD10)"), QStringList({"0", "1", "2", "3", "4"}));
 }
 

@@ -1,5 +1,6 @@
-// Writes the database templates of the program folder: the year template and the
-// system database, both made from the schema definition.
+// Writes the database templates of the program folder: the year template, the
+// system database, the monthly transfer template and the exchange summary's
+// report data template, all made from the schema definition.
 // Usage: mktemplates <program folder>
 
 #include "core/state/sharedstate.h"
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     };
     const bool ok = writeTemplate(folder + QStringLiteral("/ZRN_Data.MDB"), year) &&
                     writeTemplate(folder + QStringLiteral("/ZRN_System.MDB"),
-                                  vx::schema::createSystemSchemaSqlite);
+                                  vx::schema::createSystemSchemaSqlite) &&
+                    writeTemplate(folder + QStringLiteral("/ZRN_Transfer.mdb"),
+                                  vx::schema::createTransferSchemaSqlite) &&
+                    writeTemplate(folder + QStringLiteral("/TempRpt.mdb"),
+                                  vx::schema::createReportDataSchemaSqlite);
     return ok ? 0 : 1;
 }

@@ -57,6 +57,33 @@ QString DecodeWindows874(const QByteArray& bytes) {
     return QString::fromUtf8(converter.toUtf8(bytes));
 }
 
+QByteArray EncodeWindows874(const QString& text) {
+    iconv_t handle = iconv_open("CP874", "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1)) return text.toLatin1();
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    char buffer[4096];
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = static_cast<size_t>(utf8.size());
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t done = iconv(handle, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, outPtr - buffer);
+        if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+        // A character the code page lacks becomes '?': skip its UTF-8 bytes.
+        out.append('?');
+        do {
+            ++in;
+            --inLeft;
+        } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    }
+    iconv_close(handle);
+    return out;
+}
+
 QString DecodeThaiText(const QByteArray& bytes) {
     if (bytes.startsWith(kUtf8Mark)) return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -14,4 +14,7 @@ QString DecodeThaiText(const QByteArray& bytes);
 // Windows-874 text as UTF-16; undefined bytes become U+FFFD.
 QString DecodeWindows874(const QByteArray& bytes);
 
+// Text as Thai Windows-874 bytes; a character the code page lacks becomes '?'.
+QByteArray EncodeWindows874(const QString& text);
+
 }  // namespace vx

@@ -105,6 +105,21 @@ bool createSystemSchemaSqlite(QSqlDatabase db, QString* error = nullptr);
 // schema exists already or the name is not a plain word.
 bool createYearSchemaPg(QSqlDatabase db, const QString& schemaName, QString* error = nullptr);
 
+// ---- the exchange files ----
+// The year tables a monthly transfer file carries, in the order they are filled.
+QStringList transferTableNames();
+// The summary queries of a transfer file (year views of the same names).
+QStringList transferViewNames();
+// The transfer file's one description row.
+const TableDef& transferDescriptionTable();
+// The one table of the exchange summary's report data file.
+const TableDef& reportDataTable();
+// The empty transfer template: the transfer tables as the year has them, the
+// description table and the summary queries.
+bool createTransferSchemaSqlite(QSqlDatabase db, QString* error = nullptr);
+// The empty report data template.
+bool createReportDataSchemaSqlite(QSqlDatabase db, QString* error = nullptr);
+
 // ---- starting rows ----
 inline const QString kSupervisorUser = QStringLiteral("SUPERVISOR");
 // Rows of one table, values for its leading columns in template order.

@@ -70,6 +70,13 @@ public:
         return true;
     }
 
+    bool namedViews(const QStringList& names, SqlEngine engine) {
+        for (const QString& name : names)
+            if (!exec(QStringLiteral("CREATE VIEW %1 AS %2").arg(name, yearViewSql(name, engine))))
+                return false;
+        return true;
+    }
+
     bool seeds(const QList<SeedRows>& seeds, Flavour flavour) {
         for (const SeedRows& seed : seeds) {
             const TableDef* table = findTable(seed.table);
@@ -144,6 +151,31 @@ bool createSystemSchemaSqlite(QSqlDatabase db, QString* error) {
     if (!useRollbackJournal(b) || !b.begin()) return false;
     if (!b.tables(systemTables(), Flavour::Access, SqlEngine::Sqlite) ||
         !b.seeds(systemSeedRows(), Flavour::Access))
+        return b.abandon();
+    return b.commit();
+}
+
+bool createTransferSchemaSqlite(QSqlDatabase db, QString* error) {
+    Builder b(db, error);
+    if (!useRollbackJournal(b) || !b.begin()) return false;
+    for (const QString& name : transferTableNames()) {
+        const TableDef* table = findTable(name);
+        if (!table) {
+            b.fail(QStringLiteral("No table ") + name);
+            return b.abandon();
+        }
+        if (!b.exec(createTableSql(*table, Flavour::Access, SqlEngine::Sqlite))) return b.abandon();
+    }
+    if (!b.exec(createTableSql(transferDescriptionTable(), Flavour::Access, SqlEngine::Sqlite)) ||
+        !b.namedViews(transferViewNames(), SqlEngine::Sqlite))
+        return b.abandon();
+    return b.commit();
+}
+
+bool createReportDataSchemaSqlite(QSqlDatabase db, QString* error) {
+    Builder b(db, error);
+    if (!useRollbackJournal(b) || !b.begin()) return false;
+    if (!b.exec(createTableSql(reportDataTable(), Flavour::Access, SqlEngine::Sqlite)))
         return b.abandon();
     return b.commit();
 }

@@ -84,6 +84,20 @@ QString outpatient(const SqlDialect& d) {
            s(", HospitalType");
 }
 
+// The per-visit twin of v_Inpatient: live visits and their money per month and
+// hospital type, read by the exchange summary.
+QString outpatient2(const SqlDialect& d) {
+    const QString month = d.monthOf(s("AdmitDate"));
+    return s("SELECT ") + month +
+           s(" AS ForMonth, COUNT(TransactionNumber) AS NumberOfTransaction, HospitalType, ") +
+           d.sumAmount(s("TotalSocialPaid")) + s(" AS SocialPaid, ") +
+           d.sumAmount(s("TotalPatientPaid")) + s(" AS PatientPaid, ") +
+           d.sumAmount(s("TotalOthersPaid")) + s(" AS OthersPaid, ") +
+           d.sumAmount(s("GrandTotal")) +
+           s(" AS Total FROM OutpatientHdr2 WHERE Deleted = 0 GROUP BY ") + month +
+           s(", HospitalType");
+}
+
 QString topChronic(const SqlDialect&) {
     return topHundred(
         s("SELECT Dtl.DiagnosisCode AS DiagnosisCode, COUNT(*) AS N FROM ChronicDetail AS Dtl"
@@ -164,6 +178,7 @@ const std::vector<View>& views() {
          fixed("SELECT SubHospitalCode, IDCardNumber, AdmitDate, COUNT(*) AS N"
                " FROM OutpatientHdr2 WHERE Deleted = 0"
                " GROUP BY SubHospitalCode, IDCardNumber, AdmitDate HAVING COUNT(*) > 1")},
+        {"v_Outpatient2", outpatient2},
     };
     return all;
 }

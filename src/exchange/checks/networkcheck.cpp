@@ -1,0 +1,137 @@
+#include "exchange/checks/networkcheck.h"
+
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "exchange/checks/transferlog.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace vx {
+
+namespace {
+
+const QString kStays = QStringLiteral(
+    "SELECT f.TransactionNumber, f.IDCardNumber, f.HN, f.AN, f.AdmitDate, f.OutDate, "
+    "EXISTS (SELECT 1 FROM main.InpatientHdr AS y WHERE y.Deleted = 0 "
+    "AND y.SubHospitalCode = f.SubHospitalCode AND y.IDCardNumber = f.IDCardNumber "
+    "AND y.HN = f.HN AND y.AN = f.AN), "
+    "EXISTS (SELECT 1 FROM main.InpatientHdr AS y WHERE y.Deleted = 0 "
+    "AND CAST(strftime('%m', y.OutDate) AS INTEGER) = ? AND y.IDCardNumber = f.IDCardNumber "
+    "AND date(y.AdmitDate) = date(f.AdmitDate) AND date(y.OutDate) = date(f.OutDate)) "
+    "FROM TransferFile.InpatientHdr AS f WHERE f.Deleted = 0 ORDER BY f.rowid");
+
+// The year's live visits of the file's patients, with a status read as a visit
+// when it is missing, kept aside so that each file visit is one indexed look.
+const QStringList kPrepareVisits = {
+    QStringLiteral("DROP TABLE IF EXISTS temp.CheckVisits"),
+    QStringLiteral("CREATE TEMP TABLE CheckVisits AS SELECT IDCardNumber, "
+                   "COALESCE(Status, '0') AS Status, AdmitDate FROM main.OutpatientHdr2 "
+                   "WHERE Deleted = 0 AND IDCardNumber IN "
+                   "(SELECT IDCardNumber FROM TransferFile.OutpatientHdr2 WHERE Deleted = 0)"),
+    QStringLiteral(
+        "CREATE INDEX temp.CheckVisitsKey ON CheckVisits (IDCardNumber, Status, AdmitDate)"),
+};
+
+// C: the same moment to the second; D: another moment within 30 minute
+// boundaries of it.
+const QString kVisits = QStringLiteral(
+    "SELECT f.TransactionNumber, f.IDCardNumber, f.AdmitDate, "
+    "EXISTS (SELECT 1 FROM temp.CheckVisits AS y WHERE y.IDCardNumber = f.IDCardNumber "
+    "AND y.Status = COALESCE(f.Status, '0') AND y.AdmitDate = f.AdmitDate), "
+    "EXISTS (SELECT 1 FROM temp.CheckVisits AS y WHERE y.IDCardNumber = f.IDCardNumber "
+    "AND y.Status = COALESCE(f.Status, '0') AND y.AdmitDate <> f.AdmitDate "
+    "AND y.AdmitDate BETWEEN datetime(f.AdmitDate, '-31 minutes') "
+    "AND datetime(f.AdmitDate, '+31 minutes') "
+    "AND CAST(strftime('%s', y.AdmitDate) AS INTEGER) / 60 - "
+    "CAST(strftime('%s', f.AdmitDate) AS INTEGER) / 60 BETWEEN -30 AND 30) "
+    "FROM TransferFile.OutpatientHdr2 AS f WHERE f.Deleted = 0 ORDER BY f.rowid");
+
+const QString kPatient = QStringLiteral("- รหัสผู้ประกันตน '");
+const QString kHeld = QStringLiteral("มีการบันทึกการรักษาแล้ว");
+
+struct Flags {
+    bool clean = true;
+    bool error = false;
+};
+
+void writeEntry(TransferLog& log, const QString& number, const QStringList& findings,
+                Flags& flags) {
+    if (findings.isEmpty()) return;
+    log.line(QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '") + number +
+             QLatin1Char('\''));
+    for (const QString& finding : findings) log.line(QStringLiteral("        ") + finding);
+    flags.clean = false;
+}
+
+void checkStays(TransferLog& log, const QDate& month, Flags& flags) {
+    QSqlQuery q = ExecuteSql(DataConnection(), kStays, {month.month()});
+    bool first = true;
+    while (q.next()) {
+        if (first) log.line(QStringLiteral("การนำเข้าบันทึกการให้บริการผู้ป่วยใน"));
+        first = false;
+        const QString card = q.value(1).toString();
+        QStringList findings;
+        if (q.value(6).toBool())
+            findings << kPatient + card + QStringLiteral("'  HN ") + q.value(2).toString() +
+                            QStringLiteral(" AN ") + q.value(3).toString() + QStringLiteral("  ") +
+                            kHeld;
+        if (q.value(7).toBool())
+            findings << kPatient + card + QStringLiteral("'  วันที่รักษา ") +
+                            GeneralDateText(q.value(4)) + QStringLiteral(" วันที่ออก ") +
+                            GeneralDateText(q.value(5)) + QStringLiteral("  ") + kHeld;
+        writeEntry(log, q.value(0).toString(), findings, flags);
+    }
+}
+
+void checkVisits(TransferLog& log, Flags& flags) {
+    for (const QString& statement : kPrepareVisits) ExecuteSql(DataConnection(), statement);
+    QSqlQuery q = ExecuteSql(DataConnection(), kVisits);
+    bool first = true;
+    while (q.next()) {
+        if (first) log.line(QStringLiteral("การนำเข้าบันทึกการให้บริการผู้ป่วยนอกรายบุคคล"));
+        first = false;
+        const QString held = kPatient + q.value(1).toString() + QStringLiteral("' วันที่รักษา  ") +
+                             GeneralDateText(q.value(2)) + QLatin1Char(' ') + kHeld;
+        QStringList findings;
+        if (q.value(3).toBool()) findings << held;
+        if (q.value(4).toBool()) {
+            findings << held + QStringLiteral(" ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
+            flags.error = true;
+        }
+        writeEntry(log, q.value(0).toString(), findings, flags);
+    }
+    q.finish();
+    ExecuteSql(DataConnection(), QStringLiteral("DROP TABLE IF EXISTS temp.CheckVisits"));
+}
+
+const QString kCheckMessage = QStringLiteral("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '");
+
+}  // namespace
+
+bool CheckNetworkImport(const QDate& month) {
+    TransferLog log;
+    Flags flags;
+    checkStays(log, month, flags);
+    checkVisits(log, flags);
+    if (flags.error) {
+        log.close();
+        PlatformMessageBox(kCheckMessage + TransferLog::namedInMessage(), QStringLiteral("Import"),
+                           QStringLiteral("critical"), {QStringLiteral("Ok")});
+        return false;
+    }
+    if (flags.clean) {
+        log.complete();
+        return true;
+    }
+    log.close();
+    const QString answer =
+        PlatformMessageBox(kCheckMessage + TransferLog::namedInMessage() +
+                               QStringLiteral("\nต้องการนำข้อมูลทั้งหมดเข้าโดยข้อมูลที่ซ้ำจะแทนที่ข้อมูลเดิมหรือไม่"),
+                           QStringLiteral("Import"), QStringLiteral("question"),
+                           {QStringLiteral("Ok"), QStringLiteral("Cancel")});
+    return answer == QLatin1String("Ok");
+}
+
+}  // namespace vx

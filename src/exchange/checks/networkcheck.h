@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace vx {
+
+// The schema name under which a network hospital's transfer database is
+// attached to the data connection while it is checked and merged.
+inline const QString kTransferSchema = QStringLiteral("TransferFile");
+
+// The check of a network hospital's file before the merge. Compares the file's
+// live stays and visits (attached to DataConnection as kTransferSchema) with the
+// live records of the open year, writes TransferLog.txt and decides: true when
+// nothing was found, or when only records already held were found and the user
+// agreed to replace them; false after a repeat visit within 30 minutes or a
+// refusal. A year visit without a status counts as a visit (status "0"), as the
+// merge reads it. Changes no table. Throws DataError when a query fails.
+bool CheckNetworkImport(const QDate& month);
+
+}  // namespace vx

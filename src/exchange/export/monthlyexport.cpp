@@ -1,0 +1,197 @@
+#include "exchange/export/monthlyexport.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "core/values/hospitalcodes.h"
+#include "exchange/transfer/exchangemonth.h"
+#include "exchange/transfer/transferfill.h"
+#include "shell/serviceyear/yeardb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace vx {
+
+namespace {
+
+const QString kWorkingConnection = QStringLiteral("ExchangeWorkingDatabase");
+// The last service year of monthly outpatient totals (2547, Gregorian 2004).
+constexpr int kLastMonthlyYear = 2004;
+
+bool isCentral(const ExportRequest& r) {
+    return r.scope != TransferScope::Network;
+}
+
+QString bilingual(const QString& english, const QString& thai) {
+    return state().LanguageFlag == 1 ? thai : english;
+}
+
+QString failureText(const ExportRequest& r) {
+    return isCentral(r) ? QStringLiteral("การส่งข้อมูลส่วนกลางไม่สมบูรณ์")
+                        : QStringLiteral("การส่งข้อมูลไปยังโรงพยาบาลหลักไม่สมบูรณ์");
+}
+
+void showFailure(const ExportRequest& r, const QString& reason = QString()) {
+    QString text = failureText(r);
+    if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+    PlatformMessageBox(text, isCentral(r) ? QStringLiteral("ZRN") : QString(),
+                       QStringLiteral("critical"));
+}
+
+void showCancelled(const ExportRequest& r, const QString& reason) {
+    if (!isCentral(r)) return showFailure(r, reason);
+    QString text = bilingual(QStringLiteral("Export Data to Main Hospital has been canceled ...."),
+                             QStringLiteral("การส่งข้อมูลไปยังส่วนกลางถูกยกเลิก"));
+    if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+    PlatformMessageBox(text, QString(), QStringLiteral("critical"));
+}
+
+void showSent(const ExportRequest& r) {
+    PlatformMessageBox(
+        bilingual(QStringLiteral("Export Data to Main Hospital completed ...."),
+                  isCentral(r) ? QStringLiteral("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว")
+                               : QStringLiteral("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว")),
+        QString(), QStringLiteral("information"));
+}
+
+// This hospital's own row and its main hospital's name.
+TransferDescription ownRow(const ExportRequest& r) {
+    const QString typeTest = isCentral(r) ? QStringLiteral("s.HospitalType = 'MAIN'")
+                                          : QStringLiteral("s.HospitalType <> 'MAIN'");
+    QSqlQuery q = ExecuteSql(
+        DataConnection(),
+        QStringLiteral("SELECT s.MainHospitalCode, m.FullName, s.SubHospitalCode, s.FullName, "
+                       "s.HospitalType FROM SubHospital AS s LEFT JOIN MainHospital AS m "
+                       "ON m.MainHospitalCode = s.MainHospitalCode "
+                       "WHERE s.ThisHospital = 1 AND ") +
+            typeTest);
+    if (!q.next())
+        RaiseDataError(DataErrorNumber::NoCurrentRow,
+                       QStringLiteral("This hospital's own record is missing."));
+    TransferDescription d;
+    d.month = DescriptionMonthText(r.month);
+    d.mainHospitalCode = q.value(0).toString();
+    d.mainHospitalName = q.value(1).toString();
+    d.subHospitalCode = q.value(2).toString();
+    d.subHospitalName = q.value(3).toString();
+    d.hospitalType = isCentral(r) ? QStringLiteral("MAIN") : q.value(4).toString();
+    d.description = ScopeDescription(r.scope);
+    return d;
+}
+
+QString baseName(const ExportRequest& r, const TransferDescription& own) {
+    if (!isCentral(r)) return NetworkBaseName(own.subHospitalCode, r.month);
+    return CentralBaseName(HospitalCode9To7(own.mainHospitalCode), own.mainHospitalCode, r.month,
+                           r.scope, r.hospitalCode);
+}
+
+QString progressCaption(const QString& table) {
+    if (table == QLatin1String("OutpatientHdr2")) return QStringLiteral("EndIOutpatientHdr2");
+    if (table == QLatin1String("OutpatientChargesDtl2"))
+        return QStringLiteral("EndOutpatientChargesDtl");
+    return QStringLiteral("End") + table;
+}
+
+void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
+                         const TransferDescription& own) {
+    TransferContent content{r.scope, r.month, r.hospitalCode,
+                            state().ServiceYearNumber > kLastMonthlyYear};
+    if (!isCentral(r)) content.perVisitYear = true;
+    try {
+        FillTransferDatabase(OpenSqliteConnection(kWorkingConnection, databasePath),
+                             YearFilePath(state().YearDbName), content, own,
+                             [&r](const QString& table) {
+                                 if (r.progress) r.progress(progressCaption(table));
+                             });
+    } catch (...) {
+        CloseConnection(kWorkingConnection);
+        throw;
+    }
+    CloseConnection(kWorkingConnection);
+}
+
+// Both copies in place, or neither.
+bool deliver(const QString& zip, const QStringList& targets, QString* reason) {
+    QStringList done;
+    for (const QString& target : targets) {
+        if (!CopyWholeFile(zip, target, reason)) {
+            for (const QString& copy : done) QFile::remove(copy);
+            return false;
+        }
+        done << target;
+    }
+    return true;
+}
+
+}  // namespace
+
+ExportOutcome RunMonthlyExport(const ExportRequest& r) {
+    ExportOutcome outcome;
+    TransferDescription own;
+    QString base;
+    try {
+        own = ownRow(r);
+        base = baseName(r, own);
+    } catch (const DataError& error) {
+        showFailure(r, error.description());
+        return outcome;
+    }
+    const QString work = MakeWorkSubfolder(QStringLiteral("export"));
+    const QString templateFile = state().AppFolder + QStringLiteral("/ZRN_Transfer.mdb");
+    outcome.databasePath = work + QLatin1Char('/') + base + QStringLiteral(".mdb");
+    const QString zip = work + QLatin1Char('/') + base + QStringLiteral(".zip");
+    if (work.isEmpty() || !QFile::copy(templateFile, outcome.databasePath)) {
+        outcome.databasePath.clear();
+        showFailure(r, QStringLiteral("Could not find file '") + templateFile + QLatin1Char('\''));
+        return outcome;
+    }
+    QFile(outcome.databasePath)
+        .setPermissions(QFile(outcome.databasePath).permissions() | QFileDevice::WriteOwner);
+    if (r.progress) r.progress(QString());
+    try {
+        fillWorkingDatabase(r, outcome.databasePath, own);
+    } catch (const DataError& error) {
+        showFailure(r, error.description());
+        return outcome;
+    }
+    if (r.progress) r.progress(QString());
+    QString reason;
+    if (!ZipTransferDatabase(outcome.databasePath, zip, &reason)) {
+        QFile::remove(zip);
+        showFailure(r, reason);
+        return outcome;
+    }
+    if (isCentral(r))
+        PlatformMessageBox(QStringLiteral("กำลังอยู่ระหว่างการส่งข้อมูล\nกรุณารอสักครู่"),
+                           QStringLiteral("Please Wait"), QStringLiteral("warning"));
+    const QString zipName = base + QStringLiteral(".zip");
+    const QStringList targets = {QDir(r.outputFolder).filePath(zipName),
+                                 state().AppFolder + QStringLiteral("/SentData/") + zipName};
+    QDir().mkpath(state().AppFolder + QStringLiteral("/SentData"));
+    const bool delivered = deliver(zip, targets, &reason);
+    QFile::remove(zip);
+    if (!delivered) {
+        showCancelled(r, reason);
+        return outcome;
+    }
+    if (isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear) {
+        try {
+            MarkMonthExported(DataConnection(), {r.scope, r.month, r.hospitalCode,
+                                                 state().ServiceYearNumber > kLastMonthlyYear});
+            if (r.progress) r.progress(QStringLiteral("EndUpdateExported"));
+        } catch (const DataError& error) {
+            for (const QString& copy : targets) QFile::remove(copy);
+            showCancelled(r, error.description());
+            return outcome;
+        }
+    }
+    outcome.sent = true;
+    showSent(r);
+    return outcome;
+}
+
+}  // namespace vx

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "exchange/transfer/transferfile.h"
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace vx {
+
+// One month of the open year (DataConnection) sent as a transfer file: a
+// network hospital's month to its main hospital (TransferScope::Network), or a
+// main hospital's month to the agency in one of the three central scopes.
+struct ExportRequest {
+    TransferScope scope = TransferScope::Network;
+    QDate month;           // first day
+    QString outputFolder;  // where the zip is delivered besides SentData
+    QString hospitalCode;  // TransferScope::One
+    // Told each step of a central export ("EndSubHospital" ...).
+    std::function<void(const QString& caption)> progress;
+};
+
+struct ExportOutcome {
+    bool sent = false;
+    // The working database (also after a failure, when it was made); the caller
+    // removes it with RemoveTransferFiles when done with it.
+    QString databasePath;
+};
+
+// Builds, zips, checks and delivers the file; every outcome is shown to the
+// user. The file counts as sent only once its zip reads back whole and both
+// copies are in place; only then does a central export mark the month's
+// per-visit records as sent. A failure delivers nothing and marks nothing.
+ExportOutcome RunMonthlyExport(const ExportRequest& request);
+
+}  // namespace vx

@@ -1,0 +1,229 @@
+#include "exchange/merge/mainmerge.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
+#include "exchange/checks/networkcheck.h"
+#include "exchange/transfer/exchangemonth.h"
+#include "shell/schema/schema.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace vx {
+
+namespace {
+
+const QString kOwnConnection = QStringLiteral("NetworkTransferFile");
+const QString kFileError = QStringLiteral("ไฟล์ที่เลือกผิดพลาด ....");
+const QString kNotOurs = QStringLiteral("ข้อมูลในไฟล์นี้ไม่ใช่ข้อมูลโรงพยาบาลในเครือข่ายของท่าน");
+
+void critical(const QString& text, const QString& caption = QString()) {
+    PlatformMessageBox(text, caption, QStringLiteral("critical"));
+}
+
+bool hasRow(const QString& sql, const QVariantList& values) {
+    QSqlQuery q = ExecuteSql(DataConnection(), sql, values);
+    return q.next();
+}
+
+// Addressed to this main hospital, by one of its network hospitals.
+bool isOurs(const TransferDescription& d) {
+    return hasRow(QStringLiteral("SELECT 1 FROM SubHospital WHERE HospitalType = 'MAIN' "
+                                 "AND SubHospitalCode = ?"),
+                  {d.mainHospitalCode}) &&
+           hasRow(QStringLiteral("SELECT 1 FROM SubHospital WHERE HospitalType = 'SUB' "
+                                 "AND SubHospitalCode = ?"),
+                  {d.subHospitalCode});
+}
+
+TransferDescription readDescription(const QString& databasePath) {
+    SqliteOpenOptions options;
+    options.readOnly = true;
+    TransferDescription row;
+    try {
+        row = ReadTransferDescription(OpenSqliteConnection(kOwnConnection, databasePath, options));
+    } catch (...) {
+        CloseConnection(kOwnConnection);
+        throw;
+    }
+    CloseConnection(kOwnConnection);
+    return row;
+}
+
+QString columnsOf(const QString& table) {
+    return schema::findTable(table)
+        ->columnNames(schema::Flavour::Access)
+        .join(QStringLiteral(", "));
+}
+
+void run(const QString& sql, const QVariantList& values = {}) {
+    ExecuteSql(DataConnection(), sql, values);
+}
+
+void appendAll(const QString& table, const QString& condition = QString(),
+               const QVariantList& values = {}) {
+    const QString columns = columnsOf(table);
+    run(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM %3.%1%4")
+            .arg(table, columns, kTransferSchema,
+                 condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition),
+        values);
+}
+
+void mergeDoctors() {
+    run(
+        QStringLiteral("DELETE FROM main.Doctor WHERE DoctorCode IN "
+                       "(SELECT DoctorCode FROM TransferFile.Doctor)"));
+    appendAll(QStringLiteral("Doctor"));
+}
+
+void mergeChronicServices(const QString& hospital, const QDate& month) {
+    const QString replaced = QStringLiteral(
+        "%1.SubHospitalCode = ? AND %1.ServiceDate >= ? AND %1.ServiceDate < ? AND "
+        "%1.IDCardNumber IN (SELECT IDCardNumber FROM TransferFile.ChronicPayment)");
+    const QVariantList values = {hospital, month.toString(Qt::ISODate),
+                                 NextMonth(month).toString(Qt::ISODate)};
+    run(QStringLiteral("DELETE FROM main.ChronicDetail WHERE EXISTS (SELECT 1 FROM "
+                       "main.ChronicPayment AS p WHERE p.TransactionNumber = "
+                       "ChronicDetail.TransactionNumber AND p.MainHospitalCode = "
+                       "ChronicDetail.MainHospitalCode AND p.SubHospitalCode = "
+                       "ChronicDetail.SubHospitalCode AND ") +
+            replaced.arg(QStringLiteral("p")) + QLatin1Char(')'),
+        values);
+    run(QStringLiteral("DELETE FROM main.ChronicPayment WHERE ") +
+            replaced.arg(QStringLiteral("ChronicPayment")),
+        values);
+    appendAll(QStringLiteral("ChronicPayment"));
+    appendAll(QStringLiteral("ChronicDetail"));
+}
+
+const QString kKey =
+    QStringLiteral("TransactionNumber, MainHospitalCode, SubHospitalCode, IDCardNumber");
+
+// The keys of the year's visits the file replaces: those it holds under the
+// same key, and those of the same hospital, patient, moment and status (a
+// missing status read as a visit) that the network hospital numbered anew.
+void collectReplacedVisits() {
+    run(QStringLiteral("DROP TABLE IF EXISTS temp.MergeKeys"));
+    run(QStringLiteral("CREATE TEMP TABLE MergeKeys (TransactionNumber, MainHospitalCode, "
+                       "SubHospitalCode, IDCardNumber, PRIMARY KEY (%1))")
+            .arg(kKey));
+    run(QStringLiteral(
+            "INSERT OR IGNORE INTO temp.MergeKeys SELECT %1 FROM TransferFile.OutpatientHdr2")
+            .arg(kKey));
+    run(
+        QStringLiteral("INSERT OR IGNORE INTO temp.MergeKeys SELECT h.TransactionNumber, "
+                       "h.MainHospitalCode, h.SubHospitalCode, h.IDCardNumber FROM "
+                       "TransferFile.OutpatientHdr2 AS f JOIN main.OutpatientHdr2 AS h ON "
+                       "h.IDCardNumber = f.IDCardNumber AND h.SubHospitalCode = f.SubHospitalCode "
+                       "AND h.AdmitDate = f.AdmitDate AND "
+                       "COALESCE(h.Status, '0') = COALESCE(f.Status, '0')"));
+}
+
+void mergeVisits() {
+    collectReplacedVisits();
+    const QStringList details = {QStringLiteral("OutpatientDiagnosisDtl2"),
+                                 QStringLiteral("OutpatientSurgeryDtl2"),
+                                 QStringLiteral("OutpatientChargesDtl2")};
+    for (const QString& table : details + QStringList{QStringLiteral("OutpatientHdr2")})
+        run(QStringLiteral("DELETE FROM main.%1 WHERE (%2) IN (SELECT %2 FROM temp.MergeKeys)")
+                .arg(table, kKey));
+    appendAll(QStringLiteral("OutpatientHdr2"));
+    appendAll(details.at(0));
+    appendAll(details.at(1));
+    // Charge rows without any amount carry nothing.
+    appendAll(details.at(2), QStringLiteral("COALESCE(SocialPaid, 0) <> 0 OR "
+                                            "COALESCE(PatientPaid, 0) <> 0 OR "
+                                            "COALESCE(OthersPaid, 0) <> 0"));
+    run(QStringLiteral("DROP TABLE IF EXISTS temp.MergeKeys"));
+}
+
+void mergeNumbering(const QString& hospital) {
+    run(QStringLiteral("DELETE FROM main.GenerateTransaction WHERE SubHospitalCode = ?"),
+        {hospital});
+    appendAll(QStringLiteral("GenerateTransaction"), QStringLiteral("SubHospitalCode = ?"),
+              {hospital});
+}
+
+void quietly(const QString& sql) {
+    QSqlQuery q(DataConnection());
+    q.exec(sql);
+}
+
+void mergeAll(const OpenedNetworkFile& file) {
+    const QString hospital = file.description.subHospitalCode;
+    BeginWriteTransaction(DataConnection());
+    try {
+        mergeDoctors();
+        mergeChronicServices(hospital, file.month);
+        mergeVisits();
+        mergeNumbering(hospital);
+        CommitWriteTransaction(DataConnection());
+    } catch (...) {
+        RollbackWriteTransaction(DataConnection());
+        quietly(QStringLiteral("DROP TABLE IF EXISTS temp.MergeKeys"));
+        throw;
+    }
+}
+
+}  // namespace
+
+std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath) {
+    BusyCursor busy;
+    QString reason;
+    std::optional<ExtractedTransfer> files =
+        ExtractTransferFile(zipPath, ExchangeWorkFolder(), &reason);
+    if (!files) {
+        critical(kFileError);
+        return std::nullopt;
+    }
+    PlatformMessageBox(QStringLiteral("คลิ๊ก 'OK' เพื่อแสดงรายละเอียดของไฟล์"), QString(), QString());
+    OpenedNetworkFile opened{*files, {}, {}};
+    try {
+        opened.description = readDescription(files->databasePath);
+        opened.month = MonthOfDescription(opened.description.month);
+        if (!opened.month.isValid())
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           QStringLiteral("The file names no month: ") + opened.description.month);
+        if (!isOurs(opened.description)) {
+            RemoveTransferFiles(files->databasePath);
+            critical(kNotOurs);
+            return std::nullopt;
+        }
+    } catch (const DataError&) {
+        RemoveTransferFiles(files->databasePath);
+        critical(kFileError);
+        return std::nullopt;
+    }
+    return opened;
+}
+
+bool MergeNetworkFile(const OpenedNetworkFile& file) {
+    BusyCursor busy;
+    bool attached = false;
+    try {
+        ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,
+                   {file.files.databasePath});
+        attached = true;
+        if (!CheckNetworkImport(file.month)) {
+            ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+            return false;
+        }
+        mergeAll(file);
+        ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+    } catch (const DataError& error) {
+        if (attached) quietly(QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+        critical(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้\n") + error.description());
+        return false;
+    }
+    PlatformMessageBox(state().LanguageFlag == 1
+                           ? QStringLiteral("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว")
+                           : QStringLiteral("Import data from Network Hospital completed ...."),
+                       QString(), QStringLiteral("information"));
+    return true;
+}
+
+}  // namespace vx

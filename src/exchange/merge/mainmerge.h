@@ -1,0 +1,33 @@
+#pragma once
+
+#include "exchange/transfer/transferfile.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+namespace vx {
+
+// A network hospital's transfer file opened by its main hospital: extracted,
+// read, and found to be addressed to this main hospital by one of its network
+// hospitals.
+struct OpenedNetworkFile {
+    ExtractedTransfer files;
+    TransferDescription description;
+    QDate month;
+};
+
+// Opens the zip chosen by the main hospital (the open year is DataConnection).
+// Every outcome is shown to the user; nullopt when the file is refused, and
+// nothing of it then stays in the work folder.
+std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath);
+
+// Checks (CheckNetworkImport) and merges the opened file into the open year:
+// the physicians, the sending hospital's chronic services of the month for the
+// file's patients, its visits found in the file and its numbering rows are
+// replaced by the file's, in one transaction; a failure leaves the year as it
+// was. Every outcome is shown; true when merged.
+bool MergeNetworkFile(const OpenedNetworkFile& file);
+
+}  // namespace vx

@@ -1,0 +1,198 @@
+#include "exchange/summary/exchangesummary.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/files/reporthandoff.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "exchange/transfer/transferfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+namespace vx {
+
+namespace {
+
+const QString kReportConnection = QStringLiteral("ExchangeReportData");
+const QString kSourceConnection = QStringLiteral("ExchangeReportSource");
+const QStringList kTypes = {QStringLiteral("MAIN"), QStringLiteral("SUPRA"), QStringLiteral("SUB")};
+const QStringList kTypeWords = {QStringLiteral("Main"), QStringLiteral("Supra"),
+                                QStringLiteral("Sub")};
+
+struct ViewFigures {
+    const char* view;
+    const char* countColumn;
+    const char* group;
+};
+
+// Both connections of a build, closed on every path.
+class BuildConnections {
+public:
+    BuildConnections(const QString& reportPath, const QString& sourcePath) {
+        report_ = OpenSqliteConnection(kReportConnection, reportPath);
+        SqliteOpenOptions readOnly;
+        readOnly.readOnly = true;
+        source_ = OpenSqliteConnection(kSourceConnection, sourcePath, readOnly);
+    }
+    ~BuildConnections() {
+        report_ = QSqlDatabase();
+        source_ = QSqlDatabase();
+        CloseConnection(kSourceConnection);
+        CloseConnection(kReportConnection);
+    }
+    BuildConnections(const BuildConnections&) = delete;
+    BuildConnections& operator=(const BuildConnections&) = delete;
+    const QSqlDatabase& report() const { return report_; }
+    const QSqlDatabase& source() const { return source_; }
+
+private:
+    QSqlDatabase report_;
+    QSqlDatabase source_;
+};
+
+void setFields(const QSqlDatabase& report, const QString& number, const QString& payment,
+               const QVariant& count, const QVariant& total) {
+    ExecuteSql(report,
+               QStringLiteral("UPDATE ImportExportReport SET %1 = ?, %2 = ?").arg(number, payment),
+               {count, total});
+}
+
+void setField(const QSqlDatabase& report, const QString& field, const QVariant& value) {
+    ExecuteSql(report, QStringLiteral("UPDATE ImportExportReport SET %1 = ?").arg(field), {value});
+}
+
+void insertRow(const QSqlDatabase& report, const QDate& month) {
+    ExecuteSql(report, QStringLiteral("BEGIN"));
+    ExecuteSql(report, QStringLiteral("INSERT INTO ImportExportReport (ForMonth) VALUES (?)"),
+               {month.toString(Qt::ISODate)});
+}
+
+void fromView(const BuildConnections& c, const ViewFigures& figures) {
+    for (qsizetype i = 0; i < kTypes.size(); ++i) {
+        QSqlQuery q = ExecuteSql(
+            c.source(),
+            QStringLiteral("SELECT %1, Total FROM %2 WHERE HospitalType = ? LIMIT 1")
+                .arg(QString::fromLatin1(figures.countColumn), QString::fromLatin1(figures.view)),
+            {kTypes.at(i)});
+        if (!q.next()) continue;
+        const QString prefix = QString::fromLatin1(figures.group) + kTypeWords.at(i);
+        setFields(c.report(), prefix + QStringLiteral("Number"), prefix + QStringLiteral("Payment"),
+                  q.value(0), q.value(1));
+    }
+}
+
+void fillFromViews(const BuildConnections& c, SummaryNames names, bool perVisitYear) {
+    fromView(c, {"v_Inpatient", "NumberOfTransaction", "Inpatient"});
+    if (perVisitYear) fromView(c, {"v_Outpatient2", "NumberOfTransaction", "Outpatient2"});
+    fromView(c, {"v_Outpatient", "NumOfVisitor", "Outpatient"});
+    fromView(c, {"v_ChronicPayment", "NumberOfTransaction", "ChronicPatient"});
+    QSqlQuery patients = ExecuteSql(
+        c.source(), QStringLiteral("SELECT NumberOfChronicPatient FROM v_ChronicPatient LIMIT 1"));
+    if (patients.next())
+        setField(c.report(), QStringLiteral("NumberOfChronicPatient"), patients.value(0));
+    const TransferDescription d = ReadTransferDescription(c.source());
+    setField(c.report(), QStringLiteral("HospitalName"),
+             names == SummaryNames::MainHospital ? d.mainHospitalName : d.subHospitalName);
+    setField(c.report(), QStringLiteral("HospitalType"), d.hospitalType);
+}
+
+// A count and a sum over one table and hospital type, no row left out.
+void fromTable(const BuildConnections& c, const QString& table, const QString& count,
+               const QString& total, const QString& group) {
+    for (qsizetype i = 0; i < kTypes.size(); ++i) {
+        QSqlQuery q =
+            ExecuteSql(c.source(),
+                       QStringLiteral("SELECT COALESCE(%1, 0), COALESCE(ROUND(SUM(%2), 2), 0) "
+                                      "FROM %3 WHERE HospitalType = ?")
+                           .arg(count, total, table),
+                       {kTypes.at(i)});
+        q.next();
+        const QString prefix = group + kTypeWords.at(i);
+        setFields(c.report(), prefix + QStringLiteral("Number"), prefix + QStringLiteral("Payment"),
+                  q.value(0), q.value(1));
+    }
+}
+
+QString copyTemplate(const QString& path) {
+    QFile::remove(path);
+    if (!QFile::copy(state().AppFolder + QStringLiteral("/TempRpt.mdb"), path))
+        RaiseDataError(DataErrorNumber::FileNotFound, QStringLiteral("Could not find file '") +
+                                                          state().AppFolder +
+                                                          QStringLiteral("/TempRpt.mdb'."));
+    QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::WriteOwner);
+    return path;
+}
+
+ReportData newReportFile() {
+    const QString folder = ExchangeWorkFolder();
+    QDir().mkpath(folder);
+    return ReportData{NextReportDataPath(folder), false};
+}
+
+}  // namespace
+
+QString NextReportDataPath(const QString& folder) {
+    const QDir dir(folder);
+    QString name = QStringLiteral("TempRpt.mdb");
+    for (int counter = 0; dir.exists(name); ++counter)
+        name = QStringLiteral("TempRpt%1.mdb").arg(counter);
+    return dir.filePath(name);
+}
+
+ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& month,
+                               SummaryNames names, bool perVisitYear) {
+    ReportData data = newReportFile();
+    try {
+        copyTemplate(data.path);
+        BuildConnections c(data.path, transferDatabase);
+        insertRow(c.report(), month);
+        try {
+            fillFromViews(c, names, perVisitYear);
+            ExecuteSql(c.report(), QStringLiteral("COMMIT"));
+        } catch (...) {
+            QSqlQuery(c.report()).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        data.built = true;
+    } catch (const DataError& error) {
+        PlatformMessageBox(QStringLiteral("ข้อมูลรายงานเกิดความผิดพลาด\n") +
+                               QString::number(error.number()) + error.description(),
+                           QStringLiteral("Error Report"), QStringLiteral("critical"));
+    }
+    return data;
+}
+
+ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month) {
+    ReportData data = newReportFile();
+    copyTemplate(data.path);
+    BuildConnections c(data.path, receivedDatabase);
+    insertRow(c.report(), month);
+    try {
+        fromTable(c, QStringLiteral("InpatientHdr"), QStringLiteral("COUNT(TransactionNumber)"),
+                  QStringLiteral("GrandTotal"), QStringLiteral("Inpatient"));
+        fromTable(c, QStringLiteral("OutpatientHdr"), QStringLiteral("SUM(NumberOfVisitor)"),
+                  QStringLiteral("NetAmount"), QStringLiteral("Outpatient"));
+        fromTable(c, QStringLiteral("ChronicPayment"), QStringLiteral("COUNT(TransactionNumber)"),
+                  QStringLiteral("TotalFee"), QStringLiteral("ChronicPatient"));
+        const TransferDescription d = ReadTransferDescription(c.source());
+        setField(c.report(), QStringLiteral("HospitalName"), d.mainHospitalName);
+        setField(c.report(), QStringLiteral("HospitalType"), d.hospitalType);
+        ExecuteSql(c.report(), QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(c.report()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    data.built = true;
+    return data;
+}
+
+void ShowExchangeReport(const QString& reportDataPath) {
+    RunReport(QStringLiteral("ImportExportInformation"),
+              state().ReportFolder + QStringLiteral("/ImportExportInformation.rpt"), QString(),
+              reportDataPath, QString(), QVariantList(), QVariantList());
+}
+
+}  // namespace vx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace vx {
+
+// The report data file of an exchange summary: a copy of the program folder's
+// TempRpt.mdb in the work folder, holding one ImportExportReport row that the
+// summary report "ImportExportInformation" shows.
+
+// The first free name of the series TempRpt.mdb, TempRpt0.mdb, TempRpt1.mdb ...
+// in folder.
+QString NextReportDataPath(const QString& folder);
+
+struct ReportData {
+    QString path;        // the file made, kept for the report and the clean-up
+    bool built = false;  // the file holds the summary row
+};
+
+// Whose name the exchange summary shows: the sending network hospital's
+// (network export, opening a network file) or the main hospital's (export to
+// the agency).
+enum class SummaryNames { SubHospital, MainHospital };
+
+// The summary of a transfer database from its saved queries (the per-visit
+// figures only when perVisitYear). A failure is shown ("Error Report") and
+// leaves a file without the row.
+ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& month,
+                               SummaryNames names, bool perVisitYear);
+
+// The agency's summary of a received central file, counted from its tables
+// (soft-deleted rows included). Throws DataError; its caller reports it.
+ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month);
+
+// Runs the summary report "ImportExportInformation" on a report data file.
+void ShowExchangeReport(const QString& reportDataPath);
+
+}  // namespace vx

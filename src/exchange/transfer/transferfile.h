@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace vx {
+
+// Which hospitals a central file carries; a network file carries its own
+// hospital's rows only.
+enum class TransferScope { Network, All, Supra, One };
+
+// The base name of a network hospital's file: "C_03_2548" (Buddhist era).
+QString NetworkBaseName(const QString& subHospitalCode, const QDate& month);
+// The base name of a main hospital's file to the agency:
+// "<7-digit>(<9-digit>)_MM_YYYY_All", "..._Supra" or "..._<hospital code>".
+QString CentralBaseName(const QString& code7, const QString& mainHospitalCode, const QDate& month,
+                        TransferScope scope, const QString& hospitalCode = QString());
+// The description text of a central scope: "ALL", "SUPRA" or "SELECT".
+QString ScopeDescription(TransferScope scope);
+
+// The one description row of a transfer file.
+struct TransferDescription {
+    QString month;  // "01/MM/YYYY", Buddhist era
+    QString mainHospitalCode;
+    QString mainHospitalName;
+    QString subHospitalCode;
+    QString subHospitalName;
+    QString hospitalType;
+    QString description;
+};
+
+// Reads the first description row of an open transfer database. Throws
+// DataError when the table is missing or empty.
+TransferDescription ReadTransferDescription(const QSqlDatabase& transfer);
+// Adds the description row to an open transfer database. Throws DataError.
+void WriteTransferDescription(const QSqlDatabase& transfer, const TransferDescription& row);
+
+// A transfer file opened for reading: the zip's database extracted into a
+// folder of its own under the work folder.
+struct ExtractedTransfer {
+    QString baseName;
+    QString folder;        // made for this opening; removed with the database
+    QString databasePath;  // folder/<base>.mdb
+};
+
+// Extracts the database of the zip zipPath (named by the zip's own base name)
+// into a fresh folder under workFolder. Nothing is extracted from a zip that is
+// unreadable, lacks the entry or names any entry with a folder part; error then
+// says why.
+std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
+                                                     const QString& workFolder,
+                                                     QString* error = nullptr);
+// Removes an extracted or working database with its own folder.
+void RemoveTransferFiles(const QString& databasePath);
+
+// Zips the database into zipPath (one entry under its bare name), then reads
+// the zip back whole: true only when the entry is there and reads back intact
+// with the database's size.
+bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath,
+                         QString* error = nullptr);
+
+// Copies file to target, replacing a file of that name only once the copy is
+// whole (written beside it under another name, checked, then renamed).
+bool CopyWholeFile(const QString& file, const QString& target, QString* error = nullptr);
+
+// The folder for work files of the exchange under the program folder.
+QString ExchangeWorkFolder();
+// A folder of its own for one piece of work, under parent (the work folder
+// when empty); empty text when none can be made.
+QString MakeWorkSubfolder(const QString& prefix, const QString& parent = QString());
+
+}  // namespace vx

@@ -1,0 +1,231 @@
+#pragma once
+
+// Program folders of the hospitals a month travels between, each with its
+// service year 2567 (2024) copied from the built template, and the rows the
+// exchange tests write into a year directly.
+
+#include "core/data/connections.h"
+#include "core/dispatch/windowhost.h"
+#include "core/files/filewait.h"
+#include "core/state/sharedstate.h"
+#include "shell/schema/schemacolumnfacts.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace exchangetest {
+
+inline const QString kYear = QStringLiteral("2567");
+
+inline void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    QVERIFY2(q.prepare(sql), qPrintable(sql + q.lastError().text()));
+    for (const QVariant& v : values) q.addBindValue(v);
+    QVERIFY2(q.exec(), qPrintable(sql + q.lastError().text()));
+}
+
+// One column of the first row; "<none>" without a row, "<null>" for Null.
+inline QString value(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec() || !q.next()) return QStringLiteral("<none>");
+    return q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
+}
+
+inline int count(const QSqlDatabase& db, const QString& table, const QString& where = "1=1") {
+    return value(db, "SELECT COUNT(*) FROM " + table + " WHERE " + where).toInt();
+}
+
+// A database file opened on a connection of its own for the length of a scope.
+class FileDb {
+public:
+    explicit FileDb(const QString& path) : name_("FileDb" + QString::number(++serial())) {
+        auto db = QSqlDatabase::addDatabase("QSQLITE", name_);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~FileDb() {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
+    int count(const QString& table, const QString& where = "1=1") const {
+        return exchangetest::count(db(), table, where);
+    }
+    QString value(const QString& sql) const { return exchangetest::value(db(), sql); }
+
+private:
+    static int& serial() {
+        static int n = 0;
+        return n;
+    }
+    QString name_;
+};
+
+// Info-ZIP's own test of a zip: true when `unzip -t` finds it whole.
+inline bool infoZipAccepts(const QString& zip) {
+    QProcess unzip;
+    unzip.start("unzip", {"-t", zip});
+    return unzip.waitForFinished(30000) && unzip.exitStatus() == QProcess::NormalExit &&
+           unzip.exitCode() == 0;
+}
+
+// The one-hospital installation of an edition with its open year.
+class Site {
+public:
+    Site(const QString& edition, const QString& ownCode, const QString& ownType)
+        : edition_(edition), ownCode_(ownCode) {
+        const QDir built(vxtest::builtProgramFolder());
+        for (const QFileInfo& info : built.entryInfoList(QDir::Files))
+            if (!info.isExecutable()) QFile::copy(info.filePath(), dir_.filePath(info.fileName()));
+        QDir(dir_.path()).mkpath(kYear);
+        QDir(dir_.path()).mkpath("Temp");
+        QDir(dir_.path()).mkpath("SentData");
+        QFile::copy(dir_.filePath("ZRN_Data.MDB"), yearFile());
+        vx::SetFileWaitPauses(std::chrono::milliseconds(1));
+        activate();
+        exec(vx::DataConnection(),
+             "INSERT INTO MainHospital (MainHospitalCode, HospitalType, FullName) VALUES "
+             "('M1', 'MAIN', 'รพ.แม่ข่าย')");
+        addHospital(ownCode, ownType, "รพ." + ownCode, true);
+    }
+    ~Site() { deactivate(); }
+    Site(const Site&) = delete;
+    Site& operator=(const Site&) = delete;
+
+    // Makes this installation the running program.
+    void activate() {
+        vx::InitMessages();
+        vx::InitGlobals(edition_, dir_.path());
+        vx::schema::InstallSchemaColumnFacts();
+        vx::OpenSqliteConnection(vx::kSystemConnection, dir_.filePath("ZRN_System.MDB"));
+        vx::OpenSqliteConnection(vx::kDataConnection, yearFile());
+        vx::state().YearDbName = kYear;
+        vx::state().ServiceYearNumber = kYear.toInt() - vx::kBuddhistEraShift;
+        vx::state().CurrentUser = "SUPERVISOR";
+        vx::state().LanguageFlag = 1;
+        vx::state().ThisMainHospitalCode = "M1";
+        vx::state().ThisSubHospitalCode = ownCode_;
+    }
+    void deactivate() {
+        for (QWidget* w : vx::WindowHost::loadedWindows()) delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        vx::CloseConnection(vx::kDataConnection);
+        vx::CloseConnection(vx::kSystemConnection);
+    }
+
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QString yearFile() const { return dir_.filePath(kYear + "/ZRN_Data.mdb"); }
+    QSqlDatabase db() const { return vx::DataConnection(); }
+
+    void addHospital(const QString& code, const QString& type, const QString& name,
+                     bool own = false) {
+        exec(db(),
+             "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, FullName, "
+             "ThisHospital) VALUES (?, 'M1', ?, ?, ?)",
+             {code, type, name, own ? 1 : 0});
+    }
+
+    // A visit with one diagnosis, one surgery and two charge rows (the second
+    // without any amount).
+    void visit(int number, const QString& hospital, const QString& card, const QString& moment,
+               const QVariant& status = "0", int deleted = 0, double total = 100,
+               const QString& type = "SUB", int exported = 0) {
+        const QVariantList key = {number, "M1", hospital, card};
+        exec(db(),
+             "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+             "IDCardNumber, HN, HospitalType, Status, AdmitDate, TotalSocialPaid, GrandTotal, "
+             "Deleted, Exported) VALUES (?, ?, ?, ?, 'HN1', ?, ?, ?, ?, ?, ?, ?)",
+             key + QVariantList{type, status, moment, total, total, deleted, exported});
+        exec(
+            db(),
+            "INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, MainHospitalCode, "
+            "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES (?, ?, ?, ?, 0, "
+            "'J00')",
+            key);
+        exec(db(),
+             "INSERT INTO OutpatientSurgeryDtl2 (TransactionNumber, MainHospitalCode, "
+             "SubHospitalCode, IDCardNumber, SurgeryNumber, ICD9Code) VALUES (?, ?, ?, ?, 1, "
+             "'8901')",
+             key);
+        exec(db(),
+             "INSERT INTO OutpatientChargesDtl2 (TransactionNumber, MainHospitalCode, "
+             "SubHospitalCode, IDCardNumber, MedicalServiceFeeCode, SocialPaid, PatientPaid, "
+             "OthersPaid) VALUES (?, ?, ?, ?, '01', ?, 0, 0)",
+             key + QVariantList{total});
+        exec(db(),
+             "INSERT INTO OutpatientChargesDtl2 (TransactionNumber, MainHospitalCode, "
+             "SubHospitalCode, IDCardNumber, MedicalServiceFeeCode, SocialPaid, PatientPaid, "
+             "OthersPaid) VALUES (?, ?, ?, ?, '02', 0, 0, 0)",
+             key);
+    }
+
+    // A stay with a diagnosis row.
+    void stay(int number, const QString& hospital, const QString& card, const QString& admit,
+              const QString& out, int deleted = 0, double total = 1000, const QString& type = "SUB",
+              const QString& an = "AN1") {
+        const QVariantList key = {number, "M1", hospital, card};
+        exec(db(),
+             "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+             "IDCardNumber, HospitalType, HN, AN, AdmitDate, OutDate, GrandTotal, Deleted) VALUES "
+             "(?, ?, ?, ?, ?, 'HN1', ?, ?, ?, ?, ?)",
+             key + QVariantList{type, an, admit, out, total, deleted});
+        exec(db(),
+             "INSERT INTO InpatientDiagnosisDtl (TransactionNumber, MainHospitalCode, "
+             "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES (?, ?, ?, ?, "
+             "0, 'A09')",
+             key);
+    }
+
+    void chronicService(int number, const QString& hospital, const QString& card,
+                        const QString& date, double fee = 50, int deleted = 0,
+                        const QString& type = "SUB") {
+        exec(db(),
+             "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+             "HospitalType, IDCardNumber, ServiceDate, TotalFee, Deleted) VALUES (?, 'M1', ?, ?, "
+             "?, ?, ?, ?)",
+             {number, hospital, type, card, date, fee, deleted});
+        exec(db(),
+             "INSERT INTO ChronicDetail (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+             "IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES (?, 'M1', ?, ?, 1, 'E11')",
+             {number, hospital, card});
+    }
+
+    void doctor(const QString& code, const QString& name) {
+        exec(db(), "INSERT OR REPLACE INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)",
+             {code, name});
+    }
+
+    void numbering(const QString& table, const QString& hospital, int next) {
+        exec(db(),
+             "INSERT OR REPLACE INTO GenerateTransaction (TableName, MainHospitalCode, "
+             "SubHospitalCode, TransactionNumber) VALUES (?, 'M1', ?, ?)",
+             {table, hospital, next});
+    }
+
+    int count(const QString& table, const QString& where = "1=1") const {
+        return exchangetest::count(db(), table, where);
+    }
+    QString value(const QString& sql, const QVariantList& values = {}) const {
+        return exchangetest::value(db(), sql, values);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString edition_;
+    QString ownCode_;
+};
+
+}  // namespace exchangetest

@@ -1,0 +1,256 @@
+#include "core/files/thaitext.h"
+#include "core/state/sharedstate.h"
+#include "exchange/checks/exportcheck.h"
+#include "exchange/export/monthlyexport.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchangesites.h"
+#include "support/promptscript.h"
+
+#include <QTest>
+
+using namespace vx;
+using namespace exchangetest;
+
+namespace {
+
+const QDate kMarch(2024, 3, 1);
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+ExportRequest request(TransferScope scope, const QString& folder, const QString& code = {}) {
+    ExportRequest r;
+    r.scope = scope;
+    r.month = kMarch;
+    r.outputFolder = folder;
+    r.hospitalCode = code;
+    return r;
+}
+
+// The network hospital's month: live and deleted rows of March, rows of
+// other months that must stay home.
+void fillNetworkMonth(Site& n) {
+    n.doctor("D1", "หมอหนึ่ง");
+    n.doctor("D2", "หมอสอง");
+    n.visit(1, "N1", "1111111111111", "2024-03-05 10:00:00");
+    n.visit(2, "N1", "2222222222222", "2024-03-06 09:00:00", "0", 1);
+    n.visit(3, "N1", "3333333333333", "2024-04-01 08:00:00");
+    n.stay(1, "N1", "1111111111111", "2024-03-01", "2024-03-10", 1);
+    n.stay(2, "N1", "2222222222222", "2024-03-30", "2024-04-02");
+    n.chronicService(1, "N1", "1111111111111", "2024-03-07");
+    n.chronicService(2, "N1", "1111111111111", "2024-02-28");
+    n.numbering("OutpatientHdr2", "N1", 4);
+}
+
+void fillMainMonth(Site& m) {
+    m.addHospital("N1", "SUB", "รพ.ลูกข่ายหนึ่ง");
+    m.addHospital("N2", "SUB", "รพ.ลูกข่ายสอง");
+    m.addHospital("T1", "SUPRA", "รพ.ระดับสูง");
+    exec(m.db(),
+         "INSERT INTO HospitalCodeTrans (HospitalCode9Digit, HospitalCode7Digit) VALUES "
+         "('M1', '1234567')");
+    m.doctor("D1", "หมอหนึ่ง");
+    m.visit(1, "M1", "1111111111111", "2024-03-05 10:00:00", "0", 0, 100, "MAIN");
+    m.visit(1, "N1", "2222222222222", "2024-03-05 11:00:00");
+    m.visit(1, "T1", "3333333333333", "2024-03-05 12:00:00", "0", 0, 100, "SUPRA");
+    m.visit(2, "N1", "4444444444444", "2024-03-09 12:00:00", "0", 1, 100, "SUB", 1);
+    m.visit(1, "N2", "5555555555555", "2024-04-05 12:00:00");
+    m.stay(1, "T1", "3333333333333", "2024-03-01", "2024-03-03", 0, 500, "SUPRA");
+    m.chronicService(1, "N2", "5555555555555", "2024-03-07");
+    m.numbering("OutpatientHdr2", "N1", 3);
+    m.numbering("OutpatientHdr2", "T1", 2);
+}
+
+}  // namespace
+
+class MonthlyExportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void networkFileCarriesTheMonth_data() {
+        QTest::addColumn<bool>("buddhistEra");
+        QTest::newRow("gregorian system calendar") << false;
+        QTest::newRow("buddhist system calendar") << true;
+    }
+    void networkFileCarriesTheMonth() {
+        QFETCH(bool, buddhistEra);
+        Site n(kEditionNetwork, "N1", "SUB");
+        state().BuddhistEra = buddhistEra;
+        fillNetworkMonth(n);
+        vxtest::PromptScript script;
+        script.box();
+        // Delivered into the work folder itself: the clean-up must leave it there.
+        const ExportOutcome outcome =
+            RunMonthlyExport(request(TransferScope::Network, n.file("Temp")));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().icon, QString("information"));
+        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"));
+        QVERIFY(outcome.sent);
+        for (const QString& zip :
+             {n.file("Temp/N1_03_2567.zip"), n.file("SentData/N1_03_2567.zip")}) {
+            QVERIFY2(QFile::exists(zip), qPrintable(zip));
+            QVERIFY(infoZipAccepts(zip));
+        }
+        const auto opened = ExtractTransferFile(n.file("SentData/N1_03_2567.zip"), n.file("Temp"));
+        QVERIFY(opened);
+        FileDb file(opened->databasePath);
+        const QList<std::pair<QString, int>> expected = {{"Doctor", 2},
+                                                         {"OutpatientHdr2", 2},
+                                                         {"OutpatientDiagnosisDtl2", 2},
+                                                         {"OutpatientChargesDtl2", 4},
+                                                         {"InpatientHdr", 1},
+                                                         {"InpatientDiagnosisDtl", 1},
+                                                         {"ChronicPayment", 1},
+                                                         {"ChronicDetail", 1},
+                                                         {"GenerateTransaction", 1},
+                                                         {"SubHospital", 0},
+                                                         {"ChronicPatient", 0},
+                                                         {"TransferDescription", 1}};
+        for (const auto& [table, rows] : expected)
+            QVERIFY2(file.count(table) == rows, qPrintable(table));
+        QCOMPARE(file.count("OutpatientHdr2", "Deleted = 1"), 1);
+        QCOMPARE(file.count("InpatientHdr", "Deleted = 1 AND TransactionNumber = 1"), 1);
+        QCOMPARE(
+            file.value("SELECT Month || '|' || MainHospitalCode || '|' || MainHospitalName || '|' "
+                       "|| SubHospitalCode || '|' || SubHospitalName || '|' || HospitalType || '|' "
+                       "|| COALESCE(Description, '<null>') FROM TransferDescription"),
+            QString("01/03/2567|M1|รพ.แม่ข่าย|N1|รพ.N1|SUB|<null>"));
+        file.db().close();
+        RemoveTransferFiles(opened->databasePath);
+        RemoveTransferFiles(outcome.databasePath);
+    }
+
+    void emptyMonthStillMakesAWholeFile() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        fillNetworkMonth(n);
+        vxtest::PromptScript script;
+        script.box();
+        ExportRequest r = request(TransferScope::Network, n.file("SentData"));
+        r.month = QDate(2024, 6, 1);
+        QVERIFY(RunMonthlyExport(r).sent);
+        const auto opened = ExtractTransferFile(n.file("SentData/N1_06_2567.zip"), n.file("Temp"));
+        QVERIFY(opened);
+        FileDb file(opened->databasePath);
+        QCOMPARE(file.count("Doctor"), 2);
+        QCOMPARE(file.count("GenerateTransaction"), 1);
+        QCOMPARE(file.count("TransferDescription"), 1);
+        for (const QString table : {"OutpatientHdr2", "InpatientHdr", "ChronicPayment"})
+            QCOMPARE(file.count(table), 0);
+    }
+
+    void centralScopes_data() {
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("hospitals");  // whose rows travel and are marked
+        QTest::newRow("all") << int(TransferScope::All) << ""
+                             << "1234567(M1)_03_2567_All.zip"
+                             << "ALL" << QStringList{"M1", "N1", "N2", "T1"};
+        QTest::newRow("supra") << int(TransferScope::Supra) << ""
+                               << "1234567(M1)_03_2567_Supra.zip"
+                               << "SUPRA" << QStringList{"T1"};
+        QTest::newRow("one") << int(TransferScope::One) << "N1"
+                             << "1234567(M1)_03_2567_N1.zip"
+                             << "SELECT" << QStringList{"N1"};
+    }
+    void centralScopes() {
+        QFETCH(int, scope);
+        QFETCH(QString, code);
+        QFETCH(QString, zip);
+        QFETCH(QString, description);
+        QFETCH(QStringList, hospitals);
+        Site m(kEditionMain, "M1", "MAIN");
+        fillMainMonth(m);
+        vxtest::PromptScript script;
+        script.box().box();
+        QStringList captions;
+        ExportRequest r = request(TransferScope(scope), m.file("SentData"), code);
+        r.progress = [&captions](const QString& c) { captions << c; };
+        QVERIFY(RunMonthlyExport(r).sent);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.shown().at(0).caption, QString("Please Wait"));
+        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        QVERIFY(captions.contains("EndGenerateTransaction"));
+        QVERIFY(infoZipAccepts(m.file("SentData/" + zip)));
+        const auto opened = ExtractTransferFile(m.file("SentData/" + zip), m.file("Temp"));
+        QVERIFY(opened);
+        FileDb file(opened->databasePath);
+        const QString in = "SubHospitalCode IN ('" + hospitals.join("','") + "')";
+        QCOMPARE(file.count("Doctor"), 1);
+        QCOMPARE(file.count("OutpatientHdr2"),
+                 m.count("OutpatientHdr2", in + " AND AdmitDate < '2024-04-01'"));
+        QCOMPARE(file.count("OutpatientHdr2", "NOT " + in), 0);
+        QCOMPARE(file.count("SubHospital"), hospitals.size());
+        QCOMPARE(file.count("InpatientHdr"), hospitals.contains("T1") ? 1 : 0);
+        // The file carries the marks as they stood; the year is marked in scope only.
+        QCOMPARE(file.count("OutpatientHdr2", "Exported = 1"), hospitals.contains("N1") ? 1 : 0);
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"),
+                 m.count("OutpatientHdr2", in + " AND AdmitDate < '2024-04-01'") +
+                     (hospitals.contains("N1") ? 0 : 1));
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1 AND AdmitDate >= '2024-04-01'"), 0);
+        QCOMPARE(
+            file.value(
+                "SELECT Description || HospitalType || SubHospitalCode FROM TransferDescription"),
+            description + "MAINM1");
+    }
+
+    void centralFileOfAMonthlyTotalsYear() {
+        Site m(kEditionMain, "M1", "MAIN");
+        fillMainMonth(m);
+        state().ServiceYearNumber = 2004;
+        vxtest::PromptScript script;
+        script.box().box();
+        QVERIFY(RunMonthlyExport(request(TransferScope::All, m.file("SentData"))).sent);
+        const auto opened =
+            ExtractTransferFile(m.file("SentData/1234567(M1)_03_2567_All.zip"), m.file("Temp"));
+        QVERIFY(opened);
+        FileDb file(opened->databasePath);
+        QCOMPARE(file.count("OutpatientHdr2"), 0);
+        QCOMPARE(file.count("OutpatientDiagnosisDtl2"), 0);
+        QCOMPARE(file.count("OutpatientChargesDtl2"), 8);
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 1);
+    }
+
+    void checkBeforeExport() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        state().BuddhistEra = true;
+        n.stay(1, "N1", "1111111111111", "2024-03-01", "2024-03-03");
+        n.stay(2, "N1", "1111111111111", "2024-03-01", "2024-03-03", 1);  // one live stay: no pair
+        vxtest::PromptScript script;
+        QVERIFY(CheckDuplicatesBeforeExport(kMarch));
+        QVERIFY(script.finished());
+        QCOMPARE(readAll(n.file("TransferLog.txt")), EncodeWindows874("   - บันทึกสมบูรณ์") + "\r\n");
+        n.visit(1, "N1", "1111111111111", "2024-03-05 10:00:00");
+        n.visit(2, "N1", "1111111111111", "2024-03-05 10:00:00");
+        n.visit(3, "N1", "1111111111111", "2024-04-05 10:00:00");
+        script.box("Cancel");
+        QVERIFY(!CheckDuplicatesBeforeExport(kMarch));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().caption, QString("Export"));
+        QCOMPARE(script.last().text,
+                 "พบข้อมูลซ้ำ กรุณาตรวจสอบที่ " + n.file("TransferLog.txt") + "' \nต้องการนำส่งข้อมูลทั้งหมด ");
+        QCOMPARE(readAll(n.file("TransferLog.txt")),
+                 readAll(vxtest::fixturesFolder() + "/exchange/transferlog_export.txt"));
+    }
+
+    void failedDeliverySendsAndMarksNothing() {
+        Site m(kEditionMain, "M1", "MAIN");
+        fillMainMonth(m);
+        vxtest::PromptScript script;
+        script.box().box();
+        const ExportOutcome outcome =
+            RunMonthlyExport(request(TransferScope::All, m.file("no such folder")));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!outcome.sent);
+        QCOMPARE(script.last().icon, QString("critical"));
+        QVERIFY(script.last().text.startsWith("การส่งข้อมูลไปยังส่วนกลางถูกยกเลิก"));
+        QVERIFY(QDir(m.file("SentData")).isEmpty());
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 1);
+    }
+};
+
+QTEST_MAIN(MonthlyExportTest)
+#include "tst_monthlyexport.moc"

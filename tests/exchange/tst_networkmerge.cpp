@@ -1,0 +1,356 @@
+#include "core/files/thaitext.h"
+#include "core/state/sharedstate.h"
+#include "exchange/export/monthlyexport.h"
+#include "exchange/merge/mainmerge.h"
+#include "exchangesites.h"
+#include "support/promptscript.h"
+
+#include <QTest>
+
+#include <zip.h>
+
+using namespace vx;
+using namespace exchangetest;
+
+namespace {
+
+const QString kFileError = "ไฟล์ที่เลือกผิดพลาด ....";
+const QString kNotOurs = "ข้อมูลในไฟล์นี้ไม่ใช่ข้อมูลโรงพยาบาลในเครือข่ายของท่าน";
+const QString kClickOk = "คลิ๊ก 'OK' เพื่อแสดงรายละเอียดของไฟล์";
+
+// A zip of the given entries (name, bytes) written with libzip.
+void writeZip(const QString& path, const QList<std::pair<QByteArray, QByteArray>>& entries) {
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(archive);
+    for (const auto& [name, bytes] : entries) {
+        void* copy = malloc(size_t(bytes.size()));
+        memcpy(copy, bytes.constData(), size_t(bytes.size()));
+        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(bytes.size()), 1);
+        QVERIFY(zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) >= 0);
+    }
+    QVERIFY(zip_close(archive) == 0);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The network hospital's March, sent; the zip is kept outside both folders.
+class NetworkFile {
+public:
+    NetworkFile() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.doctor("D1", "หมอใหม่");
+        n.doctor("D2", "หมอสอง");
+        n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+        n.visit(2, "N1", "3333333333333", "2024-03-06 09:00:00");
+        n.visit(3, "N1", "4444444444444", "2024-03-07 08:00:00", "0", 1);
+        n.stay(1, "N1", "1111111111111", "2024-03-01", "2024-03-03");
+        n.chronicService(1, "N1", "1111111111111", "2024-03-07", 70);
+        n.numbering("OutpatientHdr2", "N1", 4);
+        vxtest::PromptScript script;
+        script.box();
+        ExportRequest r;
+        r.month = QDate(2024, 3, 1);
+        r.outputFolder = dir_.path();
+        const ExportOutcome outcome = RunMonthlyExport(r);
+        QVERIFY(outcome.sent);
+        databaseCopy_ = dir_.filePath("network.mdb");
+        QFile::copy(outcome.databasePath, databaseCopy_);
+        RemoveTransferFiles(outcome.databasePath);
+    }
+    QString zip() const { return dir_.filePath("N1_03_2567.zip"); }
+    // The month's database as sent, to build altered files from.
+    QString database() const { return databaseCopy_; }
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString databaseCopy_;
+};
+
+// The main hospital holding N1 and a supra hospital.
+std::unique_ptr<Site> mainSite() {
+    auto m = std::make_unique<Site>(kEditionMain, "M1", "MAIN");
+    m->addHospital("N1", "SUB", "รพ.ลูกข่ายหนึ่ง");
+    m->addHospital("T1", "SUPRA", "รพ.ระดับสูง");
+    m->doctor("D1", "หมอเก่า");
+    m->doctor("D9", "หมอแม่ข่าย");
+    return m;
+}
+
+std::optional<OpenedNetworkFile> open(vxtest::PromptScript& script, const QString& zip) {
+    script.box();
+    return OpenNetworkTransferFile(zip);
+}
+
+}  // namespace
+
+class NetworkMergeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mergeReplacesAndNeverDoubles() {
+        NetworkFile sent;
+        auto m = mainSite();
+        // A visit the network hospital numbered anew, at the same moment.
+        m->visit(9, "N1", "3333333333333", "2024-03-06 09:00:00");
+        // Chronic services of N1 in March: one of the file's patient, one of another.
+        m->chronicService(5, "N1", "1111111111111", "2024-03-02");
+        m->chronicService(6, "N1", "9999999999999", "2024-03-02");
+        m->numbering("OutpatientHdr2", "N1", 10);
+        for (int round = 0; round < 2; ++round) {
+            vxtest::PromptScript script;
+            const auto opened = open(script, sent.zip());
+            QVERIFY(opened);
+            QCOMPARE(opened->description.subHospitalCode, QString("N1"));
+            QCOMPARE(opened->month, QDate(2024, 3, 1));
+            script.box("Ok").box();  // the question on records held, then the success
+            QVERIFY(MergeNetworkFile(*opened));
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+            QCOMPARE(script.shown().at(1).icon, QString("question"));
+            QCOMPARE(script.last().text, QString("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว"));
+            RemoveTransferFiles(opened->files.databasePath);
+
+            QCOMPARE(m->value("SELECT DoctorName FROM Doctor WHERE DoctorCode = 'D1'"),
+                     QString("หมอใหม่"));
+            QCOMPARE(m->count("Doctor"), 3);
+            QCOMPARE(m->count("OutpatientHdr2", "SubHospitalCode = 'N1'"), 3);
+            QCOMPARE(m->count("OutpatientHdr2", "TransactionNumber = 9"), 0);
+            QCOMPARE(m->count("OutpatientHdr2", "Deleted = 1"), 1);
+            QCOMPARE(m->count("OutpatientDiagnosisDtl2"), 3);
+            QCOMPARE(m->count("OutpatientChargesDtl2"), 3);  // rows without amounts dropped
+            QCOMPARE(m->count("ChronicPayment", "SubHospitalCode = 'N1'"), 2);
+            QCOMPARE(m->count("ChronicPayment", "TotalFee = 70"), 1);
+            QCOMPARE(m->count("ChronicDetail", "IDCardNumber = '9999999999999'"), 1);
+            QCOMPARE(m->count("ChronicDetail"), 2);
+            QCOMPARE(m->count("InpatientHdr"), 0);
+            QCOMPARE(m->value("SELECT TransactionNumber FROM GenerateTransaction WHERE "
+                              "SubHospitalCode = 'N1'"),
+                     QString("4"));
+        }
+    }
+
+    void checkFindings_data() {
+        QTest::addColumn<QString>("moment");   // of the year's visit of the file's patient
+        QTest::addColumn<QVariant>("status");  // of the year's visit; the file's is "0"
+        QTest::addColumn<QString>("hospital");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QString>("outcome");  // "clean", "question" or "error"
+        QTest::addColumn<bool>("replaced");    // the year's visit gives way to the file's
+        const QVariant none(QMetaType(QMetaType::QString));
+        QTest::newRow("same moment")
+            << "2024-03-05 10:00:00" << QVariant("0") << "N1" << 0 << "question" << true;
+        QTest::newRow("20 minutes later")
+            << "2024-03-05 10:20:00" << QVariant("0") << "N1" << 0 << "error" << false;
+        QTest::newRow("30 minute boundaries")
+            << "2024-03-05 10:30:59" << QVariant("0") << "N1" << 0 << "error" << false;
+        QTest::newRow("31 minutes later")
+            << "2024-03-05 10:31:00" << QVariant("0") << "N1" << 0 << "clean" << false;
+        QTest::newRow("another hospital")
+            << "2024-03-05 10:00:00" << QVariant("0") << "T1" << 0 << "question" << false;
+        QTest::newRow("another status")
+            << "2024-03-05 10:00:00" << QVariant("2") << "N1" << 0 << "clean" << false;
+        QTest::newRow("no status reads as a visit")
+            << "2024-03-05 10:00:00" << none << "N1" << 0 << "question" << true;
+        QTest::newRow("deleted in the year")
+            << "2024-03-05 10:00:00" << QVariant("0") << "N1" << 1 << "clean" << true;
+    }
+    void checkFindings() {
+        QFETCH(QString, moment);
+        QFETCH(QVariant, status);
+        QFETCH(QString, hospital);
+        QFETCH(int, deleted);
+        QFETCH(QString, outcome);
+        QFETCH(bool, replaced);
+        NetworkFile sent;
+        auto m = mainSite();
+        m->visit(7, hospital, "2222222222222", moment, status, deleted);
+        vxtest::PromptScript script;
+        const auto opened = open(script, sent.zip());
+        QVERIFY(opened);
+        if (outcome == "question")
+            script.box("Ok").box();
+        else
+            script.box();
+        const bool merged = MergeNetworkFile(*opened);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        const QString log = QString::fromUtf8(readAll(m->file("TransferLog.txt")));
+        QCOMPARE(merged, outcome != "error");
+        if (outcome == "error") {
+            QCOMPARE(script.last().icon, QString("critical"));
+            QCOMPARE(script.last().caption, QString("Import"));
+            QCOMPARE(m->count("OutpatientHdr2"), 1);
+            QCOMPARE(m->count("Doctor"), 2);
+        } else {
+            QCOMPARE(m->count("OutpatientHdr2", "TransactionNumber = 7"), replaced ? 0 : 1);
+            QCOMPARE(m->count("OutpatientHdr2"), replaced ? 3 : 4);
+        }
+        if (outcome == "question") QCOMPARE(script.shown().at(1).icon, QString("question"));
+        QCOMPARE(readAll(m->file("TransferLog.txt")).endsWith("\r\n"), true);
+        QCOMPARE(log.isEmpty(), false);
+        RemoveTransferFiles(opened->files.databasePath);
+    }
+
+    // The log of records already held, byte for byte: Windows-874, CRLF, the indents.
+    void logOfRecordsHeld() {
+        NetworkFile sent;
+        auto m = mainSite();
+        m->stay(7, "N1", "1111111111111", "2024-03-01", "2024-03-03");
+        m->visit(7, "N1", "2222222222222", "2024-03-05 10:00:00");
+        m->visit(8, "N1", "3333333333333", "2024-03-06 09:00:00",
+                 QVariant(QMetaType(QMetaType::QString)));
+        state().BuddhistEra = true;
+        vxtest::PromptScript script;
+        const auto opened = open(script, sent.zip());
+        QVERIFY(opened);
+        script.box("Cancel");
+        QVERIFY(!MergeNetworkFile(*opened));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + m->file("TransferLog.txt") +
+                                         "' \nต้องการนำข้อมูลทั้งหมดเข้าโดยข้อมูลที่ซ้ำจะแทนที่ข้อมูลเดิมหรือไม่");
+        const QByteArray log = readAll(m->file("TransferLog.txt"));
+        const QByteArray fixture =
+            readAll(vxtest::fixturesFolder() + "/exchange/transferlog_held.txt");
+        QCOMPARE(DecodeWindows874(log), DecodeWindows874(fixture));
+        QCOMPARE(log, fixture);
+        QCOMPARE(m->count("OutpatientHdr2", "TransactionNumber = 7"), 1);
+        QCOMPARE(m->value("SELECT DoctorName FROM Doctor WHERE DoctorCode = 'D1'"),
+                 QString("หมอเก่า"));
+        RemoveTransferFiles(opened->files.databasePath);
+    }
+
+    void refusedFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        for (const char* kind :
+             {"not a zip", "truncated", "empty zip", "dot-dot entry", "entry in a folder",
+              "entry of another name", "not a transfer file"})
+            QTest::newRow(kind) << kind << kFileError;
+        QTest::newRow("another main hospital") << "another main hospital" << kNotOurs;
+        QTest::newRow("sent by no network hospital") << "central file" << kNotOurs;
+    }
+    void refusedFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        NetworkFile sent;
+        auto m = mainSite();
+        const QString zip = sent.folder() + "/bad/N1_03_2567.zip";
+        QDir().mkpath(sent.folder() + "/bad");
+        const QByteArray whole = readAll(sent.zip());
+        const QByteArray database = readAll(sent.database());
+        const auto altered = [&](const QString& sql) {
+            const QString copy = sent.folder() + "/altered.mdb";
+            QFile::remove(copy);
+            QFile::copy(sent.database(), copy);
+            {
+                FileDb db(copy);
+                exec(db.db(), sql);
+            }
+            return readAll(copy);
+        };
+        if (kind == "not a zip") {
+            QFile f(zip);
+            f.open(QIODevice::WriteOnly);
+            f.write("this is text");
+        } else if (kind == "truncated") {
+            QFile f(zip);
+            f.open(QIODevice::WriteOnly);
+            f.write(whole.left(whole.size() / 2));
+        } else if (kind == "empty zip") {
+            QFile f(zip);
+            f.open(QIODevice::WriteOnly);
+            f.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        } else if (kind == "dot-dot entry") {
+            writeZip(zip, {{"../N1_03_2567.mdb", database}, {"N1_03_2567.mdb", database}});
+        } else if (kind == "entry in a folder") {
+            writeZip(zip, {{"sub/N1_03_2567.mdb", database}});
+        } else if (kind == "entry of another name") {
+            writeZip(zip, {{"N2_03_2567.mdb", database}});
+        } else if (kind == "not a transfer file") {
+            writeZip(zip, {{"N1_03_2567.mdb", readAll(m->file("ZRN_Data.MDB"))}});
+        } else if (kind == "another main hospital") {
+            writeZip(zip, {{"N1_03_2567.mdb",
+                            altered("UPDATE TransferDescription SET MainHospitalCode = 'M9'")}});
+        } else {
+            writeZip(zip, {{"N1_03_2567.mdb",
+                            altered("UPDATE TransferDescription SET SubHospitalCode = 'M1', "
+                                    "HospitalType = 'MAIN', Description = 'ALL'")}});
+        }
+        const int doctors = m->count("Doctor");
+        vxtest::PromptScript script;
+        const bool extracted =
+            kind == "not a transfer file" || kind.contains("hospital") || kind == "central file";
+        if (extracted) script.box();
+        script.box();
+        QVERIFY(!OpenNetworkTransferFile(zip));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text, message);
+        QCOMPARE(script.last().icon, QString("critical"));
+        QCOMPARE(m->count("Doctor"), doctors);
+        QVERIFY2(QDir(m->file("Temp")).isEmpty(), "a refused file leaves nothing in Temp");
+        QVERIFY(!QFile::exists(sent.folder() + "/N1_03_2567.mdb"));
+    }
+
+    void infoZipFileAndFreshExtraction() {
+        NetworkFile sent;
+        auto m = mainSite();
+        const QString folder = sent.folder() + "/infozip";
+        QDir().mkpath(folder);
+        QFile::copy(sent.database(), folder + "/N1_03_2567.mdb");
+        QProcess zip;
+        zip.setWorkingDirectory(folder);
+        zip.start("zip", {"-q", "-j", "N1_03_2567.zip", "N1_03_2567.mdb"});
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        // An earlier extraction of the same name is never read in its place.
+        QFile::copy(m->file("ZRN_Data.MDB"), m->file("Temp/N1_03_2567.mdb"));
+        vxtest::PromptScript script;
+        const auto first = open(script, folder + "/N1_03_2567.zip");
+        const auto second = open(script, folder + "/N1_03_2567.zip");
+        QVERIFY(first && second);
+        QVERIFY(first->files.databasePath != second->files.databasePath);
+        QVERIFY(first->files.databasePath != m->file("Temp/N1_03_2567.mdb"));
+        QCOMPARE(first->description.subHospitalName, QString("รพ.N1"));
+        RemoveTransferFiles(first->files.databasePath);
+        RemoveTransferFiles(second->files.databasePath);
+        QVERIFY(!QFileInfo::exists(first->files.folder));
+    }
+
+    void failedMergeLeavesTheYearAsItWas() {
+        NetworkFile sent;
+        auto m = mainSite();
+        m->chronicService(5, "N1", "1111111111111", "2024-03-02");
+        const QString folder = sent.folder() + "/broken";
+        QDir().mkpath(folder);
+        QFile::copy(sent.database(), folder + "/N1_03_2567.mdb");
+        {
+            FileDb db(folder + "/N1_03_2567.mdb");
+            exec(db.db(), "DROP TABLE GenerateTransaction");
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(folder);
+        zip.start("zip", {"-q", "-j", "N1_03_2567.zip", "N1_03_2567.mdb"});
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        vxtest::PromptScript script;
+        const auto opened = open(script, folder + "/N1_03_2567.zip");
+        QVERIFY(opened);
+        script.box();
+        QVERIFY(!MergeNetworkFile(*opened));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(script.last().text.startsWith("ไม่สามารถนำเข้าข้อมูลได้\n"));
+        QCOMPARE(m->value("SELECT DoctorName FROM Doctor WHERE DoctorCode = 'D1'"),
+                 QString("หมอเก่า"));
+        QCOMPARE(m->count("ChronicPayment", "TransactionNumber = 5"), 1);
+        QCOMPARE(m->count("OutpatientHdr2"), 0);
+        // The data connection works on, without the file attached.
+        QCOMPARE(m->value("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'TransferFile'"),
+                 QString("0"));
+        RemoveTransferFiles(opened->files.databasePath);
+    }
+};
+
+QTEST_MAIN(NetworkMergeTest)
+#include "tst_networkmerge.moc"
