@@ -1,6 +1,7 @@
 #include "exchange/exchangeregistration.h"
 
 #include "core/dispatch/formregistry.h"
+#include "exchange/receipt/frmimporttokov.h"
 #include "exchange/window/exchangemodes.h"
 #include "exchange/window/frmimportexport.h"
 
@@ -10,6 +11,8 @@ void RegisterExchangeWindows() {
     RegisterMonthlyExchangeModes();
     FormRegistry::registerWindowClass(QStringLiteral("frmImportExport"),
                                       [] { return new FrmImportExport; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmImportToKOV"),
+                                      [] { return new FrmImportToKov; });
 }
 
 }  // namespace vx

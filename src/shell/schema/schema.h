@@ -62,6 +62,7 @@ struct TableDef {
     std::vector<ColumnDef> columns;  // template order, every flavour
     QStringList key;                 // primary key columns; empty: no key
     QList<QStringList> uniques;      // further unique column sets
+    QStringList agencyKey;           // the agency's own primary key; empty: key
 
     // The columns of one flavour, in template order.
     std::vector<const ColumnDef*> columnsFor(Flavour flavour) const;
