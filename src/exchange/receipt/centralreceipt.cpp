@@ -91,13 +91,13 @@ void checkProvenance(const QSqlDatabase& file, const QString& table, const QStri
                 .arg(table, main));
 }
 
-// ---- staging: the file's rows on the server ----
+// ---- the file's rows on the server ----
 
-void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
+// Streams the file's rows of table into target (columns in the template's
+// order, after an ordinal when numbered).
+void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
+              const QString& target, bool numbered) {
     const QStringList columns = TemplateColumns(table);
-    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT "
-                                       "0::bigint AS rcv_ord, %2 FROM %3 WITH NO DATA")
-                            .arg(staging(table), joined(columns), table));
     // An empty text is no value in a column of numbers or dates.
     std::vector<bool> textColumn;
     for (const QString& column : columns) {
@@ -113,16 +113,19 @@ void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
         sqlite3_finalize(statement);
         RaiseDataError(DataErrorNumber::Damaged, reason);
     }
-    int step = SQLITE_ROW;
     try {
-        PgCopy copy(central, QStringLiteral("COPY %1 (rcv_ord, %2) FROM STDIN")
-                                 .arg(staging(table), joined(columns)));
+        PgCopy copy(central, QStringLiteral("COPY %1 (%2%3) FROM STDIN")
+                                 .arg(target, numbered ? QStringLiteral("rcv_ord, ") : QString(),
+                                      joined(columns)));
         const int count = int(columns.size());
         char number[24];
         long long ordinal = 0;
+        int step = SQLITE_ROW;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            const auto end = std::to_chars(number, number + sizeof number, ++ordinal).ptr;
-            copy.text(number, end - number);
+            if (numbered) {
+                const auto end = std::to_chars(number, number + sizeof number, ++ordinal).ptr;
+                copy.text(number, end - number);
+            }
             for (int i = 0; i < count; ++i) {
                 if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
                     copy.null();
@@ -148,6 +151,24 @@ void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
     sqlite3_finalize(statement);
 }
 
+// The file's rows of table in a work table of the transaction, numbered in the
+// file's order.
+void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
+    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT "
+                                       "0::bigint AS rcv_ord, %2 FROM %3 WITH NO DATA")
+                            .arg(staging(table), joined(TemplateColumns(table)), table));
+    copyRows(central, file, table, staging(table), true);
+    ExecuteSql(central, QStringLiteral("ANALYZE ") + staging(table));
+}
+
+// True when a key occurs more than once among the staged rows.
+bool keyRepeats(const QSqlDatabase& central, const ReceivedTable& t) {
+    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 GROUP BY "
+                                                     "%2 HAVING COUNT(*) > 1)")
+                                          .arg(staging(t.name), joined(t.key)));
+    return q.next() && q.value(0).toBool();
+}
+
 // ---- the central tables ----
 
 QString matchOn(const QStringList& key, const QString& left, const QString& right) {
@@ -168,11 +189,16 @@ QString updateList(const QStringList& written, const QStringList& key) {
 // The last of the file's rows of each key, found or appended.
 void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
     const QStringList written = WrittenColumns(t.name);
-    ExecuteSql(central, QStringLiteral(
-                            "INSERT INTO %1 (%2) SELECT %2 FROM (SELECT DISTINCT ON (%3) * FROM "
-                            "%4 ORDER BY %3, rcv_ord DESC) AS s ON CONFLICT (%3) DO UPDATE SET %5")
-                            .arg(t.name, joined(written), joined(t.key), staging(t.name),
-                                 updateList(written, t.key)));
+    const QString key = joined(t.key);
+    const QString rows = keyRepeats(central, t)
+                             ? QStringLiteral(
+                                   "(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
+                                   "rcv_ord DESC) AS s")
+                                   .arg(key, staging(t.name))
+                             : staging(t.name);
+    ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO "
+                                       "UPDATE SET %5")
+                            .arg(t.name, joined(written), rows, key, updateList(written, t.key)));
 }
 
 // A header new to the central database is marked as first received with its
@@ -188,27 +214,33 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "CASE WHEN ? = 1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %1 < ? "
             "THEN 0 ELSE 1 END")
             .arg(t.dateColumn);
-    ExecuteSql(
-        central,
-        QStringLiteral("INSERT INTO %1 (%2, ReceiveDate, ReceivedOnce, OnTime) SELECT %2, "
-                       "CAST(? AS date), CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time FROM "
-                       "(SELECT *, row_number() OVER (PARTITION BY %3 ORDER BY rcv_ord DESC) AS "
-                       "rcv_last, count(*) OVER (PARTITION BY %3) AS rcv_n, first_value(%4) OVER "
-                       "(PARTITION BY %3 ORDER BY rcv_ord) AS rcv_on_time FROM %5) AS s WHERE "
-                       "rcv_last = 1 ON CONFLICT (%3) DO UPDATE SET %6, ReceivedOnce = 0")
-            .arg(t.name, joined(written), key, onTime, staging(t.name), updateList(written, t.key)),
-        {options.receiveDate, options.late ? 1 : 0, ReceiptCutoffDate(options.receiveDate)});
+    // Without a repeated key every staged row is the only one of its key.
+    const QString rows =
+        keyRepeats(central, t)
+            ? QStringLiteral(
+                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time FROM "
+                  "(SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord "
+                  "DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS rcv_n, "
+                  "first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) AS "
+                  "rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
+                  .arg(joined(written), key, onTime, staging(t.name))
+            : QStringLiteral("SELECT %1, 1, %2 FROM %3")
+                  .arg(joined(written), onTime, staging(t.name));
+    ExecuteSql(central,
+               QStringLiteral("INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
+                              "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
+                              "ReceivedOnce = 0")
+                   .arg(t.name, joined(written), rows, key, updateList(written, t.key)),
+               {options.receiveDate, options.late ? 1 : 0, ReceiptCutoffDate(options.receiveDate)});
     for (const QString& detail : t.details)
-        ExecuteSql(central, QStringLiteral("DELETE FROM %1 USING (SELECT DISTINCT %2 FROM %3) AS "
-                                           "k WHERE %4")
-                                .arg(detail, key, staging(t.name),
-                                     matchOn(t.key, detail, QStringLiteral("k"))));
+        ExecuteSql(central,
+                   QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
+                       .arg(detail, staging(t.name), matchOn(t.key, detail, QStringLiteral("k"))));
 }
 
-void receiveDetail(const QSqlDatabase& central, const ReceivedTable& t) {
-    const QString columns = joined(TemplateColumns(t.name));
-    ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rcv_ord")
-                            .arg(t.name, columns, staging(t.name)));
+// Details are appended as the file holds them, straight into their table.
+void receiveDetail(const QSqlDatabase& central, sqlite3* file, const ReceivedTable& t) {
+    copyRows(central, file, t.name, t.name, false);
 }
 
 QString bilingual(const QString& english, const QString& thai) {
@@ -247,17 +279,18 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
     sqlite3* source = sqliteHandle(file);
     BeginWriteTransaction(central);
     try {
-        for (const ReceivedTable& t : ReceivedTables()) stage(central, source, t.name);
         for (const ReceivedTable& t : ReceivedTables()) {
             switch (t.kind) {
                 case ReceivedKind::Reference:
+                    stage(central, source, t.name);
                     receiveReference(central, t);
                     break;
                 case ReceivedKind::Header:
+                    stage(central, source, t.name);
                     receiveHeader(central, t, options);
                     break;
                 case ReceivedKind::Detail:
-                    receiveDetail(central, t);
+                    receiveDetail(central, source, t);
                     break;
             }
         }
