@@ -158,7 +158,6 @@ void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
                                        "0::bigint AS rcv_ord, %2 FROM %3 WITH NO DATA")
                             .arg(staging(table), joined(TemplateColumns(table)), table));
     copyRows(central, file, table, staging(table), true);
-    ExecuteSql(central, QStringLiteral("ANALYZE ") + staging(table));
 }
 
 // True when a key occurs more than once among the staged rows.
