@@ -89,6 +89,7 @@ FrmImportToKov::FrmImportToKov(QWidget* parent) : RecordWindow(parent) {
     loadWindow();
     // A window of its own buttons: the record toolbar has nothing to do here.
     toolbarMenu()->setVisible(false);
+    newButton()->setGeometry(0, 0, 0, 0);
     placeCentred(6360, 4710);
 }
 
