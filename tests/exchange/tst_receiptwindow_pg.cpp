@@ -221,8 +221,11 @@ void ReceiptWindowPgTest::supraFileNeedsNoCodeAndOtherYearIsRefused() {
     FrmImportToKov* w = open();
     QVERIFY(w);
     vxtest::PromptScript script;
-    script.openFile(makeZip("1111111(M1)_12_2547_Supra", "SUPRA", "01/12/2547"));
-    click(w, "btnFileList");
+    // A path typed into the file box opens with Enter.
+    auto* file = child<QLineEdit>(w, "editFile");
+    file->setFocus();
+    file->setText(" " + makeZip("1111111(M1)_12_2547_Supra", "SUPRA", "01/12/2547"));
+    QTest::keyClick(file, Qt::Key_Return);
     QVERIFY(child<QRadioButton>(w, "optSupra")->isChecked());
     QCOMPARE(text(w, "editHospitalCode"), QString());
     QCOMPARE(text(w, "editMonth"), QString("12/2547"));

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,29 @@ TransferDescription readDescription(const QString& databasePath) {
     return row;
 }
 
+// Enter in the file box opens the file instead of moving on: watched before
+// the window's Enter-as-Tab rule, which watches the whole application too.
+class EnterOpensFile : public QObject {
+public:
+    EnterOpensFile(QLineEdit* box, std::function<void()> open)
+        : QObject(box), box_(box), open_(std::move(open)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != box_ || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        open_();
+        return true;
+    }
+
+private:
+    QLineEdit* box_;
+    std::function<void()> open_;
+};
+
 }  // namespace
 
 FrmImportToKov::FrmImportToKov(QWidget* parent) : RecordWindow(parent) {
@@ -90,6 +114,10 @@ FrmImportToKov::FrmImportToKov(QWidget* parent) : RecordWindow(parent) {
     // A window of its own buttons: the record toolbar has nothing to do here.
     toolbarMenu()->setVisible(false);
     newButton()->setGeometry(0, 0, 0, 0);
+    new EnterOpensFile(editFile_, [this] {
+        editFile_->setText(editFile_->text().trimmed());
+        if (QFileInfo(editFile_->text()).isFile()) OpenReceivedFile();
+    });
     placeCentred(6360, 4710);
 }
 
@@ -174,10 +202,6 @@ void FrmImportToKov::buildControls() {
         setColour(label, QPalette::WindowText, kBlue);
 
     connect(btnFileList_, &QPushButton::clicked, this, &FrmImportToKov::chooseFile);
-    connect(editFile_, &QLineEdit::returnPressed, this, [this] {
-        editFile_->setText(editFile_->text().trimmed());
-        if (QFileInfo(editFile_->text()).isFile()) OpenReceivedFile();
-    });
     connect(btnDateList_, &QToolButton::clicked, this, &FrmImportToKov::pickReceiveDate);
     connect(btnOk_, &QPushButton::clicked, this, &FrmImportToKov::pressOk);
     connect(btnCancel_, &QPushButton::clicked, this, &FrmImportToKov::closeFrame);
