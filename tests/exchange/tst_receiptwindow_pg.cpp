@@ -3,7 +3,7 @@
 #include "core/state/sharedstate.h"
 #include "exchange/receipt/frmimporttokov.h"
 #include "receiptkit.h"
-#include "reports/frmreports.h"
+#include "reports/layer/reportpreview.h"
 #include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
@@ -151,14 +151,17 @@ void ReceiptWindowPgTest::roadOfAReceipt() {
              QStringList({"2005-05-15|1|0", "2005-05-15|1|1"}));
 
     // View Report shows the opened file's summary through the report hand-off.
-    QStringList dataFiles;
-    script.dialog([&dataFiles](QDialog* d) {
-        for (const QVariant& f : qobject_cast<frmReports*>(d)->dataFiles())
-            dataFiles << f.toString();
+    int previewPages = 0;
+    script.dialog([&previewPages](QDialog* d) {
+        auto* preview = qobject_cast<ReportPreviewDialog*>(d);
+        QVERIFY(preview);
+        QTRY_VERIFY(preview->allPagesLaidOut());
+        previewPages = preview->pageCount();
         d->reject();
     });
     click(w, "btnReport");
-    QCOMPARE(dataFiles, QStringList{reportData});
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(previewPages, 1);
 
     // Another file opens, but cannot be received before the window is opened again.
     script.openFile(makeZip("1111111(M1)_05_2548_All", "ALL"));

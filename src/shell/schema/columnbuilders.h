@@ -46,7 +46,7 @@ inline QStringList names(std::initializer_list<const char*> list) {
 
 inline TableDef table(const char* name, std::vector<ColumnDef> columns,
                       std::initializer_list<const char*> key) {
-    return {QString::fromLatin1(name), std::move(columns), names(key), {}, {}};
+    return {QString::fromLatin1(name), std::move(columns), names(key), {}, {}, {}};
 }
 
 // Text sizes shared by many tables.
