@@ -1,6 +1,8 @@
 #include "imports/importsregistration.h"
 
 #include "exchange/packages/chronicregisterpackage.h"
+#include "imports/carryover/chroniccarryover.h"
+#include "imports/carryover/referencecopy.h"
 #include "imports/hospitallist/hospitallistimport.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
@@ -8,13 +10,14 @@
 
 namespace vx {
 
-// The carry-over jobs ("FormImportChronicLastYear", "FormImportOtherLastYear",
-// "FormImportOPFromOldData") are not registered yet: the dispatcher tells the
-// user that they are not available.
+// The outpatient carry-over ("FormImportOPFromOldData") is not registered yet:
+// the dispatcher tells the user that it is not available.
 void RegisterImportsWindows() {
     RegisterImportJobFrame();
     RegisterImportJob(QStringLiteral("FormImportPatient"), ImportInsuredPersons);
     RegisterImportJob(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
+    RegisterImportJob(QStringLiteral("FormImportChronicLastYear"), ImportChronicLastYear);
+    RegisterImportJob(QStringLiteral("FormImportOtherLastYear"), PickOldDataFile);
     for (const ReferenceTableMember& member : ReferenceTableMembers())
         RegisterImportJob(member.formKey, [&member](ImportProgress& progress) {
             UpdateReferenceTable(member, progress);

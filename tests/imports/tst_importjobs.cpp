@@ -129,9 +129,7 @@ void ImportJobsTest::noChoiceEndsTheJobUnseen() {
 
 void ImportJobsTest::laterJobsAreNotAvailableYet_data() {
     QTest::addColumn<QString>("key");
-    for (const char* key :
-         {"FormImportChronicLastYear", "FormImportOtherLastYear", "FormImportOPFromOldData"})
-        QTest::newRow(key) << key;
+    for (const char* key : {"FormImportOPFromOldData"}) QTest::newRow(key) << key;
 }
 
 void ImportJobsTest::laterJobsAreNotAvailableYet() {
@@ -211,13 +209,16 @@ void ImportJobsTest::menuCommandsReachTheirJobs_data() {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<int>("item");
-    QTest::addColumn<QString>("filter");  // empty: the job is not available yet
+    // The file filter of the job's dialog; empty: the job is not available yet;
+    // "message:" and a text: the message the job shows first.
+    QTest::addColumn<QString>("filter");
     for (const char* edition : {"ZRN44HN", "ZRN44HM"}) {
         const QString e = edition;
         QTest::addRow("%s insured persons", edition)
             << e << "mnuImportExportItem" << 1 << "*.zip (*.zip)";
         QTest::addRow("%s chronic register of last year", edition)
-            << e << "mnuImportExportItem" << 2 << "";
+            << e << "mnuImportExportItem" << 2
+            << "message:ต้องนำเข้าข้อมูลผู้ประกันตนก่อนที่จะนำเข้าข้อมูลผู้ป่วยเรื้อรัง";
         QTest::addRow("%s chronic diseases", edition)
             << e << "mnuImportUpdateItem" << 1
             << "ChronicDisease.xml (ChronicDisease*.xml);;*.xml (*.xml)";
@@ -249,13 +250,18 @@ void ImportJobsTest::menuCommandsReachTheirJobs() {
         state().CurrentServiceYear = "2567";
         state().CurrentUser = "SUPERVISOR";
         vxtest::PromptScript script;
+        const bool message = filter.startsWith("message:");
         if (filter.isEmpty())
             script.message("1");
+        else if (message)
+            script.box("Ok");
         else
             script.openFile(QString());
         main.menuClicked(menu, item);
         QVERIFY2(script.finished(), qPrintable(script.report()));
-        if (filter.isEmpty())
+        if (message)
+            QCOMPARE(script.last().text, filter.mid(8));
+        else if (filter.isEmpty())
             QCOMPARE(script.last().englishText,
                      QString("This part of the program is not available yet."));
         else
