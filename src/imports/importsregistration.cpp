@@ -10,14 +10,13 @@
 
 namespace vx {
 
-// The outpatient carry-over ("FormImportOPFromOldData") is not registered yet:
-// the dispatcher tells the user that it is not available.
 void RegisterImportsWindows() {
     RegisterImportJobFrame();
     RegisterImportJob(QStringLiteral("FormImportPatient"), ImportInsuredPersons);
     RegisterImportJob(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
     RegisterImportJob(QStringLiteral("FormImportChronicLastYear"), ImportChronicLastYear);
     RegisterImportJob(QStringLiteral("FormImportOtherLastYear"), PickOldDataFile);
+    RegisterImportJob(QStringLiteral("FormImportOPFromOldData"), PickOldDataFile);
     for (const ReferenceTableMember& member : ReferenceTableMembers())
         RegisterImportJob(member.formKey, [&member](ImportProgress& progress) {
             UpdateReferenceTable(member, progress);

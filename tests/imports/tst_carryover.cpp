@@ -1,5 +1,6 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "imports/carryoversource.h"
 #include "imports/importyear.h"
 #include "shell/windowregistration.h"
 #include "support/promptscript.h"
@@ -15,32 +16,13 @@ using importtest::kOwnCode7;
 
 namespace {
 
-const QString kSource = QStringLiteral("CarryOverTestSource");
 const QString kFailure = QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้");
 const QString kOtherCode = QStringLiteral("220000002");
 
-// Another year file of the program folder, made from the year template, with
-// rows written through a connection of its own.
-class SourceYear {
+// A source year with the chronic register rows the tests need.
+class SourceYear : public carryovertest::SourceYear {
 public:
-    SourceYear(const ImportYear& year, const QString& dbName) {
-        QDir(year.folder()).mkpath(dbName);
-        path_ = year.file(dbName + "/ZRN_Data.mdb");
-        QFile::remove(path_);
-        QFile::copy(year.file("ZRN_Data.MDB"), path_);
-        QFile(path_).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        auto db = QSqlDatabase::addDatabase("QSQLITE", kSource);
-        db.setDatabaseName(path_);
-        db.open();
-    }
-    ~SourceYear() {
-        QSqlDatabase::database(kSource).close();
-        QSqlDatabase::removeDatabase(kSource);
-    }
-    const QString& path() const { return path_; }
-    void exec(const QString& sql, const QVariantList& values = {}) const {
-        hospitaltest::exec(QSqlDatabase::database(kSource), sql, values);
-    }
+    using carryovertest::SourceYear::SourceYear;
     void registration(const QString& code, const QString& card, const QString& name,
                       int deleted = 0, const QString& editDate = "2023-05-01") const {
         exec(
@@ -58,16 +40,9 @@ public:
             "'2023-03-04')",
             {code, card, disease});
     }
-
-private:
-    QString path_;
 };
 
-void insured(const QStringList& cards) {
-    for (const QString& card : cards)
-        hospitaltest::exec(DataConnection(),
-                           "INSERT INTO Patient (IDCardNumber, Name) VALUES (?, 'x')", {card});
-}
+using carryovertest::insured;
 
 void registerPreviousYear(const QString& dbName, int id) {
     hospitaltest::exec(SystemConnection(),

@@ -68,8 +68,6 @@ private slots:
 
     void noChoiceEndsTheJobUnseen_data();
     void noChoiceEndsTheJobUnseen();
-    void laterJobsAreNotAvailableYet_data();
-    void laterJobsAreNotAvailableYet();
     void progressIsPaintedAtMostEvery100ms();
     void nothingElseStartsWhileAJobPaints();
     void menuCommandsReachTheirJobs_data();
@@ -125,22 +123,6 @@ void ImportJobsTest::noChoiceEndsTheJobUnseen() {
     QVERIFY(QFile::exists(zip));
     QCOMPARE(year.count("TempImportHospital"), 3);
     QCOMPARE(year.count("HospitalCodeTrans"), 2);
-}
-
-void ImportJobsTest::laterJobsAreNotAvailableYet_data() {
-    QTest::addColumn<QString>("key");
-    for (const char* key : {"FormImportOPFromOldData"}) QTest::newRow(key) << key;
-}
-
-void ImportJobsTest::laterJobsAreNotAvailableYet() {
-    QFETCH(QString, key);
-    ImportYear year;
-    vxtest::PromptScript script;
-    script.message("1");
-    OpenFormByKey(key);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().englishText, QString("This part of the program is not available yet."));
-    QVERIFY(!openJobWindow());
 }
 
 void ImportJobsTest::progressIsPaintedAtMostEvery100ms() {

@@ -1,5 +1,6 @@
 #include "imports/carryover/referencecopy.h"
 
+#include "imports/carryover/oldvisitimport.h"
 #include "imports/carryover/sourcerows.h"
 
 #include "core/data/dataerror.h"
@@ -77,7 +78,10 @@ void CopyReferenceRows(const QString& sourcePath) {
 }
 
 void ImportOtherData(const QString& key, const QString& sourcePath) {
-    if (key == kCopyKey) CopyReferenceRows(sourcePath);
+    if (key == kCopyKey)
+        CopyReferenceRows(sourcePath);
+    else
+        ImportOldOutpatientData(sourcePath);
 }
 
 void PickOldDataFile(ImportProgress& progress) {
