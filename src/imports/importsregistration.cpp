@@ -6,6 +6,7 @@
 #include "imports/hospitallist/hospitallistimport.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
+#include "imports/oldchronic/oldchronicimport.h"
 #include "imports/referencetables/referencetableupdate.h"
 
 namespace vx {
@@ -17,6 +18,7 @@ void RegisterImportsWindows() {
     RegisterImportJob(QStringLiteral("FormImportChronicLastYear"), ImportChronicLastYear);
     RegisterImportJob(QStringLiteral("FormImportOtherLastYear"), PickOldDataFile);
     RegisterImportJob(QStringLiteral("FormImportOPFromOldData"), PickOldDataFile);
+    RegisterOldChronicImportMode();
     for (const ReferenceTableMember& member : ReferenceTableMembers())
         RegisterImportJob(member.formKey, [&member](ImportProgress& progress) {
             UpdateReferenceTable(member, progress);
