@@ -214,7 +214,8 @@ void ImportJobsTest::menuCommandsReachTheirJobs_data() {
     }
     QTest::newRow("ZRN44HN chronic register update")
         << "ZRN44HN"
-        << "mnuImportExportItem" << 12 << "ZRN_ChronicPatient.Zip (ZRN_ChronicPatient.Zip)";
+        << "mnuImportExportItem" << 12
+        << "ZRN_ChronicPatient.Zip (ZRN_ChronicPatient.Zip ZRN_ChronicPatient.zip)";
 }
 
 void ImportJobsTest::menuCommandsReachTheirJobs() {
