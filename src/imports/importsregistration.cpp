@@ -1,20 +1,24 @@
 #include "imports/importsregistration.h"
 
 #include "exchange/packages/chronicregisterpackage.h"
+#include "imports/carryover/chroniccarryover.h"
+#include "imports/carryover/referencecopy.h"
 #include "imports/hospitallist/hospitallistimport.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
+#include "imports/oldchronic/oldchronicimport.h"
 #include "imports/referencetables/referencetableupdate.h"
 
 namespace vx {
 
-// The carry-over jobs ("FormImportChronicLastYear", "FormImportOtherLastYear",
-// "FormImportOPFromOldData") are not registered yet: the dispatcher tells the
-// user that they are not available.
 void RegisterImportsWindows() {
     RegisterImportJobFrame();
     RegisterImportJob(QStringLiteral("FormImportPatient"), ImportInsuredPersons);
     RegisterImportJob(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
+    RegisterImportJob(QStringLiteral("FormImportChronicLastYear"), ImportChronicLastYear);
+    RegisterImportJob(QStringLiteral("FormImportOtherLastYear"), PickOldDataFile);
+    RegisterImportJob(QStringLiteral("FormImportOPFromOldData"), PickOldDataFile);
+    RegisterOldChronicImportMode();
     for (const ReferenceTableMember& member : ReferenceTableMembers())
         RegisterImportJob(member.formKey, [&member](ImportProgress& progress) {
             UpdateReferenceTable(member, progress);

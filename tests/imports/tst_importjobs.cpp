@@ -68,8 +68,6 @@ private slots:
 
     void noChoiceEndsTheJobUnseen_data();
     void noChoiceEndsTheJobUnseen();
-    void laterJobsAreNotAvailableYet_data();
-    void laterJobsAreNotAvailableYet();
     void progressIsPaintedAtMostEvery100ms();
     void nothingElseStartsWhileAJobPaints();
     void menuCommandsReachTheirJobs_data();
@@ -125,24 +123,6 @@ void ImportJobsTest::noChoiceEndsTheJobUnseen() {
     QVERIFY(QFile::exists(zip));
     QCOMPARE(year.count("TempImportHospital"), 3);
     QCOMPARE(year.count("HospitalCodeTrans"), 2);
-}
-
-void ImportJobsTest::laterJobsAreNotAvailableYet_data() {
-    QTest::addColumn<QString>("key");
-    for (const char* key :
-         {"FormImportChronicLastYear", "FormImportOtherLastYear", "FormImportOPFromOldData"})
-        QTest::newRow(key) << key;
-}
-
-void ImportJobsTest::laterJobsAreNotAvailableYet() {
-    QFETCH(QString, key);
-    ImportYear year;
-    vxtest::PromptScript script;
-    script.message("1");
-    OpenFormByKey(key);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().englishText, QString("This part of the program is not available yet."));
-    QVERIFY(!openJobWindow());
 }
 
 void ImportJobsTest::progressIsPaintedAtMostEvery100ms() {
@@ -211,13 +191,16 @@ void ImportJobsTest::menuCommandsReachTheirJobs_data() {
     QTest::addColumn<QString>("edition");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<int>("item");
-    QTest::addColumn<QString>("filter");  // empty: the job is not available yet
+    // The file filter of the job's dialog; empty: the job is not available yet;
+    // "message:" and a text: the message the job shows first.
+    QTest::addColumn<QString>("filter");
     for (const char* edition : {"ZRN44HN", "ZRN44HM"}) {
         const QString e = edition;
         QTest::addRow("%s insured persons", edition)
             << e << "mnuImportExportItem" << 1 << "*.zip (*.zip)";
         QTest::addRow("%s chronic register of last year", edition)
-            << e << "mnuImportExportItem" << 2 << "";
+            << e << "mnuImportExportItem" << 2
+            << "message:ต้องนำเข้าข้อมูลผู้ประกันตนก่อนที่จะนำเข้าข้อมูลผู้ป่วยเรื้อรัง";
         QTest::addRow("%s chronic diseases", edition)
             << e << "mnuImportUpdateItem" << 1
             << "ChronicDisease.xml (ChronicDisease*.xml);;*.xml (*.xml)";
@@ -251,13 +234,18 @@ void ImportJobsTest::menuCommandsReachTheirJobs() {
         state().CurrentServiceYear = "2567";
         state().CurrentUser = "SUPERVISOR";
         vxtest::PromptScript script;
+        const bool message = filter.startsWith("message:");
         if (filter.isEmpty())
             script.message("1");
+        else if (message)
+            script.box("Ok");
         else
             script.openFile(QString());
         main.menuClicked(menu, item);
         QVERIFY2(script.finished(), qPrintable(script.report()));
-        if (filter.isEmpty())
+        if (message)
+            QCOMPARE(script.last().text, filter.mid(8));
+        else if (filter.isEmpty())
             QCOMPARE(script.last().englishText,
                      QString("This part of the program is not available yet."));
         else

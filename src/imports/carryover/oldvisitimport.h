@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace vx {
+
+// Moves the per-visit outpatient records of another data file of the open year
+// (visit headers, diagnoses, procedures, charges with an amount, numbering
+// rows) into the open year, keys, numbers and flags unchanged, after checking
+// them into the check log: unknown ICD-10 or ICD-9-CM codes and visits of
+// another year stop it before anything is copied. A failure rolls the open
+// year back and throws DataError naming the table and key that collided.
+void ImportOldOutpatientData(const QString& sourcePath);
+
+}  // namespace vx

@@ -1,0 +1,72 @@
+#include "imports/carryover/sourcerows.h"
+
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace vx {
+
+namespace {
+const QString kSourceConnection = QStringLiteral("CarryOverSource");
+}
+
+SourceRows ReadSourceRows(OtherDataFile& file, const QString& sql) {
+    SourceRows rows;
+    {
+        const QSqlDatabase db = file.openConnection(kSourceConnection);
+        QSqlQuery query = ExecuteSql(db, sql);
+        const int columns = query.record().count();
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i) row.append(query.value(i));
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+QStringList OpenYearColumns(const QString& table) {
+    const QSqlRecord record = DataConnection().record(table);
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i) names.append(record.fieldName(i));
+    return names;
+}
+
+void RequireSameColumns(const OtherDataFile& file, const QString& table) {
+    const QStringList own = OpenYearColumns(table);
+    const QStringList source = file.columnNames(table);
+    bool same = own.size() == source.size();
+    for (qsizetype i = 0; same && i < own.size(); ++i)
+        same = own.at(i).compare(source.at(i), Qt::CaseInsensitive) == 0;
+    if (!same)
+        throw DataError(DataErrorNumber::ItemNotFound,
+                        QStringLiteral("The columns of table '%1' in '%2' (%3) differ from the "
+                                       "open year's (%4).")
+                            .arg(table, file.filePath(), source.join(QStringLiteral(", ")),
+                                 own.join(QStringLiteral(", "))));
+}
+
+QString ColumnList(const QStringList& columns) {
+    return columns.join(QStringLiteral(", "));
+}
+
+bool OpenYearHasRow(const QString& table, const QStringList& columns, const QVariantList& values) {
+    QStringList terms;
+    for (const QString& column : columns) terms.append(column + QStringLiteral(" = ?"));
+    QSqlQuery query = ExecuteSql(
+        DataConnection(),
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, terms.join(QStringLiteral(" AND "))),
+        values);
+    return query.next();
+}
+
+void ShowImportFailure(const QString& text) {
+    PlatformMessageBox(text, QString(), QString());
+}
+
+}  // namespace vx

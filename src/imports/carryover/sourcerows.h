@@ -1,0 +1,37 @@
+#pragma once
+
+// Rows read whole from another data file before the open year is written, so
+// that no read of the source (which may be the open year's own file) runs
+// while the write transaction holds its lock.
+
+#include "core/otherfiles/otherdatafile.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace vx {
+
+using SourceRows = QList<QVariantList>;
+
+// The rows of sql on the file's read-only connection. Throws DataError.
+SourceRows ReadSourceRows(OtherDataFile& file, const QString& sql);
+
+// The columns of the open year's table, in its order.
+QStringList OpenYearColumns(const QString& table);
+
+// Refuses (DataError 3265) a source table whose column names or order differ
+// from the open year's table of that name: its rows are copied by position.
+void RequireSameColumns(const OtherDataFile& file, const QString& table);
+
+// A column list for SQL text from names known to the program.
+QString ColumnList(const QStringList& columns);
+
+// True when the open year has a row of table where every column equals its value.
+bool OpenYearHasRow(const QString& table, const QStringList& columns, const QVariantList& values);
+
+// The failure message of the carry-over jobs: the program's caption, no icon.
+void ShowImportFailure(const QString& text);
+
+}  // namespace vx

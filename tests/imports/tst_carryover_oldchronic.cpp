@@ -1,0 +1,217 @@
+#include "core/data/sqlexec.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/windowhost.h"
+#include "exchange/window/frmimportexport.h"
+#include "imports/importyear.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace vx;
+using importtest::ImportYear;
+
+namespace {
+
+const QString kKey = QStringLiteral("FormImportOldChronicPatient");
+const QString kOld = QStringLiteral("OldProgramTestFile");
+
+// The old program's file: its CheckChronic table, made as a SQLite file here
+// (the reader's own tests cover the Access form).
+class OldProgramFile {
+public:
+    OldProgramFile(const ImportYear& year, const QString& flagType = "INTEGER")
+        : path_(year.file("old/ZRN.mdb")) {
+        QDir(year.folder()).mkpath("old");
+        auto db = QSqlDatabase::addDatabase("QSQLITE", kOld);
+        db.setDatabaseName(path_);
+        db.open();
+        QStringList columns{"NatID TEXT", "HOSPMAIN TEXT", "HN TEXT"};
+        for (const char* d : {"Diabetes", "Hypertension", "Hepatitis", "Heart", "CVA", "Malignancy",
+                              "Aids", "Pulmonary"})
+            columns.append(QString(d) + " " + flagType);
+        for (int n = 1; n <= 8; ++n) columns.append(QString("Doctor%1 TEXT").arg(n));
+        for (int n = 1; n <= 8; ++n) columns.append(QString("DiagDate%1 TEXT").arg(n));
+        exec("CREATE TABLE CheckChronic (" + columns.join(", ") + ")");
+    }
+    ~OldProgramFile() {
+        QSqlDatabase::database(kOld).close();
+        QSqlDatabase::removeDatabase(kOld);
+    }
+    const QString& path() const { return path_; }
+    void exec(const QString& sql, const QVariantList& values = {}) const {
+        hospitaltest::exec(QSqlDatabase::database(kOld), sql, values);
+    }
+    // A row with the given disease flags (1 to 8) set, physician Dn and date 2020-01-0n.
+    void person(const QString& card, const QString& hospital, const QList<int>& diseases,
+                const QVariant& setValue = 1, const QString& date2 = "2020-01-02") const {
+        QVariantList values{card, hospital, "HN-" + card.right(2)};
+        for (int n = 1; n <= 8; ++n) values.append(diseases.contains(n) ? setValue : QVariant(0));
+        for (int n = 1; n <= 8; ++n) values.append(QString("D%1").arg(n));
+        for (int n = 1; n <= 8; ++n) values.append(n == 2 ? date2 : QString("2020-01-0%1").arg(n));
+        exec("INSERT INTO CheckChronic VALUES (" + QStringList(values.size(), "?").join(", ") + ")",
+             values);
+    }
+
+private:
+    QString path_;
+};
+
+void insuredPerson(const QString& card, const QString& prefix, const QString& name,
+                   const QString& last) {
+    hospitaltest::exec(DataConnection(),
+                       "INSERT INTO Patient (IDCardNumber, PrefixName, Name, LastName, Sex, "
+                       "BirthDate) VALUES (?, ?, ?, ?, 'M', '1960-07-08')",
+                       {card, prefix, name, last});
+}
+
+FrmImportExport* openWindow() {
+    OpenFormByKey(kKey);
+    const int index = FindOpenFormByKey(kKey);
+    return index < 0 ? nullptr
+                     : qobject_cast<FrmImportExport*>(WindowHost::loadedWindows().at(index));
+}
+
+QStringList rows(const ImportYear& year, const QString& sql) {
+    QSqlQuery q(year.check());
+    q.exec(sql);
+    QStringList out;
+    while (q.next()) {
+        QStringList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.value(i).isNull() ? "<null>" : q.value(i).toString());
+        out.append(row.join('|'));
+    }
+    return out;
+}
+
+// Picks the file through the window's "..." and presses OK, which ends in one message.
+void runImport(vxtest::PromptScript& script, FrmImportExport* w, const QString& path) {
+    script.openFile(path).box("Ok");
+    w->findChild<QPushButton*>("btnFileList")->click();
+    w->findChild<QPushButton*>("btnOk")->click();
+}
+
+}  // namespace
+
+class CarryOverOldChronicTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+
+    void oldRegisterReplacesTheOpenYears();
+    void failedImportChangesNothing_data();
+    void failedImportChangesNothing();
+    void emptyInsuredListIsRefused();
+};
+
+void CarryOverOldChronicTest::oldRegisterReplacesTheOpenYears() {
+    ImportYear year;
+    hospitaltest::exec(DataConnection(), "UPDATE UserPrivilege SET Form26 = 3");
+    insuredPerson("1000000000001", "นาย", "สมชาย", "ใจดี");
+    insuredPerson("1000000000002", "", "O'Neil", "");
+    insuredPerson("1000000000003", "นาง", "ซ้ำ", "สอง");
+    hospitaltest::exec(DataConnection(),
+                       "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, "
+                       "IDCardNumber, Name, HospitalType) VALUES ('110000001', '110000009', "
+                       "'1000000000002', 'old', 'SUB')");
+    hospitaltest::exec(DataConnection(),
+                       "INSERT INTO ChronicDiagnosis (MainHospitalCode, SubHospitalCode, "
+                       "IDCardNumber, ChronicDiseaseCode) VALUES ('110000001', '110000009', "
+                       "'1000000000002', '5')");
+    OldProgramFile old(year);
+    old.person("1000000000001", "1100001", {1, 2, 8}, 1, "no date");
+    old.person("1000000000002", "110000001", {});
+    old.person("1000000000009", "110000001", {1});
+    old.person("1000000000003", "110000001", {3});
+    old.person("1000000000003", "220000002", {4});
+
+    vxtest::PromptScript script;
+    FrmImportExport* w = openWindow();
+    QVERIFY(w);
+    runImport(script, w, old.path());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().first().caption, QString("Select Source File"));
+    QCOMPARE(script.shown().first().details.value("filter").toString(), QString("ZRN.mdb"));
+    QCOMPARE(script.last().text, QString("รับทะเบียนผู้ป่วยโรคเรื้อรังเข้า 4 รายการ"));
+    QCOMPARE(script.last().caption, QString());
+    QVERIFY(!w->findChild<QPushButton*>("btnOk")->isEnabled());
+    QVERIFY(!InWriteTransaction(DataConnection()));
+
+    QCOMPARE(
+        rows(year,
+             "SELECT MainHospitalCode, SubHospitalCode, IDCardNumber, HN, Name, Sex, "
+             "BirthDate, HospitalType, Deleted FROM ChronicPatient ORDER BY "
+             "IDCardNumber"),
+        (QStringList{"1100001|1100001|1000000000001|HN-01|นาย สมชาย ใจดี|M|1960-07-08|MAIN|0",
+                     "110000001|110000001|1000000000002|HN-02|O'Neil|M|1960-07-08|MAIN|0",
+                     "220000002|220000002|1000000000003|HN-03|นาง ซ้ำ สอง|M|1960-07-08|MAIN|0"}));
+    QCOMPARE(
+        rows(year,
+             "SELECT MainHospitalCode, IDCardNumber, ChronicDiseaseCode, DoctorCode, "
+             "DiagnosisDate FROM ChronicDiagnosis ORDER BY IDCardNumber, "
+             "ChronicDiseaseCode"),
+        (QStringList{"1100001|1000000000001|1|D1|2020-01-01", "1100001|1000000000001|2|D2|<null>",
+                     "1100001|1000000000001|8|D8|2020-01-08",
+                     "220000002|1000000000003|4|D4|2020-01-04"}));
+    QVERIFY(QFile::exists(old.path()));
+}
+
+void CarryOverOldChronicTest::failedImportChangesNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("flag that is no truth value") << "flag";
+    QTest::newRow("column missing") << "column";
+    QTest::newRow("not a data file") << "text";
+}
+
+void CarryOverOldChronicTest::failedImportChangesNothing() {
+    QFETCH(QString, fault);
+    ImportYear year;
+    hospitaltest::exec(DataConnection(), "UPDATE UserPrivilege SET Form26 = 3");
+    insuredPerson("1000000000001", "นาย", "ก", "ข");
+    insuredPerson("1000000000002", "นาย", "ค", "ง");
+    hospitaltest::exec(DataConnection(),
+                       "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, "
+                       "IDCardNumber, Name, HospitalType) VALUES ('110000001', '110000001', "
+                       "'1000000000001', 'kept', 'MAIN')");
+    QString path;
+    {
+        OldProgramFile old(year, "TEXT");
+        path = old.path();
+        old.person("1000000000001", "110000001", {1});
+        old.person("1000000000002", "110000001", {2}, fault == "flag" ? "maybe" : "yes");
+        if (fault == "column") old.exec("ALTER TABLE CheckChronic DROP COLUMN Doctor5");
+    }
+    if (fault == "text") year.write(path, "no data file");
+    vxtest::PromptScript script;
+    FrmImportExport* w = openWindow();
+    QVERIFY(w);
+    runImport(script, w, path);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("ไม่สามารถนำเข้าข้อมูลได้"));
+    QVERIFY(w->findChild<QPushButton*>("btnOk")->isEnabled());
+    QCOMPARE(rows(year, "SELECT IDCardNumber, Name FROM ChronicPatient"),
+             QStringList{"1000000000001|kept"});
+    QCOMPARE(year.count("ChronicDiagnosis"), 0);
+    QVERIFY(QFile::exists(path));
+}
+
+void CarryOverOldChronicTest::emptyInsuredListIsRefused() {
+    ImportYear year;
+    hospitaltest::exec(DataConnection(), "UPDATE UserPrivilege SET Form26 = 3");
+    OldProgramFile old(year);
+    old.person("1000000000001", "110000001", {1});
+    vxtest::PromptScript script;
+    FrmImportExport* w = openWindow();
+    QVERIFY(w);
+    runImport(script, w, old.path());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("กรุณานำเข้าข้อมูลผู้ประกันตนก่อน"));
+    QCOMPARE(year.count("ChronicPatient"), 0);
+}
+
+QTEST_MAIN(CarryOverOldChronicTest)
+#include "tst_carryover_oldchronic.moc"
