@@ -4,6 +4,7 @@
 #include "imports/hospitallist/hospitallistimport.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
+#include "imports/otherplatform/otherplatformmodes.h"
 #include "imports/referencetables/referencetableupdate.h"
 
 namespace vx {
@@ -13,6 +14,7 @@ namespace vx {
 // user that they are not available.
 void RegisterImportsWindows() {
     RegisterImportJobFrame();
+    RegisterOtherPlatformModes();
     RegisterImportJob(QStringLiteral("FormImportPatient"), ImportInsuredPersons);
     RegisterImportJob(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
     for (const ReferenceTableMember& member : ReferenceTableMembers())
