@@ -216,6 +216,34 @@ private slots:
         QCOMPARE(FileDb(site->yearFile()).count("OutpatientHdr2", "Deleted = 0"), 3);
     }
 
+    // A visit that cannot be written rolls back the whole import: the replaced
+    // visits stay live and no number is used.
+    void failureLeavesTheYear() {
+        recorded(7, "2222222222222", "2024-03-06 09:00:00", "0", 1);
+        const QString zip = zipFile(site->path(), "Outpatient", otherplatform::OutpatientColumns(),
+                                    duplicateFile());
+        FrmImportExport* w = openMode(kKey);
+        QVERIFY(w);
+        vxtest::PromptScript script;
+        chooseFile(script, w, zip);
+        script.box("Ok");
+        // The last visit's patient goes while the question waits.
+        script.box("Ok").whenShown([this] {
+            exec(site->db(), "DELETE FROM Patient WHERE IDCardNumber = '2222222222222'");
+        });
+        script.message("1");
+        w->findChild<QPushButton*>("btnOk")->click();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(okEnabled(w));
+        closeWindow(w);
+        FileDb year(site->yearFile());
+        QCOMPARE(year.count("OutpatientHdr2"), 1);
+        QCOMPARE(year.count("OutpatientHdr2", "Deleted = 0"), 1);
+        QCOMPARE(year.value("SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
+                            "'Outpatient' AND SubHospitalCode = 'N1'"),
+                 QString("41"));
+    }
+
     // Every kind of fault of a visit, its diagnoses and operations, and a
     // duplicate beside a fault: the log lists them, nothing is written.
     void faultsAreLogged() {
