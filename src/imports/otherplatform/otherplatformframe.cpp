@@ -132,8 +132,20 @@ bool FinishCheck(TransferLog& log, bool fault, bool duplicate, bool closeOnFault
     return AskReplacement();
 }
 
+int FileRow::indexOf(const QString& column) const {
+    if (places_.isEmpty()) {
+        const QSqlRecord record = query_.record();
+        for (int i = 0; i < record.count(); ++i) {
+            places_.insert(record.fieldName(i), i);
+            places_.insert(record.fieldName(i).toLower(), i);
+        }
+    }
+    const auto found = places_.constFind(column);
+    return found != places_.constEnd() ? *found : places_.value(column.toLower(), -1);
+}
+
 QVariant FileRow::raw(const QString& column) const {
-    const int index = query_.record().indexOf(column);
+    const int index = indexOf(column);
     if (index < 0)
         throw DataError(3265, QStringLiteral("Item not found in this collection: ") + column);
     return query_.value(index);

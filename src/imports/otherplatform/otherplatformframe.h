@@ -9,6 +9,7 @@
 
 #include "exchange/checks/transferlog.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -80,7 +81,11 @@ public:
     double number(const QString& column) const;
 
 private:
+    int indexOf(const QString& column) const;
+
     QSqlQuery& query_;
+    // The columns' places, read once: the record is the same for every row.
+    mutable QHash<QString, int> places_;
 };
 
 // Ten-thousandths as the amount stored in the year.

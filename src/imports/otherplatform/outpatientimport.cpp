@@ -54,7 +54,13 @@ public:
             NextTransactionNumber(visits::kNumberingTable, state().ThisSubHospitalCode),
             row.text(QStringLiteral("MainHospitalCode")),
             row.text(QStringLiteral("ServiceHospitalCode")), card};
-        const int numOfService = NextNumOfService(db_, card, *admit);
+        const QDate day = admit->date();
+        QSqlQuery& highest = numOfService_.run(
+            db_,
+            QStringLiteral("SELECT MAX(NumOfService) FROM OutpatientHdr2 WHERE Deleted = 0 AND "
+                           "IDCardNumber = ? AND AdmitDate >= ? AND AdmitDate < ?"),
+            {card, day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)});
+        const int numOfService = (highest.next() ? highest.value(0).toInt() : 0) + 1;
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         if (!year_.hospitalExists(service))
             throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
@@ -143,7 +149,7 @@ private:
 
     QSqlDatabase db_;
     YearLookups year_;
-    PreparedStatement mark_, header_, patient_, diagnosis_, surgery_, charge_;
+    PreparedStatement mark_, numOfService_, header_, patient_, diagnosis_, surgery_, charge_;
 };
 
 }  // namespace
