@@ -7,12 +7,14 @@
 #include "imports/importjobs/importjobframe.h"
 #include "imports/insuredpersons/insuredpersonimport.h"
 #include "imports/oldchronic/oldchronicimport.h"
+#include "imports/otherplatform/otherplatformmodes.h"
 #include "imports/referencetables/referencetableupdate.h"
 
 namespace vx {
 
 void RegisterImportsWindows() {
     RegisterImportJobFrame();
+    RegisterOtherPlatformModes();
     RegisterImportJob(QStringLiteral("FormImportPatient"), ImportInsuredPersons);
     RegisterImportJob(QStringLiteral("FormUpdateMainHospital"), ImportHospitalList);
     RegisterImportJob(QStringLiteral("FormImportChronicLastYear"), ImportChronicLastYear);

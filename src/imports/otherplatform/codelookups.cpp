@@ -1,0 +1,105 @@
+#include "imports/otherplatform/codelookups.h"
+
+#include "core/values/datereading.h"
+
+#include <QSqlQuery>
+
+namespace vx::otherplatform {
+
+namespace {
+
+QString stored(const QDateTime& moment) {
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+bool YearLookups::hospitalExists(const QString& code) {
+    if (!hospitals_.contains(code)) {
+        QSqlQuery& q = hospital_.run(
+            db_, QStringLiteral("SELECT HospitalType FROM SubHospital WHERE SubHospitalCode = ?"),
+            {code});
+        hospitals_.insert(code,
+                          q.next() ? std::optional<QString>(q.value(0).toString()) : std::nullopt);
+    }
+    return hospitals_.value(code).has_value();
+}
+
+QString YearLookups::hospitalType(const QString& code) {
+    return hospitalExists(code) ? *hospitals_.value(code) : QString();
+}
+
+bool YearLookups::patientExists(const QString& card) {
+    QSqlQuery& q =
+        patient_.run(db_, QStringLiteral("SELECT 1 FROM Patient WHERE IDCardNumber = ?"), {card});
+    return q.next();
+}
+
+bool YearLookups::doctorExists(const QString& code) {
+    auto found = doctors_.constFind(code);
+    if (found != doctors_.constEnd()) return *found;
+    QSqlQuery& q =
+        doctor_.run(db_, QStringLiteral("SELECT 1 FROM Doctor WHERE DoctorCode = ?"), {code});
+    const bool exists = q.next();
+    doctors_.insert(code, exists);
+    return exists;
+}
+
+std::optional<bool> YearLookups::lockedIn(QHash<QString, std::optional<bool>>& cache,
+                                          PreparedStatement& statement, const QString& sql,
+                                          const QString& code) {
+    auto found = cache.constFind(code);
+    if (found != cache.constEnd()) return *found;
+    QSqlQuery& q = statement.run(db_, sql, {code});
+    const std::optional<bool> locked =
+        q.next() ? std::optional<bool>(q.value(0).toInt() == 1) : std::nullopt;
+    cache.insert(code, locked);
+    return locked;
+}
+
+std::optional<bool> YearLookups::icd10Locked(const QString& code) {
+    return lockedIn(icd10_, icd10Query_,
+                    QStringLiteral("SELECT IsLocked FROM ICD10 WHERE ICD10Code = ?"), code);
+}
+
+std::optional<bool> YearLookups::icd9Locked(const QString& code) {
+    return lockedIn(icd9_, icd9Query_,
+                    QStringLiteral("SELECT IsLocked FROM ICD9CM WHERE ICD9Code = ?"), code);
+}
+
+bool YearLookups::codeExists(const QString& table, const QString& column, const QString& code) {
+    const QString key = table + QLatin1Char('\n') + code;
+    auto found = codes_.constFind(key);
+    if (found != codes_.constEnd()) return *found;
+    QSqlQuery q = ExecuteSql(db_,
+                             QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") +
+                                 column + QStringLiteral(" = ?"),
+                             {code});
+    const bool exists = q.next();
+    codes_.insert(key, exists);
+    return exists;
+}
+
+VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment) {
+    // Minute boundaries: everything from 30 minutes before the moment's minute
+    // to the last second of the minute 30 minutes after it.
+    const QDateTime minute(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+    QSqlQuery& q =
+        near_.run(db_,
+                  QStringLiteral("SELECT AdmitDate FROM OutpatientHdr2 WHERE IDCardNumber = ? AND "
+                                 "AdmitDate >= ? AND AdmitDate <= ? AND Deleted = 0"),
+                  {card, stored(minute.addSecs(-30 * 60)), stored(minute.addSecs(30 * 60 + 59))});
+    VisitsNear near;
+    const QString exact = stored(moment);
+    while (q.next()) {
+        const auto read = ReadDate(q.value(0));
+        const QString recorded = read ? stored(*read) : q.value(0).toString();
+        if (recorded == exact)
+            near.same = true;
+        else
+            near.within30 = true;
+    }
+    return near;
+}
+
+}  // namespace vx::otherplatform

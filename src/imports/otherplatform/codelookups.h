@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/data/sqlexec.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace vx::otherplatform {
+
+// Recorded visits of one person around a moment (not deleted, any status).
+struct VisitsNear {
+    bool same = false;      // at exactly that moment
+    bool within30 = false;  // at another moment up to 30 minute boundaries away
+};
+
+// The open year's lookups of the checks and imports: code tables are read once
+// per code, the rest by prepared statements on indexed columns. Values are
+// always bound.
+class YearLookups {
+public:
+    explicit YearLookups(const QSqlDatabase& db) : db_(db) {}
+
+    bool hospitalExists(const QString& code);
+    QString hospitalType(const QString& code);
+    bool patientExists(const QString& card);
+    bool doctorExists(const QString& code);
+    // Whether the code is locked; nothing when the table lacks it.
+    std::optional<bool> icd10Locked(const QString& code);
+    std::optional<bool> icd9Locked(const QString& code);
+    VisitsNear visitsNear(const QString& card, const QDateTime& moment);
+    // Whether table holds code in column; table and column are the caller's
+    // own names, the code is bound.
+    bool codeExists(const QString& table, const QString& column, const QString& code);
+
+private:
+    std::optional<bool> lockedIn(QHash<QString, std::optional<bool>>& cache,
+                                 PreparedStatement& statement, const QString& sql,
+                                 const QString& code);
+
+    QSqlDatabase db_;
+    QHash<QString, std::optional<QString>> hospitals_;
+    QHash<QString, bool> doctors_;
+    QHash<QString, std::optional<bool>> icd10_;
+    QHash<QString, std::optional<bool>> icd9_;
+    QHash<QString, bool> codes_;
+    PreparedStatement hospital_, patient_, doctor_, icd10Query_, icd9Query_, near_;
+};
+
+}  // namespace vx::otherplatform

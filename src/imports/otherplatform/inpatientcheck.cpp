@@ -1,0 +1,341 @@
+#include "imports/otherplatform/inpatientcheck.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "exchange/checks/transferlog.h"
+#include "imports/otherplatform/codelookups.h"
+#include "imports/otherplatform/otherplatformframe.h"
+
+#include <QSqlQuery>
+
+namespace vx::otherplatform {
+
+namespace {
+
+const QString kFaultPrefix = QStringLiteral("    - ข้อมูลผิดพลาด เลขบัตรประชาชน  '");
+
+QString n(int value) {
+    return QString::number(value);
+}
+
+QString dayText(const std::optional<QDateTime>& moment) {
+    return moment ? GeneralDateText(QDateTime(moment->date(), QTime(0, 0))) : QString();
+}
+
+bool writeRepeats(const QSqlDatabase& file, TransferLog& log) {
+    QSqlQuery query = ExecuteSql(
+        file,
+        QStringLiteral("SELECT IDCardNumber, AdmitDate, OutDate, COUNT(*) AS Repeats FROM \"") +
+            kInpatientTable +
+            QStringLiteral("\" GROUP BY IDCardNumber, AdmitDate, OutDate HAVING COUNT(*) > 1 "
+                           "ORDER BY MIN(rowid)"));
+    FileRow row(query);
+    bool found = false;
+    while (query.next()) {
+        found = true;
+        log.line();
+        log.line(kFaultPrefix + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral("' ซ้ำ ") +
+                 row.text(QStringLiteral("Repeats")) + QStringLiteral(" รายการ "));
+        log.line(QStringLiteral("       วันที่รักษา : ") +
+                 dayText(row.moment(QStringLiteral("AdmitDate"))) + QStringLiteral("  วันที่ออก : ") +
+                 dayText(row.moment(QStringLiteral("OutDate"))));
+    }
+    return found;
+}
+
+bool writeAges(const QSqlDatabase& file, TransferLog& log) {
+    QSqlQuery query = ExecuteSql(
+        file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate, OutDate FROM \"") +
+                  kInpatientTable + QStringLiteral("\" ORDER BY rowid"));
+    FileRow row(query);
+    bool found = false;
+    while (query.next()) {
+        const auto birth = row.moment(QStringLiteral("BirthDate"));
+        const auto out = row.moment(QStringLiteral("OutDate"));
+        if (!birth || !out) continue;
+        const int age = out->date().year() - birth->date().year();
+        if (age >= 15 && age <= 150) continue;
+        found = true;
+        log.line();
+        log.line(kFaultPrefix + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral(" อายุ ") +
+                 n(age) + QStringLiteral(" ปี"));
+        log.line(QStringLiteral("       วันเกิด ") + dayText(birth) + QStringLiteral(" วันที่รักษา : ") +
+                 dayText(row.moment(QStringLiteral("AdmitDate"))) + QStringLiteral("  วันที่ออก : ") +
+                 dayText(out));
+    }
+    return found;
+}
+
+struct StayFindings {
+    QStringList header, diagnoses, operations, payments, duplicates;
+    bool faulty() const {
+        return !header.isEmpty() || !diagnoses.isEmpty() || !operations.isEmpty() ||
+               !payments.isEmpty();
+    }
+};
+
+bool isCauseLetter(const QString& code) {
+    return !code.isEmpty() && QStringLiteral("VWXY").contains(code.at(0));
+}
+
+void checkStay(const FileRow& row, const QDate& admit, const QDate& out, YearLookups& year,
+               PreparedStatement& byNumbers, PreparedStatement& byDates, StayFindings& f) {
+    const QString card = row.text(QStringLiteral("IDCardNumber"));
+    const QString main = row.text(QStringLiteral("MainHospitalCode"));
+    const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
+    const QString hn = row.text(QStringLiteral("HN"));
+    const QString an = row.text(QStringLiteral("AN"));
+    if (main != state().ThisMainHospitalCode)
+        f.header << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
+                        QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
+    if (!year.hospitalExists(service))
+        f.header << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + service +
+                        QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
+    if (!year.patientExists(card))
+        f.header << QStringLiteral("- รหัสผู้ประกันตน '") + card +
+                        QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
+    if (byNumbers
+            .run(DataConnection(),
+                 QStringLiteral("SELECT 1 FROM InpatientHdr WHERE Deleted = 0 AND "
+                                "SubHospitalCode = ? AND IDCardNumber = ? AND HN = ? AND AN = ?"),
+                 {service, card, hn, an})
+            .next())
+        f.duplicates << QStringLiteral("- รหัสโรงพยาบาล ") + service + QStringLiteral("  HN '") +
+                            hn + QStringLiteral("' และ AN '") + an +
+                            QStringLiteral("' ของผู้ประกันตน '") + card +
+                            QStringLiteral("' ซ้ำกับที่มีอยู่ในฐานข้อมูล");
+    if (byDates
+            .run(DataConnection(),
+                 QStringLiteral("SELECT 1 FROM InpatientHdr WHERE Deleted = 0 AND IDCardNumber = ? "
+                                "AND AdmitDate = ? AND OutDate = ?"),
+                 {card, admit, out})
+            .next())
+        f.duplicates << QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("'  วันที่รักษา ") +
+                            dayText(QDateTime(admit, QTime(0, 0))) + QStringLiteral(" วันที่ออก ") +
+                            dayText(QDateTime(out, QTime(0, 0))) +
+                            QStringLiteral("  มีการบันทึกการรักษาแล้ว");
+    if (out.year() != state().ServiceYearNumber)
+        f.header << QStringLiteral("- วันที่ออกจากโรงพยาบาลไม่ใช่ปีการให้บริการที่เปิดอยู่");
+    if (out < admit) f.header << QStringLiteral("- วันที่ออกจากโรงพยาบาลต้องอยู่หลังวันเข้า");
+    const QString doctor = row.text(QStringLiteral("DoctorPatientCode"));
+    if (!year.doctorExists(doctor))
+        f.header << QStringLiteral("- รหัสแพทย์เจ้าของใข้ '") + doctor +
+                        QStringLiteral("' ไม่พบในฐานข้อมูลแพทย์");
+    const QString ward = row.text(QStringLiteral("WardCode"));
+    if (!year.codeExists(QStringLiteral("Ward"), QStringLiteral("WardCode"), ward))
+        f.header << QStringLiteral("- รหัสหอผู้ป่วย '") + ward +
+                        QStringLiteral("' ไม่พบในฐานข้อมูลหอผู้ป่วย");
+    const QString status = row.text(QStringLiteral("DistributionStatusCode"));
+    if (!year.codeExists(QStringLiteral("DistributionStatus"),
+                         QStringLiteral("DistributionStatusCode"), status))
+        f.header << QStringLiteral("- รหัสสถานภาพการจำหน่าย '") + status +
+                        QStringLiteral("' ไม่พบในฐานข้อมูลสถานภาพ");
+    const QString type = row.text(QStringLiteral("DistributionTypeCode"));
+    if (!year.codeExists(QStringLiteral("DistributionType"), QStringLiteral("DistributionTypeCode"),
+                         type))
+        f.header << QStringLiteral("- รหัสชนิดการจำหน่าย '") + type +
+                        QStringLiteral("' ไม่พบในฐานข้อมูลชนิดการจำหน่าย");
+    bool numeric = false;
+    const double typeNumber = type.trimmed().toDouble(&numeric);
+    const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
+    if (numeric && typeNumber == 4 && transfer.isEmpty())
+        f.header << QStringLiteral(
+            "- ชนิดการจำหน่ายเป็น 'By Transfer' ต้องระบุโรงพยาบาลที่ส่งต่อที่ "
+            "Field ชื่อ 'TransferToHospitalCode'");
+    if (!transfer.isEmpty() && !year.hospitalExists(transfer))
+        f.header << QStringLiteral("- รหัสโรงพยาบาลที่ส่งต่อ '") + transfer +
+                        QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่าย");
+}
+
+void checkDiagnoses(const FileRow& row, YearLookups& year, StayFindings& f) {
+    for (int i = 1; i <= kInpatientDiagnoses; ++i) {
+        const QString code = row.code(QStringLiteral("DiagnosisCode") + n(i));
+        if (code.isEmpty()) continue;
+        QStringList lines;
+        const std::optional<bool> locked = year.icd10Locked(code);
+        if (!locked)
+            lines << QStringLiteral("    - ไม่พบรหัส ICD10 '") + code +
+                         QStringLiteral("' อยู่ในฐานข้อมูล");
+        else if (*locked)
+            lines << QStringLiteral("    - รหัส ICD10 '") + code +
+                         QStringLiteral("' เป็นรหัสโรคยกเว้น");
+        if (isCauseLetter(code))
+            lines << QStringLiteral("    - รหัส ICD10 '") + code +
+                         QStringLiteral("' เป็นรหัสของ Cause");
+        if (i == 1) {
+            const QString cause = row.code(QStringLiteral("CauseCode1"));
+            if ((code.startsWith(QLatin1Char('S')) || code.startsWith(QLatin1Char('T'))) &&
+                cause.isEmpty())
+                lines << QStringLiteral("    - รหัส ICD10 '") + code +
+                             QStringLiteral("' จะต้องมี Cause");
+            if (!cause.isEmpty() && !isCauseLetter(cause))
+                lines << QStringLiteral("    - รหัส ICD10 '") + cause +
+                             QStringLiteral("' ไม่ใช่รหัส Cause");
+        } else if (row.text(QStringLiteral("DiagnosisTypeCode") + n(i)).isEmpty()) {
+            lines << QStringLiteral("    - ไม่ได้ระบุชนิดของโรค");
+        }
+        if (lines.isEmpty()) continue;
+        f.diagnoses << QStringLiteral("- รายการโรคที่ ") + n(i);
+        f.diagnoses << lines;
+    }
+}
+
+void checkOperations(const FileRow& row, const QDate& admit, const QDate& out, YearLookups& year,
+                     StayFindings& f) {
+    for (int i = 1; i <= kInpatientOperations; ++i) {
+        const QString code = row.code(QStringLiteral("ICD9Code") + n(i));
+        if (code.isEmpty()) continue;
+        QStringList lines;
+        const std::optional<bool> locked = year.icd9Locked(code);
+        if (!locked)
+            lines << QStringLiteral("    - ไม่พบรหัส ICD9 '") + code +
+                         QStringLiteral("' อยู่ในฐานข้อมูล");
+        else if (*locked)
+            lines << QStringLiteral("    - รหัส ICD9 '") + code + QStringLiteral("' เป็นรหัสยกเว้น");
+        // A text that is no date counts as no date given.
+        const auto operated = row.moment(QStringLiteral("OperatingDate") + n(i));
+        if (!operated)
+            lines << QStringLiteral("    - ไม่ได้ระบุวันที่ทำการผ่าตัด");
+        else if (operated->date() < admit || operated->date() > out)
+            lines << QStringLiteral("    - วันที่ทำการผ่าตัดไม่ได้อยู่ระหว่างวันเข้าและออกจากโรงพยาบาล");
+        const QString surgeon = row.text(QStringLiteral("OperatingDoctorCode") + n(i));
+        if (surgeon.isEmpty()) lines << QStringLiteral("    - ไม่ได้ระบุแพทย์ผู้ผ่าตัด");
+        if (!year.doctorExists(surgeon))
+            lines << QStringLiteral("    - รหัสแพทย์ '") + surgeon +
+                         QStringLiteral("' ไม่พบในฐานข้อมูลแพทย์");
+        if (lines.isEmpty()) continue;
+        f.operations << QStringLiteral("- รายการผ่าตัดหัตถการ ที่ ") + n(i);
+        f.operations << lines;
+    }
+}
+
+void checkPayments(const FileRow& row, StayFindings& f) {
+    static const char* const payers[] = {"SocialPaid", "PatientPaid", "InsurancePaid",
+                                         "OthersPaid"};
+    bool headed = false;
+    for (int fee : {14, 15}) {
+        qint64 paid = 0;
+        for (const char* payer : payers) paid += row.amountOr0(QLatin1String(payer) + n(fee));
+        // Days and rate both in ten-thousandths: their product carries eight decimals.
+        const qint64 days = row.amountOr0(QStringLiteral("NumberOfDays") + n(fee));
+        const qint64 rate = row.amountOr0(QStringLiteral("BahtPerDay") + n(fee));
+        if (static_cast<__int128>(days) * rate <= static_cast<__int128>(paid) * 10000) continue;
+        if (!headed) f.payments << QStringLiteral("- รายการการจ่ายเงิน ที่ ") + n(fee);
+        headed = true;
+        f.payments << QStringLiteral("    - รายการค่าใช้จ่ายที่ ") + n(fee) +
+                          QStringLiteral(
+                              "  ผลรวมผิดพลาด กรุณาตรวจสอบ ค่าห้องต่อวัน จำนวนวัน "
+                              "และการจ่ายรวมของรายการนี้");
+    }
+    const struct {
+        const char* total;
+        const char* line;
+    } totals[] = {{"TotalSocialPaid", "- ผลรวมประกันสังคมจ่ายไม่ถูกต้อง"},
+                  {"TotalPatientPaid", "- ผลรวมผู้ป่วยจ่ายไม่ถูกต้อง"},
+                  {"TotalInsurancePaid", "- ผลรวม พ.ร.บ. จ่ายไม่ถูกต้อง"},
+                  {"TotalOthersPaid", "- ผลรวม อื่นๆ จ่ายไม่ถูกต้อง"}};
+    qint64 grand = 0;
+    for (int p = 0; p < 4; ++p) {
+        qint64 sum = 0;
+        for (int m = 1; m <= kInpatientFeeRows; ++m)
+            sum += row.amountOr0(QLatin1String(payers[p]) + n(m));
+        grand += sum;
+        const auto total = row.amount(QLatin1String(totals[p].total));
+        if (!total || *total != sum) f.payments << QString::fromUtf8(totals[p].line);
+    }
+    const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
+    if (!grandTotal || *grandTotal != grand)
+        f.payments << QStringLiteral("- ผลรวมค่าใช้จ่ายทั้งหมดไม่ถูกต้อง");
+}
+
+void writeGroup(TransferLog& log, const QString& title, const QStringList& lines) {
+    if (lines.isEmpty()) return;
+    log.line(title);
+    for (const QString& line : lines) log.line(QStringLiteral("            ") + line);
+}
+
+}  // namespace
+
+QStringList InpatientColumns() {
+    QStringList columns = {QStringLiteral("TransactionNumber"),
+                           QStringLiteral("MainHospitalCode"),
+                           QStringLiteral("ServiceHospitalCode"),
+                           QStringLiteral("IDCardNumber"),
+                           QStringLiteral("HN"),
+                           QStringLiteral("AN"),
+                           QStringLiteral("BirthDate"),
+                           QStringLiteral("AdmitDate"),
+                           QStringLiteral("OutDate"),
+                           QStringLiteral("DoctorPatientCode"),
+                           QStringLiteral("WardCode"),
+                           QStringLiteral("DistributionStatusCode"),
+                           QStringLiteral("DistributionTypeCode"),
+                           QStringLiteral("TransferToHospitalCode"),
+                           QStringLiteral("DiagnosisCode1"),
+                           QStringLiteral("CauseCode1"),
+                           QStringLiteral("NumberOfDays14"),
+                           QStringLiteral("NumberOfDays15"),
+                           QStringLiteral("BahtPerDay14"),
+                           QStringLiteral("BahtPerDay15"),
+                           QStringLiteral("TotalSocialPaid"),
+                           QStringLiteral("TotalPatientPaid"),
+                           QStringLiteral("TotalInsurancePaid"),
+                           QStringLiteral("TotalOthersPaid"),
+                           QStringLiteral("GrandTotal")};
+    for (int i = 2; i <= kInpatientDiagnoses; ++i)
+        columns << QStringLiteral("DiagnosisCode") + n(i)
+                << QStringLiteral("DiagnosisTypeCode") + n(i);
+    for (int i = 1; i <= kInpatientOperations; ++i)
+        columns << QStringLiteral("ICD9Code") + n(i) << QStringLiteral("OperatingDate") + n(i)
+                << QStringLiteral("OperatingDoctorCode") + n(i);
+    for (int m = 1; m <= kInpatientFeeRows; ++m)
+        for (const char* payer : {"SocialPaid", "PatientPaid", "InsurancePaid", "OthersPaid"})
+            columns << QLatin1String(payer) + n(m);
+    return columns;
+}
+
+bool CheckImportInpatient(const QSqlDatabase& file) {
+    TransferLog log;
+    log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยใน"));
+    bool fault = writeRepeats(file, log);
+    if (writeAges(file, log)) fault = true;
+    if (fault) {
+        log.close();
+        return false;
+    }
+    bool duplicate = false;
+    YearLookups year(DataConnection());
+    PreparedStatement byNumbers, byDates;
+    QSqlQuery query = ExecuteSql(file, FileRowsSql(kInpatientTable));
+    FileRow row(query);
+    while (query.next()) {
+        const QString transaction = row.text(QStringLiteral("TransactionNumber"));
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
+        const auto out = row.moment(QStringLiteral("OutDate"));
+        if (!admit || !out)
+            throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate or OutDate of "
+                                               "Transaction ") +
+                                    transaction);
+        StayFindings f;
+        checkStay(row, admit->date(), out->date(), year, byNumbers, byDates, f);
+        checkDiagnoses(row, year, f);
+        checkOperations(row, admit->date(), out->date(), year, f);
+        checkPayments(row, f);
+        if (!f.faulty() && f.duplicates.isEmpty()) continue;
+        log.line();
+        log.line(QStringLiteral("    - ข้อมูลผิดพลาด Transaction หมายเลข  '") + transaction +
+                 QLatin1Char('\''));
+        for (const QString& line : f.header) log.line(QStringLiteral("        ") + line);
+        writeGroup(log, QStringLiteral("        - ข้อมูลการวินิจฉัยโรคผิดพลาด"), f.diagnoses);
+        writeGroup(log, QStringLiteral("        - ข้อมูลการผ่าตัดหัตถการผิดพลาด"), f.operations);
+        writeGroup(log, QStringLiteral("        - ข้อมูลการจ่ายเงินผิดพลาด"), f.payments);
+        writeGroup(log, QStringLiteral("        - ข้อมูลซ้ำ"), f.duplicates);
+        if (f.faulty()) fault = true;
+        if (!f.duplicates.isEmpty()) duplicate = true;
+    }
+    return FinishCheck(log, fault, duplicate);
+}
+
+}  // namespace vx::otherplatform

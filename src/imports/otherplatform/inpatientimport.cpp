@@ -1,0 +1,247 @@
+#include "imports/otherplatform/inpatientimport.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
+#include "core/data/sqlexec.h"
+#include "core/forms/recordsave.h"
+#include "core/state/sharedstate.h"
+#include "core/values/datereading.h"
+#include "exchange/window/frmimportexport.h"
+#include "imports/otherplatform/codelookups.h"
+#include "imports/otherplatform/inpatientcheck.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QSqlQuery>
+
+namespace vx::otherplatform {
+
+namespace {
+
+QVariant textOrNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant dateOrNull(const std::optional<QDateTime>& moment) {
+    return moment ? QVariant(moment->date()) : QVariant();
+}
+
+QVariant amount(const FileRow& row, const QString& column) {
+    return AmountValue(row.amountOr0(column));
+}
+
+class StayWriter {
+public:
+    explicit StayWriter(const QSqlDatabase& db) : db_(db), year_(db) {}
+
+    // Marks as the check finds duplicates: calendar dates, and the numbers.
+    void markReplaced(const FileRow& row) {
+        const QString card = row.text(QStringLiteral("IDCardNumber"));
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
+        const auto out = row.moment(QStringLiteral("OutDate"));
+        if (admit && out)
+            byDates_.run(
+                db_,
+                QStringLiteral("UPDATE InpatientHdr SET Deleted = 1 WHERE IDCardNumber = ? "
+                               "AND AdmitDate = ? AND OutDate = ?"),
+                {card, admit->date(), out->date()});
+        byNumbers_.run(
+            db_,
+            QStringLiteral("UPDATE InpatientHdr SET Deleted = 1 WHERE SubHospitalCode = ? "
+                           "AND IDCardNumber = ? AND HN = ? AND AN = ?"),
+            {row.text(QStringLiteral("ServiceHospitalCode")), card, row.text(QStringLiteral("HN")),
+             row.text(QStringLiteral("AN"))});
+    }
+
+    void write(const FileRow& row) {
+        const QString card = row.text(QStringLiteral("IDCardNumber"));
+        const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
+        const auto out = row.moment(QStringLiteral("OutDate"));
+        if (!admit || !out) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
+        const QVariantList key = {
+            NextTransactionNumber(QStringLiteral("Inpatient"), state().ThisSubHospitalCode),
+            row.text(QStringLiteral("MainHospitalCode")), service, card};
+        if (!year_.hospitalExists(service))
+            throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
+        QSqlQuery& patient = patient_.run(
+            db_,
+            QStringLiteral(
+                "SELECT PrefixName, Name, LastName, Sex FROM Patient WHERE IDCardNumber = ?"),
+            {card});
+        if (!patient.next())
+            throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
+        const QString name =
+            (patient.value(0).toString() + QLatin1Char(' ') + patient.value(1).toString() +
+             QLatin1Char(' ') + patient.value(2).toString())
+                .trimmed();
+        const QString sex = patient.value(3).toString();
+        const int days = int(admit->date().daysTo(out->date())) + 1;
+        const QDate today = ReferenceToday();
+        header_.run(
+            db_,
+            QStringLiteral(
+                "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+                "IDCardNumber, AN, HN, HospitalType, Name, Sex, BirthDate, AdmitDate, OutDate, "
+                "NumberOfDays, WardCode, DoctorPatientCode, DistributionStatusCode, "
+                "DistributionTypeCode, TRANSF_NO, TotalSocialPaid, TotalPatientPaid, "
+                "TotalInsurancePaid, TotalOthersPaid, GrandTotal, UserRecord, TimeRecord, NewDate, "
+                "Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, '0')"),
+            key + QVariantList{textOrNull(row.text(QStringLiteral("AN"))),
+                               textOrNull(row.text(QStringLiteral("HN"))),
+                               textOrNull(year_.hospitalType(service)),
+                               textOrNull(name),
+                               textOrNull(sex),
+                               dateOrNull(row.moment(QStringLiteral("BirthDate"))),
+                               admit->date(),
+                               out->date(),
+                               days,
+                               textOrNull(row.text(QStringLiteral("WardCode"))),
+                               textOrNull(row.text(QStringLiteral("DoctorPatientCode"))),
+                               textOrNull(row.text(QStringLiteral("DistributionStatusCode"))),
+                               textOrNull(row.text(QStringLiteral("DistributionTypeCode"))),
+                               textOrNull(row.text(QStringLiteral("TransferToHospitalCode"))),
+                               amount(row, QStringLiteral("TotalSocialPaid")),
+                               amount(row, QStringLiteral("TotalPatientPaid")),
+                               amount(row, QStringLiteral("TotalInsurancePaid")),
+                               amount(row, QStringLiteral("TotalOthersPaid")),
+                               amount(row, QStringLiteral("GrandTotal")),
+                               state().CurrentUser,
+                               today,
+                               today});
+        writeDiagnoses(row, key);
+        writeOperations(row, key);
+        writeCharges(row, key, days);
+    }
+
+private:
+    void writeDiagnoses(const FileRow& row, const QVariantList& key) {
+        const QString sql = QStringLiteral(
+            "INSERT INTO InpatientDiagnosisDtl (TransactionNumber, MainHospitalCode, "
+            "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode, CauseCode, "
+            "DiagnosisTypeCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        // The main diagnosis always has its row, even without a code.
+        diagnosis_.run(
+            db_, sql,
+            key + QVariantList{0, textOrNull(row.text(QStringLiteral("DiagnosisCode1"))),
+                               textOrNull(row.text(QStringLiteral("CauseCode1"))), QVariant()});
+        int place = 1;
+        for (int i = 2; i <= kInpatientDiagnoses; ++i) {
+            const QString code = row.text(QStringLiteral("DiagnosisCode%1").arg(i));
+            if (code.isEmpty()) continue;
+            diagnosis_.run(
+                db_, sql,
+                key + QVariantList{
+                          place++, code, QVariant(),
+                          textOrNull(row.text(QStringLiteral("DiagnosisTypeCode%1").arg(i)))});
+        }
+    }
+
+    void writeOperations(const FileRow& row, const QVariantList& key) {
+        int place = 0;
+        for (int i = 1; i <= kInpatientOperations; ++i) {
+            const QString code = row.text(QStringLiteral("ICD9Code%1").arg(i));
+            if (code.isEmpty()) continue;
+            surgery_.run(
+                db_,
+                QStringLiteral("INSERT INTO InpatientSurgeryDtl (TransactionNumber, "
+                               "MainHospitalCode, SubHospitalCode, IDCardNumber, SurgeryNumber, "
+                               "ICD9Code, OperatingDate, OperatingDoctorCode) VALUES "
+                               "(?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{
+                          place++, code,
+                          dateOrNull(row.moment(QStringLiteral("OperatingDate%1").arg(i))),
+                          textOrNull(row.text(QStringLiteral("OperatingDoctorCode%1").arg(i)))});
+        }
+    }
+
+    void writeCharges(const FileRow& row, const QVariantList& key, int stayDays) {
+        const double days14 = row.number(QStringLiteral("NumberOfDays14"));
+        const double days15 = row.number(QStringLiteral("NumberOfDays15"));
+        for (int m = 1; m <= kInpatientFeeRows; ++m) {
+            QVariant days, rate;
+            if (m == 14 || m == 15) {
+                days = m == 14 ? days14 : (days14 == 0 && days15 == 0 ? double(stayDays) : days15);
+                rate = amount(row, QStringLiteral("BahtPerDay%1").arg(m));
+            }
+            charge_.run(
+                db_,
+                QStringLiteral("INSERT INTO InpatientChargesDtl (TransactionNumber, "
+                               "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                               "MedicalServiceFeeCode, SocialPaid, PatientPaid, "
+                               "InsurancePaid, OthersPaid, NumberOfDays, BahtPerDay) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{
+                          QString::number(m), amount(row, QStringLiteral("SocialPaid%1").arg(m)),
+                          amount(row, QStringLiteral("PatientPaid%1").arg(m)),
+                          amount(row, QStringLiteral("InsurancePaid%1").arg(m)),
+                          amount(row, QStringLiteral("OthersPaid%1").arg(m)),
+                          days.isNull() ? QVariant() : QVariant(qRound(days.toDouble())), rate});
+        }
+    }
+
+    QSqlDatabase db_;
+    YearLookups year_;
+    PreparedStatement byDates_, byNumbers_, header_, patient_, diagnosis_, surgery_, charge_;
+};
+
+}  // namespace
+
+WriteResult ImportInpatientStays(const QSqlDatabase& file, QProgressBar* progress) {
+    QSqlQuery counted = ExecuteSql(
+        file, QStringLiteral("SELECT COUNT(*) FROM \"") + kInpatientTable + QLatin1Char('"'));
+    const int total = counted.next() ? counted.value(0).toInt() : 0;
+    if (total == 0) return 0;
+    if (progress) {
+        progress->setMaximum(total);
+        progress->setValue(0);
+        progress->show();
+    }
+    const QSqlDatabase db = DataConnection();
+    StayWriter writer(db);
+    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return std::nullopt;
+    const bool marked = RunWriteStep([&] {
+        RunAsOneStep(db, [&] {
+            QSqlQuery rows = ExecuteSql(file, FileRowsSql(kInpatientTable));
+            FileRow row(rows);
+            while (rows.next()) writer.markReplaced(row);
+        });
+    });
+    if (!marked) return std::nullopt;
+    QSqlQuery rows = ExecuteSql(file, FileRowsSql(kInpatientTable));
+    FileRow row(rows);
+    int written = 0;
+    while (rows.next()) {
+        if (!RunWriteStep([&] { RunAsOneStep(db, [&] { writer.write(row); }); }))
+            return std::nullopt;
+        ++written;
+        if (progress) {
+            progress->setValue(written);
+            // Repaints only: see the outpatient import.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    if (!RunWriteStep([&] { CommitWriteTransaction(db); })) return std::nullopt;
+    return written;
+}
+
+OtherPlatformMode InpatientMode() {
+    OtherPlatformMode mode;
+    mode.formKey = QStringLiteral("FormImportInpatient");
+    mode.table = kInpatientTable;
+    mode.columns = InpatientColumns();
+    mode.extractionMessage = QStringLiteral("ไม่สามารถ นำเข้าข้อมูลได้\nเนื่องจากไฟล์ข้อมูล");
+    mode.missingFileMessage = QStringLiteral("ไม่สามารถนำเข้า ข้อมูลได้");
+    mode.completionThai = QStringLiteral("รับข้อมูลการรักษาผู้ป่วยในเข้า ");
+    mode.check = [](const QSqlDatabase& file, FrmImportExport&) {
+        return CheckImportInpatient(file);
+    };
+    mode.write = [](const QSqlDatabase& file, FrmImportExport& window) {
+        return ImportInpatientStays(file, window.progressBar());
+    };
+    return mode;
+}
+
+}  // namespace vx::otherplatform

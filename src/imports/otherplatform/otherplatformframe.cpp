@@ -1,0 +1,219 @@
+#include "imports/otherplatform/otherplatformframe.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/otherfiles/otherdatafile.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "core/values/datereading.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/window/frmimportexport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlRecord>
+
+namespace vx::otherplatform {
+
+namespace {
+
+const QString kCritical = QStringLiteral("critical");
+const QString kFileConnection = QStringLiteral("OtherPlatformFile");
+
+void showCritical(const QString& text) {
+    PlatformMessageBox(text, QString(), kCritical);
+}
+
+QString logInMessage() {
+    return QDir::toNativeSeparators(TransferLog::defaultPath());
+}
+
+// The extraction's own Temp folder; the window removes it with the file when it
+// closes or extracts again.
+std::optional<ExtractedTransfer> extract(FrmImportExport& window, const OtherPlatformMode& mode,
+                                         const QString& zip) {
+    const QFileInfo info(zip);
+    if (!info.isFile() || !info.isReadable()) {
+        showCritical(mode.extractionMessage);
+        return std::nullopt;
+    }
+    const QString temp = state().AppFolder + QStringLiteral("/Temp");
+    QDir().mkpath(temp);
+    const std::optional<ExtractedTransfer> extracted = ExtractTransferFile(zip, temp);
+    if (!extracted) {
+        showCritical(mode.missingFileMessage);
+        return std::nullopt;
+    }
+    if (!window.transferDatabasePath().isEmpty())
+        RemoveTransferFiles(window.transferDatabasePath());
+    window.setTransferDatabasePath(extracted->databasePath);
+    return extracted;
+}
+
+void reportCount(const OtherPlatformMode& mode, int count) {
+    if (state().LanguageFlag == 1)
+        PlatformMessageBox(mode.completionThai + QString::number(count) + QStringLiteral(" รายการ"),
+                           QString(), QStringLiteral("information"));
+    else
+        PlatformMessageBox(QStringLiteral("Import data completed ...."), QString(),
+                           mode.englishCompletionIcon ? QStringLiteral("information") : QString());
+}
+
+void showFailure(const OtherPlatformMode& mode, const DataError& error) {
+    showCritical(mode.failureWithDescription
+                     ? kCannotImport + QLatin1Char('\n') + error.description()
+                     : kCannotImport);
+}
+
+}  // namespace
+
+QString OtherPlatformBaseName(const QString& zipPath) {
+    const QString name = QFileInfo(zipPath).fileName();
+    return name.left(qMax<qsizetype>(0, name.size() - 4));
+}
+
+void RunOtherPlatformImport(FrmImportExport& window, const OtherPlatformMode& mode) {
+    // OK stays locked while the import runs; a stop gives it back.
+    window.setOkEnabled(false);
+    bool completed = false;
+    const auto release = qScopeGuard([&] {
+        if (!completed) window.setOkEnabled(true);
+    });
+    const std::optional<ExtractedTransfer> extracted = extract(window, mode, window.fileText());
+    if (!extracted) return;
+    if (mode.notice)
+        PlatformMessageBox(QStringLiteral("คลิ๊ก 'OK' เพื่อยืนยันการนำเข้าไฟล์"), QString(), QString());
+    std::optional<WriteResult> written;
+    try {
+        OtherDataFile file(extracted->databasePath);
+        file.requireTables({{mode.table, mode.columns}});
+        const QSqlDatabase connection = file.openConnection(kFileConnection);
+        if (!mode.check(connection, window)) {
+            showCritical(QStringLiteral("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '") + logInMessage() +
+                         QLatin1Char('\''));
+            return;
+        }
+        written = mode.write(connection, window);
+    } catch (const DataError& error) {
+        // Nothing of a failed import stays written.
+        if (InWriteTransaction(DataConnection())) RollbackWriteTransaction(DataConnection());
+        showFailure(mode, error);
+        return;
+    }
+    if (!written || !*written) return;
+    reportCount(mode, **written);
+    completed = true;
+}
+
+bool AskReplacement() {
+    const QString text = QStringLiteral("ข้อมูลซ้ำกรุณาตรวจสอบที่  '") + logInMessage() +
+                         QStringLiteral("' \r\n") +
+                         QStringLiteral("ต้องการนำข้อมูลทั้งหมดเข้าโดยข้อมูลที่ซ้ำจะแทนที่ข้อมูลเดิมหรือไม่");
+    return PlatformMessageBox(text, QStringLiteral("Import"), QStringLiteral("question"),
+                              {QStringLiteral("Ok"), QStringLiteral("Cancel")}) ==
+           QStringLiteral("Ok");
+}
+
+bool FinishCheck(TransferLog& log, bool fault, bool duplicate, bool closeOnFault) {
+    if (fault) {
+        if (closeOnFault) log.line(kLogCheckData);
+        log.close();
+        return false;
+    }
+    if (!duplicate) {
+        log.complete();
+        log.close();
+        return true;
+    }
+    // The question sends the user to the log: it is whole on disk first.
+    log.close();
+    return AskReplacement();
+}
+
+int FileRow::indexOf(const QString& column) const {
+    if (places_.isEmpty()) {
+        const QSqlRecord record = query_.record();
+        for (int i = 0; i < record.count(); ++i) {
+            places_.insert(record.fieldName(i), i);
+            places_.insert(record.fieldName(i).toLower(), i);
+        }
+    }
+    const auto found = places_.constFind(column);
+    return found != places_.constEnd() ? *found : places_.value(column.toLower(), -1);
+}
+
+QVariant FileRow::raw(const QString& column) const {
+    const int index = indexOf(column);
+    if (index < 0)
+        throw DataError(3265, QStringLiteral("Item not found in this collection: ") + column);
+    return query_.value(index);
+}
+
+QString FileRow::text(const QString& column) const {
+    const QVariant value = raw(column);
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString FileRow::code(const QString& column) const {
+    return text(column).trimmed().toUpper();
+}
+
+std::optional<qint64> FileRow::amount(const QString& column) const {
+    const QVariant value = raw(column);
+    if (value.isNull()) return 0;
+    QString text = value.toString().trimmed();
+    text.remove(QLatin1Char(','));
+    if (text.isEmpty()) return 0;
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text.remove(0, 1);
+    }
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? text : text.left(point);
+    QString fraction = point < 0 ? QString() : text.mid(point + 1);
+    if (fraction.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        // A number the driver wrote in exponent form: round it to the unit.
+        bool ok = false;
+        const double d = value.toDouble(&ok);
+        if (!ok) return std::nullopt;
+        return qRound64(d * 10000.0);
+    }
+    bool okWhole = whole.isEmpty(), okFraction = true;
+    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong(&okWhole);
+    if (fraction.size() > 4) {
+        // Beyond the currency's four decimals: round half away from zero.
+        const bool up = fraction.at(4) >= QLatin1Char('5');
+        fraction = fraction.left(4);
+        qint64 part = fraction.toLongLong(&okFraction);
+        if (up) ++part;
+        units = units * 10000 + part;
+    } else {
+        fraction = fraction.leftJustified(4, QLatin1Char('0'));
+        units = units * 10000 + fraction.toLongLong(&okFraction);
+    }
+    if (!okWhole || !okFraction) return std::nullopt;
+    return negative ? -units : units;
+}
+
+std::optional<QDateTime> FileRow::moment(const QString& column) const {
+    const QVariant value = raw(column);
+    if (value.isNull() || value.toString().trimmed().isEmpty()) return std::nullopt;
+    return ReadDate(value);
+}
+
+double FileRow::number(const QString& column) const {
+    return raw(column).toDouble();
+}
+
+double AmountValue(qint64 tenThousandths) {
+    return double(tenThousandths) / 10000.0;
+}
+
+QString FileRowsSql(const QString& table) {
+    return QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\" ORDER BY rowid");
+}
+
+}  // namespace vx::otherplatform

@@ -1,0 +1,97 @@
+#pragma once
+
+// The frame every import of records from other hospital software follows: the
+// zip chosen in the exchange window holds <base>.mdb (Access, or SQLite with the
+// same tables); it is extracted into a fresh folder of Temp, opened through the
+// reader of other programs' data files, checked by the mode's checker (which
+// rewrites TransferLog.txt and may ask the replacement question), written by the
+// mode's writer, counted, and OK is locked.
+
+#include "exchange/checks/transferlog.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace vx {
+
+class FrmImportExport;
+
+namespace otherplatform {
+
+inline const QString kFileName = QStringLiteral("ZRN_ImportFromOther.zip");
+inline const QString kFileFilter =
+    QStringLiteral("ZRN_ImportFromOther.zip|ZRN_ImportFromOther.zip");
+inline const QString kCannotImport = QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้");
+inline const QString kLogCheckData = QStringLiteral("   - กรุณาตรวจสอบข้อมูล");
+
+// What the writer hands back: the records written, or nothing when the write
+// stopped (its failure already shown and everything rolled back).
+using WriteResult = std::optional<int>;
+
+struct OtherPlatformMode {
+    QString formKey;
+    QString table;        // the file's table
+    QStringList columns;  // the columns the mode reads
+    bool notice = false;  // the "click OK" notice before the file is opened
+    QString extractionMessage;
+    QString missingFileMessage;
+    QString completionThai;  // followed by the count and " รายการ"
+    bool failureWithDescription = true;
+    bool englishCompletionIcon = true;
+    // Rewrites the log; true when the import may go on.
+    std::function<bool(const QSqlDatabase& file, FrmImportExport& window)> check;
+    // Writes the file's rows; throws DataError before its transaction began.
+    std::function<WriteResult(const QSqlDatabase& file, FrmImportExport& window)> write;
+};
+
+// OK's work in the mode.
+void RunOtherPlatformImport(FrmImportExport& window, const OtherPlatformMode& mode);
+
+// The base name of the chosen file: its name without folder, less its last four
+// characters.
+QString OtherPlatformBaseName(const QString& zipPath);
+
+// The replacement question; true on OK.
+bool AskReplacement();
+
+// The end of a check: the closing line, or the question when only duplicates
+// were found. closeOnFault: whether a check with faults writes its closing line.
+bool FinishCheck(TransferLog& log, bool fault, bool duplicate, bool closeOnFault = true);
+
+// A row of the file's table read by column name; Null text gives empty text,
+// Null amounts 0.
+class FileRow {
+public:
+    explicit FileRow(QSqlQuery& query) : query_(query) {}
+    QVariant raw(const QString& column) const;
+    QString text(const QString& column) const;
+    // Upper-cased code with blanks trimmed.
+    QString code(const QString& column) const;
+    // In ten-thousandths (currency exactness); thousands separators accepted;
+    // text that is no number gives nothing.
+    std::optional<qint64> amount(const QString& column) const;
+    qint64 amountOr0(const QString& column) const { return amount(column).value_or(0); }
+    std::optional<QDateTime> moment(const QString& column) const;
+    double number(const QString& column) const;
+
+private:
+    int indexOf(const QString& column) const;
+
+    QSqlQuery& query_;
+    // The columns' places, read once: the record is the same for every row.
+    mutable QHash<QString, int> places_;
+};
+
+// Ten-thousandths as the amount stored in the year.
+double AmountValue(qint64 tenThousandths);
+// The file's rows of table in their stored order, every column.
+QString FileRowsSql(const QString& table);
+
+}  // namespace otherplatform
+}  // namespace vx

@@ -1,0 +1,341 @@
+#include "imports/otherplatform/outpatientcheck.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "exchange/checks/transferlog.h"
+#include "imports/otherplatform/codelookups.h"
+#include "imports/otherplatform/otherplatformframe.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace vx::otherplatform {
+
+namespace {
+
+const QString kHeading = QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล");
+const QString kFaultPrefix = QStringLiteral("    - ข้อมูลผิดพลาด เลขบัตรประชาชน  '");
+const QString kIndent8 = QStringLiteral("        ");
+const QString kIndent12 = QStringLiteral("            ");
+
+QString n(int value) {
+    return QString::number(value);
+}
+
+QString when(const QDateTime& moment) {
+    return GeneralDateText(moment);
+}
+
+// Minute boundaries from a fixed origin: differences count boundaries passed.
+qint64 minuteIndex(const QDateTime& moment) {
+    return moment.date().toJulianDay() * 1440 + moment.time().hour() * 60 + moment.time().minute();
+}
+
+bool writeAges(const QSqlDatabase& file, TransferLog& log) {
+    bool found = false;
+    QSqlQuery query =
+        ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate FROM \"") +
+                             kOutpatientTable + QStringLiteral("\" ORDER BY rowid"));
+    FileRow row(query);
+    while (query.next()) {
+        const auto birth = row.moment(QStringLiteral("BirthDate"));
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
+        if (!birth || !admit) continue;
+        const int age = admit->date().year() - birth->date().year();
+        if (age >= 15 && age <= 150) continue;
+        found = true;
+        log.line();
+        log.line(kFaultPrefix + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral(" อายุ ") +
+                 n(age) + QStringLiteral(" ปี"));
+        log.line(QStringLiteral("       วันเกิด ") + when(*birth) + QStringLiteral(" วันที่รักษา : ") +
+                 when(*admit));
+    }
+    return found;
+}
+
+struct TimedRow {
+    QString transaction;
+    QString main;
+    QString service;
+    QDateTime admit;
+};
+
+bool writePairsOf(std::vector<TimedRow>& rows, const QString& card, TransferLog& log) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TimedRow& a, const TimedRow& b) { return a.admit < b.admit; });
+    bool found = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TimedRow& first = rows[i];
+        for (size_t j = 0; j < rows.size(); ++j) {
+            const TimedRow& second = rows[j];
+            if (i == j || first.admit.date() != second.admit.date()) continue;
+            if (first.transaction == second.transaction && first.main == second.main &&
+                first.service == second.service)
+                continue;
+            const qint64 minutes = minuteIndex(second.admit) - minuteIndex(first.admit);
+            if (minutes < 0 || minutes > 30) continue;
+            found = true;
+            log.line();
+            log.line(kFaultPrefix + card + QStringLiteral("' มีการใช้บริการซ้ำภายในเวลาไม่เกิน 30 นาที "));
+            log.line(QStringLiteral("       วันที่รักษา ") + when(first.admit) +
+                     QStringLiteral(" และ ") + when(second.admit));
+            log.line(QStringLiteral("       Transaction เลขที่ ") + first.transaction +
+                     QStringLiteral(" และ ") + second.transaction);
+        }
+    }
+    return found;
+}
+
+// One person's rows at a time, so memory follows the largest person, not the file.
+bool writeRepeatsInFile(const QSqlDatabase& file, TransferLog& log) {
+    QSqlQuery query = ExecuteSql(
+        file, QStringLiteral("SELECT TransactionNumber, MainHospitalCode, ServiceHospitalCode, "
+                             "IDCardNumber, AdmitDate FROM \"") +
+                  kOutpatientTable + QStringLiteral("\" ORDER BY IDCardNumber, rowid"));
+    FileRow row(query);
+    bool found = false;
+    QString card;
+    std::vector<TimedRow> rows;
+    auto flush = [&] {
+        if (rows.size() > 1 && writePairsOf(rows, card, log)) found = true;
+        rows.clear();
+    };
+    while (query.next()) {
+        const QString rowCard = row.text(QStringLiteral("IDCardNumber"));
+        if (rowCard != card) {
+            flush();
+            card = rowCard;
+        }
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
+        if (!admit) continue;
+        rows.push_back({row.text(QStringLiteral("TransactionNumber")),
+                        row.text(QStringLiteral("MainHospitalCode")),
+                        row.text(QStringLiteral("ServiceHospitalCode")), *admit});
+    }
+    flush();
+    return found;
+}
+
+struct VisitFindings {
+    QStringList visit;
+    QStringList diagnoses;
+    QStringList operations;
+    QString duplicate;
+};
+
+void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, VisitFindings& f) {
+    const QString card = row.text(QStringLiteral("IDCardNumber"));
+    const QString main = row.text(QStringLiteral("MainHospitalCode"));
+    const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
+    if (main != state().ThisMainHospitalCode)
+        f.visit << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
+                       QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
+    if (!year.hospitalExists(service))
+        f.visit << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + service +
+                       QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
+    if (!year.patientExists(card))
+        f.visit << QStringLiteral("- รหัสผู้ประกันตน '") + card +
+                       QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
+    const QString moment = when(admit);
+    const VisitsNear near = year.visitsNear(card, admit);
+    if (near.same)
+        f.duplicate = QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("' วันที่รักษา  ") +
+                      moment + QStringLiteral(" มีการบันทึกการรักษาแล้ว");
+    if (near.within30)
+        f.visit << QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("'  วันที่รักษา  ") +
+                       moment +
+                       QStringLiteral(" มีการบันทึกการรักษาแล้ว ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
+    if (admit.time().hour() == 0 && admit.time().minute() == 0)
+        f.visit << QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("'  รหัสโรงพยาบาล  ") +
+                       service + QStringLiteral(" วันที่รักษา  ") + moment +
+                       QStringLiteral("  ไม่มีการบันทึกเวลา");
+    if (admit.date().year() != state().ServiceYearNumber)
+        f.visit << QStringLiteral("- วันที่รับการรักษาไม่ใช่ปีการให้บริการที่เปิดอยู่");
+    const struct {
+        const char* total;
+        const char* part;
+        const char* line;
+    } totals[] = {{"TotalSocialPaid", "SocialPaid", "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
+                  {"TotalPatientPaid", "PatientPaid", "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
+                  {"TotalOthersPaid", "OthersPaid", "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
+    std::optional<qint64> grand = 0;
+    for (const auto& t : totals) {
+        std::optional<qint64> sum = 0;
+        for (int m = 1; m <= kOutpatientFeeRows; ++m) {
+            const auto part = row.amount(QLatin1String(t.part) + n(m));
+            sum = sum && part ? std::optional<qint64>(*sum + *part) : std::nullopt;
+        }
+        const auto total = row.amount(QLatin1String(t.total));
+        if (!total || !sum || *total != *sum) f.visit << QString::fromUtf8(t.line);
+        grand = grand && total ? std::optional<qint64>(*grand + *total) : std::nullopt;
+    }
+    const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
+    if (!grand || !grandTotal || *grand != *grandTotal)
+        f.visit << QStringLiteral("- ค่าใช้จ่ายรวมไม่ถูกต้อง");
+    const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
+    if (!transfer.isEmpty() && !year.hospitalExists(transfer))
+        f.visit << QStringLiteral("- รหัสโรงพยาบาลที่ส่งต่อ '") + transfer +
+                       QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่าย");
+}
+
+bool isCauseLetter(const QString& code) {
+    return !code.isEmpty() && QStringLiteral("VWXY").contains(code.at(0));
+}
+
+void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {
+    for (int i = 1; i <= kOutpatientSlots; ++i) {
+        const QString code = row.code(QStringLiteral("DiagnosisCode") + n(i));
+        if (code.isEmpty()) continue;
+        const QString cause = row.code(QStringLiteral("CauseCode") + n(i));
+        const QString doctor = row.text(QStringLiteral("DoctorCode") + n(i));
+        QStringList lines;
+        const std::optional<bool> locked = year.icd10Locked(code);
+        if (!locked)
+            lines << QStringLiteral("    - ไม่พบรหัส ICD10 '") + code +
+                         QStringLiteral("' อยู่ในฐานข้อมูล");
+        else if (*locked)
+            lines << QStringLiteral("    - รหัส ICD10 '") + code +
+                         QStringLiteral("' เป็นรหัสโรคยกเว้น");
+        if (isCauseLetter(code))
+            lines << QStringLiteral("    - รหัส ICD10 '") + code +
+                         QStringLiteral("' เป็นรหัสของ Cause");
+        if ((code.startsWith(QLatin1Char('S')) || code.startsWith(QLatin1Char('T'))) &&
+            cause.isEmpty())
+            lines << QStringLiteral("    - รหัส ICD10 '") + code + QStringLiteral("' จะต้องมี Cause");
+        if (!cause.isEmpty() && !isCauseLetter(cause))
+            lines << QStringLiteral("    - รหัส ICD10 '") + cause +
+                         QStringLiteral("' ไม่ใช่รหัส Cause");
+        if (doctor.isEmpty()) lines << QStringLiteral("    - ไม่ได้ระบุแพทย์ผู้วินิจฉัย");
+        const bool unknownDoctor = !doctor.isEmpty() && !year.doctorExists(doctor);
+        if (unknownDoctor)
+            lines << QStringLiteral("    - รหัสแพทย์ ") + doctor +
+                         QStringLiteral(" ไม่พบในฐานข้อมูลแพทย์");
+        if (lines.isEmpty()) continue;
+        const bool onlyDoctor = unknownDoctor && lines.size() == 1;
+        f.diagnoses << (onlyDoctor ? QStringLiteral("- รายการโรค ที่ ")
+                                   : QStringLiteral("- รายการโรคที่ ")) +
+                           n(i);
+        f.diagnoses << lines;
+    }
+}
+
+void checkOperations(const FileRow& row, const QDateTime& admit, YearLookups& year,
+                     VisitFindings& f) {
+    for (int i = 1; i <= kOutpatientSlots; ++i) {
+        const QString code = row.code(QStringLiteral("ICD9Code") + n(i));
+        if (code.isEmpty()) continue;
+        const QString surgeon = row.text(QStringLiteral("OperatingDoctorCode") + n(i));
+        QStringList lines;
+        const std::optional<bool> locked = year.icd9Locked(code);
+        if (!locked)
+            lines << QStringLiteral("    - ไม่พบรหัส ICD9 '") + code +
+                         QStringLiteral("' อยู่ในฐานข้อมูล");
+        else if (*locked)
+            lines << QStringLiteral("    - รหัส ICD9 '") + code + QStringLiteral("' เป็นรหัสยกเว้น");
+        // A text that is no date counts as no date given.
+        const auto operated = row.moment(QStringLiteral("OperatingDate") + n(i));
+        if (!operated)
+            lines << QStringLiteral("    - ไม่ได้ระบุวันที่ทำการผ่าตัด");
+        else if (operated->date() != admit.date())
+            lines << QStringLiteral("    - วันที่ทำการผ่าตัดไม่ตรงกับวันเข้ารักษา");
+        if (surgeon.isEmpty())
+            lines << QStringLiteral("    - ไม่ได้ระบุแพทย์ผู้ผ่าตัด");
+        else if (!year.doctorExists(surgeon))
+            lines << QStringLiteral("    - รหัสแพทย์ ") + surgeon +
+                         QStringLiteral(" ไม่พบในฐานข้อมูลแพทย์");
+        if (lines.isEmpty()) continue;
+        f.operations << QStringLiteral("- รายการผ่าตัดหัตถการ ที่ ") + n(i);
+        f.operations << lines;
+    }
+}
+
+void writeBlockHeading(TransferLog& log, const QString& transaction) {
+    log.line();
+    log.line(QStringLiteral("    - ข้อมูลผิดพลาด Transaction หมายเลข  '") + transaction +
+             QLatin1Char('\''));
+}
+
+void writeDuplicate(TransferLog& log, const QString& duplicate) {
+    log.line(QStringLiteral("        - ข้อมูลซ้ำ"));
+    log.line(kIndent12 + duplicate);
+}
+
+}  // namespace
+
+QStringList OutpatientColumns() {
+    QStringList columns = {QStringLiteral("TransactionNumber"),
+                           QStringLiteral("MainHospitalCode"),
+                           QStringLiteral("ServiceHospitalCode"),
+                           QStringLiteral("IDCardNumber"),
+                           QStringLiteral("HN"),
+                           QStringLiteral("BirthDate"),
+                           QStringLiteral("AdmitDate"),
+                           QStringLiteral("TransferToHospitalCode"),
+                           QStringLiteral("TotalSocialPaid"),
+                           QStringLiteral("TotalPatientPaid"),
+                           QStringLiteral("TotalOthersPaid"),
+                           QStringLiteral("GrandTotal")};
+    for (int i = 1; i <= kOutpatientSlots; ++i)
+        for (const char* name : {"DiagnosisCode", "CauseCode", "DoctorCode", "ICD9Code",
+                                 "OperatingDate", "OperatingDoctorCode"})
+            columns << QLatin1String(name) + n(i);
+    for (int m = 1; m <= kOutpatientFeeRows; ++m)
+        for (const char* name : {"SocialPaid", "PatientPaid", "OthersPaid"})
+            columns << QLatin1String(name) + n(m);
+    return columns;
+}
+
+bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()>& showRepeatLog) {
+    TransferLog log;
+    log.line(kHeading);
+    bool fault = writeAges(file, log);
+    if (writeRepeatsInFile(file, log)) fault = true;
+    if (fault) {
+        log.close();
+        return false;
+    }
+    bool duplicate = false;
+    YearLookups year(DataConnection());
+    QSqlQuery query = ExecuteSql(file, FileRowsSql(kOutpatientTable));
+    FileRow row(query);
+    while (query.next()) {
+        const QString transaction = row.text(QStringLiteral("TransactionNumber"));
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
+        if (!admit)
+            throw DataError(
+                94, QStringLiteral("Invalid use of Null: AdmitDate of Transaction ") + transaction);
+        VisitFindings f;
+        checkVisit(row, *admit, year, f);
+        checkDiagnoses(row, year, f);
+        checkOperations(row, *admit, year, f);
+        const bool showDuplicate = showRepeatLog() && !f.duplicate.isEmpty();
+        if (!f.visit.isEmpty() || !f.diagnoses.isEmpty() || !f.operations.isEmpty()) {
+            fault = true;
+            writeBlockHeading(log, transaction);
+            for (const QString& line : f.visit) log.line(kIndent8 + line);
+            if (!f.diagnoses.isEmpty()) {
+                log.line(QStringLiteral("        - ข้อมูลการวินิจฉัยโรคผิดพลาด"));
+                for (const QString& line : f.diagnoses) log.line(kIndent12 + line);
+            }
+            if (!f.operations.isEmpty()) {
+                log.line(QStringLiteral("        - ข้อมูลการผ่าตัดหัตถการผิดพลาด"));
+                for (const QString& line : f.operations) log.line(kIndent12 + line);
+            }
+            if (showDuplicate) {
+                writeDuplicate(log, f.duplicate);
+                duplicate = true;
+            }
+        } else if (showDuplicate) {
+            writeBlockHeading(log, transaction);
+            writeDuplicate(log, f.duplicate);
+            duplicate = true;
+        }
+    }
+    return FinishCheck(log, fault, duplicate);
+}
+
+}  // namespace vx::otherplatform
