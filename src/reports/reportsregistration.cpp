@@ -2,6 +2,7 @@
 
 #include "core/dispatch/formregistry.h"
 #include "core/files/reporthandoff.h"
+#include "reports/checks/frmquerycheckdata.h"
 #include "reports/frmreports.h"
 #include "reports/query/frmqueryreport.h"
 
@@ -11,6 +12,8 @@ void RegisterReportsWindows() {
     SetReportRunner(&ShowReportRunner);
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryReport"),
                                       [] { return new FrmQueryReport; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmQueryCheckData"),
+                                      [] { return new FrmQueryCheckData; });
 }
 
 }  // namespace vx
