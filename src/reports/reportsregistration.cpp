@@ -2,6 +2,7 @@
 
 #include "core/dispatch/formregistry.h"
 #include "core/files/reporthandoff.h"
+#include "reports/agency/frmquerykovreport.h"
 #include "reports/checks/frmquerycheckdata.h"
 #include "reports/frmreports.h"
 #include "reports/query/frmqueryreport.h"
@@ -14,6 +15,8 @@ void RegisterReportsWindows() {
                                       [] { return new FrmQueryReport; });
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryCheckData"),
                                       [] { return new FrmQueryCheckData; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmQueryKOVReport"),
+                                      [] { return new FrmQueryKOVReport; });
 }
 
 }  // namespace vx
