@@ -4,6 +4,7 @@
 #include "admin/testyear.h"
 #include "checkfixture.h"
 #include "core/ui/msgbox.h"
+#include "reportfixture.h"
 #include "reports/agency/agencyprints.h"
 #include "reports/agency/frmquerykovreport.h"
 #include "reports/frmreports.h"
@@ -59,6 +60,7 @@ private slots:
     void monthOfAnotherYearIsEmptied();
     void printInsistsOnTheShownMonth();
     void codesAreLookedUp();
+    void stayChecksPrintTheirStays();
 
 private:
     FrmQueryKOVReport* open(const QString& key);
@@ -173,8 +175,7 @@ void AgencyReportTest::requestOfEachMode_data() {
                             << QStringList{file, file, "S"} << Filter{stay};
     QTest::newRow("hnan") << "FormCheckInpatientHNAN" << true << "CheckInpatientHNAN"
                           << QVariantMap{{"ForYear", 2557}}
-                          << QStringList{"2557", "2557", "2557", "/ZRN_System.MDB"}
-                          << Filter{stay};
+                          << QStringList{"2557", "2557", "2557", "/ZRN_System.MDB"} << Filter{stay};
     QTest::newRow("visits") << "FormCheckOutpatient" << true << "CheckOutpatient"
                             << QVariantMap{{"ForYear", 2557}} << names3
                             << Filter{{"OutpatientHdr", "SubHospitalCode", Op::Equal, "N'01"}};
@@ -293,6 +294,57 @@ void AgencyReportTest::codesAreLookedUp() {
     QCOMPARE(region->findChild<QLabel*>("editRegionName")->text(), QString("ภาคเหนือ"));
     typeAndLeave(region, "editRegionCode", "ไม่มี'");
     QCOMPARE(region->findChild<QLineEdit*>("editRegionCode")->text(), QString());
+}
+
+void AgencyReportTest::stayChecksPrintTheirStays() {
+    QSqlDatabase db = DataConnection();
+    // Stays leaving in May 2014 (one per fault), one of April, one deleted.
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, AN, Name, AdmitDate, OutDate, NumberOfDays, TotalSocialPaid, "
+        "GrandTotal, Deleted) VALUES "
+        "(1, 'M01', 'N01', 'LONG', 'A1', 'นอนนาน O''Brien', '2013-10-01', '2014-05-02', 213, "
+        "100, 100, 0), "
+        "(2, 'M01', 'N01', 'ROOM', 'A2', 'ค่าห้องเกิน', '2014-04-20', '2014-05-03', 3, 50, 50, 0), "
+        "(3, 'M01', 'N01', 'NOSSO', 'A3', 'ไม่มีประกันสังคม', '2014-04-25', '2014-05-04', 9, 0, 70, "
+        "0), "
+        "(4, 'M01', 'N01', 'SAME', 'A4', 'เดือนเดียวกัน', '2014-05-01', '2014-05-05', 4, 40, 40, 0), "
+        "(5, 'M01', 'N01', 'APRIL', 'A5', 'เดือนอื่น', '2013-01-01', '2014-04-05', 459, 0, 0, 0), "
+        "(6, 'M01', 'N01', 'GONE', 'A6', 'ลบแล้ว', '2013-01-01', '2014-05-05', 489, 0, 0, 1)"));
+    QVERIFY(
+        checktest::run(db,
+                       "INSERT INTO InpatientChargesDtl (TransactionNumber, MainHospitalCode, "
+                       "SubHospitalCode, IDCardNumber, MedicalServiceFeeCode, NumberOfDays) VALUES "
+                       "(2, 'M01', 'N01', 'ROOM', 'R', 5), (4, 'M01', 'N01', 'SAME', 'R', 4)"));
+    QVERIFY(checktest::run(db,
+                           "INSERT INTO InpatientDiagnosisDtl (TransactionNumber, "
+                           "MainHospitalCode, SubHospitalCode, IDCardNumber, DiagnosisNumber, "
+                           "DiagnosisCode) VALUES (1, 'M01', 'N01', 'LONG', 1, 'F20')"));
+    const QList<std::pair<QString, QStringList>> expected{
+        {"FormCheckInpatient180Day", {"LONG"}},
+        {"FormCheckInpatientRoomDay", {"ROOM"}},
+        {"FormCheckInpatientSocialPaid", {"NOSSO"}},
+        {"FormCheckInpatientAdmit", {"SAME"}}};
+    state().YearDbName = "2567";  // the test year's file
+    QTemporaryDir out;
+    for (const auto& [key, cards] : expected) {
+        AgencyReportValues v;
+        v.formKey = key;
+        v.month = "05/2557";
+        const QString text =
+            reporttest::renderText(AgencyPrintRequest(v), out.filePath(key + ".pdf"));
+        for (const char* card : {"LONG", "ROOM", "NOSSO", "SAME", "APRIL", "GONE"})
+            QVERIFY2(text.contains(QLatin1String(card)) == cards.contains(QLatin1String(card)),
+                     qPrintable(key + ": " + text));
+        QVERIFY2(text.contains("2557"), qPrintable(text));
+    }
+    AgencyReportValues v;
+    v.formKey = "FormCheckInpatient180Day";
+    v.month = "05/2557";
+    v.hospitalCode = "N01";
+    const QString text = reporttest::renderText(AgencyPrintRequest(v), out.filePath("sub.pdf"));
+    QVERIFY2(text.contains("F20") && text.contains("นอนนาน O'Brien"), qPrintable(text));
 }
 
 QTEST_MAIN(AgencyReportTest)
