@@ -61,6 +61,7 @@ private slots:
     void printInsistsOnTheShownMonth();
     void codesAreLookedUp();
     void stayChecksPrintTheirStays();
+    void dataChecksPrintTheirRecords();
 
 private:
     FrmQueryKOVReport* open(const QString& key);
@@ -345,6 +346,56 @@ void AgencyReportTest::stayChecksPrintTheirStays() {
     v.hospitalCode = "N01";
     const QString text = reporttest::renderText(AgencyPrintRequest(v), out.filePath("sub.pdf"));
     QVERIFY2(text.contains("F20") && text.contains("นอนนาน O'Brien"), qPrintable(text));
+}
+
+void AgencyReportTest::dataChecksPrintTheirRecords() {
+    QSqlDatabase db = DataConnection();
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, HN, AN, Name, Deleted) VALUES "
+        "(1, 'M01', 'N01', 'NOHN', NULL, 'A1', 'ไม่มี HN', 0), "
+        "(2, 'M01', 'N01', 'BOTH', 'H2', 'A2', 'ครบ', 0), "
+        "(3, 'M01', 'N01', 'GONE', '', '', 'ลบแล้ว', 1)"));
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, HospitalType, "
+        "NumberOfVisitor, TotalAmount, NetAmount, Deleted) VALUES "
+        "('2014-05-01', 'M01', 'N01', 'SUB', 0, 700, 600, 0), "
+        "('2014-06-01', 'M01', 'N01', 'SUB', 9, 900, 800, 0)"));
+    QVERIFY(checktest::run(db,
+                           "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, "
+                           "IDCardNumber, Name, Deleted) VALUES ('M01', 'N01', 'REG', 'มี', 0)"));
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "HospitalType, IDCardNumber, ServiceDate, MedicalFee, OthersFee, TotalFee, Deleted) "
+        "VALUES (1, 'M01', 'N01', 'SUB', 'REG', '2014-05-01', 100, 10, 999, 0), "
+        "(2, 'M01', 'N01', 'SUB', 'UNREG', '2014-05-02', 100, 0, 100, 0), "
+        "(3, 'M01', 'N01', 'SUB', 'REG', '2014-05-03', 50, 0, 50, 0)"));
+    struct Case {
+        QString key;
+        bool serviceDate;
+        QString shown;
+        QString hidden;
+    };
+    const QList<Case> cases{{"FormCheckInpatientHNAN", false, "NOHN", "BOTH"},
+                            {"FormCheckOutpatient", false, "700.00", "900.00"},
+                            {"FormCheckChronicpayment", false, "999.00", "UNREG"},
+                            {"FormCheckChronicpayment", true, "UNREG", "50.00"}};
+    QTemporaryDir out;
+    for (const Case& c : cases) {
+        AgencyReportValues v;
+        v.formKey = c.key;
+        v.chronicPayment = !c.serviceDate;
+        v.chronicServiceDate = c.serviceDate;
+        ReportRequest r = AgencyPrintRequest(v);
+        // The server's year schema stands in for the year's file here.
+        r.locations = {year_->yearFile()};
+        const QString text = reporttest::renderText(r, out.filePath(r.templateName + ".pdf"));
+        QVERIFY2(text.contains(c.shown) && !text.contains(c.hidden) && !text.contains("GONE"),
+                 qPrintable(c.key + ": " + text));
+    }
 }
 
 QTEST_MAIN(AgencyReportTest)
