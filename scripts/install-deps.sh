@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
           libqt6sql6-psql libzip-dev libsodium-dev libsqlite3-dev fonts-thai-tlwg postgresql
-          xvfb xauth x11-utils mdbtools mdbtools-dev zip unzip poppler-utils python3 sqlite3)
+          xvfb xauth x11-utils mdbtools mdbtools-dev zip unzip poppler-utils python3 sqlite3
+          libpq-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 
 #include "core/dispatch/formregistry.h"
 #include "exchange/packages/frmcreatesoftwarefornetwork.h"
+#include "exchange/receipt/frmimporttokov.h"
 #include "exchange/window/exchangemodes.h"
 #include "exchange/window/frmimportexport.h"
 
@@ -13,6 +14,8 @@ void RegisterExchangeWindows() {
                                       [] { return new FrmImportExport; });
     FormRegistry::registerWindowClass(QStringLiteral("frmCreateSoftwareForNetwork"),
                                       [] { return new FrmCreateSoftwareForNetwork; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmImportToKOV"),
+                                      [] { return new FrmImportToKov; });
 }
 
 }  // namespace vx

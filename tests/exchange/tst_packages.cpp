@@ -494,7 +494,8 @@ void PackagesTest::cancelledDialogChangesNothing() {
                            [&] { shown = true; },
                            {}});
     QCOMPARE(title, QString("Select File"));
-    QCOMPARE(filter, QString("ZRN_ChronicPatient.Zip|ZRN_ChronicPatient.Zip"));
+    QCOMPARE(filter,
+             QString("ZRN_ChronicPatient.Zip|ZRN_ChronicPatient.Zip ZRN_ChronicPatient.zip"));
     QVERIFY(!shown);
     QVERIFY(script.shown().isEmpty());
     QCOMPARE(rowsOf(n->db(), "ChronicPatient"), before);

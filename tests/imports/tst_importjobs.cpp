@@ -229,8 +229,10 @@ void ImportJobsTest::menuCommandsReachTheirJobs_data() {
             << e << "mnuImportUpdateItem" << 4
             << "HospitalCodeTrans.xml (HospitalCodeTrans.xml);;*.xml (*.xml)";
     }
-    QTest::newRow("ZRN44HN chronic register update") << "ZRN44HN"
-                                                     << "mnuImportExportItem" << 12 << "";
+    QTest::newRow("ZRN44HN chronic register update")
+        << "ZRN44HN"
+        << "mnuImportExportItem" << 12
+        << "ZRN_ChronicPatient.Zip (ZRN_ChronicPatient.Zip ZRN_ChronicPatient.zip)";
 }
 
 void ImportJobsTest::menuCommandsReachTheirJobs() {

@@ -64,7 +64,8 @@ inline void headerRowsDefaultToLive(QSqlDatabase db) {
     SCHEMA_EXEC(db,
                 "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
                 "IDCardNumber) VALUES (1, 'M', 'S', '1')");
-    SCHEMA_EXEC(db, "INSERT INTO SubHospital (SubHospitalCode) VALUES ('S')");
+    SCHEMA_EXEC(db,
+                "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode) VALUES ('S', 'M')");
     for (const char* table :
          {"ChronicPatient", "ChronicPayment", "InpatientHdr", "OutpatientHdr", "OutpatientHdr2"}) {
         const auto found =

@@ -230,7 +230,9 @@ bool UpdateChronicRegisterFromPackage(const QString& zipPath,
 
 void UpdateChronicRegister(const RegisterUpdateHooks& hooks) {
     const QString title = u"Select File"_s;
-    const QString filter = u"ZRN_ChronicPatient.Zip|ZRN_ChronicPatient.Zip"_s;
+    // File names compare with case here: offer both spellings of the extension.
+    const QString filter =
+        u"ZRN_ChronicPatient.Zip|ZRN_ChronicPatient.Zip ZRN_ChronicPatient.zip"_s;
     const QString chosen = hooks.chooseFile
                                ? hooks.chooseFile(title, filter)
                                : ChooseOpenFile(title, state().AppFolder,

@@ -63,6 +63,7 @@ struct TableDef {
     QStringList key;                 // primary key columns; empty: no key
     QList<QStringList> uniques;      // further unique column sets
     QList<QStringList> indexes;      // further (not unique) indexes, for lookups
+    QStringList agencyKey;           // the agency's own primary key; empty: key
 
     // The columns of one flavour, in template order.
     std::vector<const ColumnDef*> columnsFor(Flavour flavour) const;

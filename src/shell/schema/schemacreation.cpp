@@ -16,6 +16,7 @@ namespace {
 // Key columns named in the Access form; a column the flavour renames (the agency's
 // LaboratoryCode) is found at the same position.
 QStringList keyFor(const TableDef& table, Flavour flavour) {
+    if (flavour == Flavour::Agency && !table.agencyKey.isEmpty()) return table.agencyKey;
     const QStringList access = table.columnNames(Flavour::Access);
     const QStringList own = table.columnNames(flavour);
     QStringList key;

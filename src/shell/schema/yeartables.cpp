@@ -45,6 +45,9 @@ void hospitalTables(std::vector<TableDef>& t) {
     for (const ColumnDef& c : hospitalDetailColumns()) sub.push_back(c);
     sub.push_back(flagDefault0("ThisHospital"));
     t.push_back(table("SubHospital", sub, {"SubHospitalCode"}));
+    // The agency holds every main hospital's rows: a supra hospital sent by two
+    // main hospitals is two rows.
+    t.back().agencyKey = names({"MainHospitalCode", "SubHospitalCode"});
 
     std::vector<ColumnDef> main = {text("MainHospitalCode", kHospitalCode),
                                    text("HospitalType", kHospitalType),

@@ -1,0 +1,338 @@
+#include "exchange/receipt/centralreceipt.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "core/ui/windowhelpers.h"
+#include "core/values/dateconversions.h"
+#include "exchange/receipt/pgcopy.h"
+#include "exchange/receipt/receivedtables.h"
+#include "shell/schema/schema.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <sqlite3.h>
+
+#include <charconv>
+
+namespace vx {
+
+namespace {
+
+const QString kReceivedConnection = QStringLiteral("ReceivedCentralFile");
+
+QString staging(const QString& table) {
+    return QStringLiteral("rcv_") + table;
+}
+
+QString joined(const QStringList& names, const QString& prefix = QString()) {
+    QStringList out;
+    for (const QString& name : names) out << prefix + name;
+    return out.join(QStringLiteral(", "));
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList out;
+    for (const QString& name : names) out << QLatin1Char('"') + name + QLatin1Char('"');
+    return out.join(QStringLiteral(", "));
+}
+
+// ---- the file ----
+
+sqlite3* sqliteHandle(const QSqlDatabase& file) {
+    const QVariant handle = file.isValid() ? file.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        RaiseDataError(DataErrorNumber::ObjectClosed, QStringLiteral("The file is not open."));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+void checkDescription(const TransferDescription& d) {
+    if (d.hospitalType != QLatin1String("MAIN") || d.mainHospitalCode.isEmpty())
+        throw ReceiptRefused(
+            QStringLiteral("This file was not sent by a main hospital to the agency: it is not "
+                           "received."),
+            QStringLiteral("ไฟล์นี้ไม่ใช่ข้อมูลที่โรงพยาบาลหลักส่งมายังส่วนกลาง ไม่สามารถรับข้อมูลได้"));
+}
+
+void checkColumns(const QSqlDatabase& file, const QString& table) {
+    const QSqlRecord record = file.record(table);
+    if (record.isEmpty())
+        throw ReceiptRefused(
+            QStringLiteral("The file has no table %1: it is not received.").arg(table),
+            QStringLiteral("ไฟล์ไม่มีตาราง %1 ไม่สามารถรับข้อมูลได้").arg(table));
+    const QStringList expected = TemplateColumns(table);
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        if (i >= record.count() ||
+            record.fieldName(int(i)).compare(expected.at(i), Qt::CaseInsensitive) != 0)
+            throw ReceiptRefused(
+                QStringLiteral("Table %1 of the file lacks the column %2 at its place: it is not "
+                               "received.")
+                    .arg(table, expected.at(i)),
+                QStringLiteral("ตาราง %1 ในไฟล์ไม่มีคอลัมน์ %2 ตามลำดับ ไม่สามารถรับข้อมูลได้")
+                    .arg(table, expected.at(i)));
+}
+
+void checkProvenance(const QSqlDatabase& file, const QString& table, const QString& main) {
+    QSqlQuery q = ExecuteSql(
+        file,
+        QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE MainHospitalCode IS NOT ?").arg(table),
+        {main});
+    if (q.next() && q.value(0).toLongLong() > 0)
+        throw ReceiptRefused(
+            QStringLiteral("Table %1 of the file holds rows of a main hospital other than %2: it "
+                           "is not received.")
+                .arg(table, main),
+            QStringLiteral("ตาราง %1 ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่นที่ไม่ใช่ %2 ไม่สามารถรับข้อมูลได้")
+                .arg(table, main));
+}
+
+// ---- the file's rows on the server ----
+
+// Streams the file's rows of table into target (columns in the template's
+// order, after an ordinal when numbered).
+void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
+              const QString& target, bool numbered) {
+    const QStringList columns = TemplateColumns(table);
+    // An empty text is no value in a column of numbers or dates.
+    std::vector<bool> textColumn;
+    for (const QString& column : columns) {
+        const schema::ColumnDef* def = schema::findColumn(table, column);
+        textColumn.push_back(def && def->type == schema::ColumnType::Text);
+    }
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray select =
+        QStringLiteral("SELECT %1 FROM \"%2\"").arg(quotedList(columns), table).toUtf8();
+    if (sqlite3_prepare_v2(file, select.constData(), int(select.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(file));
+        sqlite3_finalize(statement);
+        RaiseDataError(DataErrorNumber::Damaged, reason);
+    }
+    try {
+        PgCopy copy(central, QStringLiteral("COPY %1 (%2%3) FROM STDIN")
+                                 .arg(target, numbered ? QStringLiteral("rcv_ord, ") : QString(),
+                                      joined(columns)));
+        const int count = int(columns.size());
+        char number[24];
+        long long ordinal = 0;
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (numbered) {
+                const auto end = std::to_chars(number, number + sizeof number, ++ordinal).ptr;
+                copy.text(number, end - number);
+            }
+            for (int i = 0; i < count; ++i) {
+                if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
+                    copy.null();
+                    continue;
+                }
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                const int size = sqlite3_column_bytes(statement, i);
+                if (size == 0 && !textColumn[size_t(i)])
+                    copy.null();
+                else
+                    copy.text(text, size);
+            }
+            copy.endRow();
+        }
+        if (step != SQLITE_DONE)
+            RaiseDataError(DataErrorNumber::Damaged,
+                           table + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(file)));
+        copy.finish();
+    } catch (...) {
+        sqlite3_finalize(statement);
+        throw;
+    }
+    sqlite3_finalize(statement);
+}
+
+// The file's rows of table in a work table of the transaction, numbered in the
+// file's order.
+void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
+    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT "
+                                       "0::bigint AS rcv_ord, %2 FROM %3 WITH NO DATA")
+                            .arg(staging(table), joined(TemplateColumns(table)), table));
+    copyRows(central, file, table, staging(table), true);
+}
+
+// True when a key occurs more than once among the staged rows.
+bool keyRepeats(const QSqlDatabase& central, const ReceivedTable& t) {
+    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 GROUP BY "
+                                                     "%2 HAVING COUNT(*) > 1)")
+                                          .arg(staging(t.name), joined(t.key)));
+    return q.next() && q.value(0).toBool();
+}
+
+// ---- the central tables ----
+
+QString matchOn(const QStringList& key, const QString& left, const QString& right) {
+    QStringList parts;
+    for (const QString& column : key)
+        parts << QStringLiteral("%1.%3 = %2.%3").arg(left, right, column);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString updateList(const QStringList& written, const QStringList& key) {
+    QStringList parts;
+    for (const QString& column : written)
+        if (!key.contains(column, Qt::CaseInsensitive))
+            parts << QStringLiteral("%1 = EXCLUDED.%1").arg(column);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The last of the file's rows of each key, found or appended.
+void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
+    const QStringList written = WrittenColumns(t.name);
+    const QString key = joined(t.key);
+    const QString rows = keyRepeats(central, t)
+                             ? QStringLiteral(
+                                   "(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
+                                   "rcv_ord DESC) AS s")
+                                   .arg(key, staging(t.name))
+                             : staging(t.name);
+    ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO "
+                                       "UPDATE SET %5")
+                            .arg(t.name, joined(written), rows, key, updateList(written, t.key)));
+}
+
+// A header new to the central database is marked as first received with its
+// on-time mark; one found again (earlier, or earlier in the same file) only
+// loses its first-receipt mark. The marks of a key that occurs twice in the
+// file are those its first row set, its columns those of its last.
+void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
+                   const ReceiptOptions& options) {
+    const QStringList written = WrittenColumns(t.name);
+    const QString key = joined(t.key);
+    const QString onTime =
+        QStringLiteral(
+            "CASE WHEN ? = 1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %1 < ? "
+            "THEN 0 ELSE 1 END")
+            .arg(t.dateColumn);
+    // Without a repeated key every staged row is the only one of its key.
+    const QString rows =
+        keyRepeats(central, t)
+            ? QStringLiteral(
+                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time FROM "
+                  "(SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord "
+                  "DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS rcv_n, "
+                  "first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) AS "
+                  "rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
+                  .arg(joined(written), key, onTime, staging(t.name))
+            : QStringLiteral("SELECT %1, 1, %2 FROM %3")
+                  .arg(joined(written), onTime, staging(t.name));
+    ExecuteSql(central,
+               QStringLiteral("INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
+                              "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
+                              "ReceivedOnce = 0")
+                   .arg(t.name, joined(written), rows, key, updateList(written, t.key)),
+               {options.receiveDate, options.late ? 1 : 0, ReceiptCutoffDate(options.receiveDate)});
+    for (const QString& detail : t.details)
+        ExecuteSql(central,
+                   QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
+                       .arg(detail, staging(t.name), matchOn(t.key, detail, QStringLiteral("k"))));
+}
+
+// Details are appended as the file holds them, straight into their table.
+void receiveDetail(const QSqlDatabase& central, sqlite3* file, const ReceivedTable& t) {
+    copyRows(central, file, t.name, t.name, false);
+}
+
+QString bilingual(const QString& english, const QString& thai) {
+    return state().LanguageFlag == 1 ? thai : english;
+}
+
+void showFailure(const QString& english, const QString& thai) {
+    PlatformMessageBox(
+        bilingual(QStringLiteral("Import data to KOV failed: nothing of the file was received.\n"),
+                  QStringLiteral("การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ ไม่มีข้อมูลใดของไฟล์ถูกบันทึก\n")) +
+            bilingual(english, thai),
+        QStringLiteral("ZRN"), QStringLiteral("critical"));
+}
+
+}  // namespace
+
+TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
+    TransferDescription description;
+    try {
+        description = ReadTransferDescription(file);
+    } catch (const DataError&) {
+        throw ReceiptRefused(
+            QStringLiteral("The file has no transfer description: it is not received."),
+            QStringLiteral("ไฟล์ไม่มีรายละเอียดการส่งข้อมูล ไม่สามารถรับข้อมูลได้"));
+    }
+    checkDescription(description);
+    for (const ReceivedTable& t : ReceivedTables()) checkColumns(file, t.name);
+    for (const ReceivedTable& t : ReceivedTables())
+        if (t.carriesMainHospital) checkProvenance(file, t.name, description.mainHospitalCode);
+    return description;
+}
+
+void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
+                        const ReceiptOptions& options) {
+    CheckReceivedFile(file);
+    sqlite3* source = sqliteHandle(file);
+    BeginWriteTransaction(central);
+    try {
+        for (const ReceivedTable& t : ReceivedTables()) {
+            switch (t.kind) {
+                case ReceivedKind::Reference:
+                    stage(central, source, t.name);
+                    receiveReference(central, t);
+                    break;
+                case ReceivedKind::Header:
+                    stage(central, source, t.name);
+                    receiveHeader(central, t, options);
+                    break;
+                case ReceivedKind::Detail:
+                    receiveDetail(central, source, t);
+                    break;
+            }
+        }
+        CommitWriteTransaction(central);
+    } catch (...) {
+        if (InWriteTransaction(central)) RollbackWriteTransaction(central);
+        throw;
+    }
+}
+
+bool ImportReceivedData(const QString& receivedDatabase, const QString& receiveDateText,
+                        bool late) {
+    ReceiptOptions options;
+    options.receiveDate = ParseDateText(receiveDateText, QStringLiteral("D"));
+    options.late = late;
+    if (!options.receiveDate.isValid()) {
+        PlatformMessageBox(bilingual(QStringLiteral("The receive date is not a date."),
+                                     QStringLiteral("วันที่รับข้อมูลไม่ถูกต้อง")),
+                           QStringLiteral("ZRN"), QStringLiteral("information"));
+        return false;
+    }
+    bool received = false;
+    {
+        BusyCursor busy;
+        try {
+            SqliteOpenOptions readOnly;
+            readOnly.readOnly = true;
+            ReceiveCentralFile(
+                DataConnection(),
+                OpenSqliteConnection(kReceivedConnection, receivedDatabase, readOnly), options);
+            received = true;
+        } catch (const ReceiptRefused& refused) {
+            showFailure(refused.english(), refused.thai());
+        } catch (const DataError& error) {
+            showFailure(error.description(), error.description());
+        }
+        CloseConnection(kReceivedConnection);
+    }
+    if (received)
+        PlatformMessageBox(bilingual(QStringLiteral("Import data to KOV completed ...."),
+                                     QStringLiteral("การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว")),
+                           QString(), QStringLiteral("information"));
+    return received;
+}
+
+}  // namespace vx

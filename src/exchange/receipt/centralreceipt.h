@@ -1,0 +1,53 @@
+#pragma once
+
+#include "exchange/transfer/transferfile.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <exception>
+
+namespace vx {
+
+// A central file that the agency does not take, with the reason in both
+// languages; nothing of it has been written.
+class ReceiptRefused : public std::exception {
+public:
+    ReceiptRefused(QString english, QString thai)
+        : english_(std::move(english)), thai_(std::move(thai)) {}
+    const QString& english() const { return english_; }
+    const QString& thai() const { return thai_; }
+    const char* what() const noexcept override { return "central file refused"; }
+
+private:
+    QString english_;
+    QString thai_;
+};
+
+// Checks an open received database before anything is written: its description
+// names a main hospital, the fourteen received tables are there with the
+// transfer template's columns in its order, and every row that names a main
+// hospital names the file's own. Returns the description; throws ReceiptRefused
+// or DataError.
+TransferDescription CheckReceivedFile(const QSqlDatabase& file);
+
+struct ReceiptOptions {
+    QDate receiveDate;
+    bool late = false;  // Late chosen instead of On Time
+};
+
+// Receives the checked file into the central database (a PostgreSQL year
+// schema) in one transaction: the tables found by key are updated or appended,
+// the headers marked and their details replaced, the details appended. Any
+// failure rolls the whole receipt back and is thrown (ReceiptRefused,
+// DataError).
+void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
+                        const ReceiptOptions& options);
+
+// The receive window's receipt of the extracted database receivedDatabase into
+// the open year (DataConnection): reads the receive date (day first), checks
+// and receives the file, and shows the outcome. True only once committed.
+bool ImportReceivedData(const QString& receivedDatabase, const QString& receiveDateText, bool late);
+
+}  // namespace vx

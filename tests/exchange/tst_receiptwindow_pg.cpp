@@ -1,0 +1,250 @@
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/windowhost.h"
+#include "core/state/sharedstate.h"
+#include "exchange/receipt/frmimporttokov.h"
+#include "receiptkit.h"
+#include "reports/frmreports.h"
+#include "shell/windowregistration.h"
+#include "support/promptscript.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vx;
+using namespace receipttest;
+
+namespace {
+
+template <typename T>
+T* child(QWidget* w, const char* name) {
+    return w->findChild<T*>(name);
+}
+
+QString text(QWidget* w, const char* name) {
+    if (auto* box = child<QLineEdit>(w, name)) return box->text();
+    return child<QLabel>(w, name)->text();
+}
+
+void click(QWidget* w, const char* name) {
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+}  // namespace
+
+// The agency's receive window on the road, in the agency edition.
+class ReceiptWindowPgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void roadOfAReceipt();
+    void filesThatCannotBeOpened_data();
+    void filesThatCannotBeOpened();
+    void supraFileNeedsNoCodeAndOtherYearIsRefused();
+
+private:
+    FrmImportToKov* open();
+    bool close(FrmImportToKov* w);
+    QString makeZip(const QString& baseName, const QString& description,
+                    const QString& month = "01/05/2548", const QString& innerName = QString());
+
+    std::unique_ptr<CentralYear> year_;
+    QTemporaryDir outside_;  // a removable disk, outside the program folder
+};
+
+void ReceiptWindowPgTest::initTestCase() {
+    if (!vxtest::pgAvailable()) {
+        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
+        QSKIP("no PostgreSQL test server");
+    }
+    RegisterSystemWindows();
+    year_ = std::make_unique<CentralYear>("2518");
+    QVERIFY(year_->ready());
+    QVERIFY(run(central(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
+    QVERIFY(run(central(),
+                "INSERT INTO UserPrivilege (UserName, Form0, Form29) VALUES ('CLERK', 3, 3)"));
+}
+
+void ReceiptWindowPgTest::cleanupTestCase() {
+    year_.reset();
+}
+
+void ReceiptWindowPgTest::init() {
+    year_->empty();
+    state().BuddhistEra = true;
+    state().LanguageFlag = 1;
+}
+
+FrmImportToKov* ReceiptWindowPgTest::open() {
+    OpenFormByKey("FormKOVImport", QString());
+    const int index = FindOpenFormByKey("FormKOVImport");
+    if (index < 0) return nullptr;
+    auto* w = qobject_cast<FrmImportToKov*>(WindowHost::loadedWindows().at(index));
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w) ? w : nullptr;
+}
+
+bool ReceiptWindowPgTest::close(FrmImportToKov* w) {
+    const bool closed = w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (WindowHost::loadedWindows().contains(w)) delete w;
+    return closed;
+}
+
+QString ReceiptWindowPgTest::makeZip(const QString& baseName, const QString& description,
+                                     const QString& month, const QString& innerName) {
+    CentralFile file(outside_.path(), innerName.isEmpty() ? baseName : innerName, month, "MAIN",
+                     description);
+    file.hospital("N1", "SUB");
+    file.stay(1, "N1", "1111111111111", "2005-01-04");
+    file.chronicService(1, "N1", "2005-05-03");
+    const QString zip = file.zip(outside_.filePath(baseName + ".zip"));
+    QFile::remove(file.path());
+    return zip;
+}
+
+void ReceiptWindowPgTest::roadOfAReceipt() {
+    const QString zip = makeZip("1111111(M1)_05_2548_M1", "SELECT");
+    FrmImportToKov* w = open();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QString("รับข้อมูลจากโรงพยาบาลหลัก"));
+    QVERIFY(child<QRadioButton>(w, "optOnTime")->isChecked());
+    QVERIFY(!child<QLineEdit>(w, "editMonth")->isEnabled());
+    vxtest::PromptScript script;
+    click(w, "btnReport");  // nothing opened yet: nothing to show
+    script.openFile(zip);
+    click(w, "btnFileList");
+    QCOMPARE(script.last().details.value("filter").toString(), QString("Zip File (*.zip)"));
+    QCOMPARE(text(w, "editMonth"), QString("05/2548"));
+    QVERIFY(child<QRadioButton>(w, "optSelect")->isChecked());
+    QCOMPARE(text(w, "editHospitalCode"), QString("M1"));
+    QCOMPARE(text(w, "editHospitalName"), QString("รพ.หลัก"));
+    QCOMPARE(text(w, "editHospitalType"), QString("MAIN"));
+    const QString extracted = w->receivedDatabasePath();
+    const QString reportData = w->reportDataPath();
+    QVERIFY(extracted.startsWith(year_->file("Temp/")));
+    QVERIFY(QFile::exists(extracted) && QFile::exists(reportData));
+
+    // The receive date is required.
+    script.message("1");
+    click(w, "btnOk");
+    QCOMPARE(script.last().englishText, state().MsgIncompleteField.english);
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "editReceiveDate"));
+    QCOMPARE(centralCount("InpatientHdr"), 0);
+
+    child<QLineEdit>(w, "editReceiveDate")->setText("15/05/2548");
+    child<QRadioButton>(w, "optLate")->setChecked(true);
+    script.box();
+    click(w, "btnOk");
+    QCOMPARE(script.last().text, QString("การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว"));
+    QVERIFY(!child<QPushButton>(w, "btnOk")->isEnabled());
+    QCOMPARE(rows(central(),
+                  "SELECT CAST(ReceiveDate AS text), ReceivedOnce, OnTime FROM "
+                  "InpatientHdr UNION ALL SELECT CAST(ReceiveDate AS text), "
+                  "ReceivedOnce, OnTime FROM ChronicPayment"),
+             QStringList({"2005-05-15|1|0", "2005-05-15|1|1"}));
+
+    // View Report shows the opened file's summary through the report hand-off.
+    QStringList dataFiles;
+    script.dialog([&dataFiles](QDialog* d) {
+        for (const QVariant& f : qobject_cast<frmReports*>(d)->dataFiles())
+            dataFiles << f.toString();
+        d->reject();
+    });
+    click(w, "btnReport");
+    QCOMPARE(dataFiles, QStringList{reportData});
+
+    // Another file opens, but cannot be received before the window is opened again.
+    script.openFile(makeZip("1111111(M1)_05_2548_All", "ALL"));
+    click(w, "btnFileList");
+    QVERIFY(child<QRadioButton>(w, "optAll")->isChecked());
+    QCOMPARE(text(w, "editHospitalCode"), QString());
+    QVERIFY(!child<QPushButton>(w, "btnOk")->isEnabled());
+    QVERIFY(!QFile::exists(extracted));
+    const QString secondReport = w->reportDataPath();
+    const QString secondExtracted = w->receivedDatabasePath();
+    QVERIFY(close(w));
+    QVERIFY(!QFile::exists(secondReport));
+    QVERIFY(!QFile::exists(secondExtracted));
+    QVERIFY(QFile::exists(zip));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void ReceiptWindowPgTest::filesThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("inner database of another name") << "inner";
+    QTest::newRow("not a zip") << "text";
+    QTest::newRow("zip without a description") << "nodescription";
+}
+
+void ReceiptWindowPgTest::filesThatCannotBeOpened() {
+    QFETCH(QString, kind);
+    QString zip = outside_.filePath("bad.zip");
+    QFile::remove(zip);
+    if (kind == "inner") {
+        zip = makeZip("bad", "ALL", "01/05/2548", "other");
+    } else if (kind == "text") {
+        QFile f(zip);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a zip");
+    } else {
+        CentralFile file(outside_.path(), "bad");
+        QVERIFY(file.exec("DROP TABLE TransferDescription"));
+        file.zip(zip);
+    }
+    FrmImportToKov* w = open();
+    QVERIFY(w);
+    child<QLineEdit>(w, "editReceiveDate")->setText("15/05/2548");
+    vxtest::PromptScript script;
+    script.openFile(zip).box();
+    click(w, "btnFileList");
+    QCOMPARE(script.last().text, QString("File error ...."));
+    for (const char* name : {"editFile", "editMonth", "editHospitalCode", "editHospitalName"})
+        QCOMPARE(text(w, name), QString());
+    QCOMPARE(text(w, "editReceiveDate"), QString("15/05/2548"));
+    QCOMPARE(w->reportDataPath(), QString());
+    // Nothing of a file that could not be opened stays in the work folder.
+    QCOMPARE(
+        QDir(year_->file("Temp")).entryList({"open-*"}, QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList());
+    QVERIFY(close(w));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void ReceiptWindowPgTest::supraFileNeedsNoCodeAndOtherYearIsRefused() {
+    FrmImportToKov* w = open();
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    // A path typed into the file box opens with Enter.
+    auto* file = child<QLineEdit>(w, "editFile");
+    file->setFocus();
+    file->setText(" " + makeZip("1111111(M1)_12_2547_Supra", "SUPRA", "01/12/2547"));
+    QTest::keyClick(file, Qt::Key_Return);
+    QVERIFY(child<QRadioButton>(w, "optSupra")->isChecked());
+    QCOMPARE(text(w, "editHospitalCode"), QString());
+    QCOMPARE(text(w, "editMonth"), QString("12/2547"));
+    child<QLineEdit>(w, "editReceiveDate")->setText("15/05/2548");
+    script.box();
+    click(w, "btnOk");
+    QCOMPARE(script.last().text, QString("ข้อมูลที่นำเข้าต้องเป็นข้อมูลปีเดียวกับฐานข้อมูลปีที่เปิดอยู่"));
+    QVERIFY(child<QPushButton>(w, "btnOk")->isEnabled());
+    QCOMPARE(centralCount("InpatientHdr"), 0);
+    // The same file's month in the open year is received without a hospital code.
+    state().ServiceYearNumber = 2004;
+    script.box();
+    click(w, "btnOk");
+    QCOMPARE(script.last().text, QString("การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว"));
+    state().ServiceYearNumber = 2005;
+    QCOMPARE(centralCount("InpatientHdr"), 1);
+    QVERIFY(close(w));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+QTEST_MAIN(ReceiptWindowPgTest)
+#include "tst_receiptwindow_pg.moc"
