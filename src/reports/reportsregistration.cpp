@@ -2,6 +2,8 @@
 
 #include "core/dispatch/formregistry.h"
 #include "core/files/reporthandoff.h"
+#include "reports/agency/frmquerykovreport.h"
+#include "reports/checks/frmquerycheckdata.h"
 #include "reports/frmreports.h"
 #include "reports/query/frmqueryreport.h"
 
@@ -11,6 +13,10 @@ void RegisterReportsWindows() {
     SetReportRunner(&ShowReportRunner);
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryReport"),
                                       [] { return new FrmQueryReport; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmQueryCheckData"),
+                                      [] { return new FrmQueryCheckData; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmQueryKOVReport"),
+                                      [] { return new FrmQueryKOVReport; });
 }
 
 }  // namespace vx

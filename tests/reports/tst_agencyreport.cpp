@@ -1,0 +1,402 @@
+// The agency's report and data-check window in its eleven modes, its month and
+// code boxes, and the report each mode's Print hands to the runner.
+
+#include "admin/testyear.h"
+#include "checkfixture.h"
+#include "core/ui/msgbox.h"
+#include "reportfixture.h"
+#include "reports/agency/agencyprints.h"
+#include "reports/agency/frmquerykovreport.h"
+#include "reports/frmreports.h"
+#include "reports/reportsregistration.h"
+#include "shell/schema/schema.h"
+#include "support/promptscript.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace vx;
+using Op = FilterTerm::Op;
+
+Q_DECLARE_METATYPE(vx::Filter)
+
+namespace {
+
+// The keys the dispatcher opens this window with.
+const QStringList kDispatched{"FormCheckInpatient180Day",     "FormCheckInpatientRoomDay",
+                              "FormCheckInpatientSocialPaid", "FormCheckInpatientAdmit",
+                              "FormCheckInpatientHNAN",       "FormCheckChronicpayment"};
+
+void typeAndLeave(QWidget* w, const char* name, const QString& text) {
+    auto* box = w->findChild<QLineEdit*>(name);
+    QVERIFY2(box, name);
+    box->setFocus();
+    QApplication::processEvents();
+    box->selectAll();
+    box->insert(text);
+    for (auto* other : w->findChildren<QLineEdit*>())
+        if (other != box && other->isVisibleTo(w)) {
+            other->setFocus();
+            break;
+        }
+    if (box->hasFocus()) box->clearFocus();
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+class AgencyReportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void modesShowTheirFields_data();
+    void modesShowTheirFields();
+    void requestOfEachMode_data();
+    void requestOfEachMode();
+    void monthOfAnotherYearIsEmptied();
+    void printInsistsOnTheShownMonth();
+    void codesAreLookedUp();
+    void stayChecksPrintTheirStays();
+    void dataChecksPrintTheirRecords();
+
+private:
+    FrmQueryKOVReport* open(const QString& key);
+    std::unique_ptr<admintest::TestYear> year_;
+};
+
+void AgencyReportTest::init() {
+    RegisterReportsWindows();
+    year_ = std::make_unique<admintest::TestYear>();
+    state().YearDbName = "2557";
+    state().CurrentServiceYear = "2557";
+    state().ServiceYearNumber = 2014;
+    state().BuddhistEra = true;
+    state().SystemDbFileName = "/ZRN_System.MDB";
+    QSqlDatabase db = DataConnection();
+    QVERIFY(checktest::run(db, "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
+    QVERIFY(checktest::run(db, "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')"));
+    QStringList levels;
+    for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
+    QVERIFY(checktest::run(db, "UPDATE UserPrivilege SET " + levels.join(", ")));
+    QVERIFY(checktest::run(db,
+                           "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, "
+                           "HospitalType, FullName, ThisHospital) VALUES "
+                           "('N01', 'M01', 'SUB', 'รพ. O''Hara', 0)"));
+    QVERIFY(checktest::run(db,
+                           "INSERT INTO Region (RegionCode, RegionName) VALUES "
+                           "('R1', 'ภาคเหนือ')"));
+    state().CurrentUser = "CLERK";
+}
+
+void AgencyReportTest::cleanup() {
+    year_.reset();
+    state().BuddhistEra = false;
+}
+
+FrmQueryKOVReport* AgencyReportTest::open(const QString& key) {
+    if (kDispatched.contains(key)) return admintest::openWindow<FrmQueryKOVReport>(key);
+    // The keys no dispatcher entry reaches: the window made as the dispatcher
+    // makes it, with the key as the last one asked for.
+    state().LastFormKey = key;
+    auto* w = new FrmQueryKOVReport;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    return w;
+}
+
+void AgencyReportTest::modesShowTheirFields_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");  // m month, t on-time, h hospital, r region, c chronic
+    const QString stay = "รายงานการตรวจสอบข้อมูลผู้ป่วยใน";
+    const QString monthly = "Query Report :: การใช้บริการทางการแพทย์ประจำเดือน";
+    QTest::newRow("180") << "FormCheckInpatient180Day" << stay << "mh";
+    QTest::newRow("room") << "FormCheckInpatientRoomDay" << stay << "mh";
+    QTest::newRow("social") << "FormCheckInpatientSocialPaid" << stay << "mh";
+    QTest::newRow("admit") << "FormCheckInpatientAdmit" << stay << "mh";
+    QTest::newRow("hnan") << "FormCheckInpatientHNAN"
+                          << "รายงานการตรวจสอบข้อมูล"
+                          << "h";
+    QTest::newRow("visits") << "FormCheckOutpatient"
+                            << "รายงานการตรวจสอบข้อมูล"
+                            << "h";
+    QTest::newRow("chronic") << "FormCheckChronicpayment"
+                             << "รายงานการตรวจสอบข้อมูลผู้ป่วยเรื้อรัง"
+                             << "c";
+    QTest::newRow("service") << "FormRptPatientServicePerMonth" << monthly << "mt";
+    QTest::newRow("rate") << "FormRptPaymentServiceMonth" << monthly << "mt";
+    QTest::newRow("year") << "FormRptPaymentServiceYear"
+                          << "Query Report Center"
+                          << "mth";
+    QTest::newRow("region") << "FormRptServiceHospitalRegion"
+                            << "รายงานสรุป :: แยกตามสถานพยาบาลและภูมิภาค"
+                            << "mtr";
+}
+
+void AgencyReportTest::modesShowTheirFields() {
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    FrmQueryKOVReport* w = open(key);
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), caption);
+    const QList<std::pair<QChar, const char*>> fields{{'m', "editMonth"},
+                                                      {'t', "ChkOnTime"},
+                                                      {'h', "editHospitalCode"},
+                                                      {'r', "editRegionCode"},
+                                                      {'c', "OptChronic_0"}};
+    for (const auto& [letter, name] : fields)
+        QVERIFY2(w->findChild<QWidget*>(name)->isVisibleTo(w) == shown.contains(letter), name);
+    QCOMPARE(w->findChild<QWidget*>("editCardNo")->isVisibleTo(w),
+             key == "FormRptPaymentServiceYear");
+}
+
+void AgencyReportTest::requestOfEachMode_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<QStringList>("locations");
+    QTest::addColumn<Filter>("filter");
+    const QString file = "F";  // stands for the year's file with its full path
+    const QStringList names3{"2557", "2557", "/ZRN_System.MDB"};
+    const FilterTerm stay{"InpatientHdr", "SubHospitalCode", Op::Equal, "N'01"};
+    QTest::newRow("180 buddhist") << "FormCheckInpatient180Day" << true << "CheckInpatient180Day"
+                                  << QVariantMap{{"ForYear", 2557}, {"GetMonth", 5}}
+                                  << QStringList{file, file, file, "S"} << Filter{stay};
+    QTest::newRow("180 christian") << "FormCheckInpatient180Day" << false << "CheckInpatient180Day"
+                                   << QVariantMap{{"ForYear", 2014}, {"GetMonth", 5}}
+                                   << QStringList{file, file, file, "S"} << Filter{stay};
+    QTest::newRow("social") << "FormCheckInpatientSocialPaid" << true << "CheckInpatientSocialPaid"
+                            << QVariantMap{{"ForYear", 2557}, {"GetMonth", 5}}
+                            << QStringList{file, file, "S"} << Filter{stay};
+    QTest::newRow("hnan") << "FormCheckInpatientHNAN" << true << "CheckInpatientHNAN"
+                          << QVariantMap{{"ForYear", 2557}}
+                          << QStringList{"2557", "2557", "2557", "/ZRN_System.MDB"} << Filter{stay};
+    QTest::newRow("visits") << "FormCheckOutpatient" << true << "CheckOutpatient"
+                            << QVariantMap{{"ForYear", 2557}} << names3
+                            << Filter{{"OutpatientHdr", "SubHospitalCode", Op::Equal, "N'01"}};
+    QTest::newRow("chronic") << "FormCheckChronicpayment" << true << "CheckChronicPayment"
+                             << QVariantMap{{"ForYear", 2557}} << names3 << Filter{};
+    QTest::newRow("service") << "FormRptPatientServicePerMonth" << true << "ServiceMonth"
+                             << QVariantMap{{"ForYear", 2557}, {"GetMonth", 5}, {"GetYear", 2014}}
+                             << names3 << Filter{{"MainMonthYear", "nMonth", Op::Equal, 5}};
+    QTest::newRow("rate christian")
+        << "FormRptPaymentServiceMonth" << false << "ServiceMainMonth"
+        << QVariantMap{{"ForYear", 2014}, {"GetMonth", 5}, {"GetYear", 2014}, {"OnTime", 0}}
+        << QStringList{"2557", "2557", "2557", "/ZRN_System.MDB"} << Filter{};
+    QTest::newRow("year") << "FormRptPaymentServiceYear" << true << "ServicePatientYear"
+                          << QVariantMap{{"ForYear", 2557}} << names3 << Filter{};
+    QTest::newRow("region") << "FormRptServiceHospitalRegion" << true << "ServiceHospitalRegion"
+                            << QVariantMap{{"ForYear", 2557}, {"ForMonth", 5}, {"GetOnTime", 0}}
+                            << (QStringList(6, "2557") << "/ZRN_System.MDB")
+                            << Filter{{"Region", "RegionCode", Op::Equal, "R'1"}};
+}
+
+void AgencyReportTest::requestOfEachMode() {
+    QFETCH(QString, key);
+    QFETCH(bool, buddhist);
+    QFETCH(QString, templateName);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(QStringList, locations);
+    QFETCH(Filter, filter);
+    state().BuddhistEra = buddhist;
+    state().CurrentServiceYear = buddhist ? "2557" : "2014";
+    AgencyReportValues v;
+    v.formKey = key;
+    v.month = buddhist ? "05/2557" : "05/2014";
+    v.hospitalCode = "N'01";
+    v.regionCode = "R'1";
+    v.onTime = false;
+    v.chronicPayment = true;
+    const ReportRequest r = AgencyPrintRequest(v);
+    QCOMPARE(r.templateName, templateName);
+    // Full paths are told apart from bare names by their folder.
+    QStringList got = r.locations;
+    for (QString& l : got) {
+        if (l.endsWith("/2557/ZRN_Data.MDB", Qt::CaseInsensitive)) l = "F";
+        if (l.size() > 15 && l.endsWith("/ZRN_System.MDB", Qt::CaseInsensitive)) l = "S";
+    }
+    QCOMPARE(got, locations);
+    QCOMPARE(r.parameters, parameters);
+    QCOMPARE(r.filter, filter);
+    QCOMPARE(r.subreports.isEmpty(), key != "FormCheckInpatient180Day");
+
+    // Without a month the monthly reports print nothing; the chronic check
+    // without a choice neither.
+    v.month.clear();
+    v.chronicPayment = false;
+    const bool readsMonth = parameters.contains("GetMonth") || parameters.contains("ForMonth") ||
+                            key == "FormRptPaymentServiceYear";
+    QCOMPARE(AgencyPrintRequest(v).templateName.isEmpty(),
+             readsMonth || key == "FormCheckChronicpayment");
+}
+
+void AgencyReportTest::monthOfAnotherYearIsEmptied() {
+    FrmQueryKOVReport* w = open("FormCheckInpatientAdmit");
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    script.box();
+    typeAndLeave(w, "editMonth", "05/2556");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("ต้องเลือกข้อมูลในปีการใช้บริการ  2557"));
+    QCOMPARE(w->findChild<QLineEdit*>("editMonth")->text(), QString());
+
+    vxtest::PromptScript quiet;
+    typeAndLeave(w, "editMonth", "05/2557");
+    QVERIFY2(quiet.finished(), qPrintable(quiet.report()));
+    QCOMPARE(w->values().month, QString("05/2557"));
+}
+
+void AgencyReportTest::printInsistsOnTheShownMonth() {
+    FrmQueryKOVReport* region = open("FormRptServiceHospitalRegion");
+    QVERIFY(region);
+    vxtest::PromptScript refused;
+    refused.message(kResultOk);
+    admintest::press(region, 6);
+    QVERIFY2(refused.finished(), qPrintable(refused.report()));
+    QCOMPARE(refused.last().caption, QString("MESSAGE"));
+
+    FrmQueryKOVReport* hnan = open("FormCheckInpatientHNAN");
+    QVERIFY(hnan);
+    ReportRequest handed;
+    vxtest::PromptScript runner;
+    runner.dialog([&](QDialog* d) {
+        handed = qobject_cast<frmReports*>(d)->request();
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
+    });
+    admintest::press(hnan, 6);
+    QVERIFY2(runner.finished(), qPrintable(runner.report()));
+    QCOMPARE(handed.templateName, QString("CheckInpatientHNAN"));
+    QVERIFY(handed.filter.isEmpty());
+
+    FrmQueryKOVReport* chronic = open("FormCheckChronicpayment");
+    vxtest::PromptScript silent;
+    admintest::press(chronic, 6);
+    QVERIFY2(silent.finished(), qPrintable(silent.report()));
+}
+
+void AgencyReportTest::codesAreLookedUp() {
+    FrmQueryKOVReport* year = open("FormRptPaymentServiceYear");
+    QVERIFY(year);
+    typeAndLeave(year, "editHospitalCode", " n01 ");
+    QCOMPARE(year->findChild<QLineEdit*>("editHospitalCode")->text(), QString("N01"));
+    QCOMPARE(year->findChild<QLabel*>("editHospitalName")->text(), QString("รพ. O'Hara"));
+
+    FrmQueryKOVReport* region = open("FormRptServiceHospitalRegion");
+    QVERIFY(region);
+    typeAndLeave(region, "editRegionCode", " R1");
+    QCOMPARE(region->findChild<QLineEdit*>("editRegionCode")->text(), QString());
+    typeAndLeave(region, "editRegionCode", "R1");
+    QCOMPARE(region->findChild<QLabel*>("editRegionName")->text(), QString("ภาคเหนือ"));
+    typeAndLeave(region, "editRegionCode", "ไม่มี'");
+    QCOMPARE(region->findChild<QLineEdit*>("editRegionCode")->text(), QString());
+}
+
+void AgencyReportTest::stayChecksPrintTheirStays() {
+    QSqlDatabase db = DataConnection();
+    // Stays leaving in May 2014 (one per fault), one of April, one deleted.
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, AN, Name, AdmitDate, OutDate, NumberOfDays, TotalSocialPaid, "
+        "GrandTotal, Deleted) VALUES "
+        "(1, 'M01', 'N01', 'LONG', 'A1', 'นอนนาน O''Brien', '2013-10-01', '2014-05-02', 213, "
+        "100, 100, 0), "
+        "(2, 'M01', 'N01', 'ROOM', 'A2', 'ค่าห้องเกิน', '2014-04-20', '2014-05-03', 3, 50, 50, 0), "
+        "(3, 'M01', 'N01', 'NOSSO', 'A3', 'ไม่มีประกันสังคม', '2014-04-25', '2014-05-04', 9, 0, 70, "
+        "0), "
+        "(4, 'M01', 'N01', 'SAME', 'A4', 'เดือนเดียวกัน', '2014-05-01', '2014-05-05', 4, 40, 40, 0), "
+        "(5, 'M01', 'N01', 'APRIL', 'A5', 'เดือนอื่น', '2013-01-01', '2014-04-05', 459, 0, 0, 0), "
+        "(6, 'M01', 'N01', 'GONE', 'A6', 'ลบแล้ว', '2013-01-01', '2014-05-05', 489, 0, 0, 1)"));
+    QVERIFY(
+        checktest::run(db,
+                       "INSERT INTO InpatientChargesDtl (TransactionNumber, MainHospitalCode, "
+                       "SubHospitalCode, IDCardNumber, MedicalServiceFeeCode, NumberOfDays) VALUES "
+                       "(2, 'M01', 'N01', 'ROOM', 'R', 5), (4, 'M01', 'N01', 'SAME', 'R', 4)"));
+    QVERIFY(checktest::run(db,
+                           "INSERT INTO InpatientDiagnosisDtl (TransactionNumber, "
+                           "MainHospitalCode, SubHospitalCode, IDCardNumber, DiagnosisNumber, "
+                           "DiagnosisCode) VALUES (1, 'M01', 'N01', 'LONG', 1, 'F20')"));
+    const QList<std::pair<QString, QStringList>> expected{
+        {"FormCheckInpatient180Day", {"LONG"}},
+        {"FormCheckInpatientRoomDay", {"ROOM"}},
+        {"FormCheckInpatientSocialPaid", {"NOSSO"}},
+        {"FormCheckInpatientAdmit", {"SAME"}}};
+    state().YearDbName = "2567";  // the test year's file
+    QTemporaryDir out;
+    for (const auto& [key, cards] : expected) {
+        AgencyReportValues v;
+        v.formKey = key;
+        v.month = "05/2557";
+        const QString text =
+            reporttest::renderText(AgencyPrintRequest(v), out.filePath(key + ".pdf"));
+        for (const char* card : {"LONG", "ROOM", "NOSSO", "SAME", "APRIL", "GONE"})
+            QVERIFY2(text.contains(QLatin1String(card)) == cards.contains(QLatin1String(card)),
+                     qPrintable(key + ": " + text));
+        QVERIFY2(text.contains("2557"), qPrintable(text));
+    }
+    AgencyReportValues v;
+    v.formKey = "FormCheckInpatient180Day";
+    v.month = "05/2557";
+    v.hospitalCode = "N01";
+    const QString text = reporttest::renderText(AgencyPrintRequest(v), out.filePath("sub.pdf"));
+    QVERIFY2(text.contains("F20") && text.contains("นอนนาน O'Brien"), qPrintable(text));
+}
+
+void AgencyReportTest::dataChecksPrintTheirRecords() {
+    QSqlDatabase db = DataConnection();
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, HN, AN, Name, Deleted) VALUES "
+        "(1, 'M01', 'N01', 'NOHN', NULL, 'A1', 'ไม่มี HN', 0), "
+        "(2, 'M01', 'N01', 'BOTH', 'H2', 'A2', 'ครบ', 0), "
+        "(3, 'M01', 'N01', 'GONE', '', '', 'ลบแล้ว', 1)"));
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, HospitalType, "
+        "NumberOfVisitor, TotalAmount, NetAmount, Deleted) VALUES "
+        "('2014-05-01', 'M01', 'N01', 'SUB', 0, 700, 600, 0), "
+        "('2014-06-01', 'M01', 'N01', 'SUB', 9, 900, 800, 0)"));
+    QVERIFY(checktest::run(db,
+                           "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, "
+                           "IDCardNumber, Name, Deleted) VALUES ('M01', 'N01', 'REG', 'มี', 0)"));
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "HospitalType, IDCardNumber, ServiceDate, MedicalFee, OthersFee, TotalFee, Deleted) "
+        "VALUES (1, 'M01', 'N01', 'SUB', 'REG', '2014-05-01', 100, 10, 999, 0), "
+        "(2, 'M01', 'N01', 'SUB', 'UNREG', '2014-05-02', 100, 0, 100, 0), "
+        "(3, 'M01', 'N01', 'SUB', 'REG', '2014-05-03', 50, 0, 50, 0)"));
+    struct Case {
+        QString key;
+        bool serviceDate;
+        QString shown;
+        QString hidden;
+    };
+    const QList<Case> cases{{"FormCheckInpatientHNAN", false, "NOHN", "BOTH"},
+                            {"FormCheckOutpatient", false, "700.00", "900.00"},
+                            {"FormCheckChronicpayment", false, "999.00", "UNREG"},
+                            {"FormCheckChronicpayment", true, "UNREG", "50.00"}};
+    QTemporaryDir out;
+    for (const Case& c : cases) {
+        AgencyReportValues v;
+        v.formKey = c.key;
+        v.chronicPayment = !c.serviceDate;
+        v.chronicServiceDate = c.serviceDate;
+        ReportRequest r = AgencyPrintRequest(v);
+        // The server's year schema stands in for the year's file here.
+        r.locations = {year_->yearFile()};
+        const QString text = reporttest::renderText(r, out.filePath(r.templateName + ".pdf"));
+        QVERIFY2(text.contains(c.shown) && !text.contains(c.hidden) && !text.contains("GONE"),
+                 qPrintable(c.key + ": " + text));
+    }
+}
+
+QTEST_MAIN(AgencyReportTest)
+#include "tst_agencyreport.moc"

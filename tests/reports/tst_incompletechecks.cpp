@@ -1,0 +1,149 @@
+// The incomplete-data check window: its views created once, each listing
+// exactly the incomplete records, and the report each option prints.
+
+#include "admin/testyear.h"
+#include "checkfixture.h"
+#include "core/data/connections.h"
+#include "reportfixture.h"
+#include "reports/checks/checkviews.h"
+#include "reports/checks/frmquerycheckdata.h"
+#include "reports/frmreports.h"
+#include "shell/schema/schema.h"
+#include "support/promptscript.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlRecord>
+
+using namespace vx;
+
+class IncompleteChecksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void viewsAreCreatedOnceInTheirOrder();
+    void eachViewListsExactlyItsFaults();
+    void windowShowsSevenOptionsAndPrintsTheChosenCheck();
+    void everyTemplatePrintsItsRecords();
+
+private:
+    std::unique_ptr<admintest::TestYear> year_;
+};
+
+void IncompleteChecksTest::init() {
+    RegisterReportsWindows();
+    year_ = std::make_unique<admintest::TestYear>();
+    state().YearDbName = QStringLiteral("2567");
+    state().CurrentServiceYear = QStringLiteral("2567");
+    checktest::fillFaults(DataConnection());
+    QVERIFY(checktest::run(DataConnection(),
+                           "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
+    QVERIFY(
+        checktest::run(DataConnection(), "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')"));
+    QStringList levels;
+    for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
+    QVERIFY(checktest::run(DataConnection(), "UPDATE UserPrivilege SET " + levels.join(", ")));
+    state().CurrentUser = "CLERK";
+}
+
+void IncompleteChecksTest::cleanup() {
+    year_.reset();
+}
+
+void IncompleteChecksTest::viewsAreCreatedOnceInTheirOrder() {
+    vxtest::PromptScript silent;
+    auto* w = admintest::openWindow<FrmQueryCheckData>(QStringLiteral("FormCheckOutpatient"));
+    QVERIFY(w);
+    QSqlQuery q(admintest::TestYear::check());
+    QVERIFY(
+        q.exec("SELECT name FROM sqlite_master WHERE type = 'view' AND name LIKE "
+               "'v_Incomplete%' ORDER BY rowid"));
+    QStringList created;
+    while (q.next()) created << q.value(0).toString();
+    QStringList order;
+    for (const IncompleteCheck& c : IncompleteChecks()) order << c.view;
+    QCOMPARE(created, order);
+    QCOMPARE(CreateMissingCheckViews(DataConnection()), QStringList());
+
+    // An existing view of the name stays, whatever it selects.
+    QVERIFY(checktest::run(DataConnection(), "DROP VIEW v_IncompleteChronicPatient"));
+    QVERIFY(
+        checktest::run(DataConnection(),
+                       "CREATE VIEW v_IncompleteChronicPatient AS SELECT 'own' AS IDCardNumber"));
+    QCOMPARE(CreateMissingCheckViews(DataConnection()), QStringList());
+    QCOMPARE(checktest::cardsOf(DataConnection(), "v_IncompleteChronicPatient"),
+             QStringList{"own"});
+    QVERIFY2(silent.finished(), qPrintable(silent.report()));
+}
+
+void IncompleteChecksTest::eachViewListsExactlyItsFaults() {
+    QCOMPARE(CreateMissingCheckViews(DataConnection()).size(), 12);
+    for (const auto& [option, cards] : checktest::expectedCards()) {
+        const IncompleteCheck* c = IncompleteCheckOfOption(option);
+        QVERIFY(c);
+        QCOMPARE(checktest::cardsOf(admintest::TestYear::check(), c->view), cards);
+    }
+    // The columns of a header view, in their order.
+    QSqlQuery q(DataConnection());
+    QVERIFY(q.exec("SELECT * FROM v_IncompleteOutpatientHdr2"));
+    QStringList columns;
+    for (int i = 0; i < q.record().count(); ++i) columns << q.record().fieldName(i);
+    QCOMPARE(columns, QString("TransactionNumber MainHospitalCode SubHospitalCode IDCardNumber HN "
+                              "HospitalType Name BirthDate AdmitDate TotalSocialPaid "
+                              "TotalPatientPaid TotalOthersPaid GrandTotal Deleted")
+                          .split(' '));
+}
+
+void IncompleteChecksTest::windowShowsSevenOptionsAndPrintsTheChosenCheck() {
+    auto* w = admintest::openWindow<FrmQueryCheckData>(QStringLiteral("FormCheckOutpatient"));
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QString("รายงานสรุปข้อมูลที่ไม่สมบูรณ์"));
+    QStringList shown;
+    QList<QRadioButton*> visible;
+    for (int i = 0; i < 12; ++i) {
+        auto* option = w->findChild<QRadioButton*>(QString("OptCheckData_%1").arg(i));
+        QVERIFY(option);
+        if (option->isVisibleTo(w)) visible << option;
+    }
+    std::sort(visible.begin(), visible.end(),
+              [](QRadioButton* a, QRadioButton* b) { return a->y() < b->y(); });
+    for (QRadioButton* option : visible) shown << option->property("index").toString();
+    QCOMPARE(shown, QString("5 6 7 10 11 8 9").split(' '));
+    QCOMPARE(w->chosenOption(), 5);
+
+    w->findChild<QRadioButton*>("OptCheckData_9")->setChecked(true);
+    ReportRequest handed;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        handed = qobject_cast<frmReports*>(d)->request();
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
+    });
+    admintest::press(w, 6);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(handed.templateName, QString("IncompleteChronicDiagnosis"));
+    QCOMPARE(handed.title, QString("รายงานสรุปข้อมูลที่ไม่สมบูรณ์"));
+    QCOMPARE(handed.locations.size(), 6);
+    QVERIFY(handed.filter.isEmpty());
+    QVERIFY(w->isVisible());
+}
+
+void IncompleteChecksTest::everyTemplatePrintsItsRecords() {
+    auto* w = admintest::openWindow<FrmQueryCheckData>(QStringLiteral("FormCheckOutpatient"));
+    QVERIFY(w);
+    QTemporaryDir out;
+    for (const auto& [option, cards] : checktest::expectedCards()) {
+        w->findChild<QRadioButton*>(QString("OptCheckData_%1").arg(option))->setChecked(true);
+        const QString text = reporttest::renderText(w->printRequest(),
+                                                    out.filePath(QString::number(option) + ".pdf"));
+        QVERIFY2(text.contains(cards.first()), qPrintable(QString::number(option) + ": " + text));
+        static const QRegularExpression never(QStringLiteral("\\b(C1|C4|C5|P1|P3)\\b"));
+        QVERIFY2(!text.contains(never), qPrintable(QString::number(option) + ": " + text));
+    }
+    w->findChild<QRadioButton*>("OptCheckData_5")->setChecked(true);
+    const QString text = reporttest::renderText(w->printRequest(), out.filePath("hdr.pdf"));
+    QVERIFY2(text.contains("ไม่มีโรค O'Neil") && text.contains("250.00"), qPrintable(text));
+}
+
+QTEST_MAIN(IncompleteChecksTest)
+#include "tst_incompletechecks.moc"
