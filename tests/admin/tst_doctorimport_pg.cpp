@@ -2,6 +2,7 @@
 #include "core/data/connections.h"
 #include "core/state/sharedstate.h"
 #include "shell/schema/schema.h"
+#include "support/pgyear.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -13,26 +14,12 @@
 #include <memory>
 
 using namespace vx;
+using vxtest::runSql;
 
 namespace {
 
 // A year of this test's own, so that the other server tests never meet it.
 const QString kYear = "2543";
-
-bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q(db);
-    bool done = false;
-    if (values.isEmpty()) {
-        done = q.exec(sql);
-    } else {
-        q.prepare(sql);
-        for (const QVariant& v : values) q.addBindValue(v);
-        done = q.exec();
-    }
-    if (done) return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
-}
 
 QString doctorName(const QString& code) {
     QSqlQuery q(DataConnection());
@@ -70,32 +57,17 @@ void DoctorImportPgTest::initTestCase() {
         QSKIP("no PostgreSQL test server");
     }
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-    const vxtest::PgServer server = vxtest::pgServer();
-    PgTarget target;
-    target.host = server.host;
-    target.port = server.port;
-    target.user = server.user;
-    target.password = server.password;
-    target.database = server.database;
-    target.schema = kYear;
-    {
-        PgTarget plain = target;
-        plain.schema.clear();
-        QSqlDatabase setup = OpenPgConnection("setup", plain);
-        run(setup, "SET client_min_messages TO WARNING");
-        QVERIFY(run(setup, QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear)));
-        QString error;
-        QVERIFY2(schema::createYearSchemaPg(setup, kYear, &error), qPrintable(error));
-    }
-    CloseConnection("setup");
+    const PgTarget target = vxtest::pgYearTarget(kYear);
+    QString error;
+    QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
     OpenPgConnection(kDataConnection, target);
-    QVERIFY(run(DataConnection(), "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)",
-                {"D1", "Kept here"}));
+    QVERIFY(runSql(DataConnection(), "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)",
+                   {"D1", "Kept here"}));
 }
 
 void DoctorImportPgTest::cleanupTestCase() {
     if (!QSqlDatabase::contains(kDataConnection)) return;
-    run(DataConnection(), QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear));
+    vxtest::dropPgYear(DataConnection(), kYear);
     CloseConnection(kDataConnection);
 }
 
@@ -108,7 +80,7 @@ QString DoctorImportPgTest::sourceFile(const QList<QPair<QString, QString>>& doc
         db.setDatabaseName(path);
         db.open();
         for (const auto& [code, name] : doctors)
-            run(db, "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)", {code, name});
+            runSql(db, "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)", {code, name});
         db.close();
     }
     QSqlDatabase::removeDatabase("source");

@@ -7,6 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
+#include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -88,24 +89,9 @@ void ChronicAgencyPgTest::initTestCase() {
     }
     RegisterSystemWindows();
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-    const vxtest::PgServer server = vxtest::pgServer();
-    PgTarget target;
-    target.host = server.host;
-    target.port = server.port;
-    target.user = server.user;
-    target.password = server.password;
-    target.database = server.database;
-    target.schema = kYear;
-    {
-        PgTarget plain = target;
-        plain.schema.clear();
-        QSqlDatabase setup = OpenPgConnection("setup", plain);
-        QSqlQuery(setup).exec("SET client_min_messages TO WARNING");
-        QVERIFY(QSqlQuery(setup).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear)));
-        QString error;
-        QVERIFY2(schema::createYearSchemaPg(setup, kYear, &error), qPrintable(error));
-    }
-    CloseConnection("setup");
+    const PgTarget target = vxtest::pgYearTarget(kYear);
+    QString error;
+    QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
     OpenPgConnection(kDataConnection, target);
     OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
     state().BuddhistEra = true;
@@ -135,8 +121,7 @@ void ChronicAgencyPgTest::initTestCase() {
 void ChronicAgencyPgTest::cleanupTestCase() {
     if (!QSqlDatabase::contains(kDataConnection)) return;
     for (QWidget* w : WindowHost::loadedWindows()) delete w;
-    QSqlQuery(DataConnection()).exec("SET client_min_messages TO WARNING");
-    QSqlQuery(DataConnection()).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear));
+    vxtest::dropPgYear(DataConnection(), kYear);
     CloseConnection(kDataConnection);
     CloseConnection(kSystemConnection);
 }

@@ -6,6 +6,7 @@
 #include "outpatient/codecorrection/frmediterrorcode.h"
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
+#include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 #include "tst_codecorrection_kit.h"
@@ -28,22 +29,11 @@ class PgCorrectionYear {
 public:
     PgCorrectionYear() {
         folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-        const vxtest::PgServer server = vxtest::pgServer();
-        target_ = {server.host,
-                   server.port,
-                   server.user,
-                   server.password,
-                   server.database,
-                   QString("c%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999)),
-                   300};
-        {
-            PgTarget plain = target_;
-            plain.schema.clear();
-            QSqlDatabase setup = OpenPgConnection("setup", plain);
-            QString error;
-            QVERIFY2(schema::createYearSchemaPg(setup, target_.schema, &error), qPrintable(error));
-        }
-        CloseConnection("setup");
+        target_ = vxtest::pgYearTarget(
+            QString("c%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999)));
+        target_.lockWaitMs = 300;
+        QString error;
+        QVERIFY2(vxtest::createFreshPgYear(target_.schema, &error), qPrintable(error));
         OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
         OpenPgConnection(kDataConnection, target_);
         state().CurrentServiceYear = "2567";
@@ -70,9 +60,7 @@ public:
         for (QWidget* w : WindowHost::loadedWindows()) delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (QSqlDatabase::contains(kDataConnection)) {
-            run(DataConnection(), "SET client_min_messages TO WARNING");
-            run(DataConnection(),
-                QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(target_.schema));
+            vxtest::dropPgYear(DataConnection(), target_.schema);
             CloseConnection(kDataConnection);
         }
         CloseConnection(kSystemConnection);

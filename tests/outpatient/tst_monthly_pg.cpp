@@ -2,6 +2,7 @@
 #include "monthlytestkit.h"
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
+#include "support/pgyear.h"
 #include "support/testenv.h"
 
 #include <QRandomGenerator>
@@ -19,22 +20,11 @@ class PgMonthlyYear {
 public:
     PgMonthlyYear() {
         folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-        const vxtest::PgServer server = vxtest::pgServer();
-        target_.host = server.host;
-        target_.port = server.port;
-        target_.user = server.user;
-        target_.password = server.password;
-        target_.database = server.database;
-        target_.schema = QString("m%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999));
+        target_ = vxtest::pgYearTarget(
+            QString("m%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999)));
         target_.lockWaitMs = 300;
-        {
-            PgTarget plain = target_;
-            plain.schema.clear();
-            QSqlDatabase setup = OpenPgConnection("setup", plain);
-            QString error;
-            QVERIFY2(schema::createYearSchemaPg(setup, target_.schema, &error), qPrintable(error));
-        }
-        CloseConnection("setup");
+        QString error;
+        QVERIFY2(vxtest::createFreshPgYear(target_.schema, &error), qPrintable(error));
         OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
         OpenPgConnection(kDataConnection, target_);
         QVERIFY(seedYear());
@@ -43,8 +33,7 @@ public:
         for (QWidget* w : WindowHost::loadedWindows()) delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (QSqlDatabase::contains(kDataConnection)) {
-            exec("SET client_min_messages TO WARNING");
-            exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(target_.schema));
+            vxtest::dropPgYear(DataConnection(), target_.schema);
             CloseConnection(kDataConnection);
         }
         CloseConnection(kSystemConnection);

@@ -3,6 +3,7 @@
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
 #include "shell/schema/schema.h"
+#include "support/pgyear.h"
 #include "support/testenv.h"
 
 #include <QSqlDatabase>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace vx;
+using vxtest::runSql;
 using namespace vx::visits;
 
 namespace {
@@ -22,21 +24,6 @@ const QString kYear = "2542";
 const QString kMain = "110000001";
 const QString kSub = "110000002S";
 const QString kCard = "1234567890123";
-
-bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q(db);
-    bool done = false;
-    if (values.isEmpty()) {
-        done = q.exec(sql);
-    } else {
-        q.prepare(sql);
-        for (const QVariant& v : values) q.addBindValue(v);
-        done = q.exec();
-    }
-    if (done) return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
-}
 
 QString value(const QString& sql) {
     QSqlQuery q(DataConnection());
@@ -65,43 +52,29 @@ void VisitRecordPgTest::initTestCase() {
     }
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
     InitMessages();
-    const vxtest::PgServer server = vxtest::pgServer();
-    PgTarget target;
-    target.host = server.host;
-    target.port = server.port;
-    target.user = server.user;
-    target.password = server.password;
-    target.database = server.database;
-    target.schema = kYear;
-    {
-        PgTarget plain = target;
-        plain.schema.clear();
-        QSqlDatabase setup = OpenPgConnection("setup", plain);
-        run(setup, "SET client_min_messages TO WARNING");
-        QVERIFY(run(setup, QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear)));
-        QString error;
-        QVERIFY2(schema::createYearSchemaPg(setup, kYear, &error), qPrintable(error));
-    }
-    CloseConnection("setup");
+    const PgTarget target = vxtest::pgYearTarget(kYear);
+    QString error;
+    QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
     OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
     OpenPgConnection(kDataConnection, target);
-    QVERIFY(run(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
-    QVERIFY(run(DataConnection(),
-                "INSERT INTO UserPrivilege (UserName, Form64, Form12) VALUES ('CLERK', 3, 3)"));
-    QVERIFY(run(DataConnection(),
-                "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
-                "FullName) VALUES (?, ?, 'SUB', 'รพ.ลูกข่าย')",
-                {kSub, kMain}));
-    QVERIFY(run(DataConnection(),
-                "INSERT INTO ICD10 (ICD10Code, Description, IsLocked) VALUES ('J00', 'หวัด', 0)"));
+    QVERIFY(
+        runSql(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
+    QVERIFY(runSql(DataConnection(),
+                   "INSERT INTO UserPrivilege (UserName, Form64, Form12) VALUES ('CLERK', 3, 3)"));
+    QVERIFY(runSql(DataConnection(),
+                   "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
+                   "FullName) VALUES (?, ?, 'SUB', 'รพ.ลูกข่าย')",
+                   {kSub, kMain}));
+    QVERIFY(
+        runSql(DataConnection(),
+               "INSERT INTO ICD10 (ICD10Code, Description, IsLocked) VALUES ('J00', 'หวัด', 0)"));
     state().CurrentUser = "CLERK";
     state().ThisSubHospitalCode = kMain;
 }
 
 void VisitRecordPgTest::cleanupTestCase() {
     if (!QSqlDatabase::contains(kDataConnection)) return;
-    run(DataConnection(), "SET client_min_messages TO WARNING");
-    run(DataConnection(), QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear));
+    vxtest::dropPgYear(DataConnection(), kYear);
     CloseConnection(kDataConnection);
     CloseConnection(kSystemConnection);
 }

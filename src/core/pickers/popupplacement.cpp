@@ -35,6 +35,14 @@ int PopupTop(const QWidget* control) {
     return control ? control->mapToGlobal(QPoint(0, control->height())).y() : 0;
 }
 
+double PopupLeftTwips(const QWidget* control) {
+    return double(PopupLeft(control)) * kTwipsPerPixel;
+}
+
+double PopupTopTwips(const QWidget* control) {
+    return double(PopupTop(control)) * kTwipsPerPixel;
+}
+
 QRect ScreenGeometryAt(const QPoint& point) {
     QScreen* screen = QGuiApplication::screenAt(point);
     if (!screen) screen = QGuiApplication::primaryScreen();

@@ -19,6 +19,9 @@ int PopupTop(const QWidget* form, int y);
 // small button beside a field goes.
 int PopupLeft(const QWidget* control);
 int PopupTop(const QWidget* control);
+// The same places in twips, as the pick lists take them.
+double PopupLeftTwips(const QWidget* control);
+double PopupTopTwips(const QWidget* control);
 
 // The geometry of the screen that holds point; the primary screen when none does.
 QRect ScreenGeometryAt(const QPoint& point);

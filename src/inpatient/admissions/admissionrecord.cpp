@@ -7,6 +7,7 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
 #include "core/forms/recordsave.h"
+#include "core/records/numberedsave.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
 #include "core/values/amounts.h"
@@ -46,12 +47,6 @@ QDate dateOf(const QVariant& value) {
     if (value.isNull()) return {};
     const auto read = ReadDate(value);
     return read ? read->date() : QDate();
-}
-
-bool headerExists(const AdmissionKey& key) {
-    return ExecuteSql(DataConnection(),
-                      QStringLiteral("SELECT 1 FROM InpatientHdr") + kKeyCondition, keyValues(key))
-        .next();
 }
 
 void writeHeader(Recordset& header, const AdmissionRecord& r, bool isNew) {
@@ -172,61 +167,18 @@ QString notEditing(const AdmissionKey& editing, QVariantList& values) {
 }  // namespace
 
 SaveOutcome SaveAdmission(AdmissionRecord& record) {
-    const QSqlDatabase db = DataConnection();
-    // The question is asked before the write lock is taken: a login box inside
-    // the transaction would hold every other workstation.
-    bool isNew = false;
-    if (!RunWriteStep([&] { isNew = !headerExists(record.key); })) return SaveOutcome::Failed;
-    bool allowed = false;
-    if (!RunWriteStep([&] {
-            allowed =
-                CheckPrivilege(QStringLiteral("FormTemp"), isNew ? LevelAddDelete : LevelChange);
-        }))
-        return SaveOutcome::Failed;
-    if (!allowed) return SaveOutcome::Refused;
-
-    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return SaveOutcome::Failed;
-    Recordset header;
-    bool nowNew = isNew;
-    if (!RunWriteStep([&] {
-            OpenRecordsetLocked(db, header,
-                                QStringLiteral("SELECT * FROM InpatientHdr") + kKeyCondition,
-                                keyValues(record.key));
-            nowNew = header.recordCount() == 0;
-        }))
-        return SaveOutcome::Failed;
-    // An admission removed meanwhile would be added under a change's privilege.
-    if (nowNew && !isNew) {
-        RollbackWriteTransaction(db);
-        return SaveOutcome::NotClaimed;
-    }
-    bool claimed = false;
-    if (!RunWriteStep([&] { claimed = isNew ? AddNewWithRetry(header) : UpdateWithRetry(header); }))
-        return SaveOutcome::Failed;
-    if (!claimed) {
-        RollbackWriteTransaction(db);
-        return SaveOutcome::NotClaimed;
-    }
-    ShowStatusMessage(QStringLiteral("Saving.......please wait."));
     AdmissionRecord written = record;
-    const bool done = RunWriteStep([&] {
-        RunAsOneStep(db, [&] {
-            if (isNew)
-                written.key.number =
-                    NextTransactionNumber(kNumberingTable, state().ThisSubHospitalCode);
-            writeHeader(header, written, isNew);
-            header.update();
-            writeDetails(written);
-        });
-    });
-    header.close();
-    if (!done || !RunWriteStep([&] { CommitWriteTransaction(db); })) {
-        ShowStatusMessage(QString());
-        return SaveOutcome::Failed;
-    }
-    record.key.number = written.key.number;
-    ShowStatusMessage(QStringLiteral("Saving.......Completed."));
-    return SaveOutcome::Saved;
+    NumberedSave save;
+    save.headerTable = QStringLiteral("InpatientHdr");
+    save.keyCondition = kKeyCondition;
+    save.keyValues = keyValues(record.key);
+    save.numberingTable = kNumberingTable;
+    save.writeHeader = [&](Recordset& header, bool isNew, qint32 number) {
+        written.key.number = number;
+        writeHeader(header, written, isNew);
+    };
+    save.writeDetails = [&] { writeDetails(written); };
+    return RunNumberedSave(save, record.key.number);
 }
 
 bool LoadAdmission(const AdmissionKey& key, AdmissionRecord& r) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/numberedsave.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -103,12 +105,7 @@ struct AdmissionRecord {
 };
 
 // What became of a save.
-enum class SaveOutcome {
-    Saved,       // written and committed
-    Refused,     // the privilege was refused: nothing begun
-    NotClaimed,  // the header could not be added or locked: rolled back
-    Failed,      // a database error, reported and rolled back
-};
+using SaveOutcome = NumberedSaveOutcome;
 
 // Saves the admission in one write transaction on DataConnection: the
 // privilege "FormTemp" (3 new, 2 change) is asked before the write lock; a new

@@ -5,6 +5,7 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/forms/controls.h"
+#include "core/forms/entryhelpers.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
@@ -44,7 +45,6 @@ const QString kFormTemp = QStringLiteral("FormTemp");
 const QString kPhysicianKey = QStringLiteral("FormPhysician");
 const QString kDayOrder = QStringLiteral("D");
 const QString kTransferType = QStringLiteral("4");
-const QColor kGrey(236, 233, 216);
 const QString kRequiredColour = QStringLiteral("color: #0000c0;");
 const QString kOptionalColour = QStringLiteral("color: black;");
 
@@ -120,34 +120,8 @@ const QList<Caption>& captionTable() {
     return table;
 }
 
-// A code written into a pick list's fixed text only when it is plainly a code;
-// anything else never reaches the statement.
-QString codeLiteral(const QString& code) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,20}$"));
-    return plain.match(code).hasMatch() ? QLatin1Char('\'') + code + QLatin1Char('\'') : QString();
-}
-
 QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
     return ExecuteSql(DataConnection(), sql, values);
-}
-
-double popupLeft(const QWidget* control) {
-    return double(PopupLeft(control)) * kTwipsPerPixel;
-}
-double popupTop(const QWidget* control) {
-    return double(PopupTop(control)) * kTwipsPerPixel;
-}
-
-void paintGrey(QWidget* control, bool grey) {
-    control->setAutoFillBackground(grey);
-    QPalette p = control->palette();
-    if (grey) {
-        p.setColor(QPalette::Base, kGrey);
-        p.setColor(QPalette::Window, kGrey);
-    } else {
-        p = QApplication::palette(control);
-    }
-    control->setPalette(p);
 }
 
 QDate dateIn(const QLineEdit* box) {
@@ -683,7 +657,7 @@ void FrmInpatient::applyEditionPresets() {
          {static_cast<QWidget*>(editMainHospitalCode_),
           static_cast<QWidget*>(editNetworkHospitalCode_), static_cast<QWidget*>(editCardNo_),
           static_cast<QWidget*>(editHospitalNo_), static_cast<QWidget*>(editAdmitNo_)})
-        paintGrey(w, agency);
+        PaintGrey(w, agency);
     if (agency)
         if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
     firstField_ = s.isMain() ? FieldNetworkHospital : s.isNetwork() ? FieldCard : FieldBirthDate;
@@ -1391,7 +1365,7 @@ void FrmInpatient::pickHeader(int fieldId) {
             break;
         case FieldCard: {
             box = editCardNo_;
-            const QString main = codeLiteral(editMainHospitalCode_->text());
+            const QString main = PlainCodeLiteral(editMainHospitalCode_->text());
             sql = QStringLiteral(
                       "SELECT IDCardNumber, PrefixName, Name, LastName, BirthDate, Sex, "
                       "CardStartDate, CardExpiryDate FROM Patient WHERE ") +
@@ -1440,7 +1414,7 @@ void FrmInpatient::pickHeader(int fieldId) {
         case FieldTransfer: {
             box = editTransferToHospitalCode_;
             sql = hospitals + QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
-            const QString own = codeLiteral(editNetworkHospitalCode_->text());
+            const QString own = PlainCodeLiteral(editNetworkHospitalCode_->text());
             if (!own.isEmpty()) sql += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
             fields = hospitalFields;
             captions = hospitalCaptions;
@@ -1473,8 +1447,8 @@ void FrmInpatient::pickHeader(int fieldId) {
     QString answer;
     if (!RunWriteStep([&] {
             answer = ShowPickList(newEdit, sql, fields, row, captions, true,
-                                  static_cast<int>(fields.size()) - 1, popupLeft(box),
-                                  popupTop(box), key, QString());
+                                  static_cast<int>(fields.size()) - 1, PopupLeftTwips(box),
+                                  PopupTopTwips(box), key, QString());
         }))
         return;
     // The field takes the focus first: its own rule checks the value when it is left.
@@ -1590,8 +1564,8 @@ void FrmInpatient::pickCell(int grid, int column, int line) {
     QVariantList row;
     QString answer;
     if (!RunWriteStep([&] {
-            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1, popupLeft(cell),
-                                  popupTop(cell), key, QString());
+            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1,
+                                  PopupLeftTwips(cell), PopupTopTwips(cell), key, QString());
         }))
         return;
     cell->setFocus(Qt::OtherFocusReason);

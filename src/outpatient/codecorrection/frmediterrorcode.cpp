@@ -112,13 +112,6 @@ QString codeCondition(const QString& column, const QString& code) {
     return column + QStringLiteral(" = '") + code + QLatin1Char('\'');
 }
 
-double popupLeft(const QWidget* control) {
-    return double(PopupLeft(control)) * kTwipsPerPixel;
-}
-double popupTop(const QWidget* control) {
-    return double(PopupTop(control)) * kTwipsPerPixel;
-}
-
 QSqlQuery run(const QString& sql, const QVariantList& values) {
     return ExecuteSql(DataConnection(), sql, values);
 }
@@ -593,8 +586,8 @@ void FrmEditErrorCode::pickHospital(bool main) {
     QVariantList row;
     QString answer;
     if (!RunWriteStep([&] {
-            answer = ShowPickList(false, sql, fields, row, captions, true, 3, popupLeft(box),
-                                  popupTop(box), kFormTemp, QString());
+            answer = ShowPickList(false, sql, fields, row, captions, true, 3, PopupLeftTwips(box),
+                                  PopupTopTwips(box), kFormTemp, QString());
         }))
         return;
     box->setFocus(Qt::OtherFocusReason);
@@ -630,9 +623,9 @@ void FrmEditErrorCode::pickPatient() {
     QVariantList row;
     QString answer;
     if (!RunWriteStep([&] {
-            answer =
-                ShowPickList(false, sql, fields, row, captions, true, 7, popupLeft(editCardNo_),
-                             popupTop(editCardNo_), kFormTemp, QString());
+            answer = ShowPickList(false, sql, fields, row, captions, true, 7,
+                                  PopupLeftTwips(editCardNo_), PopupTopTwips(editCardNo_),
+                                  kFormTemp, QString());
         }))
         return;
     editCardNo_->setFocus(Qt::OtherFocusReason);
@@ -655,8 +648,8 @@ void FrmEditErrorCode::pickCode(int line) {
     if (!RunWriteStep([&] {
             answer = ShowPickList(false, reference_->pickListSql(),
                                   {facts_->referenceKey, QStringLiteral("Description")}, row,
-                                  captions, true, 1, popupLeft(box), popupTop(box), facts_->key,
-                                  QString(), reference_->connectionName());
+                                  captions, true, 1, PopupLeftTwips(box), PopupTopTwips(box),
+                                  facts_->key, QString(), reference_->connectionName());
         }))
         return;
     grid_->MoveRowPointer(line);

@@ -7,6 +7,7 @@
 #include "core/dispatch/dispatcher.h"
 #include "core/files/inifile.h"
 #include "core/forms/controls.h"
+#include "core/forms/entryhelpers.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
@@ -46,7 +47,6 @@ const QString kFormTemp = QStringLiteral("FormTemp");
 const QString kDayOrder = QStringLiteral("D");
 const QString kThirtyMinutes = QStringLiteral("ผู้ป่วยคนเดิมไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
 const QString kBadTime = QStringLiteral("เวลาที่ระบุไม่ถูกต้อง");
-const QColor kGrey(236, 233, 216);
 
 // Grid columns: diagnoses and procedures.
 enum {
@@ -150,34 +150,8 @@ const QStringList& feePlaceholders() {
     return captions;
 }
 
-// A code written into a pick list's fixed text only when it is plainly a code;
-// anything else never reaches the statement.
-QString codeLiteral(const QString& code) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,20}$"));
-    return plain.match(code).hasMatch() ? QLatin1Char('\'') + code + QLatin1Char('\'') : QString();
-}
-
 QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
     return ExecuteSql(DataConnection(), sql, values);
-}
-
-double popupLeft(const QWidget* control) {
-    return double(PopupLeft(control)) * kTwipsPerPixel;
-}
-double popupTop(const QWidget* control) {
-    return double(PopupTop(control)) * kTwipsPerPixel;
-}
-
-void paintGrey(QWidget* control, bool grey) {
-    control->setAutoFillBackground(grey);
-    QPalette p = control->palette();
-    if (grey) {
-        p.setColor(QPalette::Base, kGrey);
-        p.setColor(QPalette::Window, kGrey);
-    } else {
-        p = QApplication::palette(control);
-    }
-    control->setPalette(p);
 }
 
 }  // namespace
@@ -374,7 +348,7 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
         QLineEdit* date = grids_[1]->box(ColSurgeryDate, line);
         date->setReadOnly(true);
         date->setFocusPolicy(Qt::NoFocus);
-        paintGrey(date, true);
+        PaintGrey(date, true);
     }
     connect(grids_[1], &RowGrid::rowsPainted, this, [this] { paintSurgeryDates(); });
 
@@ -612,7 +586,7 @@ void FrmOutpatient2::applyEditionPresets() {
     for (QWidget* w : {static_cast<QWidget*>(editMainHospitalCode_),
                        static_cast<QWidget*>(editNetworkHospitalCode_),
                        static_cast<QWidget*>(editCardNo_), static_cast<QWidget*>(editHospitalNo_)})
-        paintGrey(w, agency);
+        PaintGrey(w, agency);
     firstField_ = s.isMain() ? FieldNetworkHospital : s.isNetwork() ? FieldCard : FieldBirthDate;
     setCurrentFieldId(firstField_);
 }
@@ -1143,7 +1117,7 @@ void FrmOutpatient2::pickHospital(int which) {
             sql += QStringLiteral(" ORDER BY SubHospital.SubHospitalCode");
         } else {
             sql += QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
-            const QString own = codeLiteral(editNetworkHospitalCode_->text());
+            const QString own = PlainCodeLiteral(editNetworkHospitalCode_->text());
             if (!own.isEmpty()) sql += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
         }
         fields << QStringLiteral("SubHospitalCode");
@@ -1159,8 +1133,8 @@ void FrmOutpatient2::pickHospital(int which) {
     QVariantList row;
     QString answer;
     if (!RunWriteStep([&] {
-            answer = ShowPickList(false, sql, fields, row, captions, true, 3, popupLeft(box),
-                                  popupTop(box), kFormTemp, QString());
+            answer = ShowPickList(false, sql, fields, row, captions, true, 3, PopupLeftTwips(box),
+                                  PopupTopTwips(box), kFormTemp, QString());
         }))
         return;
     setCurrentFieldId(field);
@@ -1179,7 +1153,7 @@ void FrmOutpatient2::pickHospital(int which) {
 }
 
 void FrmOutpatient2::pickPatient() {
-    const QString main = codeLiteral(editMainHospitalCode_->text());
+    const QString main = PlainCodeLiteral(editMainHospitalCode_->text());
     const QString sql =
         QStringLiteral(
             "SELECT IDCardNumber, PrefixName, Name, LastName, BirthDate, Sex, "
@@ -1201,9 +1175,9 @@ void FrmOutpatient2::pickPatient() {
     QVariantList row;
     QString answer;
     if (!RunWriteStep([&] {
-            answer =
-                ShowPickList(false, sql, fields, row, captions, true, 7, popupLeft(editCardNo_),
-                             popupTop(editCardNo_), kFormTemp, QString());
+            answer = ShowPickList(false, sql, fields, row, captions, true, 7,
+                                  PopupLeftTwips(editCardNo_), PopupTopTwips(editCardNo_),
+                                  kFormTemp, QString());
         }))
         return;
     setCurrentFieldId(FieldCard);
@@ -1275,8 +1249,8 @@ void FrmOutpatient2::pickCell(int grid, int column, int line) {
     QVariantList row;
     QString answer;
     if (!RunWriteStep([&] {
-            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1, popupLeft(cell),
-                                  popupTop(cell), key, QString());
+            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1,
+                                  PopupLeftTwips(cell), PopupTopTwips(cell), key, QString());
         }))
         return;
     cell->setFocus(Qt::OtherFocusReason);

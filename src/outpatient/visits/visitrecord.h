@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/numberedsave.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -84,12 +86,7 @@ QString ModeCondition(VisitMode mode);
 QString StatusOf(VisitMode mode);
 
 // What became of a save.
-enum class SaveOutcome {
-    Saved,       // written and committed
-    Refused,     // the privilege was refused: nothing begun
-    NotClaimed,  // the header could not be added or locked: rolled back
-    Failed,      // a database error, reported and rolled back
-};
+using SaveOutcome = NumberedSaveOutcome;
 
 // Saves the visit in one write transaction on DataConnection: the privilege
 // "FormTemp" (3 for a new visit, 2 for a change) is asked before the
