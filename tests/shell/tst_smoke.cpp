@@ -1,4 +1,22 @@
+#include "core/data/connections.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/windowhost.h"
+#include "core/forms/recordwindow.h"
+#include "core/state/sharedstate.h"
+#include "reports/frmreports.h"
+#include "shell/mainwindow/frmmain.h"
+#include "shell/windowregistration.h"
+#include "shell/yearroad.h"
+#include "support/promptscript.h"
 #include "support/testenv.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QToolBar>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +42,7 @@ private slots:
     // only takes the screenshot there and ends.
     void initTestCase();
     void mainWindowShowsOnX();
+    void clerkWindowsOpenFromMenus();
 
 private:
     bool startDisplay();
@@ -128,6 +147,77 @@ void SmokeTest::mainWindowShowsOnX() {
 
     xvfb_->terminate();
     xvfb_->waitForFinished();
+}
+
+// The windows a clerk reaches first, opened the way the clerk opens them: a new
+// per-visit year, logged in as supervisor, then the menus and the inpatient key.
+void SmokeTest::clerkWindowsOpenFromMenus() {
+    using namespace vx;
+    RegisterSystemWindows();
+    vxtest::TestProgramFolder folder(kEditionMain);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "smokeTemplate");
+        db.setDatabaseName(folder.file("ZRN_Data.MDB"));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(
+            "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
+            "FullName, ThisHospital) VALUES ('111111111', '111111111', 'MAIN', 'Main', 1)"));
+    }
+    QSqlDatabase::removeDatabase("smokeTemplate");
+    {
+        FrmMain w(kEditionMain, folder.path());
+        w.Start();
+        vxtest::PromptScript script;
+        yearroad::createYear(script, w, "2567");
+        yearroad::chooseYear(script, "2567");
+        script.message("1", {"supervisor", "SUPERVISOR"});
+        w.menuClicked("mnuFileItem", 2);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(state().CurrentServiceYear, QString("2567"));
+
+        QVERIFY(w.menuItem("mnuTransactionItem", 2)->isVisible());
+        QVERIFY(!w.menuItem("mnuTransactionItem", 6)->isVisible());
+        QVERIFY(!w.menuItem("mnuTransactionItem", 3)->isVisible());
+        w.menuClicked("mnuTransactionItem", 2);
+        const int visits = FindOpenFormByKey("FormOutpatient2");
+        QVERIFY(visits >= 0);
+        QCOMPARE(WindowHost::loadedForms().at(visits)->objectName(), QString("frmOutpatient2"));
+
+        OpenFormByKey("FormInpatient");
+        const int stays = FindOpenFormByKey("FormInpatient");
+        QVERIFY(stays >= 0);
+        QCOMPARE(WindowHost::loadedForms().at(stays)->objectName(), QString("frmInpatient"));
+
+        w.menuClicked("mnuReportOutpatient2Item", 1);
+        const int query = FindOpenFormByKey("FormOutpatient2PerTransaction");
+        QVERIFY(query >= 0);
+        auto* parameters = qobject_cast<RecordWindow*>(WindowHost::loadedForms().at(query));
+        QVERIFY(parameters);
+        QCOMPARE(parameters->objectName(), QString("frmQueryReport"));
+        QString previewed;
+        QString pages;
+        script.dialog([&](QDialog* d) {
+            auto* report = qobject_cast<frmReports*>(d);
+            QVERIFY(report);
+            previewed = report->request().templateName;
+            d->findChild<QPushButton*>("BtnPreview")->click();
+            d->findChild<QPushButton*>("BtnClose")->click();
+        });
+        script.dialog([&](QDialog* d) {
+            QCOMPARE(d->objectName(), QString("ReportPreview"));
+            pages = d->findChild<QLabel*>("PageLabel")->text();
+            d->findChild<QPushButton*>("ClosePreview")->click();
+        });
+        ToolbarButton(parameters->toolbarMenu(), 6)->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(previewed, QString("OutpatientPerTransaction"));
+        QVERIFY2(!pages.isEmpty(), "the preview shows no page");
+
+        for (QWidget* open : WindowHost::loadedWindows()) open->close();
+        QVERIFY(w.close());
+    }
+    CloseConnection(kDataConnection);
+    CloseConnection(kSystemConnection);
 }
 
 void SmokeTest::initTestCase() {
