@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QToolBar>
 
 #include <QDir>
@@ -32,6 +33,40 @@
 
 #include <cstdlib>
 #include <memory>
+
+namespace {
+
+// The captions of window whose text does not fit their label, on every page of
+// its tabs: the clerk would see them cut off.
+QStringList clippedCaptions(QWidget* window) {
+    QStringList clipped;
+    const auto look = [&] {
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (text.isEmpty() || !label->isVisibleTo(window) ||
+                label->textFormat() == Qt::RichText)
+                continue;
+            const QRect room = label->contentsRect();
+            const bool fits = label->wordWrap()
+                                  ? label->heightForWidth(label->width()) <= label->height()
+                                  : label->fontMetrics().horizontalAdvance(text) <= room.width();
+            const QString line = label->objectName() + ": " + text;
+            if (!fits && !clipped.contains(line)) clipped << line;
+        }
+    };
+    look();
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            look();
+        }
+        tabs->setCurrentIndex(shown);
+    }
+    return clipped;
+}
+
+}  // namespace
 
 // Starts the built program for real on a virtual X display, sees its main window
 // with the Thai title, keeps a screenshot and closes it as the session would.
@@ -182,11 +217,22 @@ void SmokeTest::clerkWindowsOpenFromMenus() {
         const int visits = FindOpenFormByKey("FormOutpatient2");
         QVERIFY(visits >= 0);
         QCOMPARE(WindowHost::loadedForms().at(visits)->objectName(), QString("frmOutpatient2"));
+        const QStringList visitCaptions = clippedCaptions(WindowHost::loadedForms().at(visits));
+        QVERIFY2(visitCaptions.isEmpty(), qPrintable(visitCaptions.join(", ")));
 
         OpenFormByKey("FormInpatient");
         const int stays = FindOpenFormByKey("FormInpatient");
         QVERIFY(stays >= 0);
         QCOMPARE(WindowHost::loadedForms().at(stays)->objectName(), QString("frmInpatient"));
+
+        w.menuClicked("mnuTransactionItem", 4);
+        QVERIFY(FindOpenFormByKey("FormChronicPatientInformation") >= 0);
+        w.menuClicked("mnuImportExportItem", 7);
+        const int exportWindow = FindOpenFormByKey("FormMainExport");
+        QVERIFY(exportWindow >= 0);
+        const QStringList exportCaptions =
+            clippedCaptions(WindowHost::loadedForms().at(exportWindow));
+        QVERIFY2(exportCaptions.isEmpty(), qPrintable(exportCaptions.join(", ")));
 
         w.menuClicked("mnuReportOutpatient2Item", 1);
         const int query = FindOpenFormByKey("FormOutpatient2PerTransaction");
@@ -194,6 +240,8 @@ void SmokeTest::clerkWindowsOpenFromMenus() {
         auto* parameters = qobject_cast<RecordWindow*>(WindowHost::loadedForms().at(query));
         QVERIFY(parameters);
         QCOMPARE(parameters->objectName(), QString("frmQueryReport"));
+        const QStringList reportCaptions = clippedCaptions(parameters);
+        QVERIFY2(reportCaptions.isEmpty(), qPrintable(reportCaptions.join(", ")));
         QString previewed;
         QString pages;
         script.dialog([&](QDialog* d) {

@@ -30,7 +30,7 @@ const QString kChronic = QStringLiteral("Query Report :: ผู้ป่วย�
 constexpr int kRowHeight = 315;
 constexpr int kWidth = 6300;
 constexpr int kLabelLeft = 120;
-constexpr int kBoxLeft = 1950;  // the Thai labels need the room
+constexpr int kBoxLeft = 2100;  // the Thai labels need the room
 const QColor kPaleYellow(255, 255, 224);
 
 QString captionOf(const QString& key) {
@@ -132,7 +132,7 @@ void FrmQueryReport::buildControls() {
     labelTo_ = addLabel(frameTr_, QStringLiteral("LabelTo"), kBoxLeft + 1100, 400);
     toTrNo_ = addBox(frameTr_, QStringLiteral("editToTrNo"), kBoxLeft + 1550, 1000);
 
-    labelCardNo_ = addLabel(this, QStringLiteral("LabelCardNo"), kLabelLeft, 1800, 2025);
+    labelCardNo_ = addLabel(this, QStringLiteral("LabelCardNo"), kLabelLeft, 1960, 2025);
     cardNo_ = MakeTextBox(this, QStringLiteral("editCardNo"));
     cardNo_->setGeometry(TwipsRect(kBoxLeft, 2025, 1800, kRowHeight));
     cardNo_->setFrame(false);
