@@ -123,7 +123,7 @@ void FrmQueryReport::buildControls() {
     hospitalCode_->setFrame(false);
     btnHospitalList_ =
         addPickButton(this, QStringLiteral("btnHospitalList"), kBoxLeft + 1020, 1335);
-    hospitalName_ = addLabel(this, QStringLiteral("editHospitalName"), kBoxLeft + 1400, 2800, 1335);
+    hospitalName_ = addLabel(this, QStringLiteral("editHospitalName"), kBoxLeft + 1400, 2650, 1335);
     paintPale(hospitalName_);
 
     frameTr_ = makeFrame(this, QStringLiteral("FrameTr"), 1680);
@@ -137,7 +137,7 @@ void FrmQueryReport::buildControls() {
     cardNo_->setGeometry(TwipsRect(kBoxLeft, 2025, 1800, kRowHeight));
     cardNo_->setFrame(false);
     btnPatientList_ = addPickButton(this, QStringLiteral("btnPatientList"), kBoxLeft + 1820, 2025);
-    patientName_ = addLabel(this, QStringLiteral("editInpatientName"), kBoxLeft, 4150, 2370);
+    patientName_ = addLabel(this, QStringLiteral("editInpatientName"), kBoxLeft, 4000, 2370);
     paintPale(patientName_);
 
     frameOrder_ = makeFrame(this, QStringLiteral("FrameOrder"), 2730, 360);
