@@ -1,4 +1,23 @@
+#include "core/data/connections.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/dispatch/windowhost.h"
+#include "core/forms/recordwindow.h"
+#include "core/state/sharedstate.h"
+#include "reports/frmreports.h"
+#include "shell/mainwindow/frmmain.h"
+#include "shell/windowregistration.h"
+#include "shell/yearroad.h"
+#include "support/promptscript.h"
 #include "support/testenv.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QToolBar>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +34,40 @@
 #include <cstdlib>
 #include <memory>
 
+namespace {
+
+// The captions of window whose text does not fit their label, on every page of
+// its tabs: the clerk would see them cut off.
+QStringList clippedCaptions(QWidget* window) {
+    QStringList clipped;
+    const auto look = [&] {
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            if (text.isEmpty() || !label->isVisibleTo(window) ||
+                label->textFormat() == Qt::RichText)
+                continue;
+            const QRect room = label->contentsRect();
+            const bool fits = label->wordWrap()
+                                  ? label->heightForWidth(label->width()) <= label->height()
+                                  : label->fontMetrics().horizontalAdvance(text) <= room.width();
+            const QString line = label->objectName() + ": " + text;
+            if (!fits && !clipped.contains(line)) clipped << line;
+        }
+    };
+    look();
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            look();
+        }
+        tabs->setCurrentIndex(shown);
+    }
+    return clipped;
+}
+
+}  // namespace
+
 // Starts the built program for real on a virtual X display, sees its main window
 // with the Thai title, keeps a screenshot and closes it as the session would.
 class SmokeTest : public QObject {
@@ -24,6 +77,7 @@ private slots:
     // only takes the screenshot there and ends.
     void initTestCase();
     void mainWindowShowsOnX();
+    void clerkWindowsOpenFromMenus();
 
 private:
     bool startDisplay();
@@ -128,6 +182,90 @@ void SmokeTest::mainWindowShowsOnX() {
 
     xvfb_->terminate();
     xvfb_->waitForFinished();
+}
+
+// The windows a clerk reaches first, opened the way the clerk opens them: a new
+// per-visit year, logged in as supervisor, then the menus and the inpatient key.
+void SmokeTest::clerkWindowsOpenFromMenus() {
+    using namespace vx;
+    RegisterSystemWindows();
+    vxtest::TestProgramFolder folder(kEditionMain);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "smokeTemplate");
+        db.setDatabaseName(folder.file("ZRN_Data.MDB"));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(
+            "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
+            "FullName, ThisHospital) VALUES ('111111111', '111111111', 'MAIN', 'Main', 1)"));
+    }
+    QSqlDatabase::removeDatabase("smokeTemplate");
+    {
+        FrmMain w(kEditionMain, folder.path());
+        w.Start();
+        vxtest::PromptScript script;
+        yearroad::createYear(script, w, "2567");
+        yearroad::chooseYear(script, "2567");
+        script.message("1", {"supervisor", "SUPERVISOR"});
+        w.menuClicked("mnuFileItem", 2);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(state().CurrentServiceYear, QString("2567"));
+
+        QVERIFY(w.menuItem("mnuTransactionItem", 2)->isVisible());
+        QVERIFY(!w.menuItem("mnuTransactionItem", 6)->isVisible());
+        QVERIFY(!w.menuItem("mnuTransactionItem", 3)->isVisible());
+        w.menuClicked("mnuTransactionItem", 2);
+        const int visits = FindOpenFormByKey("FormOutpatient2");
+        QVERIFY(visits >= 0);
+        QCOMPARE(WindowHost::loadedForms().at(visits)->objectName(), QString("frmOutpatient2"));
+        const QStringList visitCaptions = clippedCaptions(WindowHost::loadedForms().at(visits));
+        QVERIFY2(visitCaptions.isEmpty(), qPrintable(visitCaptions.join(", ")));
+
+        OpenFormByKey("FormInpatient");
+        const int stays = FindOpenFormByKey("FormInpatient");
+        QVERIFY(stays >= 0);
+        QCOMPARE(WindowHost::loadedForms().at(stays)->objectName(), QString("frmInpatient"));
+
+        w.menuClicked("mnuTransactionItem", 4);
+        QVERIFY(FindOpenFormByKey("FormChronicPatientInformation") >= 0);
+        w.menuClicked("mnuImportExportItem", 7);
+        const int exportWindow = FindOpenFormByKey("FormMainExport");
+        QVERIFY(exportWindow >= 0);
+        const QStringList exportCaptions =
+            clippedCaptions(WindowHost::loadedForms().at(exportWindow));
+        QVERIFY2(exportCaptions.isEmpty(), qPrintable(exportCaptions.join(", ")));
+
+        w.menuClicked("mnuReportOutpatient2Item", 1);
+        const int query = FindOpenFormByKey("FormOutpatient2PerTransaction");
+        QVERIFY(query >= 0);
+        auto* parameters = qobject_cast<RecordWindow*>(WindowHost::loadedForms().at(query));
+        QVERIFY(parameters);
+        QCOMPARE(parameters->objectName(), QString("frmQueryReport"));
+        const QStringList reportCaptions = clippedCaptions(parameters);
+        QVERIFY2(reportCaptions.isEmpty(), qPrintable(reportCaptions.join(", ")));
+        QString previewed;
+        QString pages;
+        script.dialog([&](QDialog* d) {
+            auto* report = qobject_cast<frmReports*>(d);
+            QVERIFY(report);
+            previewed = report->request().templateName;
+            d->findChild<QPushButton*>("BtnPreview")->click();
+            d->findChild<QPushButton*>("BtnClose")->click();
+        });
+        script.dialog([&](QDialog* d) {
+            QCOMPARE(d->objectName(), QString("ReportPreview"));
+            pages = d->findChild<QLabel*>("PageLabel")->text();
+            d->findChild<QPushButton*>("ClosePreview")->click();
+        });
+        ToolbarButton(parameters->toolbarMenu(), 6)->trigger();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(previewed, QString("OutpatientPerTransaction"));
+        QVERIFY2(!pages.isEmpty(), "the preview shows no page");
+
+        for (QWidget* open : WindowHost::loadedWindows()) open->close();
+        QVERIFY(w.close());
+    }
+    CloseConnection(kDataConnection);
+    CloseConnection(kSystemConnection);
 }
 
 void SmokeTest::initTestCase() {

@@ -206,7 +206,7 @@ void FrmInpatient::buildHeader() {
                                             TwipsRect(3720, row2, 300, 315));
     editNetworkHospitalName_ =
         addValue(this, QStringLiteral("editNetworkHospitalName"), TwipsRect(4080, row2, 4300, 315));
-    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8500, row2, 1500, 315));
+    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8400, row2, 1650, 315));
     editHospitalType_ =
         addValue(this, QStringLiteral("editHospitalType"), TwipsRect(10050, row2, 1000, 315));
 

@@ -215,7 +215,7 @@ void FrmOutpatient2::buildHeader() {
                                             TwipsRect(3720, row2, 300, 315));
     editNetworkHospitalName_ =
         addValue(this, QStringLiteral("editNetworkHospitalName"), TwipsRect(4080, row2, 4300, 315));
-    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8500, row2, 1500, 315));
+    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8400, row2, 1650, 315));
     editHospitalType_ =
         addValue(this, QStringLiteral("editHospitalType"), TwipsRect(10050, row2, 1000, 315));
 
@@ -294,7 +294,7 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
     editTransferToHospitalName_ = addValue(page, QStringLiteral("editTransferToHospitalName"),
                                            TwipsRect(3700, 900, 3900, 315));
     addCaption(page, QStringLiteral("LabelTransferToHoapitalType"),
-               TwipsRect(7700, 900, 1600, 315));
+               TwipsRect(7660, 900, 1680, 315));
     editTransferToHospitalType_ = addValue(page, QStringLiteral("editTransferToHospitalType"),
                                            TwipsRect(9350, 900, 1000, 315));
 
@@ -308,7 +308,9 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
     addCaption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(555, headTop, 1000, 255));
     addCaption(frame, QStringLiteral("LabelDescription"), TwipsRect(1555, headTop, 3600, 255));
     addCaption(frame, QStringLiteral("LabelExtCause"), TwipsRect(5155, headTop, 1000, 255));
-    addCaption(frame, QStringLiteral("LabelDoctorCode"), TwipsRect(6155, headTop, 1300, 255));
+    // Two lines: the Thai caption is wider than its column.
+    addCaption(frame, QStringLiteral("LabelDoctorCode"), TwipsRect(6155, headTop - 345, 1300, 600))
+        ->setWordWrap(true);
     addCaption(frame, QStringLiteral("LabelDoctorName"), TwipsRect(7455, headTop, 2300, 255));
     grids_[0] = new RowGrid(this, 0,
                             {{QStringLiteral("editDiagnosisCode"), 1000, true, kTrimCaps, {}, 8},
@@ -332,7 +334,8 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
     addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, 330, 1000, 255));
     addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1555, 330, 3600, 255));
     addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, 330, 1300, 255));
-    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6455, 330, 1300, 255));
+    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6455, 0, 1300, 600))
+        ->setWordWrap(true);
     addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 330, 2300, 255));
     grids_[1] =
         new RowGrid(this, 1,

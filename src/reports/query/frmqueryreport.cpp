@@ -30,7 +30,7 @@ const QString kChronic = QStringLiteral("Query Report :: ผู้ป่วย�
 constexpr int kRowHeight = 315;
 constexpr int kWidth = 6300;
 constexpr int kLabelLeft = 120;
-constexpr int kBoxLeft = 1950;  // the Thai labels need the room
+constexpr int kBoxLeft = 2100;  // the Thai labels need the room
 const QColor kPaleYellow(255, 255, 224);
 
 QString captionOf(const QString& key) {
@@ -123,7 +123,7 @@ void FrmQueryReport::buildControls() {
     hospitalCode_->setFrame(false);
     btnHospitalList_ =
         addPickButton(this, QStringLiteral("btnHospitalList"), kBoxLeft + 1020, 1335);
-    hospitalName_ = addLabel(this, QStringLiteral("editHospitalName"), kBoxLeft + 1400, 2800, 1335);
+    hospitalName_ = addLabel(this, QStringLiteral("editHospitalName"), kBoxLeft + 1400, 2650, 1335);
     paintPale(hospitalName_);
 
     frameTr_ = makeFrame(this, QStringLiteral("FrameTr"), 1680);
@@ -132,12 +132,12 @@ void FrmQueryReport::buildControls() {
     labelTo_ = addLabel(frameTr_, QStringLiteral("LabelTo"), kBoxLeft + 1100, 400);
     toTrNo_ = addBox(frameTr_, QStringLiteral("editToTrNo"), kBoxLeft + 1550, 1000);
 
-    labelCardNo_ = addLabel(this, QStringLiteral("LabelCardNo"), kLabelLeft, 1800, 2025);
+    labelCardNo_ = addLabel(this, QStringLiteral("LabelCardNo"), kLabelLeft, 1960, 2025);
     cardNo_ = MakeTextBox(this, QStringLiteral("editCardNo"));
     cardNo_->setGeometry(TwipsRect(kBoxLeft, 2025, 1800, kRowHeight));
     cardNo_->setFrame(false);
     btnPatientList_ = addPickButton(this, QStringLiteral("btnPatientList"), kBoxLeft + 1820, 2025);
-    patientName_ = addLabel(this, QStringLiteral("editInpatientName"), kBoxLeft, 4150, 2370);
+    patientName_ = addLabel(this, QStringLiteral("editInpatientName"), kBoxLeft, 4000, 2370);
     paintPale(patientName_);
 
     frameOrder_ = makeFrame(this, QStringLiteral("FrameOrder"), 2730, 360);
