@@ -7,11 +7,14 @@
 #include "reportfixture.h"
 #include "reports/agency/agencyprints.h"
 #include "reports/agency/frmquerykovreport.h"
+#include "reports/agency/monthview.h"
 #include "reports/frmreports.h"
 #include "reports/reportsregistration.h"
+#include "servicefixture.h"
 #include "shell/schema/schema.h"
 #include "support/promptscript.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,10 +61,16 @@ private slots:
     void requestOfEachMode_data();
     void requestOfEachMode();
     void monthOfAnotherYearIsEmptied();
+    void pickedMonthOfAnotherYearIsEmptied();
+    void textThatIsNoMonthIsRefused_data();
+    void textThatIsNoMonthIsRefused();
     void printInsistsOnTheShownMonth();
     void codesAreLookedUp();
     void stayChecksPrintTheirStays();
     void dataChecksPrintTheirRecords();
+    void monthViewCountsLiveMonthsOnce();
+    void serviceReportsPrintTheirFigures_data();
+    void serviceReportsPrintTheirFigures();
 
 private:
     FrmQueryKOVReport* open(const QString& key);
@@ -82,13 +91,7 @@ void AgencyReportTest::init() {
     QStringList levels;
     for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
     QVERIFY(checktest::run(db, "UPDATE UserPrivilege SET " + levels.join(", ")));
-    QVERIFY(checktest::run(db,
-                           "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, "
-                           "HospitalType, FullName, ThisHospital) VALUES "
-                           "('N01', 'M01', 'SUB', 'รพ. O''Hara', 0)"));
-    QVERIFY(checktest::run(db,
-                           "INSERT INTO Region (RegionCode, RegionName) VALUES "
-                           "('R1', 'ภาคเหนือ')"));
+    servicetest::fillBase(db);
     state().CurrentUser = "CLERK";
 }
 
@@ -252,6 +255,60 @@ void AgencyReportTest::monthOfAnotherYearIsEmptied() {
     QCOMPARE(w->values().month, QString("05/2557"));
 }
 
+void AgencyReportTest::pickedMonthOfAnotherYearIsEmptied() {
+    FrmQueryKOVReport* w = open("FormRptPaymentServiceMonth");
+    QVERIFY(w);
+    typeAndLeave(w, "editMonth", "05/2557");
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QTest::mouseClick(d->findChild<QAbstractButton*>("btnYearDec"), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QAbstractButton*>("btnEnter"), Qt::LeftButton);
+    });
+    script.box();
+    QTest::mouseClick(w->findChild<QAbstractButton*>("btnMonthList"), Qt::LeftButton);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("ต้องเลือกข้อมูลในปีการใช้บริการ  2557"));
+    QCOMPARE(w->findChild<QLineEdit*>("editMonth")->text(), QString());
+
+    // A month of the open year picked stays without a word.
+    vxtest::PromptScript quiet;
+    quiet.dialog([](QDialog* d) {
+        QTest::mouseClick(d->findChild<QAbstractButton*>("btnEnter"), Qt::LeftButton);
+    });
+    w->findChild<QLineEdit*>("editMonth")->setText("03/2557");
+    QTest::mouseClick(w->findChild<QAbstractButton*>("btnMonthList"), Qt::LeftButton);
+    QVERIFY2(quiet.finished(), qPrintable(quiet.report()));
+    QCOMPARE(w->findChild<QLineEdit*>("editMonth")->text(), QString("03/2557"));
+}
+
+void AgencyReportTest::textThatIsNoMonthIsRefused_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("month 13") << 1 << "13/2557"
+                              << "\"13/2557\" ไม่ใช่เดือนที่ถูกต้อง";
+    QTest::newRow("thai letters") << 1 << "พ.ค. ๒๕๕๗"
+                                  << "ไม่ใช่เดือนที่ถูกต้อง";
+    QTest::newRow("quote, english") << 0 << "O'05"
+                                    << "\"O'05\" is not a month";
+}
+
+void AgencyReportTest::textThatIsNoMonthIsRefused() {
+    QFETCH(int, language);
+    QFETCH(QString, typed);
+    QFETCH(QString, told);
+    state().LanguageFlag = language;
+    FrmQueryKOVReport* w = open("FormRptServiceHospitalRegion");
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    script.box();
+    typeAndLeave(w, "editMonth", typed);
+    state().LanguageFlag = 1;
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY2(script.last().text.contains(told), qPrintable(script.last().text));
+    QCOMPARE(w->findChild<QLineEdit*>("editMonth")->text(), QString());
+}
+
 void AgencyReportTest::printInsistsOnTheShownMonth() {
     FrmQueryKOVReport* region = open("FormRptServiceHospitalRegion");
     QVERIFY(region);
@@ -287,14 +344,29 @@ void AgencyReportTest::codesAreLookedUp() {
     QCOMPARE(year->findChild<QLineEdit*>("editHospitalCode")->text(), QString("N01"));
     QCOMPARE(year->findChild<QLabel*>("editHospitalName")->text(), QString("รพ. O'Hara"));
 
+    // Codes with quotes and Thai letters find nothing and are emptied quietly.
+    for (const char* box : {"editHospitalCode", "editCardNo"})
+        for (const QString& code : {QString("N'01"), QString("รพ.'ก")}) {
+            typeAndLeave(year, box, code);
+            QCOMPARE(year->findChild<QLineEdit*>(box)->text(), QString());
+        }
+
+    // A region that does not exist is emptied with a word, the leading blank
+    // included.
     FrmQueryKOVReport* region = open("FormRptServiceHospitalRegion");
     QVERIFY(region);
-    typeAndLeave(region, "editRegionCode", " R1");
-    QCOMPARE(region->findChild<QLineEdit*>("editRegionCode")->text(), QString());
+    for (const QString& code : {QString(" R1"), QString("ไม่มี'")}) {
+        vxtest::PromptScript told;
+        told.box();
+        typeAndLeave(region, "editRegionCode", code);
+        QVERIFY2(told.finished(), qPrintable(told.report()));
+        QCOMPARE(told.last().text, "ไม่พบรหัสภูมิภาค \"" + code + "\"");
+        QCOMPARE(region->findChild<QLineEdit*>("editRegionCode")->text(), QString());
+    }
+    vxtest::PromptScript quiet;
     typeAndLeave(region, "editRegionCode", "R1");
+    QVERIFY2(quiet.finished(), qPrintable(quiet.report()));
     QCOMPARE(region->findChild<QLabel*>("editRegionName")->text(), QString("ภาคเหนือ"));
-    typeAndLeave(region, "editRegionCode", "ไม่มี'");
-    QCOMPARE(region->findChild<QLineEdit*>("editRegionCode")->text(), QString());
 }
 
 void AgencyReportTest::stayChecksPrintTheirStays() {
@@ -396,6 +468,114 @@ void AgencyReportTest::dataChecksPrintTheirRecords() {
         QVERIFY2(text.contains(c.shown) && !text.contains(c.hidden) && !text.contains("GONE"),
                  qPrintable(c.key + ": " + text));
     }
+}
+
+void AgencyReportTest::monthViewCountsLiveMonthsOnce() {
+    QSqlDatabase db = DataConnection();
+    servicetest::fillMonths(db, false);
+    FrmQueryKOVReport* w = open("FormRptPaymentServiceYear");
+    QVERIFY(w);
+    typeAndLeave(w, "editMonth", "05/2557");
+    // Each print goes to the runner; the first one makes the view.
+    for (int print = 0; print < 2; ++print) {
+        ReportRequest handed;
+        vxtest::PromptScript runner;
+        runner.dialog([&](QDialog* d) {
+            handed = qobject_cast<frmReports*>(d)->request();
+            QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
+        });
+        admintest::press(w, 6);
+        QVERIFY2(runner.finished(), qPrintable(runner.report()));
+        QCOMPARE(handed.templateName, QString("ServicePatientYear"));
+        QSqlQuery count(db);
+        QVERIFY(
+            count.exec("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND "
+                       "lower(name) = 'mainmonthyear'"));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
+    }
+    QSqlQuery rows(db);
+    QVERIFY(
+        rows.exec("SELECT nYear, nMonth, SubHospitalCode, NumberOfVisitor, TotalAmount, "
+                  "OnTime FROM MainMonthYear ORDER BY nMonth, SubHospitalCode"));
+    QStringList got;
+    while (rows.next())
+        got << QString("%1-%2 %3 %4 %5 %6")
+                   .arg(rows.value(0).toInt())
+                   .arg(rows.value(1).toInt())
+                   .arg(rows.value(2).toString())
+                   .arg(rows.value(3).toInt())
+                   .arg(rows.value(4).toDouble())
+                   .arg(rows.value(5).toInt());
+    QCOMPARE(got, (QStringList{"2014-5 M01 30 3000 1", "2014-5 N01 10 1200 1", "2014-5 N02 6 600 1",
+                               "2014-6 M01 50 5000 1"}));
+}
+
+void AgencyReportTest::serviceReportsPrintTheirFigures_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("onTime");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    const QStringList notCounted{"99,900.00", "N03"};
+    QTest::newRow("month") << "FormRptPatientServicePerMonth" << true << ""
+                           << QStringList{"ประจำเดือนพฤษภาคม", "ปีการใช้บริการ 2557",
+                                          "โรงพยาบาลหลัก M01", "โรงพยาบาลหลักเหนือ",
+                                          "รพ. O'Hara",       "คลินิกใต้",
+                                          "ตามกำหนด",         "4,800.00",
+                                          "4,550.00",         "รวมทั้งสิ้น 3 รายการ"}
+                           << (notCounted + QStringList{"5,000.00"});
+    QTest::newRow("month rate, all")
+        << "FormRptPaymentServiceMonth" << false << ""
+        << QStringList{"พฤษภาคม",  "ข้อมูลที่ส่งทั้งหมด", "โรงพยาบาลหลักสอง", "11.50",
+                       "1,200.00", "4,800.00",     "7.67 ครั้ง",        "800.00 บาท"}
+        << (notCounted + QStringList{"5,000.00"});
+    QTest::newRow("month rate, on time")
+        << "FormRptPaymentServiceMonth" << true << ""
+        << QStringList{"เฉพาะข้อมูลที่ส่งตามกำหนด", "11.50", "4,800.00"} << notCounted;
+    QTest::newRow("year rate") << "FormRptPaymentServiceYear" << true << ""
+                               << QStringList{"ทั้งปี",          "ปีการใช้บริการ 2557", "24.00",
+                                              "2,450.00",     "9,800.00",         "16.00 ครั้ง",
+                                              "1,633.33 บาท", "โรงพยาบาลหลักสอง"}
+                               << notCounted;
+    QTest::newRow("regions")
+        << "FormRptServiceHospitalRegion" << false << ""
+        << QStringList{"ภูมิภาค R1 ภาคเหนือ", "ภูมิภาค R2 ภาคใต้", "เชียงใหม่",  "สงขลา",           "เอกชน",
+                       "4,200.00",         "รวม 2 รายการ",   "4,800.00", "รวมทั้งสิ้น 3 รายการ"}
+        << (notCounted + QStringList{"5,000.00"});
+    QTest::newRow("one region") << "FormRptServiceHospitalRegion" << false << "R2"
+                                << QStringList{"ภาคใต้", "คลินิกใต้", "600.00", "รวมทั้งสิ้น 1 รายการ"}
+                                << QStringList{"ภาคเหนือ", "โรงพยาบาลหลักเหนือ"};
+    QTest::newRow("a region with a quote")
+        << "FormRptServiceHospitalRegion" << false << "ภาค'ใต้" << QStringList{"ไม่มีข้อมูลของเดือนนี้"}
+        << QStringList{"คลินิกใต้", "รวมทั้งสิ้น"};
+}
+
+void AgencyReportTest::serviceReportsPrintTheirFigures() {
+    QFETCH(QString, key);
+    QFETCH(bool, onTime);
+    QFETCH(QString, region);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    QSqlDatabase db = DataConnection();
+    servicetest::fillMonths(db, false);
+    QVERIFY(EnsureMonthView(db));
+    AgencyReportValues v;
+    v.formKey = key;
+    v.month = "05/2557";
+    v.onTime = onTime;
+    v.regionCode = region;
+    ReportRequest r = AgencyPrintRequest(v);
+    QVERIFY(AgencyReportReadsMonthView(key));
+    // The server's year schema stands in for the year's file here.
+    r.locations = {year_->yearFile()};
+    QTemporaryDir out;
+    if (qEnvironmentVariableIsSet("VX_KEEP_PDF")) out.setAutoRemove(false);
+    const QString text = reporttest::renderText(r, out.filePath(r.templateName + ".pdf"));
+    for (const QString& shown : present)
+        QVERIFY2(text.contains(shown), qPrintable(shown + " missing in: " + text));
+    for (const QString& hidden : absent)
+        QVERIFY2(!text.contains(hidden), qPrintable(hidden + " shown in: " + text));
 }
 
 QTEST_MAIN(AgencyReportTest)

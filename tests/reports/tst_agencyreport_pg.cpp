@@ -6,16 +6,41 @@
 #include "core/state/sharedstate.h"
 #include "reportfixture.h"
 #include "reports/agency/agencyprints.h"
+#include "reports/agency/monthview.h"
 #include "reports/checks/checkviews.h"
 #include "reports/checks/frmquerycheckdata.h"
+#include "servicefixture.h"
 #include "shell/schema/schema.h"
+#include "support/promptscript.h"
 #include "support/testenv.h"
 
 using namespace vx;
 
 namespace {
 
-const QString kYear = "2533";  // a year of this test's own
+const QString kYear = "2533";  // years of this test's own
+const QString kOtherYear = "2519";
+
+QStringList monthViewsIn(const QString& schema) {
+    QSqlQuery q(DataConnection());
+    q.prepare(
+        "SELECT table_schema FROM information_schema.views WHERE table_schema = ? AND "
+        "lower(table_name) = 'mainmonthyear'");
+    q.addBindValue(schema);
+    QStringList found;
+    if (!q.exec()) return {"<error> " + q.lastError().text()};
+    while (q.next()) found << q.value(0).toString();
+    return found;
+}
+
+QString render(const QString& key, bool onTime, const QString& region, const QString& pdf) {
+    AgencyReportValues v;
+    v.formKey = key;
+    v.month = "05/2557";
+    v.onTime = onTime;
+    v.regionCode = region;
+    return reporttest::renderText(AgencyPrintRequest(v), pdf);
+}
 
 }  // namespace
 
@@ -25,6 +50,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void checksPrintFromTheYearSchema();
+    void monthViewBelongsToTheOpenYear();
+    void serviceReportsReadTheOnTimeMarks();
 
 private:
     std::unique_ptr<vxtest::TestProgramFolder> folder_;
@@ -51,9 +78,12 @@ void AgencyReportPgTest::initTestCase() {
         QSqlDatabase setup =
             OpenPgConnection("setup", PgTargetFromState(server.database, QString()));
         QSqlQuery(setup).exec("SET client_min_messages TO WARNING");
-        QVERIFY(QSqlQuery(setup).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear)));
-        QString error;
-        QVERIFY2(schema::createYearSchemaPg(setup, kYear, &error), qPrintable(error));
+        for (const QString& year : {kOtherYear, kYear}) {
+            QVERIFY(
+                QSqlQuery(setup).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(year)));
+            QString error;
+            QVERIFY2(schema::createYearSchemaPg(setup, year, &error), qPrintable(error));
+        }
     }
     CloseConnection("setup");
     OpenPgConnection(kDataConnection, PgTargetFromState(server.database, kYear));
@@ -62,7 +92,8 @@ void AgencyReportPgTest::initTestCase() {
 void AgencyReportPgTest::cleanupTestCase() {
     if (!QSqlDatabase::contains(kDataConnection)) return;
     QSqlQuery(DataConnection()).exec("SET client_min_messages TO WARNING");
-    QSqlQuery(DataConnection()).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(kYear));
+    for (const QString& year : {kOtherYear, kYear})
+        QSqlQuery(DataConnection()).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(year));
     CloseConnection(kDataConnection);
     state().BuddhistEra = false;
 }
@@ -101,6 +132,81 @@ void AgencyReportPgTest::checksPrintFromTheYearSchema() {
     check.locations = {kYear};
     text = reporttest::renderText(check, out.filePath("check.pdf"));
     QVERIFY2(text.contains("NOHN") && text.contains("OTHER"), qPrintable(text));
+}
+
+void AgencyReportPgTest::monthViewBelongsToTheOpenYear() {
+    vxtest::PromptScript silent;
+    const vxtest::PgServer server = vxtest::pgServer();
+    OpenPgConnection("other", PgTargetFromState(server.database, kOtherYear));
+    QVERIFY(EnsureMonthView(QSqlDatabase::database("other")));
+    CloseConnection("other");
+    QCOMPARE(monthViewsIn(kOtherYear), QStringList{kOtherYear});
+    QCOMPARE(monthViewsIn(kYear), QStringList());
+
+    // The other year's view does not count: the open year gets its own, once.
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(EnsureMonthView(DataConnection()));
+        QCOMPARE(monthViewsIn(kYear), QStringList{kYear});
+    }
+    QVERIFY2(silent.finished(), qPrintable(silent.report()));
+}
+
+void AgencyReportPgTest::serviceReportsReadTheOnTimeMarks() {
+    QSqlDatabase db = DataConnection();
+    servicetest::fillBase(db);
+    servicetest::fillMonths(db, true);
+    QVERIFY(EnsureMonthView(db));
+    QSqlQuery marks(db);
+    QVERIFY(
+        marks.exec("SELECT SubHospitalCode, OnTime FROM MainMonthYear WHERE nMonth = 5 "
+                   "ORDER BY SubHospitalCode"));
+    QStringList got;
+    while (marks.next()) got << marks.value(0).toString() + marks.value(1).toString();
+    QCOMPARE(got, (QStringList{"M011", "N011", "N020"}));
+
+    struct Case {
+        QString key;
+        bool onTime;
+        QString region;
+        QStringList present;
+        QStringList absent;
+    };
+    const QList<Case> cases{
+        {"FormRptPatientServicePerMonth",
+         true,
+         "",
+         {"ประจำเดือนพฤษภาคม", "รพ. O'Hara", "ล่าช้า", "4,800.00", "รวมทั้งสิ้น 3 รายการ"},
+         {"5,000.00", "99,900.00"}},
+        {"FormRptPaymentServiceMonth", false, "", {"11.50", "4,800.00", "7.67 ครั้ง"}, {"10.00"}},
+        {"FormRptPaymentServiceMonth",
+         true,
+         "",
+         {"เฉพาะข้อมูลที่ส่งตามกำหนด", "10.00", "1,050.00", "4,200.00"},
+         {"11.50", "4,800.00"}},
+        {"FormRptPaymentServiceYear",
+         true,
+         "",
+         {"24.00", "2,450.00", "1,633.33 บาท"},
+         {"99,900.00"}},
+        {"FormRptServiceHospitalRegion",
+         true,
+         "",
+         {"ภาคเหนือ", "4,200.00", "รวมทั้งสิ้น 2 รายการ"},
+         {"คลินิกใต้", "ภาคใต้"}},
+        {"FormRptServiceHospitalRegion", false, "R2", {"ภาคใต้", "คลินิกใต้", "600.00"}, {"ภาคเหนือ"}},
+        {"FormRptServiceHospitalRegion", false, "R'2", {"ไม่มีข้อมูลของเดือนนี้"}, {"คลินิกใต้"}},
+    };
+    QTemporaryDir out;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString text =
+            render(c.key, c.onTime, c.region, out.filePath(QString("service%1.pdf").arg(n++)));
+        for (const QString& shown : c.present)
+            QVERIFY2(text.contains(shown),
+                     qPrintable(c.key + ": " + shown + " missing in " + text));
+        for (const QString& hidden : c.absent)
+            QVERIFY2(!text.contains(hidden), qPrintable(c.key + ": " + hidden + " in " + text));
+    }
 }
 
 QTEST_MAIN(AgencyReportPgTest)

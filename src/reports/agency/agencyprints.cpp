@@ -162,4 +162,8 @@ ReportRequest AgencyPrintRequest(const AgencyReportValues& v) {
     return r;
 }
 
+bool AgencyReportReadsMonthView(const QString& formKey) {
+    return formKey.startsWith(QLatin1String("FormRpt"));
+}
+
 }  // namespace vx

@@ -19,5 +19,7 @@ struct AgencyReportValues {
 // prints nothing (a month missing where it is read, the chronic check with no
 // choice, an unknown key).
 ReportRequest AgencyPrintRequest(const AgencyReportValues& values);
+// True for the service reports, whose templates read the month view.
+bool AgencyReportReadsMonthView(const QString& formKey);
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
 #include "core/values/datereading.h"
+#include "reports/agency/monthview.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -211,7 +212,10 @@ void FrmQueryKOVReport::InitFieldIds() {
     fieldIds_ << NextControlNumber(0);
     for (int i = 1; i < 6; ++i) fieldIds_ << NextControlNumber(1);
     bindBox(month_, fieldIds_.at(0), QStringLiteral("MONTH"), QString(),
-            [this](const QString&) { checkServiceYear(); });
+            [this](const QString& typed) {
+                if (refuseNoMonth(typed)) return;
+                checkServiceYear();
+            });
     bindBox(hospitalCode_, fieldIds_.at(1), QStringLiteral("TRIMCAPS"), QString(),
             [this](const QString&) {
                 lookUp(hospitalCode_, hospitalName_,
@@ -231,6 +235,9 @@ void FrmQueryKOVReport::InitFieldIds() {
             [this](const QString& typed) {
                 lookUp(regionCode_, regionName_,
                        QStringLiteral("SELECT RegionName FROM Region WHERE RegionCode = ?"), typed);
+                if (!typed.isEmpty() && regionCode_->text().isEmpty())
+                    tellRefused(QStringLiteral("Region code \"%1\" does not exist.").arg(typed),
+                                QStringLiteral("ไม่พบรหัสภูมิภาค \"%1\"").arg(typed));
             });
 }
 
@@ -343,7 +350,22 @@ AgencyReportValues FrmQueryKOVReport::values() const {
 
 void FrmQueryKOVReport::Print() {
     const ReportRequest request = AgencyPrintRequest(values());
-    if (!request.templateName.isEmpty()) RunReport(request);
+    if (request.templateName.isEmpty()) return;
+    // The service reports read the month view; it is made on the first print.
+    if (AgencyReportReadsMonthView(formKey()) && !EnsureMonthView(DataConnection())) return;
+    RunReport(request);
+}
+
+bool FrmQueryKOVReport::refuseNoMonth(const QString& typed) {
+    if (typed.trimmed().isEmpty() || !month_->text().isEmpty()) return false;
+    tellRefused(QStringLiteral("\"%1\" is not a month: type it as mm/yyyy.").arg(typed),
+                QStringLiteral("\"%1\" ไม่ใช่เดือนที่ถูกต้อง กรุณาป้อนเดือนเป็น ดด/ปปปป").arg(typed));
+    return true;
+}
+
+void FrmQueryKOVReport::tellRefused(const QString& english, const QString& thai) {
+    PlatformMessageBox(state().LanguageFlag == 0 ? english : thai, QStringLiteral("ZRN"),
+                       QStringLiteral("information"));
 }
 
 void FrmQueryKOVReport::checkServiceYear() {

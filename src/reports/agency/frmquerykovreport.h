@@ -37,6 +37,9 @@ private:
     void bindBox(QLineEdit* box, int id, const QString& keyword, const QString& thaiPrompt,
                  std::function<void(const QString& typed)> after);
     void checkServiceYear();
+    // A typed text that is no month was emptied by its formatting: say so.
+    bool refuseNoMonth(const QString& typed);
+    void tellRefused(const QString& english, const QString& thai);
     void lookUp(QLineEdit* box, QLabel* name, const QString& sql, const QString& code);
     void pickMonth();
     void pickFromList(QLineEdit* box, QLabel* name, QToolButton* button, const QString& sql,
