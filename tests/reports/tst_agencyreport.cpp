@@ -9,6 +9,7 @@
 #include "reports/agency/frmquerykovreport.h"
 #include "reports/agency/monthview.h"
 #include "reports/frmreports.h"
+#include "reports/layer/reportsource.h"
 #include "reports/reportsregistration.h"
 #include "servicefixture.h"
 #include "shell/schema/schema.h"
@@ -68,6 +69,7 @@ private slots:
     void codesAreLookedUp();
     void stayChecksPrintTheirStays();
     void dataChecksPrintTheirRecords();
+    void checksReadTheLocalYearOutsideTheAgency();
     void monthViewCountsLiveMonthsOnce();
     void serviceReportsPrintTheirFigures_data();
     void serviceReportsPrintTheirFigures();
@@ -468,6 +470,28 @@ void AgencyReportTest::dataChecksPrintTheirRecords() {
         QVERIFY2(text.contains(c.shown) && !text.contains(c.hidden) && !text.contains("GONE"),
                  qPrintable(c.key + ": " + text));
     }
+}
+
+void AgencyReportTest::checksReadTheLocalYearOutsideTheAgency() {
+    QVERIFY(!state().isAgency());
+    QSqlDatabase db = DataConnection();
+    QVERIFY(checktest::run(
+        db,
+        "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, HospitalType, "
+        "NumberOfVisitor, TotalAmount, NetAmount, Deleted) VALUES "
+        "('2014-05-01', 'M01', 'N01', 'SUB', 0, 700, 600, 0)"));
+    state().YearDbName = "2567";
+    AgencyReportValues v;
+    v.formKey = "FormCheckOutpatient";
+    const ReportRequest r = AgencyPrintRequest(v);
+    // The request names the year and the system database without folders, as
+    // the agency's server wants them; here they are the program folder's files.
+    QCOMPARE(LocalDataFileOf("2567"), state().AppFolder + "/2567/ZRN_Data.MDB");
+    QCOMPARE(LocalDataFileOf("/ZRN_System.MDB"), state().AppFolder + "/ZRN_System.MDB");
+    QCOMPARE(LocalDataFileOf("other.mdb"), QString("other.mdb"));
+    QTemporaryDir out;
+    const QString text = reporttest::renderText(r, out.filePath("local.pdf"));
+    QVERIFY2(text.contains("700.00"), qPrintable(text));
 }
 
 void AgencyReportTest::monthViewCountsLiveMonthsOnce() {

@@ -29,7 +29,19 @@ QString nativePath(QString path) {
 
 QString LocationOfTable(const QStringList& locations, int table) {
     if (locations.isEmpty()) return QString();
-    return locations.value(qMin<qsizetype>(table, locations.size() - 1));
+    const QString location = locations.value(qMin<qsizetype>(table, locations.size() - 1));
+    return state().isAgency() ? location : LocalDataFileOf(location);
+}
+
+QString LocalDataFileOf(const QString& location) {
+    const QString folder = state().AppFolder;
+    if (location.isEmpty() || folder.isEmpty()) return location;
+    if (!location.contains(QLatin1Char('.')) && IsPlainIdentifier(QStringLiteral("y") + location))
+        return folder + QLatin1Char('/') + location + QStringLiteral("/ZRN_Data.MDB");
+    const QString system = nativePath(state().SystemDbFileName);
+    if (!system.isEmpty() && nativePath(location).compare(system, Qt::CaseInsensitive) == 0)
+        return folder + system;
+    return location;
 }
 
 QString ExistingFileIgnoringCase(const QString& path) {

@@ -33,8 +33,14 @@ private:
     QString name_;
 };
 
-// The location of table k: entry k, or the last entry for a table beyond the list.
+// The location of table k: entry k, or the last entry for a table beyond the list,
+// made local outside the agency edition (see LocalDataFileOf).
 QString LocationOfTable(const QStringList& locations, int table);
+// Outside the agency a year has no schema but a data file: a bare year name stands
+// for that year's data file in the program folder, and the system database's
+// file name without folder for the system database there. Other locations are
+// returned unchanged.
+QString LocalDataFileOf(const QString& location);
 // An existing file whose name matches path without regard to case; path itself
 // when there is none.
 QString ExistingFileIgnoringCase(const QString& path);
