@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
@@ -96,6 +98,7 @@ private slots:
 
     void registerIsPrintedFromTheFile();
     void windowHasItsControls();
+    void frameInTheMainWindowCanOnlyClose();
     void typedPathIsPreviewedAsTyped();
     void emptyPathDoesNothing();
     void fileDialogFillsTheBox();
@@ -177,6 +180,27 @@ void OldChronicRegisterTest::windowHasItsControls() {
     QTest::mouseClick(w->findChild<QPushButton*>("bthClose"), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(FindOpenFormByKey(kKey), -1);
+}
+
+void OldChronicRegisterTest::frameInTheMainWindowCanOnlyClose() {
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    WindowHost::attach(&area);
+    auto* w = open();
+    WindowHost::attach(nullptr);
+    QVERIFY(w);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    QVERIFY(frame);
+    QVERIFY(!(frame->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(frame->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(frame->windowFlags() & Qt::WindowCloseButtonHint);
+    // Centred in the main window's area.
+    QVERIFY(frame->x() > 0 && frame->y() > 0);
+    QTest::mouseClick(w->findChild<QPushButton*>("bthClose"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(FindOpenFormByKey(kKey), -1);
+    QVERIFY(area.subWindowList().isEmpty());
 }
 
 void OldChronicRegisterTest::typedPathIsPreviewedAsTyped() {
