@@ -5,6 +5,7 @@
 #include "reports/agency/frmquerykovreport.h"
 #include "reports/checks/frmquerycheckdata.h"
 #include "reports/frmreports.h"
+#include "reports/oldregister/frmreportoldchronicregistor.h"
 #include "reports/query/frmqueryreport.h"
 
 namespace vx {
@@ -17,6 +18,8 @@ void RegisterReportsWindows() {
                                       [] { return new FrmQueryCheckData; });
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryKOVReport"),
                                       [] { return new FrmQueryKOVReport; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmReportOldChronicRegistor"),
+                                      [] { return new FrmReportOldChronicRegistor; });
 }
 
 }  // namespace vx

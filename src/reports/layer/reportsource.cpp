@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqldialect.h"
+#include "core/otherfiles/otherdatafile.h"
 #include "core/state/sharedstate.h"
 
 #include <QAtomicInt>
@@ -64,6 +65,10 @@ ReportSource::ReportSource(const ReportTemplate& report, const ReportRequest& re
     const QString first = LocationOfTable(request.locations, 0);
     if (first.isEmpty())
         throw ReportTemplateError(QStringLiteral("No data location was given for the report."));
+    if (!report.otherFileTables.isEmpty()) {
+        openOtherFile(first, report.otherFileTables);
+        return;
+    }
     if (!first.contains(QLatin1Char('.'))) {
         openSchema(first);
         return;
@@ -83,6 +88,7 @@ ReportSource::ReportSource(const ReportTemplate& report, const ReportRequest& re
 
 ReportSource::~ReportSource() {
     CloseConnection(name_);
+    otherFile_.reset();
 }
 
 QSqlDatabase ReportSource::database() const {
@@ -101,6 +107,17 @@ void ReportSource::openFile(const QString& path) {
     } catch (const DataError& error) {
         throw ReportTemplateError(QStringLiteral("The data file ") + path +
                                   QStringLiteral(" cannot be opened: ") + error.description());
+    }
+}
+
+void ReportSource::openOtherFile(const QString& path, const QList<TableRequest>& tables) {
+    try {
+        otherFile_ = std::make_unique<OtherDataFile>(path);
+        otherFile_->requireTables(tables);
+        otherFile_->openConnection(name_);
+    } catch (const DataError& error) {
+        throw ReportTemplateError(error.description().isEmpty() ? error.messageText()
+                                                                : error.description());
     }
 }
 

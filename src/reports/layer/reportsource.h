@@ -6,15 +6,21 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace vx {
+
+class OtherDataFile;
 
 // The read-only connection a report runs on, made from the request's data
 // locations: the location of the template's first table is opened, every other
 // location of a file is attached, so that each table is found where its
 // location says. A location with a "." is a file (its name compares without
 // case, as the files of the old platform did); in the agency edition a
-// location without one is a service year's schema on the server. Closed when
-// the source is destroyed.
+// location without one is a service year's schema on the server. A template
+// that reads a data file of another program has its file (location 0) opened
+// by the reader of such files, which checks the tables and columns the template
+// names. Closed when the source is destroyed.
 class ReportSource {
 public:
     // Throws ReportTemplateError with a message the user can read.
@@ -28,9 +34,11 @@ public:
 
 private:
     void openFile(const QString& path);
+    void openOtherFile(const QString& path, const QList<TableRequest>& tables);
     void openSchema(const QString& schema);
     void attach(const QString& path, int index);
     QString name_;
+    std::unique_ptr<OtherDataFile> otherFile_;
 };
 
 // The location of table k: entry k, or the last entry for a table beyond the list,

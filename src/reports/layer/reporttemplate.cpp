@@ -44,6 +44,9 @@ ReportTemplate readTemplate(const QJsonObject& o) {
     t.title = o.value(u"title").toString();
     t.landscape = o.value(u"orientation").toString() == QLatin1String("landscape");
     t.tables = textList(o.value(u"tables"));
+    const QJsonObject other = o.value(u"otherDataFile").toObject();
+    for (auto it = other.begin(); it != other.end(); ++it)
+        t.otherFileTables << TableRequest{it.key(), textList(it.value())};
     t.parameters = o.value(u"parameters").toObject().toVariantMap();
     t.query = textOrLines(o.value(u"query"));
     t.order = o.value(u"order").toString();

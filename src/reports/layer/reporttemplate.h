@@ -7,6 +7,10 @@
 //   "orientation"  "portrait" (default) or "landscape" (A4 either way)
 //   "tables"       the tables the query reads, in the order of the request's
 //                  data locations (location k serves table k; the last serves the rest)
+//   "otherDataFile" { table: [columns] }: the tables are read from a data file of
+//                  another program (a SQLite or an Access file) named by location 0,
+//                  through the reader of such files; the tables and columns listed
+//                  must be there, or the report fails naming what is missing
 //   "parameters"   default values of the query's named parameters (":ForYear")
 //   "query"        one SELECT over the year (and system) database; "{selection}"
 //                  stands for the request's filter (the template's own selection
@@ -31,6 +35,8 @@
 //   "emptyText"    what the only page says when no row is selected
 //
 // Every text is the template author's; nothing a user types enters a template.
+
+#include "core/otherfiles/otherdatafile.h"
 
 #include <QList>
 #include <QString>
@@ -68,6 +74,7 @@ struct ReportTemplate {
     QString title;
     bool landscape = false;
     QStringList tables;
+    QList<TableRequest> otherFileTables;  // empty: the locations are our own files
     QVariantMap parameters;
     QString query;
     QString order;
