@@ -6,6 +6,7 @@
 #include "reports/checks/frmquerycheckdata.h"
 #include "reports/frmreports.h"
 #include "reports/query/frmqueryreport.h"
+#include "reports/summary/frmquerysumreport.h"
 
 namespace vx {
 
@@ -17,6 +18,8 @@ void RegisterReportsWindows() {
                                       [] { return new FrmQueryCheckData; });
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryKOVReport"),
                                       [] { return new FrmQueryKOVReport; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmQuerySumReport"),
+                                      [] { return new FrmQuerySumReport; });
 }
 
 }  // namespace vx
