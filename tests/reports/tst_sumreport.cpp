@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace vx;
 using namespace reporttest;
@@ -250,7 +251,11 @@ void SumReportTest::diseaseListScrollsAndKeepsTicks() {
     tick(w, 6);
     scroll(w)->setValue(0);
     QVERIFY(box(w, 0)->isChecked() && !box(w, 1)->isChecked() && box(w, 2)->isChecked());
-    scroll(w)->setValue(3);
+    // The wheel over the list, not only over its bar, scrolls it.
+    QWheelEvent wheel(QPointF(10, 10), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->findChild<QWidget*>("Frame"), &wheel);
+    QCOMPARE(scroll(w)->value(), 3);
     QVERIFY(box(w, 7)->isChecked() && !box(w, 6)->isChecked());
 
     QStringList codes;

@@ -109,6 +109,16 @@ void FrmQuerySumReport::buildDiseaseFrame() {
     scroll_->setGeometry(TwipsRect(5500, kRowTop, 255, kPageRows * kRowHeight));
     scroll_->setRange(0, 0);
     connect(scroll_, &QScrollBar::valueChanged, this, &FrmQuerySumReport::scrolled);
+    frame_->installEventFilter(this);
+}
+
+// The wheel turned anywhere over the list scrolls it, as over its bar.
+bool FrmQuerySumReport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frame_ && event->type() == QEvent::Wheel) {
+        QApplication::sendEvent(scroll_, event);
+        return true;
+    }
+    return RecordWindow::eventFilter(watched, event);
 }
 
 bool FrmQuerySumReport::chronicRegisterMode() const {

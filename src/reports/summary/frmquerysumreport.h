@@ -38,6 +38,7 @@ protected:
     bool SaveRecord(int& fieldId) override;
     void ExtraCommand(int index) override;
     QSet<int> extraToolbarIndexes() const override { return {6}; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static constexpr int kPageRows = 8;
