@@ -360,6 +360,17 @@ void SumReportTest::codeWithoutColumnSaysSo() {
              qPrintable(script.texts().first()));
     QVERIFY(w->isVisible());
 
+    // A year without the disease summary view says so and prints nothing.
+    exec(DataConnection(), "DROP VIEW v_ChronicPatientDiagnosis");
+    vxtest::PromptScript noView;
+    noView.message(kResultOk);
+    admintest::press(w, 6);
+    QVERIFY2(noView.finished(), qPrintable(noView.report()));
+    QVERIFY2(noView.texts().first().startsWith("Unexpected Error #"),
+             qPrintable(noView.texts().first()));
+    exec(DataConnection(), "CREATE VIEW v_ChronicPatientDiagnosis AS " +
+                               schema::yearViewSql("v_ChronicPatientDiagnosis", SqlEngine::Sqlite));
+
     QString missing;
     const QStringList columns = ChronicDiagnosisViewColumns();
     QVERIFY(ChronicRegisterRequest({{"1", "a"}, {"07", "b"}}, columns, &missing)
