@@ -7,6 +7,7 @@
 #include "reports/frmreports.h"
 #include "reports/oldregister/frmreportoldchronicregistor.h"
 #include "reports/query/frmqueryreport.h"
+#include "reports/summary/frmquerysumreport.h"
 
 namespace vx {
 
@@ -20,6 +21,8 @@ void RegisterReportsWindows() {
                                       [] { return new FrmQueryKOVReport; });
     FormRegistry::registerWindowClass(QStringLiteral("frmReportOldChronicRegistor"),
                                       [] { return new FrmReportOldChronicRegistor; });
+    FormRegistry::registerWindowClass(QStringLiteral("frmQuerySumReport"),
+                                      [] { return new FrmQuerySumReport; });
 }
 
 }  // namespace vx
