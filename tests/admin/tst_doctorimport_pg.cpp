@@ -2,6 +2,7 @@
 #include "core/data/connections.h"
 #include "core/state/sharedstate.h"
 #include "shell/schema/schema.h"
+#include "support/pgagencyyear.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
 
@@ -52,23 +53,16 @@ private:
 };
 
 void DoctorImportPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
+    VXTEST_REQUIRE_PG_SERVER();
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-    const PgTarget target = vxtest::pgYearTarget(kYear);
     QString error;
-    QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
-    OpenPgConnection(kDataConnection, target);
+    QVERIFY2(vxtest::openPgAgencyYear(kYear, nullptr, &error), qPrintable(error));
     QVERIFY(runSql(DataConnection(), "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)",
                    {"D1", "Kept here"}));
 }
 
 void DoctorImportPgTest::cleanupTestCase() {
-    if (!QSqlDatabase::contains(kDataConnection)) return;
-    vxtest::dropPgYear(DataConnection(), kYear);
-    CloseConnection(kDataConnection);
+    vxtest::closePgAgencyYear(kYear);
 }
 
 QString DoctorImportPgTest::sourceFile(const QList<QPair<QString, QString>>& doctors) {

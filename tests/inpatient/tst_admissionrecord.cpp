@@ -6,6 +6,7 @@
 #include "inpatient/admissions/admissionchecks.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "support/promptscript.h"
+#include "support/savescripts.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -50,11 +51,7 @@ AdmissionRecord sampleAdmission() {
 }
 
 QStringList column(const QString& sql) {
-    QSqlQuery q(AdmissionYear::check());
-    q.exec(sql);
-    QStringList values;
-    while (q.next()) values << q.value(0).toString();
-    return values;
+    return vxtest::columnValues(AdmissionYear::check(), sql);
 }
 
 }  // namespace
@@ -158,21 +155,12 @@ void AdmissionRecordTest::resavingReplacesTheDetailsAndKeepsTheFirstDate() {
 void AdmissionRecordTest::privilegeIsAskedBeforeTheWriteLock() {
     AdmissionYear y;
     y.setInpatientLevels(2, 3);
-    bool otherCouldWrite = false;
-    int asked = 0;
-    Prompt::setHandler([&](const PromptRequest& request) {
-        ++asked;
-        if (request.boxKind == BoxLogin) {
-            QSqlQuery q(AdmissionYear::check());
-            otherCouldWrite = q.exec("UPDATE Doctor SET DoctorName = DoctorName");
-        }
-        return PromptAnswer{kResultCancel, {}, {}, {}};
-    });
     AdmissionRecord r = sampleAdmission();
-    QCOMPARE(SaveAdmission(r), SaveOutcome::Refused);
-    Prompt::setHandler({});
-    QCOMPARE(asked, 1);
-    QVERIFY(otherCouldWrite);
+    const auto login =
+        vxtest::saveCancellingLogin(AdmissionYear::check(), [&] { return SaveAdmission(r); });
+    QCOMPARE(login.outcome, SaveOutcome::Refused);
+    QCOMPARE(login.asked, 1);
+    QVERIFY(login.otherCouldWrite);
     QVERIFY(!InWriteTransaction(DataConnection()));
     QCOMPARE(y.count("InpatientHdr"), 0);
     QCOMPARE(y.count("GenerateTransaction"), 0);
@@ -187,20 +175,13 @@ void AdmissionRecordTest::lockedDatabaseIsRetriedOnYesOnly_data() {
 void AdmissionRecordTest::lockedDatabaseIsRetriedOnYesOnly() {
     QFETCH(QString, answer);
     AdmissionYear y;
-    QSqlQuery hold(AdmissionYear::check());
-    QVERIFY(hold.exec("BEGIN IMMEDIATE"));
-    QStringList shown;
-    Prompt::setHandler([&](const PromptRequest& request) {
-        shown << request.englishText;
-        QSqlQuery q(AdmissionYear::check());
-        q.exec(answer == kResultYes ? "COMMIT" : "SELECT 1");
-        return PromptAnswer{answer, {}, {}, {}};
-    });
     AdmissionRecord r = sampleAdmission();
-    const SaveOutcome outcome = SaveAdmission(r);
-    Prompt::setHandler({});
-    QSqlQuery(AdmissionYear::check()).exec("ROLLBACK");
-    QCOMPARE(shown.value(0), QString("Record  is in use by another user. Cannot Lock. Retry?"));
+    const auto locked =
+        vxtest::saveWhileLocked(AdmissionYear::check(), answer, [&] { return SaveAdmission(r); });
+    QVERIFY(locked.held);
+    const SaveOutcome outcome = locked.outcome;
+    QCOMPARE(locked.shown.value(0),
+             QString("Record  is in use by another user. Cannot Lock. Retry?"));
     if (answer == kResultYes) {
         QCOMPARE(outcome, SaveOutcome::Saved);
         QCOMPARE(y.count("InpatientChargesDtl"), 17);

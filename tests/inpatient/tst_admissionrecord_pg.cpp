@@ -2,6 +2,7 @@
 #include "core/state/sharedstate.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "shell/schema/schema.h"
+#include "support/pgagencyyear.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
 
@@ -24,10 +25,7 @@ const QString kMain = "110000001";
 const QString kSub = "110000002S";
 const QString kCard = "1234567890123";
 
-QString value(const QString& sql) {
-    QSqlQuery q(DataConnection());
-    return q.exec(sql) && q.next() ? q.value(0).toString() : QString("<none>");
-}
+const auto value = &vxtest::pgValue;
 
 }  // namespace
 
@@ -45,21 +43,12 @@ private:
 };
 
 void AdmissionRecordPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
+    VXTEST_REQUIRE_PG_SERVER();
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
     InitMessages();
-    const PgTarget target = vxtest::pgYearTarget(kYear);
     QString error;
-    QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
-    OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
-    OpenPgConnection(kDataConnection, target);
-    QVERIFY(
-        runSql(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
-    QVERIFY(runSql(DataConnection(),
-                   "INSERT INTO UserPrivilege (UserName, Form64, Form16) VALUES ('CLERK', 3, 3)"));
+    QVERIFY2(vxtest::openPgAgencyYear(kYear, folder_.get(), &error), qPrintable(error));
+    QVERIFY(vxtest::addPgClerk("Form16"));
     QVERIFY(runSql(DataConnection(),
                    "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
                    "FullName) VALUES (?, ?, 'SUB', 'รพ.ลูกข่าย')",
@@ -68,15 +57,11 @@ void AdmissionRecordPgTest::initTestCase() {
         runSql(DataConnection(),
                "INSERT INTO ICD10 (ICD10Code, Description, IsLocked) VALUES ('T14', 'Injury', 0), "
                "('W01', 'Fall', 0)"));
-    state().CurrentUser = "CLERK";
     state().ThisSubHospitalCode = kMain;
 }
 
 void AdmissionRecordPgTest::cleanupTestCase() {
-    if (!QSqlDatabase::contains(kDataConnection)) return;
-    vxtest::dropPgYear(DataConnection(), kYear);
-    CloseConnection(kDataConnection);
-    CloseConnection(kSystemConnection);
+    vxtest::closePgAgencyYear(kYear);
 }
 
 void AdmissionRecordPgTest::admissionRoadOnTheServer() {

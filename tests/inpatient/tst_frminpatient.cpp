@@ -6,12 +6,15 @@
 #include "core/ui/windowhelpers.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "inpatient/admissions/frminpatient.h"
+#include "outpatient/headerpresets.h"
 #include "shell/windowregistration.h"
+#include "support/entrytyping.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,48 +28,14 @@ using namespace admissiontest;
 
 namespace {
 
-QLineEdit* box(QWidget* w, const QString& name) {
-    auto* b = w->findChild<QLineEdit*>(name);
-    if (!b) qWarning("no box %s", qPrintable(name));
-    return b;
-}
-
-QString text(QWidget* w, const QString& name) {
-    if (auto* l = w->findChild<QLabel*>(name)) return l->text();
-    if (auto* b = w->findChild<QLineEdit*>(name)) return b->text();
-    return QString("<none>");
-}
-
-// Types into a box and leaves it, as a clerk does with Tab.
-void type(FrmInpatient* w, const QString& name, const QString& typed) {
-    QLineEdit* b = box(w, name);
-    w->FocusField(-1);
-    b->setFocus();
-    b->selectAll();
-    // Thai is put in as a keyboard method would; the test keyboard types only Latin text.
-    const bool latin =
-        std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 128; });
-    if (latin && !typed.isEmpty())
-        QTest::keyClicks(b, typed);
-    else
-        b->insert(typed);
-    w->newButton()->setFocus();
-}
-
-void press(FrmInpatient* w, int index) {
-    ToolbarButton(w->toolbarMenu(), index)->trigger();
-}
+const auto box = &vxtest::findBox;
+const auto text = &vxtest::shownText;
+const auto type = &vxtest::typeAndLeave;
+const auto pickFirstRow = &vxtest::pickFirstRow;
+using admintest::press;
 
 FrmInpatient* open() {
     return admintest::openWindow<FrmInpatient>("FormInpatient");
-}
-
-void pickFirstRow(vxtest::PromptScript& script) {
-    script.dialog([](QDialog* list) {
-        auto* grid = list->findChild<QAbstractItemView*>("TableData");
-        grid->setCurrentIndex(grid->model()->index(0, 0));
-        list->findChild<QPushButton*>("BtnOk")->click();
-    });
 }
 
 // The admission of the network clerk's road, typed field by field on every page.
@@ -118,6 +87,8 @@ private slots:
     void saveRefusalsFocusTheirField();
     void admissionTypedAfterASaveIsAskedAbout();
     void gridCommandsAndPages();
+    void captionsAreShownWhole_data();
+    void captionsAreShownWhole();
 };
 
 void FrmInpatientTest::networkClerksRoad() {
@@ -205,43 +176,19 @@ void FrmInpatientTest::networkClerksRoad() {
 }
 
 void FrmInpatientTest::editionPresets_data() {
-    QTest::addColumn<QString>("edition");
-    QTest::addColumn<QString>("main");
-    QTest::addColumn<QString>("network");
-    QTest::addColumn<bool>("networkOpen");
-    QTest::addColumn<QString>("focus");
-    QTest::newRow("main") << kEditionMain << kMain << "" << true << "editNetworkHospitalCode";
-    QTest::newRow("network") << kEditionNetwork << kMain << kSub << false << "editCardNo";
-    QTest::newRow("agency") << kEditionAgency << ""
-                            << "" << false << "editBirthDate";
+    visittest::addHeaderPresetRows();
 }
 
 void FrmInpatientTest::editionPresets() {
     QFETCH(QString, edition);
-    QFETCH(QString, main);
-    QFETCH(QString, network);
-    QFETCH(bool, networkOpen);
-    QFETCH(QString, focus);
     AdmissionYear y(edition);
     FrmInpatient* w = open();
     QVERIFY(w);
-    QCOMPARE(box(w, "editMainHospitalCode")->text(), main);
-    QCOMPARE(box(w, "editNetworkHospitalCode")->text(), network);
-    QVERIFY(!box(w, "editMainHospitalCode")->isEnabled());
-    QCOMPARE(box(w, "editNetworkHospitalCode")->isEnabled(), networkOpen);
-    for (const char* key : {"editCardNo", "editHospitalNo", "editAdmitNo"})
-        QCOMPARE(box(w, key)->isEnabled(), edition != kEditionAgency);
-    QCOMPARE(ToolbarButton(w->toolbarMenu(), 3)->isVisible(), edition != kEditionAgency);
-    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    visittest::checkHeaderPresets(w, {"editHospitalNo", "editAdmitNo"});
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(w->tabs()->currentIndex(), 0);
     if (edition != kEditionMain) return;
-    // The main hospital types the network hospital of every admission.
-    type(w, "editNetworkHospitalCode", "110000002s");
-    QCOMPARE(text(w, "editNetworkHospitalName"), QString("รพ.ลูกข่าย"));
-    QCOMPARE(text(w, "editHospitalType"), QString("SUB"));
-    type(w, "editNetworkHospitalCode", "999");
-    QCOMPARE(box(w, "editNetworkHospitalCode")->text(), QString());
-    QCOMPARE(text(w, "editHospitalType"), QString());
+    visittest::checkNetworkHospitalTyped(w);
 }
 
 void FrmInpatientTest::agencyCorrectsAStoredAdmission() {
@@ -562,6 +509,37 @@ void FrmInpatientTest::gridCommandsAndPages() {
     // Clicking the fee page focuses the Social cell of row 1.
     emit w->tabs()->tabBarClicked(3);
     QCOMPARE(QApplication::focusWidget(), box(w, "editSocialPaid_0"));
+}
+
+void FrmInpatientTest::captionsAreShownWhole_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("Thai") << 1;
+    QTest::newRow("English") << 0;
+}
+
+// The captions of the transfer's hospital type, the diagnosis type, the
+// surgeon's code and the day rows' words fit their places.
+void FrmInpatientTest::captionsAreShownWhole() {
+    QFETCH(int, language);
+    AdmissionYear y;
+    state().LanguageFlag = language;
+    FrmInpatient* w = open();
+    state().LanguageFlag = 1;
+    QVERIFY(w);
+    for (const char* name : {"LabelTransferToHoapitalType", "LabelDiagnosisType",
+                             "LabelPhysicianCode", "LabelDays0_1", "LabelDays1_1"}) {
+        auto* label = w->findChild<QLabel*>(name);
+        QVERIFY2(label, name);
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics = label->fontMetrics();
+        if (label->wordWrap()) {
+            for (const QString& word : label->text().split(' ', Qt::SkipEmptyParts))
+                QVERIFY2(metrics.horizontalAdvance(word) <= room.width(), name);
+            QVERIFY2(label->heightForWidth(room.width()) <= room.height(), name);
+        } else {
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= room.width(), name);
+        }
+    }
 }
 
 QTEST_MAIN(FrmInpatientTest)

@@ -5,6 +5,7 @@
 #include "core/values/dateconversions.h"
 #include "outpatient/codecorrection/frmediterrorcode.h"
 #include "shell/windowregistration.h"
+#include "support/entrytyping.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 #include "tst_codecorrection_kit.h"
@@ -55,16 +56,8 @@ FrmEditErrorCode* open(const QString& key) {
     return admintest::openWindow<FrmEditErrorCode>(key);
 }
 
-QLineEdit* box(QWidget* w, const QString& name) {
-    auto* b = w->findChild<QLineEdit*>(name);
-    if (!b) qWarning("no box %s", qPrintable(name));
-    return b;
-}
-
-QString label(QWidget* w, const QString& name) {
-    auto* l = w->findChild<QLabel*>(name);
-    return l ? l->text() : QString("<none>");
-}
+const auto box = &vxtest::findBox;
+const auto label = &vxtest::shownText;
 
 // Types into a box and leaves it, as a clerk does.
 void type(RecordWindow* w, const QString& name, const QString& text) {

@@ -3,8 +3,10 @@
 #include "core/grids/rowgrid.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/windowhelpers.h"
+#include "headerpresets.h"
 #include "outpatient/visits/frmoutpatient2.h"
 #include "shell/windowregistration.h"
+#include "support/entrytyping.h"
 #include "support/promptscript.h"
 #include "visityear.h"
 
@@ -23,35 +25,11 @@ using namespace visittest;
 
 namespace {
 
-QLineEdit* box(QWidget* w, const QString& name) {
-    auto* b = w->findChild<QLineEdit*>(name);
-    if (!b) qWarning("no box %s", qPrintable(name));
-    return b;
-}
-
-QString label(QWidget* w, const QString& name) {
-    auto* l = w->findChild<QLabel*>(name);
-    return l ? l->text() : QString("<none>");
-}
-
-// Types into a box and leaves it, as a clerk does with Tab.
-void type(FrmOutpatient2* w, const QString& name, const QString& text) {
-    QLineEdit* b = box(w, name);
-    b->setFocus();
-    b->selectAll();
-    // Thai is put in as a keyboard method would; the test keyboard types only Latin text.
-    const bool latin =
-        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; });
-    if (latin && !text.isEmpty())
-        QTest::keyClicks(b, text);
-    else
-        b->insert(text);
-    w->newButton()->setFocus();
-}
-
-void press(FrmOutpatient2* w, int index) {
-    ToolbarButton(w->toolbarMenu(), index)->trigger();
-}
+const auto box = &vxtest::findBox;
+const auto label = &vxtest::shownText;
+const auto type = &vxtest::typeAndLeave;
+const auto pickFirstRow = &vxtest::pickFirstRow;
+using admintest::press;
 
 FrmOutpatient2* open(const QString& key = "FormOutpatient2") {
     return admintest::openWindow<FrmOutpatient2>(key);
@@ -77,14 +55,6 @@ void typeVisit(FrmOutpatient2* w, const QString& hour = "10", const QString& min
     type(w, "editSocialPaid_0", "1,234.567");
     type(w, "editPatientPaid_2", "20");
     type(w, "editOtherPaid_17", "1");
-}
-
-void pickFirstRow(vxtest::PromptScript& script) {
-    script.dialog([](QDialog* list) {
-        auto* grid = list->findChild<QAbstractItemView*>("TableData");
-        grid->setCurrentIndex(grid->model()->index(0, 0));
-        list->findChild<QPushButton*>("BtnOk")->click();
-    });
 }
 
 }  // namespace
@@ -178,41 +148,17 @@ void FrmOutpatient2Test::networkClerksRoad() {
 }
 
 void FrmOutpatient2Test::editionPresets_data() {
-    QTest::addColumn<QString>("edition");
-    QTest::addColumn<QString>("main");
-    QTest::addColumn<QString>("network");
-    QTest::addColumn<bool>("networkOpen");
-    QTest::addColumn<QString>("focus");
-    QTest::newRow("main") << kEditionMain << kMain << "" << true << "editNetworkHospitalCode";
-    QTest::newRow("network") << kEditionNetwork << kMain << kSub << false << "editCardNo";
-    QTest::newRow("agency") << kEditionAgency << ""
-                            << "" << false << "editBirthDate";
+    addHeaderPresetRows();
 }
 
 void FrmOutpatient2Test::editionPresets() {
     QFETCH(QString, edition);
-    QFETCH(QString, main);
-    QFETCH(QString, network);
-    QFETCH(bool, networkOpen);
-    QFETCH(QString, focus);
     VisitYear y(edition);
     FrmOutpatient2* w = open();
     QVERIFY(w);
-    QCOMPARE(box(w, "editMainHospitalCode")->text(), main);
-    QCOMPARE(box(w, "editNetworkHospitalCode")->text(), network);
-    QVERIFY(!box(w, "editMainHospitalCode")->isEnabled());
-    QCOMPARE(box(w, "editNetworkHospitalCode")->isEnabled(), networkOpen);
-    QCOMPARE(box(w, "editCardNo")->isEnabled(), edition != kEditionAgency);
-    QCOMPARE(ToolbarButton(w->toolbarMenu(), 3)->isVisible(), edition != kEditionAgency);
-    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    if (edition != kEditionMain) return;
-    // The main hospital types the network hospital of every visit.
-    type(w, "editNetworkHospitalCode", "110000002s");
-    QCOMPARE(label(w, "editNetworkHospitalName"), QString("รพ.ลูกข่าย"));
-    QCOMPARE(label(w, "editHospitalType"), QString("SUB"));
-    type(w, "editNetworkHospitalCode", "999");
-    QCOMPARE(box(w, "editNetworkHospitalCode")->text(), QString());
-    QCOMPARE(label(w, "editHospitalType"), QString());
+    checkHeaderPresets(w, {});
+    if (QTest::currentTestFailed() || edition != kEditionMain) return;
+    checkNetworkHospitalTyped(w);
 }
 
 void FrmOutpatient2Test::agencyCorrectsAStoredVisit() {

@@ -3,6 +3,7 @@
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
 #include "support/promptscript.h"
+#include "support/savescripts.h"
 #include "visityear.h"
 
 #include <QSqlQuery>
@@ -39,11 +40,7 @@ VisitRecord sampleVisit(const QDateTime& at = QDateTime(QDate(2024, 3, 14), QTim
 }
 
 QStringList column(const VisitYear&, const QString& sql) {
-    QSqlQuery q(VisitYear::check());
-    q.exec(sql);
-    QStringList values;
-    while (q.next()) values << q.value(0).toString();
-    return values;
+    return vxtest::columnValues(VisitYear::check(), sql);
 }
 
 }  // namespace
@@ -134,21 +131,12 @@ void VisitRecordTest::resavingReplacesTheDetailsAndKeepsTheFirstDate() {
 void VisitRecordTest::privilegeIsAskedBeforeTheWriteLock() {
     VisitYear y;
     y.setVisitLevels(2, 3);
-    bool otherCouldWrite = false;
-    int asked = 0;
-    Prompt::setHandler([&](const PromptRequest& request) {
-        ++asked;
-        if (request.boxKind == BoxLogin) {
-            QSqlQuery q(VisitYear::check());
-            otherCouldWrite = q.exec("UPDATE Doctor SET DoctorName = DoctorName");
-        }
-        return PromptAnswer{kResultCancel, {}, {}, {}};
-    });
     VisitRecord r = sampleVisit();
-    QCOMPARE(SaveVisit(r), SaveOutcome::Refused);
-    Prompt::setHandler({});
-    QCOMPARE(asked, 1);
-    QVERIFY(otherCouldWrite);
+    const auto login =
+        vxtest::saveCancellingLogin(VisitYear::check(), [&] { return SaveVisit(r); });
+    QCOMPARE(login.outcome, SaveOutcome::Refused);
+    QCOMPARE(login.asked, 1);
+    QVERIFY(login.otherCouldWrite);
     QVERIFY(!InWriteTransaction(DataConnection()));
     QCOMPARE(y.count("OutpatientHdr2"), 0);
     QCOMPARE(y.count("GenerateTransaction"), 0);
@@ -163,20 +151,13 @@ void VisitRecordTest::lockedDatabaseIsRetriedOnYesOnly_data() {
 void VisitRecordTest::lockedDatabaseIsRetriedOnYesOnly() {
     QFETCH(QString, answer);
     VisitYear y;
-    QSqlQuery hold(VisitYear::check());
-    QVERIFY(hold.exec("BEGIN IMMEDIATE"));
-    QStringList shown;
-    Prompt::setHandler([&](const PromptRequest& request) {
-        shown << request.englishText;
-        QSqlQuery q(VisitYear::check());
-        q.exec(answer == kResultYes ? "COMMIT" : "SELECT 1");
-        return PromptAnswer{answer, {}, {}, {}};
-    });
     VisitRecord r = sampleVisit();
-    const SaveOutcome outcome = SaveVisit(r);
-    Prompt::setHandler({});
-    QSqlQuery(VisitYear::check()).exec("ROLLBACK");
-    QCOMPARE(shown.value(0), QString("Record  is in use by another user. Cannot Lock. Retry?"));
+    const auto locked =
+        vxtest::saveWhileLocked(VisitYear::check(), answer, [&] { return SaveVisit(r); });
+    QVERIFY(locked.held);
+    const SaveOutcome outcome = locked.outcome;
+    QCOMPARE(locked.shown.value(0),
+             QString("Record  is in use by another user. Cannot Lock. Retry?"));
     if (answer == kResultYes) {
         QCOMPARE(outcome, SaveOutcome::Saved);
         QCOMPARE(y.count("OutpatientHdr2"), 1);

@@ -20,7 +20,8 @@ constexpr int kCellHeightTwips = 315;
 constexpr int kIndexWidthTwips = 420;
 constexpr int kCaptionLeftTwips = 405;
 constexpr int kCaptionWidthTwips = 5220;
-constexpr int kFirstPayerLeftTwips = 5610;
+// The payers' columns start just inside the end of the captions' column.
+constexpr int kPayerOverlapTwips = 15;
 constexpr int kPayerStepTwips = 1185;
 constexpr int kPayerWidthTwips = 1200;
 constexpr int kDaysLeftTwips = 3000;
@@ -67,17 +68,17 @@ FeeGrid::FeeGrid(RecordWindow* host, const FeeGridOptions& options, QWidget* par
 
 void FeeGrid::build() {
     const int columns = columnCount();
-    const int right = kFirstPayerLeftTwips + columns * kPayerStepTwips;
+    const int right = firstPayerLeft() + columns * kPayerStepTwips;
 
     auto* hash = makeLabel(this, QStringLiteral("LabelFeeIndex"),
                            TwipsRect(0, 0, kIndexWidthTwips, kHeadHeightTwips), false);
     hash->setText(QStringLiteral("#"));
     makeLabel(this, QStringLiteral("LabelMedicalServiceFee"),
-              TwipsRect(kCaptionLeftTwips, 0, kCaptionWidthTwips, kHeadHeightTwips), false)
+              TwipsRect(kCaptionLeftTwips, 0, options_.captionWidthTwips, kHeadHeightTwips), false)
         ->setText(QStringLiteral("Medical Service Fee"));
     for (int c = 0; c < columns; ++c)
         heads_.append(makeLabel(this, options_.payers.at(c).headName,
-                                TwipsRect(kFirstPayerLeftTwips + c * kPayerStepTwips, 0,
+                                TwipsRect(firstPayerLeft() + c * kPayerStepTwips, 0,
                                           kPayerWidthTwips, kHeadHeightTwips),
                                 false));
 
@@ -98,9 +99,10 @@ void FeeGrid::build() {
         indexLabels_.last()->setText(QStringLiteral("%1.").arg(r + 1));
         captions_.append(makeLabel(
             frameScroll_, QStringLiteral("editMedicalServiceFee_%1").arg(r),
-            TwipsRect(kCaptionLeftTwips, top, kCaptionWidthTwips, kCellHeightTwips), false));
+            TwipsRect(kCaptionLeftTwips, top, options_.captionWidthTwips, kCellHeightTwips),
+            false));
         for (int c = 0; c < columns; ++c) {
-            const QRect place = TwipsRect(kFirstPayerLeftTwips + c * kPayerStepTwips, top,
+            const QRect place = TwipsRect(firstPayerLeft() + c * kPayerStepTwips, top,
                                           kPayerWidthTwips, kCellHeightTwips);
             if (!hasCell(r, c)) {
                 auto* shade = makeLabel(
@@ -118,6 +120,7 @@ void FeeGrid::build() {
             cells_[c].append(box);
         }
     }
+    const int rateLeft = kRateLeftTwips + (options_.captionWidthTwips - kCaptionWidthTwips) / 2;
     for (const FeeDayRow& dayRow : options_.dayRows) {
         const int top = dayRow.row * kPitchTwips;
         days_.append(
@@ -125,7 +128,7 @@ void FeeGrid::build() {
                           TwipsRect(kDaysLeftTwips, top, kDaysWidthTwips, kCellHeightTwips)));
         QLineEdit* rate =
             makeAmountBox(frameScroll_, dayRow.rateName,
-                          TwipsRect(kRateLeftTwips, top, kRateWidthTwips, kCellHeightTwips));
+                          TwipsRect(rateLeft, top, kRateWidthTwips, kCellHeightTwips));
         rate->setReadOnly(true);
         rate->setEnabled(false);
         rates_.append(rate);
@@ -141,20 +144,21 @@ void FeeGrid::build() {
 
     const int totalsTop = kHeadHeightTwips + viewHeight + 60;
     makeLabel(this, QStringLiteral("LabelTotal"),
-              TwipsRect(kCaptionLeftTwips, totalsTop, kCaptionWidthTwips, kCellHeightTwips), false)
+              TwipsRect(kCaptionLeftTwips, totalsTop, options_.captionWidthTwips, kCellHeightTwips),
+              false)
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int c = 0; c < columns; ++c)
         totals_.append(makeLabel(this, options_.payers.at(c).totalName,
-                                 TwipsRect(kFirstPayerLeftTwips + c * kPayerStepTwips, totalsTop,
+                                 TwipsRect(firstPayerLeft() + c * kPayerStepTwips, totalsTop,
                                            kPayerWidthTwips, kCellHeightTwips),
                                  true));
     const int netTop = totalsTop + kPitchTwips + 60;
     makeLabel(this, QStringLiteral("LabelNet"),
-              TwipsRect(kCaptionLeftTwips, netTop, kCaptionWidthTwips, kCellHeightTwips), false)
+              TwipsRect(kCaptionLeftTwips, netTop, options_.captionWidthTwips, kCellHeightTwips),
+              false)
         ->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     net_ = makeLabel(this, QStringLiteral("editNet"),
-                     TwipsRect(kFirstPayerLeftTwips, netTop, kPayerWidthTwips, kCellHeightTwips),
-                     true);
+                     TwipsRect(firstPayerLeft(), netTop, kPayerWidthTwips, kCellHeightTwips), true);
     resize(TwipsToPixels(right + 60 + kBarWidthTwips),
            TwipsToPixels(netTop + kCellHeightTwips + 60));
 }
@@ -195,6 +199,10 @@ void FeeGrid::takeFieldIds() {
 
 int FeeGrid::payerFieldId(int column) const {
     return column >= 0 && column < payerIds_.size() ? payerIds_.at(column) : -1;
+}
+
+int FeeGrid::firstPayerLeft() const {
+    return kCaptionLeftTwips + options_.captionWidthTwips - kPayerOverlapTwips;
 }
 
 int FeeGrid::daysFieldId(int dayRow) const {

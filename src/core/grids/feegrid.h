@@ -38,6 +38,10 @@ struct FeeGridOptions {
     // shaded and empty there); -1 when the last row is like the others.
     int lastRowOnlyColumn = -1;
     QList<FeeDayRow> dayRows;
+    // Width of the fee captions' column (twips); the payers' columns follow it.
+    // A wider column moves the day rows' amount-per-day boxes right by half the
+    // extra width, leaving room for the words between the boxes.
+    int captionWidthTwips = 5220;
     // The total whose size is warned about: a column index, or -1 for the grand total.
     int watchedTotal = -1;
     QString watchedPrefix;  // text before the amount of the warning
@@ -118,6 +122,7 @@ protected:
 
 private:
     void build();
+    int firstPayerLeft() const;
     int lastRowOf(int column) const;
     bool enterCell(int row, int column);
     void leaveCell(int row, int column);

@@ -2,15 +2,14 @@
 
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
-#include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/data/sqlexec.h"
-#include "core/dispatch/privileges.h"
 #include "core/forms/recordsave.h"
+#include "core/records/columnvalues.h"
 #include "core/records/numberedsave.h"
+#include "core/records/transactionrows.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
-#include "core/values/amounts.h"
 #include "core/values/datereading.h"
 
 #include <QSqlQuery>
@@ -18,36 +17,6 @@
 namespace vx::admissions {
 
 namespace {
-
-const QString kKeyCondition = QStringLiteral(
-    " WHERE TransactionNumber = ? AND MainHospitalCode = ? AND SubHospitalCode = ? "
-    "AND IDCardNumber = ?");
-
-QVariantList keyValues(const AdmissionKey& key) {
-    return {key.number, key.mainHospitalCode, key.subHospitalCode, key.idCardNumber};
-}
-
-QVariant dateValue(const QDate& date) {
-    return date.isValid() ? QVariant(date) : QVariant();
-}
-
-QVariant textValue(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QVariant amountValue(qint64 satang) {
-    return SatangToAmount(satang);
-}
-
-qint64 satangOf(const QVariant& value) {
-    return value.isNull() ? 0 : AmountSatang(value);
-}
-
-QDate dateOf(const QVariant& value) {
-    if (value.isNull()) return {};
-    const auto read = ReadDate(value);
-    return read ? read->date() : QDate();
-}
 
 void writeHeader(Recordset& header, const AdmissionRecord& r, bool isNew) {
     const auto set = [&header](const char* column, const QVariant& value) {
@@ -62,22 +31,22 @@ void writeHeader(Recordset& header, const AdmissionRecord& r, bool isNew) {
     if (!r.sex.isEmpty()) set("Sex", r.sex);
     set("Status", QStringLiteral("0"));
     set("Name", r.name);
-    set("CardStartDate", dateValue(r.cardStartDate));
-    set("CardExpiryDate", dateValue(r.cardExpiryDate));
-    set("BirthDate", dateValue(r.birthDate));
+    set("CardStartDate", DateOrNull(r.cardStartDate));
+    set("CardExpiryDate", DateOrNull(r.cardExpiryDate));
+    set("BirthDate", DateOrNull(r.birthDate));
     set("AN", r.an);
-    set("AdmitDate", dateValue(r.admitDate));
-    set("OutDate", dateValue(r.outDate));
+    set("AdmitDate", DateOrNull(r.admitDate));
+    set("OutDate", DateOrNull(r.outDate));
     set("NumberOfDays", r.numberOfDays);
     set("DoctorPatientCode", r.doctorCode);
     set("WardCode", r.wardCode);
     set("DistributionStatusCode", r.statusCode);
     set("DistributionTypeCode", r.typeCode);
-    set("TotalSocialPaid", amountValue(r.totalSocial));
-    set("TotalPatientPaid", amountValue(r.totalPatient));
-    set("TotalInsurancePaid", amountValue(r.totalInsurance));
-    set("TotalOthersPaid", amountValue(r.totalOthers));
-    set("GrandTotal", amountValue(r.grandTotal));
+    set("TotalSocialPaid", AmountValue(r.totalSocial));
+    set("TotalPatientPaid", AmountValue(r.totalPatient));
+    set("TotalInsurancePaid", AmountValue(r.totalInsurance));
+    set("TotalOthersPaid", AmountValue(r.totalOthers));
+    set("GrandTotal", AmountValue(r.grandTotal));
     set("Deleted", 0);
     set("TRANSF_NO", r.transferTo);
     set("UserRecord", state().CurrentUser);
@@ -93,10 +62,11 @@ QString feeCode(const AdmissionRecord& r, int row) {
 // Every detail row of the admission is replaced.
 void writeDetails(const AdmissionRecord& r) {
     const QSqlDatabase db = DataConnection();
-    const QVariantList key = keyValues(r.key);
-    for (const char* table :
-         {"InpatientDiagnosisDtl", "InpatientSurgeryDtl", "InpatientChargesDtl"})
-        ExecuteSql(db, QStringLiteral("DELETE FROM ") + QLatin1String(table) + kKeyCondition, key);
+    const QVariantList key = TransactionKeyValues(r.key);
+    DeleteTransactionDetails(
+        {QStringLiteral("InpatientDiagnosisDtl"), QStringLiteral("InpatientSurgeryDtl"),
+         QStringLiteral("InpatientChargesDtl")},
+        r.key);
 
     PreparedStatement insert;
     if (!r.mainDiagnosis.isEmpty()) {
@@ -105,7 +75,7 @@ void writeDetails(const AdmissionRecord& r) {
                                   "MainHospitalCode, SubHospitalCode, IDCardNumber, "
                                   "DiagnosisNumber, DiagnosisCode, CauseCode) "
                                   "VALUES (?, ?, ?, ?, 0, ?, ?)"),
-                   key + QVariantList{r.mainDiagnosis, textValue(r.causeCode)});
+                   key + QVariantList{r.mainDiagnosis, TextOrNull(r.causeCode)});
         const QString otherSql = QStringLiteral(
             "INSERT INTO InpatientDiagnosisDtl (TransactionNumber, MainHospitalCode, "
             "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode, DiagnosisTypeCode) "
@@ -113,7 +83,7 @@ void writeDetails(const AdmissionRecord& r) {
         for (int i = 0; i < r.diagnoses.size(); ++i) {
             const AdmissionDiagnosis& d = r.diagnoses.at(i);
             if (d.code.isEmpty()) continue;
-            insert.run(db, otherSql, key + QVariantList{i + 1, d.code, textValue(d.typeCode)});
+            insert.run(db, otherSql, key + QVariantList{i + 1, d.code, TextOrNull(d.typeCode)});
         }
     }
     const QString surgerySql = QStringLiteral(
@@ -124,7 +94,7 @@ void writeDetails(const AdmissionRecord& r) {
         const AdmissionSurgery& s = r.surgeries.at(i);
         if (s.code.isEmpty()) continue;
         insert.run(db, surgerySql,
-                   key + QVariantList{i, s.code, dateValue(s.date), textValue(s.physicianCode)});
+                   key + QVariantList{i, s.code, DateOrNull(s.date), TextOrNull(s.physicianCode)});
     }
     const QString chargeSql = QStringLiteral(
         "INSERT INTO InpatientChargesDtl (TransactionNumber, MainHospitalCode, SubHospitalCode, "
@@ -139,17 +109,17 @@ void writeDetails(const AdmissionRecord& r) {
         "IDCardNumber, MedicalServiceFeeCode, PatientPaid) VALUES (?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kFeeRows; ++i) {
         const AdmissionCharge c = r.charges.value(i);
-        const QVariantList amounts{feeCode(r, i), amountValue(c.social), amountValue(c.patient),
-                                   amountValue(c.insurance), amountValue(c.others)};
+        const QVariantList amounts{feeCode(r, i), AmountValue(c.social), AmountValue(c.patient),
+                                   AmountValue(c.insurance), AmountValue(c.others)};
         if (i == kPatientOnlyRow)
             insert.run(db, patientOnlySql,
-                       key + QVariantList{feeCode(r, i), amountValue(c.patient)});
+                       key + QVariantList{feeCode(r, i), AmountValue(c.patient)});
         else if (i == kIcuRow)
             insert.run(db, dayChargeSql,
-                       key + amounts + QVariantList{r.icuDays, amountValue(r.icuRate)});
+                       key + amounts + QVariantList{r.icuDays, AmountValue(r.icuRate)});
         else if (i == kRoomRow)
             insert.run(db, dayChargeSql,
-                       key + amounts + QVariantList{r.roomDays, amountValue(r.roomRate)});
+                       key + amounts + QVariantList{r.roomDays, AmountValue(r.roomRate)});
         else
             insert.run(db, chargeSql, key + amounts);
     }
@@ -167,23 +137,13 @@ QString notEditing(const AdmissionKey& editing, QVariantList& values) {
 }  // namespace
 
 SaveOutcome SaveAdmission(AdmissionRecord& record) {
-    AdmissionRecord written = record;
-    NumberedSave save;
-    save.headerTable = QStringLiteral("InpatientHdr");
-    save.keyCondition = kKeyCondition;
-    save.keyValues = keyValues(record.key);
-    save.numberingTable = kNumberingTable;
-    save.writeHeader = [&](Recordset& header, bool isNew, qint32 number) {
-        written.key.number = number;
-        writeHeader(header, written, isNew);
-    };
-    save.writeDetails = [&] { writeDetails(written); };
-    return RunNumberedSave(save, record.key.number);
+    return SaveTransaction<AdmissionRecord>(
+        record, {QStringLiteral("InpatientHdr"), kNumberingTable, writeHeader, writeDetails});
 }
 
 bool LoadAdmission(const AdmissionKey& key, AdmissionRecord& r) {
     const QSqlDatabase db = DataConnection();
-    const QVariantList values = keyValues(key);
+    const QVariantList values = TransactionKeyValues(key);
     r.key = key;
     QSqlQuery header = ExecuteSql(
         db,
@@ -216,12 +176,12 @@ bool LoadAdmission(const AdmissionKey& key, AdmissionRecord& r) {
         r.hn = text(7);
         r.name = text(8);
         r.sex = text(9).trimmed();
-        r.cardStartDate = dateOf(header.value(10));
-        r.cardExpiryDate = dateOf(header.value(11));
-        r.birthDate = dateOf(header.value(12));
+        r.cardStartDate = DateOrNone(header.value(10));
+        r.cardExpiryDate = DateOrNone(header.value(11));
+        r.birthDate = DateOrNone(header.value(12));
         r.an = text(13);
-        r.admitDate = dateOf(header.value(14));
-        r.outDate = dateOf(header.value(15));
+        r.admitDate = DateOrNone(header.value(14));
+        r.outDate = DateOrNone(header.value(15));
         r.numberOfDays = header.value(16).toInt();
         r.doctorCode = text(17);
         r.doctorName = text(18);
@@ -231,11 +191,11 @@ bool LoadAdmission(const AdmissionKey& key, AdmissionRecord& r) {
         r.statusName = text(22);
         r.typeCode = text(23);
         r.typeName = text(24);
-        r.totalSocial = satangOf(header.value(25));
-        r.totalPatient = satangOf(header.value(26));
-        r.totalInsurance = satangOf(header.value(27));
-        r.totalOthers = satangOf(header.value(28));
-        r.grandTotal = satangOf(header.value(29));
+        r.totalSocial = SatangOrZero(header.value(25));
+        r.totalPatient = SatangOrZero(header.value(26));
+        r.totalInsurance = SatangOrZero(header.value(27));
+        r.totalOthers = SatangOrZero(header.value(28));
+        r.grandTotal = SatangOrZero(header.value(29));
         r.transferTo = text(30);
         r.deleted = header.value(31).toInt() != 0;
     }
@@ -283,7 +243,7 @@ bool LoadAdmission(const AdmissionKey& key, AdmissionRecord& r) {
         values);
     while (surgeries.next())
         r.surgeries.append({surgeries.value(0).toString(), surgeries.value(1).toString(),
-                            dateOf(surgeries.value(2)), surgeries.value(3).toString(),
+                            DateOrNone(surgeries.value(2)), surgeries.value(3).toString(),
                             surgeries.value(4).toString()});
     r.hasSurgeryRows = !r.surgeries.isEmpty();
 
@@ -293,46 +253,32 @@ bool LoadAdmission(const AdmissionKey& key, AdmissionRecord& r) {
         db,
         QStringLiteral("SELECT MedicalServiceFeeCode, SocialPaid, PatientPaid, InsurancePaid, "
                        "OthersPaid, NumberOfDays, BahtPerDay FROM InpatientChargesDtl") +
-            kKeyCondition,
+            kTransactionKeyCondition,
         values);
     while (charges.next()) {
         r.hasChargeRows = true;
-        bool ok = false;
-        const int code = charges.value(0).toString().trimmed().toInt(&ok);
+        const int row = FeeRowOfCode(charges.value(0), kFeeRows);
         // A code without a fee row has nowhere to be shown.
-        if (!ok || code < 1 || code > kFeeRows) continue;
-        const int row = code - 1;
+        if (row < 0) continue;
         if (row == kPatientOnlyRow) {
-            r.charges[row].patient = satangOf(charges.value(2));
+            r.charges[row].patient = SatangOrZero(charges.value(2));
             continue;
         }
-        r.charges[row] = {satangOf(charges.value(1)), satangOf(charges.value(2)),
-                          satangOf(charges.value(3)), satangOf(charges.value(4))};
+        r.charges[row] = {SatangOrZero(charges.value(1)), SatangOrZero(charges.value(2)),
+                          SatangOrZero(charges.value(3)), SatangOrZero(charges.value(4))};
         if (row == kIcuRow) {
             r.icuDays = charges.value(5).toInt();
-            r.icuRate = satangOf(charges.value(6));
+            r.icuRate = SatangOrZero(charges.value(6));
         } else if (row == kRoomRow) {
             r.roomDays = charges.value(5).toInt();
-            r.roomRate = satangOf(charges.value(6));
+            r.roomRate = SatangOrZero(charges.value(6));
         }
     }
     return found;
 }
 
 bool DeleteAdmission(const AdmissionKey& key, const QString& privilegeKey) {
-    bool allowed = false;
-    if (!RunWriteStep([&] { allowed = CheckPrivilege(privilegeKey, LevelAddDelete); }))
-        return false;
-    if (!allowed) return false;
-    if (key.number == 0) return true;
-    const QSqlDatabase db = DataConnection();
-    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return false;
-    if (!RunWriteStep([&] {
-            ExecuteSql(db, QStringLiteral("UPDATE InpatientHdr SET Deleted = 1") + kKeyCondition,
-                       keyValues(key));
-        }))
-        return false;
-    return RunWriteStep([&] { CommitWriteTransaction(db); });
+    return MarkTransactionDeleted(QStringLiteral("InpatientHdr"), key, privilegeKey);
 }
 
 QString AdmissionListSql() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/numberedsave.h"
+#include "core/records/transactionkey.h"
 
 #include <QDate>
 #include <QList>
@@ -23,12 +24,7 @@ inline constexpr int kRoomRow = 14;
 inline constexpr int kPatientOnlyRow = 16;
 
 // The header's key; number 0 for an admission never saved.
-struct AdmissionKey {
-    qint32 number = 0;
-    QString mainHospitalCode;
-    QString subHospitalCode;
-    QString idCardNumber;
-};
+using AdmissionKey = TransactionKey;
 
 // A secondary diagnosis: stored with its place + 1 as its number (the main
 // diagnosis is number 0), so a blank row leaves a gap.

@@ -4,7 +4,9 @@
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "core/forms/codepicklists.h"
 #include "core/forms/controls.h"
+#include "core/forms/entrygrids.h"
 #include "core/forms/entryhelpers.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/feegrid.h"
@@ -52,33 +54,14 @@ const QString kOptionalColour = QStringLiteral("color: black;");
 // surgeries (code, description, date, surgeon, surgeon name).
 enum { ColCode = 0, ColDescription = 1, ColType = 2, ColSurgeryDate = 2, ColSurgeon = 3 };
 
-struct Caption {
-    const char* name;
-    QString english;
-    QString thai;
-};
-
-const QList<Caption>& captionTable() {
-    static const QList<Caption> table{
-        {"LabelTrNo", QStringLiteral("Transaction No. :"), QStringLiteral("ลำดับที่ :")},
-        {"LabelMainHospitalCode", QStringLiteral("Main Hospital Code :"),
-         QStringLiteral("โรงพยาบาลหลัก :")},
-        {"LabelNetworkHospitalCode", QStringLiteral("Network Hospital Code :"),
-         QStringLiteral("โรงพยาบาลที่ให้บริการ :")},
-        {"LabelHospitalType", QStringLiteral("Hospital Type :"),
-         QStringLiteral("ประเภทโรงพยาบาล :")},
-        {"LabelCardNo", QStringLiteral("Identity Card No. :"),
-         QStringLiteral("หมายเลขบัตรประชาชน :")},
-        {"LabelHospitalNumber", QStringLiteral("Hospital No. (HN) :"),
-         QStringLiteral("เลขที่โรงพยาบาล (HN) :")},
+const QList<BilingualCaption>& captionTable() {
+    static const QList<BilingualCaption> table{
         {"LabelInpatientName", QStringLiteral("Inpatient Name :"), QStringLiteral("ชื่อ-สกุล ผู้ป่วย :")},
         {"LabelCardInspireDate", QStringLiteral("Card Inspire Date :"),
          QStringLiteral("วันที่ออกบัตร :")},
         {"LabelCardExpireDate", QStringLiteral("Card Expire Date :"),
          QStringLiteral("วันที่บัตรหมดอายุ :")},
-        {"LabelBirthDate", QStringLiteral("Birth Date :"), QStringLiteral("วันเดือนปีเกิด :")},
         {"LabelAdmitNo", QStringLiteral("Admit No. (AN) :"), QStringLiteral("เลขที่ผู้ป่วยใน (AN) :")},
-        {"LabelAdmitDate", QStringLiteral("Admit Date :"), QStringLiteral("วันที่เข้ารับการรักษา :")},
         {"LabelOutDate", QStringLiteral("Out Date :"), QStringLiteral("วันที่ออกจากโรงพยาบาล :")},
         {"LabelNumberOfDays", QStringLiteral("Number of Days :"), QStringLiteral("รวมจำนวนวัน :")},
         {"LabelPhysicianPatientCode", QStringLiteral("Physician Code :"),
@@ -88,26 +71,12 @@ const QList<Caption>& captionTable() {
          QStringLiteral("สถานภาพการจำหน่าย :")},
         {"LabelDistributionType", QStringLiteral("Distribution Type :"),
          QStringLiteral("ชนิดการจำหน่าย :")},
-        {"LabelTransferToHospitalCode", QStringLiteral("Transfer to Hospital :"),
-         QStringLiteral("โรงพยาบาลที่ส่งไป :")},
-        {"LabelTransferToHoapitalType", QStringLiteral("Hospital Type"),
-         QStringLiteral("ประเภทโรงพยาบาล :")},
         {"LabelDiagnosis", QStringLiteral("Main Diagnosis Code"), QStringLiteral("โรคหลัก :")},
         {"LabelExtCause", QStringLiteral("Ext. Cause :"), QStringLiteral("Ext. Cause :")},
         {"LabelSubDiagnosis", QStringLiteral("Sub Diagnosis"), QStringLiteral("การวินิจฉัยโรครอง :")},
-        {"LabelDiagnosisCode", QStringLiteral("Diagnosis Code"), QStringLiteral("รหัสของโรค")},
-        {"LabelDescription", QStringLiteral("Diagnosis Description"),
-         QStringLiteral("รายละเอียดของโรค")},
         {"LabelDiagnosisType", QStringLiteral("Diagnosis Type"), QStringLiteral("ประเภทของโรค")},
         {"LabelTypeDescription", QStringLiteral("Diagnosis Type Description"),
          QStringLiteral("รายละเอียดประเภทของโรค")},
-        {"LabelSurgeryCode", QStringLiteral("Surgery Code"), QStringLiteral("การผ่าตัด")},
-        {"LabelSergeryDescription", QStringLiteral("Surgery Description"),
-         QStringLiteral("รายละเอียดการผ่าตัด")},
-        {"LabelSurgeryDate", QStringLiteral("Surgery Date"), QStringLiteral("วันที่ผ่าตัด")},
-        {"LabelPhysicianCode", QStringLiteral("Physician Code"),
-         QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
-        {"LabelPhysicianName", QStringLiteral("Physician Name"), QStringLiteral("ชื่อแพทย์")},
         {"LabelMedicalServiceFee", QStringLiteral("Medical Service Fee"),
          QStringLiteral("รายการค่าบริการทางการแพทย์")},
         {"LabelSocialPaid", QStringLiteral("Social Paid"), QStringLiteral("ประกันสังคม")},
@@ -118,10 +87,6 @@ const QList<Caption>& captionTable() {
         {"LabelNet", QStringLiteral("Net :"), QStringLiteral("รวมค่าใช้จ่ายทั้งหมด :")},
     };
     return table;
-}
-
-QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
-    return ExecuteSql(DataConnection(), sql, values);
 }
 
 QDate dateIn(const QLineEdit* box) {
@@ -152,28 +117,6 @@ FrmInpatient::FrmInpatient(QWidget* parent) : RecordWindow(parent) {
     loadWindow();
 }
 
-QLineEdit* FrmInpatient::addBox(QWidget* parent, const QString& name, const QRect& place) {
-    QLineEdit* box = MakeTextBox(parent, name);
-    box->setGeometry(place);
-    return box;
-}
-
-QLabel* FrmInpatient::addValue(QWidget* parent, const QString& name, const QRect& place) {
-    return MakeValuePanel(parent, name, place);
-}
-
-QLabel* FrmInpatient::addCaption(QWidget* parent, const QString& name, const QRect& place) {
-    QLabel* label = MakeLabel(parent, name, place);
-    captioned_.insert(name, label);
-    return label;
-}
-
-QToolButton* FrmInpatient::addPickButton(QWidget* parent, const QString& name, const QRect& place) {
-    QToolButton* button = MakePickButton(parent, name, place);
-    button->setText(QStringLiteral("..."));
-    return button;
-}
-
 QWidget* FrmInpatient::addSentinel(QWidget* parent, const QString& name, int last, int first) {
     auto* sentinel = new Sentinel(parent);
     sentinel->setObjectName(name);
@@ -186,43 +129,15 @@ QWidget* FrmInpatient::addSentinel(QWidget* parent, const QString& name, int las
 
 void FrmInpatient::buildHeader() {
     const int top = 840;
-    addCaption(this, QStringLiteral("LabelTrNo"), TwipsRect(120, top, 1500, 315));
-    editTrNo_ = addValue(this, QStringLiteral("editTrNo"), TwipsRect(2400, top, 1200, 315));
-
-    const int row1 = top + 390;
-    addCaption(this, QStringLiteral("LabelMainHospitalCode"), TwipsRect(120, row1, 2200, 315));
-    editMainHospitalCode_ =
-        addBox(this, QStringLiteral("editMainHospitalCode"), TwipsRect(2400, row1, 1300, 315));
-    btnMainHospitalList_ =
-        addPickButton(this, QStringLiteral("btnMainHospitalList"), TwipsRect(3720, row1, 300, 315));
-    editMainHospitalName_ =
-        addValue(this, QStringLiteral("editMainHospitalName"), TwipsRect(4080, row1, 4300, 315));
-
-    const int row2 = row1 + 390;
-    addCaption(this, QStringLiteral("LabelNetworkHospitalCode"), TwipsRect(120, row2, 2200, 315));
-    editNetworkHospitalCode_ =
-        addBox(this, QStringLiteral("editNetworkHospitalCode"), TwipsRect(2400, row2, 1300, 315));
-    btnNetworkHospitalList_ = addPickButton(this, QStringLiteral("btnNetworkHospitalList"),
-                                            TwipsRect(3720, row2, 300, 315));
-    editNetworkHospitalName_ =
-        addValue(this, QStringLiteral("editNetworkHospitalName"), TwipsRect(4080, row2, 4300, 315));
-    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8400, row2, 1650, 315));
-    editHospitalType_ =
-        addValue(this, QStringLiteral("editHospitalType"), TwipsRect(10050, row2, 1000, 315));
-
-    const int row3 = row2 + 390;
-    addCaption(this, QStringLiteral("LabelCardNo"), TwipsRect(120, row3, 2200, 315));
-    editCardNo_ = addBox(this, QStringLiteral("editCardNo"), TwipsRect(2400, row3, 1600, 315));
-    btnPatientList_ =
-        addPickButton(this, QStringLiteral("btnPatientList"), TwipsRect(4020, row3, 300, 315));
-    addCaption(this, QStringLiteral("LabelInpatientName"), TwipsRect(4400, row3, 1700, 315));
-    editInpatientName_ =
-        addValue(this, QStringLiteral("editInpatientName"), TwipsRect(6150, row3, 4900, 315));
+    header_.buildNumberRow(this, controls_, top, 2400);
+    const int row3 = header_.buildRows(
+        this, controls_, top + 390,
+        {QStringLiteral("LabelInpatientName"), QStringLiteral("editInpatientName"), 4900});
     // The card's dates are kept to be saved, not shown.
     for (const char* caption : {"LabelCardInspireDate", "LabelCardExpireDate"})
-        addCaption(this, QString::fromLatin1(caption), QRect())->setVisible(false);
-    editCardInspireDate_ = addValue(this, QStringLiteral("editCardInspireDate"), QRect());
-    editCardExpireDate_ = addValue(this, QStringLiteral("editCardExpireDate"), QRect());
+        controls_.caption(this, QString::fromLatin1(caption), QRect())->setVisible(false);
+    editCardInspireDate_ = controls_.value(this, QStringLiteral("editCardInspireDate"), QRect());
+    editCardExpireDate_ = controls_.value(this, QStringLiteral("editCardExpireDate"), QRect());
     editCardInspireDate_->setVisible(false);
     editCardExpireDate_->setVisible(false);
 
@@ -247,58 +162,60 @@ void FrmInpatient::buildHeader() {
         if (page >= 0 && page < 4) FocusField(targets[page]);
     });
 
-    connect(btnNetworkHospitalList_, &QToolButton::clicked, this,
+    connect(header_.networkList, &QToolButton::clicked, this,
             [this] { pickHeader(FieldNetworkHospital); });
-    connect(btnPatientList_, &QToolButton::clicked, this, [this] { pickHeader(FieldCard); });
-    btnMainHospitalList_->setEnabled(false);
+    connect(header_.patientList, &QToolButton::clicked, this, [this] { pickHeader(FieldCard); });
+    header_.mainList->setEnabled(false);
 }
 
 void FrmInpatient::buildStayPage(QWidget* page) {
     const int captionLeft = 120;
     const int boxLeft = 2700;
-    addCaption(page, QStringLiteral("LabelBirthDate"), TwipsRect(captionLeft, 120, 2500, 315));
+    controls_.caption(page, QStringLiteral("LabelBirthDate"),
+                      TwipsRect(captionLeft, 120, 2500, 315));
     editBirthDate_ =
-        addBox(page, QStringLiteral("editBirthDate"), TwipsRect(boxLeft, 120, 1300, 315));
+        controls_.box(page, QStringLiteral("editBirthDate"), TwipsRect(boxLeft, 120, 1300, 315));
     btnDateList_[0] =
-        addPickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(4020, 120, 300, 315));
-    addCaption(page, QStringLiteral("LabelSex"), TwipsRect(4500, 120, 600, 315))
+        controls_.pickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(4020, 120, 300, 315));
+    controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(4500, 120, 600, 315))
         ->setText(QStringLiteral("เพศ :"));
-    sexGroup_ = new QButtonGroup(this);
-    optSex_[1] = MakeOption(page, QStringLiteral("optSex_1"), QStringLiteral("ชาย"),
-                            TwipsRect(5150, 120, 800, 315));
-    optSex_[2] = MakeOption(page, QStringLiteral("optSex_2"), QStringLiteral("หญิง"),
-                            TwipsRect(6000, 120, 800, 315));
-    for (int i = 1; i <= 2; ++i) {
-        sexGroup_->addButton(optSex_[i], i);
-        connect(optSex_[i], &QRadioButton::clicked, this, [this] { setDirty(true); });
-    }
+    sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(5150, 120, 800, 315),
+                                        TwipsRect(6000, 120, 800, 315));
+    for (int i = 1; i <= 2; ++i)
+        connect(sex_->option(i), &QRadioButton::clicked, this, [this] { setDirty(true); });
 
-    addCaption(page, QStringLiteral("LabelHospitalNumber"), TwipsRect(captionLeft, 510, 2500, 315));
+    controls_.caption(page, QStringLiteral("LabelHospitalNumber"),
+                      TwipsRect(captionLeft, 510, 2500, 315));
     editHospitalNo_ =
-        addBox(page, QStringLiteral("editHospitalNo"), TwipsRect(boxLeft, 510, 1600, 315));
-    addCaption(page, QStringLiteral("LabelAdmitNo"), TwipsRect(4500, 510, 2300, 315));
-    editAdmitNo_ = addBox(page, QStringLiteral("editAdmitNo"), TwipsRect(6900, 510, 1600, 315));
+        controls_.box(page, QStringLiteral("editHospitalNo"), TwipsRect(boxLeft, 510, 1600, 315));
+    controls_.caption(page, QStringLiteral("LabelAdmitNo"), TwipsRect(4500, 510, 2300, 315));
+    editAdmitNo_ =
+        controls_.box(page, QStringLiteral("editAdmitNo"), TwipsRect(6900, 510, 1600, 315));
 
-    addCaption(page, QStringLiteral("LabelAdmitDate"), TwipsRect(captionLeft, 900, 2500, 315));
+    controls_.caption(page, QStringLiteral("LabelAdmitDate"),
+                      TwipsRect(captionLeft, 900, 2500, 315));
     editAdmitDate_ =
-        addBox(page, QStringLiteral("editAdmitDate"), TwipsRect(boxLeft, 900, 1300, 315));
+        controls_.box(page, QStringLiteral("editAdmitDate"), TwipsRect(boxLeft, 900, 1300, 315));
     btnDateList_[1] =
-        addPickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(4020, 900, 300, 315));
-    addCaption(page, QStringLiteral("LabelOutDate"), TwipsRect(4500, 900, 2300, 315));
-    editOutDate_ = addBox(page, QStringLiteral("editOutDate"), TwipsRect(6900, 900, 1300, 315));
+        controls_.pickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(4020, 900, 300, 315));
+    controls_.caption(page, QStringLiteral("LabelOutDate"), TwipsRect(4500, 900, 2300, 315));
+    editOutDate_ =
+        controls_.box(page, QStringLiteral("editOutDate"), TwipsRect(6900, 900, 1300, 315));
     btnDateList_[2] =
-        addPickButton(page, QStringLiteral("btnDateList_2"), TwipsRect(8220, 900, 300, 315));
-    addCaption(page, QStringLiteral("LabelNumberOfDays"), TwipsRect(8700, 900, 1700, 315));
+        controls_.pickButton(page, QStringLiteral("btnDateList_2"), TwipsRect(8220, 900, 300, 315));
+    controls_.caption(page, QStringLiteral("LabelNumberOfDays"), TwipsRect(8700, 900, 1700, 315));
     editNumberOfDays_ =
-        addValue(page, QStringLiteral("editNumberOfDays"), TwipsRect(10450, 900, 800, 315));
+        controls_.value(page, QStringLiteral("editNumberOfDays"), TwipsRect(10450, 900, 800, 315));
 
     const auto codeRow = [&](int y, const char* caption, const char* box, const char* button,
-                             const char* name, QLineEdit*& boxOut, QLabel*& nameOut) {
-        addCaption(page, QString::fromLatin1(caption), TwipsRect(captionLeft, y, 2500, 315));
-        boxOut = addBox(page, QString::fromLatin1(box), TwipsRect(boxLeft, y, 1300, 315));
+                             const char* name, QLineEdit*& boxOut, QLabel*& nameOut,
+                             int nameWidth = 4500) {
+        controls_.caption(page, QString::fromLatin1(caption), TwipsRect(captionLeft, y, 2500, 315));
+        boxOut = controls_.box(page, QString::fromLatin1(box), TwipsRect(boxLeft, y, 1300, 315));
         QToolButton* pick =
-            addPickButton(page, QString::fromLatin1(button), TwipsRect(4020, y, 300, 315));
-        nameOut = addValue(page, QString::fromLatin1(name), TwipsRect(4400, y, 4500, 315));
+            controls_.pickButton(page, QString::fromLatin1(button), TwipsRect(4020, y, 300, 315));
+        nameOut =
+            controls_.value(page, QString::fromLatin1(name), TwipsRect(4400, y, nameWidth, 315));
         return pick;
     };
     QToolButton* ward = codeRow(1290, "LabelWard", "editWardCode", "btnWardList", "editWardName",
@@ -312,12 +229,13 @@ void FrmInpatient::buildStayPage(QWidget* page) {
     btnTransferToHospitalList_ =
         codeRow(2460, "LabelTransferToHospitalCode", "editTransferToHospitalCode",
                 "btnTransferToHospitalList", "editTransferToHospitalName",
-                editTransferToHospitalCode_, editTransferToHospitalName_);
-    labelTransfer_ = captioned_.value(QStringLiteral("LabelTransferToHospitalCode"));
-    addCaption(page, QStringLiteral("LabelTransferToHoapitalType"),
-               TwipsRect(9000, 2460, 1300, 315));
-    editTransferToHospitalType_ = addValue(page, QStringLiteral("editTransferToHospitalType"),
-                                           TwipsRect(10350, 2460, 900, 315));
+                editTransferToHospitalCode_, editTransferToHospitalName_, 3900);
+    labelTransfer_ = controls_.label(QStringLiteral("LabelTransferToHospitalCode"));
+    // The hospital type stands as in the header, where its caption has room.
+    controls_.caption(page, QStringLiteral("LabelTransferToHoapitalType"),
+                      TwipsRect(8400, 2460, 1650, 315));
+    editTransferToHospitalType_ = controls_.value(
+        page, QStringLiteral("editTransferToHospitalType"), TwipsRect(10050, 2460, 1000, 315));
     QToolButton* physician = codeRow(2850, "LabelPhysicianPatientCode", "editPhysicianPatientCode",
                                      "btnPhysicianPatientList", "editPhysicianPatientName",
                                      editPhysicianPatientCode_, editPhysicianPatientName_);
@@ -363,36 +281,37 @@ void FrmInpatient::buildRowButtons(QWidget* parent, int grid, const QPoint& at) 
 void FrmInpatient::buildDiagnosisPage(QWidget* page) {
     // Shift+Tab from the page's first field goes back to the previous page.
     addSentinel(page, QStringLiteral("SwitchTabBack_0"), FieldPhysician, FieldMainDiagnosis);
-    addCaption(page, QStringLiteral("LabelDiagnosis"), TwipsRect(120, 120, 2000, 315));
-    editMainDiagnosisCode_ =
-        addBox(page, QStringLiteral("editMainDiagnosisCode"), TwipsRect(2200, 120, 1200, 315));
-    QToolButton* mainList =
-        addPickButton(page, QStringLiteral("btnMainDiagnosisList"), TwipsRect(3420, 120, 300, 315));
-    editMainDescription_ =
-        addValue(page, QStringLiteral("editMainDescription"), TwipsRect(3800, 120, 7200, 315));
-    addCaption(page, QStringLiteral("LabelExtCause"), TwipsRect(120, 510, 2000, 315));
+    controls_.caption(page, QStringLiteral("LabelDiagnosis"), TwipsRect(120, 120, 2000, 315));
+    editMainDiagnosisCode_ = controls_.box(page, QStringLiteral("editMainDiagnosisCode"),
+                                           TwipsRect(2200, 120, 1200, 315));
+    QToolButton* mainList = controls_.pickButton(page, QStringLiteral("btnMainDiagnosisList"),
+                                                 TwipsRect(3420, 120, 300, 315));
+    editMainDescription_ = controls_.value(page, QStringLiteral("editMainDescription"),
+                                           TwipsRect(3800, 120, 7200, 315));
+    controls_.caption(page, QStringLiteral("LabelExtCause"), TwipsRect(120, 510, 2000, 315));
     editExtCauseCode_ =
-        addBox(page, QStringLiteral("editExtCauseCode"), TwipsRect(2200, 510, 1200, 315));
+        controls_.box(page, QStringLiteral("editExtCauseCode"), TwipsRect(2200, 510, 1200, 315));
     QToolButton* causeList =
-        addPickButton(page, QStringLiteral("btnCauseList"), TwipsRect(3420, 510, 300, 315));
-    editCauseDescription_ =
-        addValue(page, QStringLiteral("editCauseDescription"), TwipsRect(3800, 510, 7200, 315));
+        controls_.pickButton(page, QStringLiteral("btnCauseList"), TwipsRect(3420, 510, 300, 315));
+    editCauseDescription_ = controls_.value(page, QStringLiteral("editCauseDescription"),
+                                            TwipsRect(3800, 510, 7200, 315));
     connect(mainList, &QToolButton::clicked, this, [this] { pickHeader(FieldMainDiagnosis); });
     connect(causeList, &QToolButton::clicked, this, [this] { pickHeader(FieldExtCause); });
 
-    addCaption(page, QStringLiteral("LabelSubDiagnosis"), TwipsRect(120, 900, 3000, 255));
+    controls_.caption(page, QStringLiteral("LabelSubDiagnosis"), TwipsRect(120, 900, 3000, 255));
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameDiagnosis"));
     frame->setGeometry(TwipsRect(540, 1160, 11100, 2300));
-    addCaption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(555, 200, 1200, 255));
-    addCaption(frame, QStringLiteral("LabelDescription"), TwipsRect(1755, 200, 3800, 255));
-    addCaption(frame, QStringLiteral("LabelDiagnosisType"), TwipsRect(5955, 200, 1200, 255));
-    addCaption(frame, QStringLiteral("LabelTypeDescription"), TwipsRect(7155, 200, 2600, 255));
+    controls_.caption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(555, 200, 1200, 255));
+    controls_.caption(frame, QStringLiteral("LabelDescription"), TwipsRect(1755, 200, 3500, 255));
+    controls_.caption(frame, QStringLiteral("LabelDiagnosisType"), TwipsRect(5655, 200, 1500, 255));
+    controls_.caption(frame, QStringLiteral("LabelTypeDescription"),
+                      TwipsRect(7155, 200, 2600, 255));
     grids_[0] =
         new RowGrid(this, 0,
                     {{QStringLiteral("editDiagnosisCode"), 1200, true, kTrimCaps, {}, 8},
-                     {QStringLiteral("editDescription"), 4200, false, kTrimCaps, {}, 0},
-                     {QStringLiteral("editDiagnosisType"), 1200, true, kTrimCaps, {}, 5},
+                     {QStringLiteral("editDescription"), 3900, false, kTrimCaps, {}, 0},
+                     {QStringLiteral("editDiagnosisType"), 1500, true, kTrimCaps, {}, 5},
                      {QStringLiteral("editTypeDescription"), 2820, false, kTrimCaps, {}, 0}},
                     {4, 405, true}, frame);
     grids_[0]->move(0, TwipsToPixels(60));
@@ -403,22 +322,32 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
     addSentinel(page, QStringLiteral("SwitchTabBack_1"), FieldDiagnosisType, FieldSurgeryCode);
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameSurgery"));
-    frame->setGeometry(TwipsRect(540, 120, 11100, 2400));
-    addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, 200, 1200, 255));
-    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1755, 200, 3200, 255));
-    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, 200, 1400, 255));
-    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6555, 200, 1200, 255));
-    addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 200, 2400, 255));
+    // The grid stands lower than the diagnoses' to leave room above its border
+    // for the first line of the physician's caption: the Thai one is wider than
+    // its column. The other headings stand beside its second line.
+    const int shift = 240;
+    frame->setGeometry(TwipsRect(540, 120, 11100, 2400 + shift));
+    const int head = 60 + shift + 15;
+    controls_.caption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, head, 1200, 255));
+    controls_.caption(frame, QStringLiteral("LabelSergeryDescription"),
+                      TwipsRect(1755, head, 3200, 255));
+    controls_.caption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, head, 1400, 255));
+    controls_
+        .caption(frame, QStringLiteral("LabelPhysicianCode"),
+                 TwipsRect(6555, 0, 1400, 2 * (60 + shift)))
+        ->setWordWrap(true);
+    controls_.caption(frame, QStringLiteral("LabelPhysicianName"),
+                      TwipsRect(7955, head, 2200, 255));
     grids_[1] =
         new RowGrid(this, 1,
                     {{QStringLiteral("editSurgeryCode"), 1200, true, kTrimCaps, {}, 8},
                      {QStringLiteral("editSurgeryDescription"), 3400, false, kTrimCaps, {}, 0},
                      {QStringLiteral("editSurgeryDate"), 1400, true, kDate, {}, 10},
-                     {QStringLiteral("editPhysicianCode"), 1200, true, kTrimCaps, {}, 15},
-                     {QStringLiteral("editPhysicianName"), 2505, false, kTrimCaps, {}, 0}},
+                     {QStringLiteral("editPhysicianCode"), 1400, true, kTrimCaps, {}, 15},
+                     {QStringLiteral("editPhysicianName"), 2305, false, kTrimCaps, {}, 0}},
                     {4, 405, true}, frame);
-    grids_[1]->move(0, TwipsToPixels(60));
-    buildRowButtons(page, 1, QPoint(TwipsToPixels(60), TwipsToPixels(660)));
+    grids_[1]->move(0, TwipsToPixels(60 + shift));
+    buildRowButtons(page, 1, QPoint(TwipsToPixels(60), TwipsToPixels(660 + shift)));
 
     for (int g = 0; g < 2; ++g) {
         grids_[g]->lookup = [this, g](int row, int column) { lookUpCell(g, row, column); };
@@ -437,11 +366,7 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
                       {ColSurgeon, QStringLiteral("btnPhysicianList")}};
         for (const auto& [column, name] : picks)
             for (int line = 0; line < 4; ++line) {
-                QLineEdit* cell = grids_[g]->box(column, line);
-                const QRect r = cell->geometry();
-                QToolButton* button =
-                    addPickButton(grids_[g], name + QStringLiteral("_%1").arg(line),
-                                  QRect(r.right() - 15, r.top(), 16, r.height()));
+                QToolButton* button = MakeCellPickButton(grids_[g], column, line, name);
                 const int c = column;
                 connect(button, &QToolButton::clicked, this, [this, g, c, line] {
                     if (g == 1 && c == ColSurgeryDate)
@@ -468,6 +393,8 @@ void FrmInpatient::buildFeePage(QWidget* page) {
     options.rows = kFeeRows;
     options.visibleRows = 9;
     options.lastRowOnlyColumn = 1;
+    // Room for the words of the day rows.
+    options.captionWidthTwips = 5820;
     options.dayRows = {
         {kIcuRow, QStringLiteral("editNumberOfPatient"), QStringLiteral("editPatientService")},
         {kRoomRow, QStringLiteral("editNumberOfRoom"), QStringLiteral("editRoomService")}};
@@ -501,7 +428,7 @@ void FrmInpatient::buildFeePage(QWidget* page) {
     for (const char* name : {"LabelMedicalServiceFee", "LabelSocialPaid", "LabelPatientPaid",
                              "LabelInsurancePaid", "LabelOtherPaid", "LabelTotal", "LabelNet"})
         if (auto* label = fees_->findChild<QLabel*>(QString::fromLatin1(name)))
-            captioned_.insert(QString::fromLatin1(name), label);
+            controls_.keep(QString::fromLatin1(name), label);
 }
 
 void FrmInpatient::PlaceWindow() {
@@ -511,9 +438,9 @@ void FrmInpatient::PlaceWindow() {
 
 void FrmInpatient::InitFieldIds() {
     NextControlNumber(0);
-    bindField(editMainHospitalCode_, FieldMainHospital, kTrimCaps);
-    const QList<std::pair<QLineEdit*, QString>> header{{editNetworkHospitalCode_, kTrimCaps},
-                                                       {editCardNo_, kTrimCaps},
+    bindField(header_.mainCode, FieldMainHospital, kTrimCaps);
+    const QList<std::pair<QLineEdit*, QString>> header{{header_.networkCode, kTrimCaps},
+                                                       {header_.cardNo, kTrimCaps},
                                                        {editHospitalNo_, kTrimCaps},
                                                        {editBirthDate_, kDate},
                                                        {editAdmitNo_, kTrimCaps},
@@ -537,9 +464,8 @@ void FrmInpatient::SetCaptions() {
     if (state().isAgency())
         if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
     const bool english = state().LanguageFlag == 0;
-    for (const Caption& caption : captionTable())
-        if (QLabel* label = captioned_.value(QString::fromLatin1(caption.name)))
-            label->setText(english ? caption.english : caption.thai);
+    controls_.apply(PatientEntryCaptions(), english);
+    controls_.apply(captionTable(), english);
     setWindowTitle(english ? QStringLiteral("Inpatient")
                            : QStringLiteral("บันทึกผู้ป่วยใน คลีนิค และการเงิน"));
     const QStringList pages =
@@ -549,32 +475,13 @@ void FrmInpatient::SetCaptions() {
                               QStringLiteral("การผ่าตัดหัตถการ"), QStringLiteral("การเงิน")};
     for (int i = 0; i < 4; ++i) tabs_->setTabText(i, pages.at(i));
     // Required fields are shown in blue.
-    for (const char* name :
-         {"LabelMainHospitalCode", "LabelNetworkHospitalCode", "LabelCardNo", "LabelHospitalNumber",
-          "LabelBirthDate", "LabelAdmitNo", "LabelAdmitDate", "LabelOutDate",
-          "LabelPhysicianPatientCode", "LabelWard", "LabelDistributionStatus",
-          "LabelDistributionType", "LabelDiagnosis"})
-        if (QLabel* label = captioned_.value(QString::fromLatin1(name)))
-            label->setStyleSheet(kRequiredColour);
-
-    // The fee rows are named by the year's fee table, in numeric order of the code.
-    if (!DataConnection().isOpen()) return;
-    try {
-        const SqlDialect dialect(DataConnection());
-        QSqlQuery fees =
-            run(QStringLiteral("SELECT MedicalServiceFeeCode, Description FROM MedicalServiceFee "
-                               "ORDER BY ") +
-                dialect.numericValue(QStringLiteral("MedicalServiceFeeCode")));
-        QStringList descriptions;
-        QStringList codes;
-        while (fees.next()) {
-            codes << fees.value(0).toString();
-            descriptions << fees.value(1).toString();
-        }
-        if (!descriptions.isEmpty()) fees_->setRowCaptions(descriptions, codes);
-    } catch (const DataError&) {
-        // The captions stay; the table is read again at the next activation.
-    }
+    controls_.setStyle({"LabelMainHospitalCode", "LabelNetworkHospitalCode", "LabelCardNo",
+                        "LabelHospitalNumber", "LabelBirthDate", "LabelAdmitNo", "LabelAdmitDate",
+                        "LabelOutDate", "LabelPhysicianPatientCode", "LabelWard",
+                        "LabelDistributionStatus", "LabelDistributionType", "LabelDiagnosis"},
+                       kRequiredColour);
+    NameFeeRows(fees_, QStringLiteral("MedicalServiceFee"), QStringLiteral("MedicalServiceFeeCode"),
+                true);
 }
 
 void FrmInpatient::SetFieldLengths() {
@@ -582,33 +489,31 @@ void FrmInpatient::SetFieldLengths() {
         return schema::columnTextLength(QStringLiteral("InpatientHdr"),
                                         QString::fromLatin1(column));
     };
-    editMainHospitalCode_->setMaxLength(length("MainHospitalCode"));
-    editNetworkHospitalCode_->setMaxLength(length("SubHospitalCode"));
+    header_.mainCode->setMaxLength(length("MainHospitalCode"));
+    header_.networkCode->setMaxLength(length("SubHospitalCode"));
     editHospitalNo_->setMaxLength(length("HN"));
     editAdmitNo_->setMaxLength(length("AN"));
     // A longer card number could not be stored.
-    editCardNo_->setMaxLength(length("IDCardNumber"));
+    header_.cardNo->setMaxLength(length("IDCardNumber"));
 }
 
 void FrmInpatient::ResetForm() {
-    for (QLineEdit* box :
-         {editMainHospitalCode_, editNetworkHospitalCode_, editCardNo_, editHospitalNo_,
-          editBirthDate_, editAdmitNo_, editAdmitDate_, editOutDate_, editWardCode_,
-          editPhysicianPatientCode_, editDistributionStatusCode_, editDistributionTypeCode_,
-          editTransferToHospitalCode_, editMainDiagnosisCode_, editExtCauseCode_})
+    header_.clear();
+    for (QLineEdit* box : {editHospitalNo_, editBirthDate_, editAdmitNo_, editAdmitDate_,
+                           editOutDate_, editWardCode_, editPhysicianPatientCode_,
+                           editDistributionStatusCode_, editDistributionTypeCode_,
+                           editTransferToHospitalCode_, editMainDiagnosisCode_, editExtCauseCode_})
         box->clear();
-    for (QLabel* label :
-         {editTrNo_, editMainHospitalName_, editNetworkHospitalName_, editHospitalType_,
-          editInpatientName_, editCardInspireDate_, editCardExpireDate_, editNumberOfDays_,
-          editPhysicianPatientName_, editWardName_, editDistributionStatusName_,
-          editDistributionTypeName_, editMainDescription_, editCauseDescription_,
-          editTransferToHospitalName_, editTransferToHospitalType_})
+    for (QLabel* label : {editCardInspireDate_, editCardExpireDate_, editNumberOfDays_,
+                          editPhysicianPatientName_, editWardName_, editDistributionStatusName_,
+                          editDistributionTypeName_, editMainDescription_, editCauseDescription_,
+                          editTransferToHospitalName_, editTransferToHospitalType_})
         label->clear();
     grids_[0]->Reset();
     grids_[1]->Reset();
     fees_->Reset();
     applyEditionPresets();
-    setSex(QString(), false);
+    sex_->show(QString(), false);
     tabs_->setCurrentIndex(0);
     setTransferOpen(false);
     causeRequired_ = false;
@@ -616,67 +521,14 @@ void FrmInpatient::ResetForm() {
 }
 
 void FrmInpatient::applyEditionPresets() {
-    const SharedState& s = state();
-    const bool agency = s.isAgency();
-    if (s.isMain() || s.isNetwork()) {
-        RunWriteStep([&] {
-            if (s.isMain()) {
-                QSqlQuery own = run(QStringLiteral(
-                    "SELECT SubHospitalCode, FullName FROM SubHospital WHERE ThisHospital = 1 AND "
-                    "HospitalType = 'MAIN' ORDER BY SubHospitalCode"));
-                if (own.next()) {
-                    editMainHospitalCode_->setText(own.value(0).toString());
-                    editMainHospitalName_->setText(own.value(1).toString());
-                }
-            } else {
-                QSqlQuery own = run(QStringLiteral(
-                    "SELECT Sh.SubHospitalCode, Sh.FullName, Mh.MainHospitalCode, Mh.FullName, "
-                    "Sh.HospitalType FROM SubHospital Sh LEFT JOIN MainHospital Mh ON "
-                    "Sh.MainHospitalCode = Mh.MainHospitalCode WHERE Sh.ThisHospital = 1 AND "
-                    "Sh.HospitalType <> 'MAIN' ORDER BY Sh.SubHospitalCode"));
-                if (own.next()) {
-                    editNetworkHospitalCode_->setText(own.value(0).toString());
-                    editNetworkHospitalName_->setText(own.value(1).toString());
-                    editMainHospitalCode_->setText(own.value(2).toString());
-                    editMainHospitalName_->setText(own.value(3).toString());
-                    editHospitalType_->setText(own.value(4).toString());
-                }
-            }
-        });
-    }
-    const bool networkOpen = s.isMain();
-    editMainHospitalCode_->setEnabled(false);
-    btnMainHospitalList_->setEnabled(false);
-    editNetworkHospitalCode_->setEnabled(networkOpen);
-    btnNetworkHospitalList_->setEnabled(networkOpen);
-    editCardNo_->setEnabled(!agency);
-    btnPatientList_->setEnabled(!agency);
-    editHospitalNo_->setEnabled(!agency);
-    editAdmitNo_->setEnabled(!agency);
-    for (QWidget* w :
-         {static_cast<QWidget*>(editMainHospitalCode_),
-          static_cast<QWidget*>(editNetworkHospitalCode_), static_cast<QWidget*>(editCardNo_),
-          static_cast<QWidget*>(editHospitalNo_), static_cast<QWidget*>(editAdmitNo_)})
-        PaintGrey(w, agency);
-    if (agency)
+    header_.fillOwnHospitals(OwnMainCode::FromMainHospitalList);
+    header_.openForEdition({editHospitalNo_, editAdmitNo_});
+    if (state().isAgency())
         if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
-    firstField_ = s.isMain() ? FieldNetworkHospital : s.isNetwork() ? FieldCard : FieldBirthDate;
+    firstField_ = state().isMain()      ? FieldNetworkHospital
+                  : state().isNetwork() ? FieldCard
+                                        : FieldBirthDate;
     setCurrentFieldId(firstField_);
-}
-
-void FrmInpatient::setSex(const QString& sex, bool lockOptions) {
-    const int which = sex.trimmed().toInt();
-    if (which == 1 || which == 2) {
-        optSex_[which]->setChecked(true);
-    } else {
-        sexGroup_->setExclusive(false);
-        optSex_[1]->setChecked(false);
-        optSex_[2]->setChecked(false);
-        sexGroup_->setExclusive(true);
-    }
-    const bool locked = lockOptions && (which == 1 || which == 2);
-    optSex_[1]->setEnabled(!locked);
-    optSex_[2]->setEnabled(!locked);
 }
 
 // Only a transfer discharge names the hospital the patient went to.
@@ -735,18 +587,17 @@ bool FrmInpatient::eventFilter(QObject* watched, QEvent* event) {
 // ---- the record ----
 
 AdmissionKey FrmInpatient::screenKey() const {
-    return {editTrNo_->text().trimmed().toInt(), editMainHospitalCode_->text(),
-            editNetworkHospitalCode_->text(), editCardNo_->text()};
+    return header_.key();
 }
 
 AdmissionScreen FrmInpatient::screen() const {
     AdmissionScreen s;
-    s.mainHospitalCode = editMainHospitalCode_->text();
-    s.subHospitalCode = editNetworkHospitalCode_->text();
-    s.idCardNumber = editCardNo_->text();
+    s.mainHospitalCode = header_.mainCode->text();
+    s.subHospitalCode = header_.networkCode->text();
+    s.idCardNumber = header_.cardNo->text();
     s.hn = editHospitalNo_->text();
     s.birthDate = editBirthDate_->text();
-    s.sexChosen = optSex_[1]->isChecked() || optSex_[2]->isChecked();
+    s.sexChosen = sex_->chosen();
     s.an = editAdmitNo_->text();
     s.admitDate = editAdmitDate_->text();
     s.outDate = editOutDate_->text();
@@ -782,12 +633,10 @@ AdmissionScreen FrmInpatient::screen() const {
 AdmissionRecord FrmInpatient::recordFromScreen() const {
     AdmissionRecord r;
     r.key = screenKey();
-    r.hospitalType = editHospitalType_->text();
+    r.hospitalType = header_.hospitalType->text();
     r.hn = editHospitalNo_->text();
-    r.sex = optSex_[1]->isChecked()   ? QStringLiteral("1")
-            : optSex_[2]->isChecked() ? QStringLiteral("2")
-                                      : QString();
-    r.name = editInpatientName_->text();
+    r.sex = sex_->code();
+    r.name = header_.patientName->text();
     r.cardStartDate = ParseDateText(editCardInspireDate_->text(), kDayOrder);
     r.cardExpiryDate = ParseDateText(editCardExpireDate_->text(), kDayOrder);
     r.birthDate = dateIn(editBirthDate_);
@@ -827,17 +676,7 @@ AdmissionRecord FrmInpatient::recordFromScreen() const {
 }
 
 void FrmInpatient::showRefusal(const AdmissionRefusal& refusal) {
-    if (refusal.grid >= 0) {
-        // The row is brought into view and the pointer put beside it.
-        RowGrid* g = grids_[refusal.grid];
-        const int row = std::clamp(refusal.row, 0, g->rowCount() - 1);
-        int top = g->topRow();
-        if (row < top) top = row;
-        if (row > top + g->visibleRows() - 1) top = row - g->visibleRows() + 1;
-        g->SetTopRow(top);
-        g->MoveRowPointer(row - top);
-        g->PaintRows(0, g->visibleRows() - 1);
-    }
+    if (refusal.grid >= 0) BringRowIntoView(grids_[refusal.grid], refusal.row);
     if (refusal.feeRow >= 0) fees_->setCurrentFeeRow(refusal.feeRow);
     ShowMessage(BoxOk, refusal.message.english, refusal.message.thai);
 }
@@ -856,16 +695,13 @@ bool FrmInpatient::SaveRecord(int& fieldId) {
 }
 
 void FrmInpatient::showRecord(const AdmissionRecord& r) {
-    editTrNo_->setText(QString::number(r.key.number));
-    editMainHospitalCode_->setText(r.key.mainHospitalCode);
-    editMainHospitalName_->setText(r.mainHospitalName);
-    editNetworkHospitalCode_->setText(r.key.subHospitalCode);
-    editNetworkHospitalName_->setText(r.subHospitalName);
-    editHospitalType_->setText(r.hospitalType);
-    editCardNo_->setText(r.key.idCardNumber);
+    header_.showKey(r.key);
+    header_.mainName->setText(r.mainHospitalName);
+    header_.networkName->setText(r.subHospitalName);
+    header_.hospitalType->setText(r.hospitalType);
     editHospitalNo_->setText(r.hn);
-    editInpatientName_->setText(r.name);
-    setSex(r.sex, true);
+    header_.patientName->setText(r.name);
+    sex_->show(r.sex, true);
     editCardInspireDate_->setText(ToShortDateText(r.cardStartDate));
     editCardExpireDate_->setText(ToShortDateText(r.cardExpiryDate));
     editBirthDate_->setText(ToShortDateText(r.birthDate));
@@ -899,10 +735,7 @@ void FrmInpatient::LoadTransaction() {
     if (!RunWriteStep([&] { found = LoadAdmission(key, r); })) return;
     // The stored admission replaces the whole screen, never mixes with what was typed.
     ResetForm();
-    editTrNo_->setText(QString::number(key.number));
-    editMainHospitalCode_->setText(key.mainHospitalCode);
-    editNetworkHospitalCode_->setText(key.subHospitalCode);
-    editCardNo_->setText(key.idCardNumber);
+    header_.showKey(key);
     if (found) showRecord(r);
     if (r.hasDiagnosisRows) {
         editMainDiagnosisCode_->setText(r.mainDiagnosis);
@@ -935,10 +768,7 @@ void FrmInpatient::LoadTransaction() {
         fees_->setDays(1, r.roomDays);
         fees_->setRate(1, SatangToAmount(r.roomRate));
     }
-    editNetworkHospitalCode_->setEnabled(false);
-    btnNetworkHospitalList_->setEnabled(false);
-    editCardNo_->setEnabled(false);
-    btnPatientList_->setEnabled(false);
+    header_.lockKey();
     setDirty(false);
 }
 
@@ -964,22 +794,15 @@ void FrmInpatient::ListRecords() {
         {QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
         {QStringLiteral("Out Date"), QStringLiteral("วันที่ออก")},
         {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัส รพ.หลัก")}};
-    const QWidget* bar = toolbarMenu();
     QVariantList row;
     QString answer;
-    if (!RunWriteStep([&] {
-            answer =
-                ShowPickList(false, AdmissionListSql(), fields, row, captions, true, 10,
-                             double(PopupLeft(this, bar->x())) * kTwipsPerPixel,
-                             double(PopupTop(this, bar->y() + TwipsToPixels(500))) * kTwipsPerPixel,
-                             kFormTemp, QString());
-        }))
+    if (!RunRecordList({AdmissionListSql(), fields, captions}, this, toolbarMenu(), row, answer))
         return;
-    if (answer.toUpper() != kPickOk) return;
-    editTrNo_->setText(row.value(0).toString());
-    editNetworkHospitalCode_->setText(row.value(1).toString());
-    editCardNo_->setText(row.value(3).toString());
-    editMainHospitalCode_->setText(row.value(9).toString());
+    if (answer != kPickOk) return;
+    header_.trNo->setText(row.value(0).toString());
+    header_.networkCode->setText(row.value(1).toString());
+    header_.cardNo->setText(row.value(3).toString());
+    header_.mainCode->setText(row.value(9).toString());
     LoadTransaction();
     setCurrentFieldId(FieldBirthDate);
 }
@@ -1099,63 +922,46 @@ void FrmInpatient::FieldLeft(int fieldId) {
     }
 }
 
-bool FrmInpatient::readRow(const QString& sql, const QVariantList& values, QVariantList& row,
-                           bool& found) {
-    return RunWriteStep([&] {
-        QSqlQuery q = run(sql, values);
-        found = q.next();
-        row.clear();
-        if (found)
-            for (int i = 0; i < q.record().count(); ++i) row << q.value(i);
-    });
-}
-
 void FrmInpatient::leaveNetworkHospital() {
-    QVariantList row;
     bool found = false;
-    if (!readRow(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
-                                "SubHospitalCode = ?"),
-                 {editNetworkHospitalCode_->text()}, row, found))
+    if (!LookUpHospital(header_.networkCode, header_.networkName, header_.hospitalType, &found))
         return;
-    if (!found) editNetworkHospitalCode_->clear();
-    editNetworkHospitalName_->setText(row.value(0).toString());
-    editHospitalType_->setText(row.value(1).toString());
     if (!found || checkDuplicate()) return;
-    editNetworkHospitalCode_->clear();
-    editNetworkHospitalName_->clear();
-    editHospitalType_->clear();
+    header_.networkCode->clear();
+    header_.networkName->clear();
+    header_.hospitalType->clear();
 }
 
 void FrmInpatient::leaveCard() {
     if (!isChanged()) return;
     const auto clearPatient = [this](bool card) {
-        if (card) editCardNo_->clear();
-        editInpatientName_->clear();
+        if (card) header_.cardNo->clear();
+        header_.patientName->clear();
         editCardInspireDate_->clear();
         editCardExpireDate_->clear();
         editBirthDate_->clear();
-        setSex(QString(), false);
+        sex_->show(QString(), false);
     };
     if (!checkDuplicate()) return clearPatient(true);
     if (duplicateLoaded_) return;
     QVariantList row;
     bool found = false;
     // The formatted number, bound: what the box shows is what is looked up.
-    if (!readRow(QStringLiteral("SELECT PrefixName, Name, LastName, CardStartDate, "
-                                "CardExpiryDate, BirthDate, Sex FROM Patient WHERE "
-                                "IDCardNumber = ?"),
-                 {editCardNo_->text()}, row, found))
+    if (!ReadFirstRow(QStringLiteral("SELECT PrefixName, Name, LastName, CardStartDate, "
+                                     "CardExpiryDate, BirthDate, Sex FROM Patient WHERE "
+                                     "IDCardNumber = ?"),
+                      {header_.cardNo->text()}, row, found))
         return;
     if (!found) return clearPatient(true);
     QStringList parts;
     for (int i = 0; i < 3; ++i)
         if (!row.value(i).toString().trimmed().isEmpty())
             parts << row.value(i).toString().trimmed();
-    editInpatientName_->setText(parts.join(QLatin1Char(' ')));
+    header_.patientName->setText(parts.join(QLatin1Char(' ')));
     editCardInspireDate_->setText(ToShortDateText(row.value(3)));
     editCardExpireDate_->setText(ToShortDateText(row.value(4)));
     editBirthDate_->setText(ToShortDateText(row.value(5)));
-    setSex(row.value(6).toString(), true);
+    sex_->show(row.value(6).toString(), true);
 }
 
 void FrmInpatient::leaveKeyText(QLineEdit* box) {
@@ -1214,11 +1020,7 @@ void FrmInpatient::leaveCode(int fieldId) {
             : Lookup{editDistributionTypeCode_, editDistributionTypeName_,
                      QStringLiteral("SELECT Description FROM DistributionType WHERE "
                                     "DistributionTypeCode = ?")};
-    QVariantList row;
-    bool found = false;
-    if (!readRow(lookup.sql, {lookup.box->text()}, row, found)) return;
-    if (!found) lookup.box->clear();
-    lookup.name->setText(row.value(0).toString());
+    LookUpCode(lookup.box, lookup.sql, lookup.name);
 }
 
 void FrmInpatient::leaveDistributionType() {
@@ -1227,26 +1029,16 @@ void FrmInpatient::leaveDistributionType() {
 }
 
 void FrmInpatient::leaveTransferHospital() {
-    QVariantList row;
-    bool found = false;
-    if (!readRow(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
-                                "SubHospitalCode = ?"),
-                 {editTransferToHospitalCode_->text()}, row, found))
-        return;
-    if (!found) editTransferToHospitalCode_->clear();
-    editTransferToHospitalName_->setText(row.value(0).toString());
-    editTransferToHospitalType_->setText(row.value(1).toString());
+    LookUpHospital(editTransferToHospitalCode_, editTransferToHospitalName_,
+                   editTransferToHospitalType_);
 }
 
 void FrmInpatient::leaveMainDiagnosis() {
-    QVariantList row;
-    bool found = false;
-    if (!readRow(QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?") +
-                     state().Icd10Filter,
-                 {editMainDiagnosisCode_->text()}, row, found))
+    if (!LookUpCode(editMainDiagnosisCode_,
+                    QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?") +
+                        state().Icd10Filter,
+                    editMainDescription_))
         return;
-    if (!found) editMainDiagnosisCode_->clear();
-    editMainDescription_->setText(row.value(0).toString());
     const QString code = editMainDiagnosisCode_->text();
     causeRequired_ = code.startsWith(QLatin1Char('T')) || code.startsWith(QLatin1Char('S'));
 }
@@ -1256,8 +1048,8 @@ void FrmInpatient::leaveExtCause() {
     QVariantList row;
     bool found = false;
     if (isCauseCode(code) &&
-        !readRow(QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?"), {code}, row,
-                 found))
+        !ReadFirstRow(QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?"), {code},
+                      row, found))
         return;
     if (!found) editExtCauseCode_->clear();
     editCauseDescription_->setText(row.value(0).toString());
@@ -1297,7 +1089,7 @@ void FrmInpatient::lookUpCell(int grid, int row, int column) {
         sql = QStringLiteral("SELECT DoctorName FROM Doctor WHERE DoctorCode = ?");
     QVariantList found;
     bool exists = false;
-    if (!readRow(sql, {code}, found, exists)) return;
+    if (!ReadFirstRow(sql, {code}, found, exists)) return;
     g->setCell(row, column, exists ? code : QString());
     g->setCell(row, nameColumn, exists ? found.value(0).toString() : QString());
 }
@@ -1305,10 +1097,10 @@ void FrmInpatient::lookUpCell(int grid, int row, int column) {
 bool FrmInpatient::checkDuplicate() {
     duplicateLoaded_ = false;
     if (!isChanged()) return true;
-    DuplicateProbe probe{editCardNo_->text(),
+    DuplicateProbe probe{header_.cardNo->text(),
                          dateIn(editAdmitDate_),
                          dateIn(editOutDate_),
-                         editNetworkHospitalCode_->text(),
+                         header_.networkCode->text(),
                          editHospitalNo_->text(),
                          editAdmitNo_->text(),
                          screenKey()};
@@ -1316,17 +1108,8 @@ bool FrmInpatient::checkDuplicate() {
     // A failed look is reported; the typing goes on.
     if (!RunWriteStep([&] { found = FindDuplicateAdmission(probe); })) return true;
     if (!found) return true;
-    const QString text =
-        state().LanguageFlag == 0
-            ? QStringLiteral("This transaction is already exist. Do you want to load ?")
-            : QStringLiteral("งานนี้ได้ถูกบันทึกไว้ก่อนหน้าแล้ว คุณต้องการเปิดหรือไม่ ?");
-    if (PlatformMessageBox(text, QStringLiteral("Load Data?"), QStringLiteral("question"),
-                           {QStringLiteral("Yes"), QStringLiteral("No")}) != QStringLiteral("Yes"))
-        return false;
-    editTrNo_->setText(QString::number(found->number));
-    editMainHospitalCode_->setText(found->mainHospitalCode);
-    editNetworkHospitalCode_->setText(found->subHospitalCode);
-    editCardNo_->setText(found->idCardNumber);
+    if (!AskToLoadStoredRecord(QStringLiteral("Load Data?"))) return false;
+    header_.showKey(*found);
     LoadTransaction();
     duplicateLoaded_ = true;
     return true;
@@ -1336,125 +1119,78 @@ bool FrmInpatient::checkDuplicate() {
 
 void FrmInpatient::pickHeader(int fieldId) {
     QLineEdit* box = nullptr;
-    QString sql;
-    QStringList fields;
-    QList<QStringList> captions;
+    PickListSource source;
     QString key = kFormTemp;
     bool newEdit = false;
-    const QList<QStringList> hospitalCaptions{
-        {QStringLiteral("Hospital Code"), QStringLiteral("รหัส")},
-        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
-    const QString hospitals = QStringLiteral(
-        "SELECT SubHospital.SubHospitalCode, SubHospital.FullName, SubHospital.HospitalType, "
-        "Regiment.Description FROM SubHospital LEFT JOIN Regiment ON "
-        "SubHospital.RegimentCode = Regiment.RegimentCode");
-    const QStringList hospitalFields{QStringLiteral("SubHospitalCode"), QStringLiteral("FullName"),
-                                     QStringLiteral("HospitalType"), QStringLiteral("Description")};
-    const QList<QStringList> codeCaptions{
-        {QStringLiteral("Code"), QStringLiteral("รหัส")},
-        {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
     switch (fieldId) {
         case FieldNetworkHospital:
-            box = editNetworkHospitalCode_;
-            sql = hospitals;
-            fields = hospitalFields;
-            captions = hospitalCaptions;
+            box = header_.networkCode;
+            source = HospitalPickList(QStringLiteral("SubHospital"));
             state().PopupContext = QStringLiteral("HospitalList");
             break;
         case FieldCard: {
-            box = editCardNo_;
-            const QString main = PlainCodeLiteral(editMainHospitalCode_->text());
-            sql = QStringLiteral(
-                      "SELECT IDCardNumber, PrefixName, Name, LastName, BirthDate, Sex, "
-                      "CardStartDate, CardExpiryDate FROM Patient WHERE ") +
-                  (main.isEmpty() ? QStringLiteral("1 = 0")
-                                  : QStringLiteral("MainHospitalCode = ") + main);
-            fields = {QStringLiteral("IDCardNumber"),  QStringLiteral("PrefixName"),
-                      QStringLiteral("Name"),          QStringLiteral("LastName"),
-                      QStringLiteral("BirthDate"),     QStringLiteral("Sex"),
-                      QStringLiteral("CardStartDate"), QStringLiteral("CardExpiryDate")};
-            for (const char* thai : {"เลขที่บัตรประชาชน", "คำนำหน้า", "ชื่อ", "นามสกุล", "วันเดือนปีเกิด",
-                                     "เพศ", "วันที่ออกบัตร", "วันที่หมดอายุบัตร"})
-                captions.append({QString(), QString::fromUtf8(thai)});
+            box = header_.cardNo;
+            const QString main = PlainCodeLiteral(header_.mainCode->text());
+            source = PatientPickList(main.isEmpty() ? QStringLiteral("1 = 0")
+                                                    : QStringLiteral("MainHospitalCode = ") + main);
             break;
         }
         case FieldWard:
             box = editWardCode_;
-            sql = QStringLiteral("SELECT WardCode, Description FROM Ward ORDER BY WardCode");
-            fields = {QStringLiteral("WardCode"), QStringLiteral("Description")};
-            captions = {{QStringLiteral("Ward Code"), QStringLiteral("รหัสหอผู้ป่วย")},
-                        {QStringLiteral("Description"), QStringLiteral("ชื่อหอผู้ป่วย")}};
+            source = {QStringLiteral("SELECT WardCode, Description FROM Ward ORDER BY WardCode"),
+                      {QStringLiteral("WardCode"), QStringLiteral("Description")},
+                      {{QStringLiteral("Ward Code"), QStringLiteral("รหัสหอผู้ป่วย")},
+                       {QStringLiteral("Description"), QStringLiteral("ชื่อหอผู้ป่วย")}}};
             break;
         case FieldPhysician:
             box = editPhysicianPatientCode_;
-            sql = QStringLiteral("SELECT DoctorCode, DoctorName FROM Doctor");
-            fields = {QStringLiteral("DoctorCode"), QStringLiteral("DoctorName")};
-            captions = {
-                {QStringLiteral("Physician Code"), QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม :")},
-                {QStringLiteral("Physician Name"), QStringLiteral("ชื่อ-สกุล")}};
+            source = PhysicianPickList();
             key = kPhysicianKey;
             newEdit = true;
             break;
         case FieldDistributionStatus:
             box = editDistributionStatusCode_;
-            sql = QStringLiteral(
-                "SELECT DistributionStatusCode, Description FROM "
-                "DistributionStatus");
-            fields = {QStringLiteral("DistributionStatusCode"), QStringLiteral("Description")};
-            captions = codeCaptions;
+            source = CodePickList(
+                QStringLiteral(
+                    "SELECT DistributionStatusCode, Description FROM DistributionStatus"),
+                QStringLiteral("DistributionStatusCode"));
             break;
         case FieldDistributionType:
             box = editDistributionTypeCode_;
-            sql = QStringLiteral("SELECT DistributionTypeCode, Description FROM DistributionType");
-            fields = {QStringLiteral("DistributionTypeCode"), QStringLiteral("Description")};
-            captions = codeCaptions;
+            source = CodePickList(
+                QStringLiteral("SELECT DistributionTypeCode, Description FROM DistributionType"),
+                QStringLiteral("DistributionTypeCode"));
             break;
         case FieldTransfer: {
             box = editTransferToHospitalCode_;
-            sql = hospitals + QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
-            const QString own = PlainCodeLiteral(editNetworkHospitalCode_->text());
-            if (!own.isEmpty()) sql += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
-            fields = hospitalFields;
-            captions = hospitalCaptions;
+            QString condition = QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
+            const QString own = PlainCodeLiteral(header_.networkCode->text());
+            if (!own.isEmpty())
+                condition += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
+            source = HospitalPickList(QStringLiteral("SubHospital"), condition);
             break;
         }
         case FieldMainDiagnosis:
             box = editMainDiagnosisCode_;
-            sql = QStringLiteral(
-                      "SELECT ICD10Code, Description FROM ICD10 WHERE ICD10Code NOT "
-                      "LIKE 'V%' AND ICD10Code NOT LIKE 'Y%' ") +
-                  state().Icd10Filter;
-            fields = {QStringLiteral("ICD10Code"), QStringLiteral("Description")};
-            captions = {{QStringLiteral("ICD10 Code"), QStringLiteral("รหัส")},
-                        {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
+            source = DiagnosisPickList(state().Icd10Filter);
             break;
         case FieldExtCause:
             box = editExtCauseCode_;
-            sql = QStringLiteral(
-                "SELECT ICD10Code, Description FROM ICD10 WHERE ICD10Code LIKE 'V%' OR "
-                "ICD10Code LIKE 'W%' OR ICD10Code LIKE 'X%' OR (ICD10Code LIKE 'Y%' AND "
-                "ICD10Code <> 'Y83.0')");
-            fields = {QStringLiteral("ICD10Code"), QStringLiteral("Description")};
-            captions = {{QStringLiteral("ICD10 Code"), QStringLiteral("รหัส")},
-                        {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
+            source = CodePickList(
+                QStringLiteral("SELECT ICD10Code, Description FROM ICD10 WHERE ICD10Code LIKE 'V%' "
+                               "OR ICD10Code LIKE 'W%' OR ICD10Code LIKE 'X%' OR (ICD10Code LIKE "
+                               "'Y%' AND ICD10Code <> 'Y83.0')"),
+                QStringLiteral("ICD10Code"), QStringLiteral("ICD10 Code"));
             break;
         default:
             return;
     }
     QVariantList row;
     QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(newEdit, sql, fields, row, captions, true,
-                                  static_cast<int>(fields.size()) - 1, PopupLeftTwips(box),
-                                  PopupTopTwips(box), key, QString());
-        }))
-        return;
+    if (!RunPickList(source, box, row, answer, key, newEdit)) return;
     // The field takes the focus first: its own rule checks the value when it is left.
     setCurrentFieldId(fieldId);
     FocusField(fieldId);
-    answer = answer.toUpper();
     if (newEdit && answer == kPickEdit) return OpenFormByKey(kPhysicianKey, row.value(0), true);
     if (newEdit && answer == kPickNew) return OpenFormByKey(kPhysicianKey, QString(), false);
     if (answer != kPickOk) return;
@@ -1462,14 +1198,14 @@ void FrmInpatient::pickHeader(int fieldId) {
     const QString second = row.value(1).toString();
     switch (fieldId) {
         case FieldNetworkHospital:
-            editNetworkHospitalName_->setText(second);
-            editHospitalType_->setText(row.value(2).toString());
+            header_.networkName->setText(second);
+            header_.hospitalType->setText(row.value(2).toString());
             break;
         case FieldCard:
-            editInpatientName_->setText(second + QLatin1Char(' ') + row.value(2).toString() +
-                                        QLatin1Char(' ') + row.value(3).toString());
+            header_.patientName->setText(second + QLatin1Char(' ') + row.value(2).toString() +
+                                         QLatin1Char(' ') + row.value(3).toString());
             editBirthDate_->setText(ToShortDateText(row.value(4)));
-            setSex(row.value(5).toString(), true);
+            sex_->show(row.value(5).toString(), true);
             editCardInspireDate_->setText(ToShortDateText(row.value(6)));
             editCardExpireDate_->setText(ToShortDateText(row.value(7)));
             break;
@@ -1524,61 +1260,19 @@ void FrmInpatient::pickDate(int index) {
 }
 
 void FrmInpatient::pickCell(int grid, int column, int line) {
-    RowGrid* g = grids_[grid];
-    QLineEdit* cell = g->box(column, line);
-    if (!cell || !cell->isEnabled()) return;
-    cell->setFocus(Qt::OtherFocusReason);
-    // A line the grid refused does not take the focus, and gets no pick.
-    if (QApplication::focusWidget() != cell) return;
-    QString sql;
-    QStringList fields;
-    QList<QStringList> captions;
-    QString key = kFormTemp;
     const bool physicians = grid == 1 && column == ColSurgeon;
-    if (physicians) {
-        sql = QStringLiteral("SELECT DoctorCode, DoctorName FROM Doctor");
-        fields = {QStringLiteral("DoctorCode"), QStringLiteral("DoctorName")};
-        captions = {
-            {QStringLiteral("Physician Code"), QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม :")},
-            {QStringLiteral("Physician Name"), QStringLiteral("ชื่อ-สกุล")}};
-        key = kPhysicianKey;
-    } else if (grid == 1) {
-        sql = QStringLiteral("SELECT ICD9Code, Description FROM ICD9CM WHERE IsLocked = 0");
-        fields = {QStringLiteral("ICD9Code"), QStringLiteral("Description")};
-        captions = {{QStringLiteral("ICD9 Code"), QStringLiteral("รหัส")},
-                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
-    } else if (column == ColCode) {
-        sql = QStringLiteral(
-                  "SELECT ICD10Code, Description FROM ICD10 WHERE ICD10Code NOT "
-                  "LIKE 'V%' AND ICD10Code NOT LIKE 'Y%' ") +
-              state().Icd10Filter;
-        fields = {QStringLiteral("ICD10Code"), QStringLiteral("Description")};
-        captions = {{QStringLiteral("ICD10 Code"), QStringLiteral("รหัส")},
-                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
-    } else {
-        sql = QStringLiteral("SELECT DiagnosisTypeCode, Description FROM DiagnosisType");
-        fields = {QStringLiteral("DiagnosisTypeCode"), QStringLiteral("Description")};
-        captions = {{QStringLiteral("Code"), QStringLiteral("รหัส")},
-                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
-    }
+    const PickListSource source =
+        physicians  ? PhysicianPickList()
+        : grid == 1 ? ProcedurePickList()
+        : column == ColCode
+            ? DiagnosisPickList(state().Icd10Filter)
+            : CodePickList(
+                  QStringLiteral("SELECT DiagnosisTypeCode, Description FROM DiagnosisType"),
+                  QStringLiteral("DiagnosisTypeCode"));
     QVariantList row;
-    QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1,
-                                  PopupLeftTwips(cell), PopupTopTwips(cell), key, QString());
-        }))
-        return;
-    cell->setFocus(Qt::OtherFocusReason);
-    answer = answer.toUpper();
-    if (answer == kPickOk) {
-        cell->setText(row.value(0).toString());
-        if (QLabel* label = g->descriptionLabel(column + 1, line))
-            label->setText(row.value(1).toString());
-    } else if (physicians && answer == kPickEdit) {
-        OpenFormByKey(kPhysicianKey, row.value(0).toString(), true);
-    } else if (physicians && answer == kPickNew) {
-        OpenFormByKey(kPhysicianKey, QString(), false);
-    }
+    if (!PickForCell(grids_[grid], column, line, source, physicians, row)) return;
+    if (QLabel* label = grids_[grid]->descriptionLabel(column + 1, line))
+        label->setText(row.value(1).toString());
 }
 
 void FrmInpatient::pickSurgeryDate(int line) {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/forms/captionedcontrols.h"
+#include "core/forms/entrygrids.h"
+#include "core/forms/patientheader.h"
 #include "core/forms/recordwindow.h"
 #include "inpatient/admissions/admissionchecks.h"
 #include "inpatient/admissions/admissionrecord.h"
 
-class QButtonGroup;
+#include <memory>
+
 class QLabel;
 class QLineEdit;
-class QRadioButton;
 class QTabWidget;
 class QToolButton;
 
@@ -63,14 +66,9 @@ private:
     void buildSurgeryPage(QWidget* page);
     void buildFeePage(QWidget* page);
     void buildRowButtons(QWidget* parent, int grid, const QPoint& at);
-    QLineEdit* addBox(QWidget* parent, const QString& name, const QRect& place);
-    QLabel* addValue(QWidget* parent, const QString& name, const QRect& place);
-    QLabel* addCaption(QWidget* parent, const QString& name, const QRect& place);
-    QToolButton* addPickButton(QWidget* parent, const QString& name, const QRect& place);
     QWidget* addSentinel(QWidget* parent, const QString& name, int last, int first);
 
     void applyEditionPresets();
-    void setSex(const QString& sex, bool lockOptions);
     void setTransferOpen(bool open);
     void setStay(const QString& text);
     void setupGridBar(RowGrid* grid);
@@ -94,8 +92,6 @@ private:
     void leaveDistributionType();
     void lookUpCell(int grid, int row, int column);
     bool checkDuplicate();
-    // Reads one row; found tells whether there was one.
-    bool readRow(const QString& sql, const QVariantList& values, QVariantList& row, bool& found);
 
     void pickHeader(int fieldId);
     void pickDate(int index);
@@ -106,23 +102,13 @@ private:
     bool duplicateLoaded_ = false;
     int firstField_ = admissions::FieldCard;
 
-    QLabel* editTrNo_ = nullptr;
-    QLineEdit* editMainHospitalCode_ = nullptr;
-    QToolButton* btnMainHospitalList_ = nullptr;
-    QLabel* editMainHospitalName_ = nullptr;
-    QLineEdit* editNetworkHospitalCode_ = nullptr;
-    QToolButton* btnNetworkHospitalList_ = nullptr;
-    QLabel* editNetworkHospitalName_ = nullptr;
-    QLabel* editHospitalType_ = nullptr;
-    QLineEdit* editCardNo_ = nullptr;
-    QToolButton* btnPatientList_ = nullptr;
-    QLabel* editInpatientName_ = nullptr;
+    CaptionedControls controls_;
+    PatientHeader header_;
     QLabel* editCardInspireDate_ = nullptr;
     QLabel* editCardExpireDate_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QLineEdit* editBirthDate_ = nullptr;
-    QRadioButton* optSex_[3] = {nullptr, nullptr, nullptr};
-    QButtonGroup* sexGroup_ = nullptr;
+    std::unique_ptr<SexOptions> sex_;
     QLineEdit* editHospitalNo_ = nullptr;
     QLineEdit* editAdmitNo_ = nullptr;
     QLineEdit* editAdmitDate_ = nullptr;
@@ -149,7 +135,6 @@ private:
     RowGrid* grids_[2] = {nullptr, nullptr};
     FeeGrid* fees_ = nullptr;
     QHash<QWidget*, std::pair<int, int>> sentinels_;  // last and first field of a page boundary
-    QHash<QString, QLabel*> captioned_;
 };
 
 }  // namespace vx

@@ -4,7 +4,9 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/codepicklists.h"
 #include "core/forms/controls.h"
+#include "core/forms/patientheader.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/rowgrid.h"
 #include "core/pickers/popupplacement.h"
@@ -46,31 +48,21 @@ enum { ColSubCode, ColSubName, ColMainCode, ColCardNo, ColAdmitDate, ColHN, ColC
 constexpr int kGridColumnsLeft = 555;
 constexpr int kGridTop = 1860;
 
-struct Caption {
-    const char* name;
-    QString english;
-    QString thai;
-};
-
-const QList<Caption>& captionTable() {
-    static const QList<Caption> table{
-        {"LabelMainHospitalCode", QStringLiteral("Main Hospital Code :"),
-         QStringLiteral("โรงพยาบาลหลัก :")},
-        {"LabelNetworkHospitalCode", QStringLiteral("Network Hospital Code :"),
-         QStringLiteral("โรงพยาบาลที่ให้บริการ :")},
-        {"LabelHospitalType", QStringLiteral("Hospital Type :"),
-         QStringLiteral("ประเภทโรงพยาบาล :")},
-        {"LabelCardNo", QStringLiteral("Identity Card No. :"),
-         QStringLiteral("หมายเลขบัตรประชาชน :")},
-        {"LabelSubCode", QStringLiteral("Network Hospital Code"),
-         QStringLiteral("รหัสโรงพยาบาล ที่ให้บริการ")},
-        {"LabelSubName", QStringLiteral("Network Hospital Name"),
-         QStringLiteral("ชื่อโรงพยาบาล ที่ให้บริการ")},
-        {"LabelMainCode", QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสโรงพยาบาล หลัก")},
-        {"LabelIDCardNumber", QStringLiteral("Card No."), QStringLiteral("หมายเลข บัตรประชาชน")},
-        {"LabelAdmitDate", QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
-        {"LabelHN", QStringLiteral("HN"), QStringLiteral("HN")},
-    };
+// The hospital and card captions, then the grid's headings.
+const QList<BilingualCaption>& captionTable() {
+    static const QList<BilingualCaption> table =
+        HospitalHeaderCaptions() +
+        QList<BilingualCaption>{
+            {"LabelSubCode", QStringLiteral("Network Hospital Code"),
+             QStringLiteral("รหัสโรงพยาบาล ที่ให้บริการ")},
+            {"LabelSubName", QStringLiteral("Network Hospital Name"),
+             QStringLiteral("ชื่อโรงพยาบาล ที่ให้บริการ")},
+            {"LabelMainCode", QStringLiteral("Main Hospital Code"),
+             QStringLiteral("รหัสโรงพยาบาล หลัก")},
+            {"LabelIDCardNumber", QStringLiteral("Card No."), QStringLiteral("หมายเลข บัตรประชาชน")},
+            {"LabelAdmitDate", QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
+            {"LabelHN", QStringLiteral("HN"), QStringLiteral("HN")},
+        };
     return table;
 }
 
@@ -315,7 +307,7 @@ void FrmEditErrorCode::SetCaptions() {
         if (QAction* save = ToolbarButton(toolbarMenu(), 2)) save->setVisible(false);
     const bool english = state().LanguageFlag == 0;
     setWindowTitle(windowCaption(facts_->mode));
-    for (const Caption& caption : captionTable())
+    for (const BilingualCaption& caption : captionTable())
         if (QLabel* label = captioned_.value(QString::fromLatin1(caption.name)))
             label->setText(english ? caption.english : caption.thai);
     if (english) {
@@ -568,30 +560,13 @@ void FrmEditErrorCode::leaveCard() {
 
 void FrmEditErrorCode::pickHospital(bool main) {
     QLineEdit* box = main ? editMainHospitalCode_ : editNetworkHospitalCode_;
-    const QString table = main ? QStringLiteral("MainHospital") : QStringLiteral("SubHospital");
-    const QString code =
-        main ? QStringLiteral("MainHospitalCode") : QStringLiteral("SubHospitalCode");
-    const QString sql = QStringLiteral(
-                            "SELECT %1.%2, %1.FullName, %1.HospitalType, "
-                            "Regiment.Description FROM %1 LEFT JOIN Regiment ON "
-                            "%1.RegimentCode = Regiment.RegimentCode")
-                            .arg(table, code);
-    const QStringList fields{code, QStringLiteral("FullName"), QStringLiteral("HospitalType"),
-                             QStringLiteral("Description")};
-    const QList<QStringList> captions{
-        {QStringLiteral("Hospital Code"), QStringLiteral("รหัส")},
-        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
+    const PickListSource source =
+        HospitalPickList(main ? QStringLiteral("MainHospital") : QStringLiteral("SubHospital"));
     QVariantList row;
     QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(false, sql, fields, row, captions, true, 3, PopupLeftTwips(box),
-                                  PopupTopTwips(box), kFormTemp, QString());
-        }))
-        return;
+    if (!RunPickList(source, box, row, answer)) return;
     box->setFocus(Qt::OtherFocusReason);
-    if (answer.toUpper() != kPickOk) return;
+    if (answer != kPickOk) return;
     box->setText(row.value(0).toString());
     if (main) {
         editMainHospitalName_->setText(row.value(1).toString());
@@ -602,34 +577,16 @@ void FrmEditErrorCode::pickHospital(bool main) {
 }
 
 void FrmEditErrorCode::pickPatient() {
-    const QString sql =
-        QStringLiteral(
-            "SELECT IDCardNumber, PrefixName, Name, LastName, BirthDate, Sex, "
-            "CardStartDate, CardExpiryDate FROM Patient WHERE ") +
-        codeCondition(QStringLiteral("MainHospitalCode"), editMainHospitalCode_->text());
-    const QStringList fields{QStringLiteral("IDCardNumber"),  QStringLiteral("PrefixName"),
-                             QStringLiteral("Name"),          QStringLiteral("LastName"),
-                             QStringLiteral("BirthDate"),     QStringLiteral("Sex"),
-                             QStringLiteral("CardStartDate"), QStringLiteral("CardExpiryDate")};
-    const QList<QStringList> captions{
-        {QStringLiteral("Identity Card No."), QStringLiteral("เลขที่บัตรประชาชน")},
-        {QStringLiteral("Prefix"), QStringLiteral("คำนำหน้า")},
-        {QStringLiteral("Name"), QStringLiteral("ชื่อ")},
-        {QStringLiteral("Last Name"), QStringLiteral("นามสกุล")},
-        {QStringLiteral("Birth Date"), QStringLiteral("วันเดือนปีเกิด")},
-        {QStringLiteral("Sex"), QStringLiteral("เพศ")},
-        {QStringLiteral("Card Issue Date"), QStringLiteral("วันที่ออกบัตร")},
-        {QStringLiteral("Card Expiry Date"), QStringLiteral("วันที่หมดอายุบัตร")}};
+    const PickListSource source = PatientPickList(
+        codeCondition(QStringLiteral("MainHospitalCode"), editMainHospitalCode_->text()),
+        {QStringLiteral("Identity Card No."), QStringLiteral("Prefix"), QStringLiteral("Name"),
+         QStringLiteral("Last Name"), QStringLiteral("Birth Date"), QStringLiteral("Sex"),
+         QStringLiteral("Card Issue Date"), QStringLiteral("Card Expiry Date")});
     QVariantList row;
     QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(false, sql, fields, row, captions, true, 7,
-                                  PopupLeftTwips(editCardNo_), PopupTopTwips(editCardNo_),
-                                  kFormTemp, QString());
-        }))
-        return;
+    if (!RunPickList(source, editCardNo_, row, answer)) return;
     editCardNo_->setFocus(Qt::OtherFocusReason);
-    if (answer.toUpper() != kPickOk) return;
+    if (answer != kPickOk) return;
     editCardNo_->setText(row.value(0).toString());
     editInpatientName_->setText(row.value(1).toString() + QLatin1Char(' ') +
                                 row.value(2).toString() + QLatin1Char(' ') +

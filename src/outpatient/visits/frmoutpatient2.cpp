@@ -6,7 +6,9 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/files/inifile.h"
+#include "core/forms/codepicklists.h"
 #include "core/forms/controls.h"
+#include "core/forms/entrygrids.h"
 #include "core/forms/entryhelpers.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/feegrid.h"
@@ -42,8 +44,6 @@ namespace {
 const QString kTrimCaps = QStringLiteral("TrimCaps");
 const QString kDate = QStringLiteral("Date");
 const QString kSterilizeKey = QStringLiteral("FormSterilize");
-const QString kPhysicianKey = QStringLiteral("FormPhysician");
-const QString kFormTemp = QStringLiteral("FormTemp");
 const QString kDayOrder = QStringLiteral("D");
 const QString kThirtyMinutes = QStringLiteral("ผู้ป่วยคนเดิมไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
 const QString kBadTime = QStringLiteral("เวลาที่ระบุไม่ถูกต้อง");
@@ -58,46 +58,14 @@ enum {
     ColDoctorName = 4
 };
 
-struct Caption {
-    const char* name;
-    QString english;  // empty: the design caption stays in English
-    QString thai;
-};
-
-const QList<Caption>& captionTable() {
-    static const QList<Caption> table{
-        {"LabelTrNo", QStringLiteral("Transaction No. :"), QStringLiteral("ลำดับที่ :")},
-        {"LabelMainHospitalCode", QStringLiteral("Main Hospital Code :"),
-         QStringLiteral("โรงพยาบาลหลัก :")},
-        {"LabelNetworkHospitalCode", QStringLiteral("Network Hospital Code :"),
-         QStringLiteral("โรงพยาบาลที่ให้บริการ :")},
-        {"LabelHospitalType", QStringLiteral("Hospital Type :"),
-         QStringLiteral("ประเภทโรงพยาบาล :")},
-        {"LabelCardNo", QStringLiteral("Identity Card No. :"),
-         QStringLiteral("หมายเลขบัตรประชาชน :")},
-        {"LabelHospitalNumber", QStringLiteral("Hospital No. (HN) :"),
-         QStringLiteral("เลขที่โรงพยาบาล (HN) :")},
+// The window's own captions beside the shared ones.
+const QList<BilingualCaption>& captionTable() {
+    static const QList<BilingualCaption> table{
         {"LabelOutpatientName", QStringLiteral("Outpatient Name :"),
          QStringLiteral("ชื่อ-สกุล ผู้ป่วย :")},
-        {"LabelBirthDate", QStringLiteral("Birth Date :"), QStringLiteral("วันเดือนปีเกิด :")},
-        {"LabelAdmitDate", QStringLiteral("Admit Date :"), QStringLiteral("วันที่เข้ารับการรักษา :")},
-        {"LabelTransferToHospitalCode", QStringLiteral("Transfer to Hospital :"),
-         QStringLiteral("โรงพยาบาลที่ส่งไป :")},
-        {"LabelTransferToHoapitalType", QStringLiteral("Hospital Type"),
-         QStringLiteral("ประเภทโรงพยาบาล :")},
-        {"LabelDiagnosisCode", QStringLiteral("Diagnosis Code"), QStringLiteral("รหัสของโรค")},
-        {"LabelDescription", QStringLiteral("Diagnosis Description"),
-         QStringLiteral("รายละเอียดของโรค")},
         {"LabelExtCause", QStringLiteral("Ext Cause"), QStringLiteral("Ext Cause")},
         {"LabelDoctorCode", QString(), QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
         {"LabelDoctorName", QStringLiteral("Doctor Name"), QStringLiteral("ชื่อแพทย์")},
-        {"LabelSurgeryCode", QStringLiteral("Surgery Code"), QStringLiteral("การผ่าตัด")},
-        {"LabelSergeryDescription", QStringLiteral("Surgery Description"),
-         QStringLiteral("รายละเอียดการผ่าตัด")},
-        {"LabelSurgeryDate", QStringLiteral("Surgery Date"), QStringLiteral("วันที่ผ่าตัด")},
-        {"LabelPhysicianCode", QStringLiteral("Physician Code"),
-         QStringLiteral("เลขที่ใบประกอบ วิชาชีพเวชกรรม")},
-        {"LabelPhysicianName", QStringLiteral("Physician Name"), QStringLiteral("ชื่อแพทย์")},
         {"LabelMedicalServiceFee", QString(), QStringLiteral("รายการค่าบริการทางการแพทย์")},
         {"LabelSocialPaid", QString(), QStringLiteral("ประกันสังคม")},
         {"LabelPatientPaid", QString(), QStringLiteral("ผู้ป่วยจ่าย")},
@@ -162,33 +130,9 @@ FrmOutpatient2::FrmOutpatient2(QWidget* parent) : RecordWindow(parent) {
     loadWindow();
 }
 
-QLineEdit* FrmOutpatient2::addBox(QWidget* parent, const QString& name, const QRect& place) {
-    QLineEdit* box = MakeTextBox(parent, name);
-    box->setGeometry(place);
-    return box;
-}
-
-QLabel* FrmOutpatient2::addValue(QWidget* parent, const QString& name, const QRect& place) {
-    return MakeValuePanel(parent, name, place);
-}
-
-QLabel* FrmOutpatient2::addCaption(QWidget* parent, const QString& name, const QRect& place) {
-    QLabel* label = MakeLabel(parent, name, place);
-    captioned_.insert(name, label);
-    return label;
-}
-
-QToolButton* FrmOutpatient2::addPickButton(QWidget* parent, const QString& name,
-                                           const QRect& place) {
-    QToolButton* button = MakePickButton(parent, name, place);
-    button->setText(QStringLiteral("..."));
-    return button;
-}
-
 void FrmOutpatient2::buildHeader() {
     const int top = 840;
-    addCaption(this, QStringLiteral("LabelTrNo"), TwipsRect(120, top, 1500, 315));
-    editTrNo_ = addValue(this, QStringLiteral("editTrNo"), TwipsRect(1680, top, 1200, 315));
+    header_.buildNumberRow(this, controls_, top, 1680);
     frameHeader_ = new QFrame(this);
     frameHeader_->setObjectName(QStringLiteral("FrameHeader"));
     frameHeader_->setGeometry(TwipsRect(6000, top - 60, 5700, 420));
@@ -198,38 +142,12 @@ void FrmOutpatient2::buildHeader() {
     banner->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     frameHeader_->setVisible(false);
 
-    const int row1 = top + 420;
-    addCaption(this, QStringLiteral("LabelMainHospitalCode"), TwipsRect(120, row1, 2200, 315));
-    editMainHospitalCode_ =
-        addBox(this, QStringLiteral("editMainHospitalCode"), TwipsRect(2400, row1, 1300, 315));
-    btnMainHospitalList_ =
-        addPickButton(this, QStringLiteral("btnMainHospitalList"), TwipsRect(3720, row1, 300, 315));
-    editMainHospitalName_ =
-        addValue(this, QStringLiteral("editMainHospitalName"), TwipsRect(4080, row1, 4300, 315));
-
-    const int row2 = row1 + 390;
-    addCaption(this, QStringLiteral("LabelNetworkHospitalCode"), TwipsRect(120, row2, 2200, 315));
-    editNetworkHospitalCode_ =
-        addBox(this, QStringLiteral("editNetworkHospitalCode"), TwipsRect(2400, row2, 1300, 315));
-    btnNetworkHospitalList_ = addPickButton(this, QStringLiteral("btnNetworkHospitalList"),
-                                            TwipsRect(3720, row2, 300, 315));
-    editNetworkHospitalName_ =
-        addValue(this, QStringLiteral("editNetworkHospitalName"), TwipsRect(4080, row2, 4300, 315));
-    addCaption(this, QStringLiteral("LabelHospitalType"), TwipsRect(8400, row2, 1650, 315));
-    editHospitalType_ =
-        addValue(this, QStringLiteral("editHospitalType"), TwipsRect(10050, row2, 1000, 315));
-
-    const int row3 = row2 + 390;
-    addCaption(this, QStringLiteral("LabelCardNo"), TwipsRect(120, row3, 2200, 315));
-    editCardNo_ = addBox(this, QStringLiteral("editCardNo"), TwipsRect(2400, row3, 1600, 315));
-    btnPatientList_ =
-        addPickButton(this, QStringLiteral("btnPatientList"), TwipsRect(4020, row3, 300, 315));
-    addCaption(this, QStringLiteral("LabelOutpatientName"), TwipsRect(4400, row3, 1700, 315));
-    editOutpatientName_ =
-        addValue(this, QStringLiteral("editOutpatientName"), TwipsRect(6150, row3, 3300, 315));
-    addCaption(this, QStringLiteral("LabelNumofService"), TwipsRect(9550, row3, 900, 315));
+    const int row3 = header_.buildRows(
+        this, controls_, top + 420,
+        {QStringLiteral("LabelOutpatientName"), QStringLiteral("editOutpatientName"), 3300});
+    controls_.caption(this, QStringLiteral("LabelNumofService"), TwipsRect(9550, row3, 900, 315));
     editNumOfService_ =
-        addValue(this, QStringLiteral("editNumOfService"), TwipsRect(10500, row3, 550, 315));
+        controls_.value(this, QStringLiteral("editNumOfService"), TwipsRect(10500, row3, 550, 315));
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabOutpatient"));
@@ -249,69 +167,73 @@ void FrmOutpatient2::buildHeader() {
         if (page >= 0 && page < 3) FocusField(targets[page]);
     });
 
-    connect(btnMainHospitalList_, &QToolButton::clicked, this, [this] { pickHospital(0); });
-    connect(btnNetworkHospitalList_, &QToolButton::clicked, this, [this] { pickHospital(1); });
+    connect(header_.mainList, &QToolButton::clicked, this, [this] { pickHospital(0); });
+    connect(header_.networkList, &QToolButton::clicked, this, [this] { pickHospital(1); });
     connect(btnTransferToHospitalList_, &QToolButton::clicked, this, [this] { pickHospital(2); });
-    connect(btnPatientList_, &QToolButton::clicked, this, &FrmOutpatient2::pickPatient);
+    connect(header_.patientList, &QToolButton::clicked, this, &FrmOutpatient2::pickPatient);
     for (int i = 0; i < 2; ++i)
         connect(btnDateList_[i], &QToolButton::clicked, this, [this, i] { pickDate(i); });
 }
 
 void FrmOutpatient2::buildVisitPage(QWidget* page) {
-    addCaption(page, QStringLiteral("LabelBirthDate"), TwipsRect(120, 120, 1800, 315));
-    editBirthDate_ = addBox(page, QStringLiteral("editBirthDate"), TwipsRect(1980, 120, 1300, 315));
+    controls_.caption(page, QStringLiteral("LabelBirthDate"), TwipsRect(120, 120, 1800, 315));
+    editBirthDate_ =
+        controls_.box(page, QStringLiteral("editBirthDate"), TwipsRect(1980, 120, 1300, 315));
     btnDateList_[0] =
-        addPickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(3300, 120, 300, 315));
-    addCaption(page, QStringLiteral("LabelSex"), TwipsRect(3800, 120, 600, 315));
-    sexGroup_ = new QButtonGroup(this);
-    optSex_[1] = MakeOption(page, QStringLiteral("optSex_1"), QStringLiteral("ชาย"),
-                            TwipsRect(4450, 120, 800, 315));
-    optSex_[2] = MakeOption(page, QStringLiteral("optSex_2"), QStringLiteral("หญิง"),
-                            TwipsRect(5300, 120, 800, 315));
-    for (int i = 1; i <= 2; ++i) {
-        sexGroup_->addButton(optSex_[i], i);
-        connect(optSex_[i], &QRadioButton::toggled, this, [this](bool on) {
+        controls_.pickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(3300, 120, 300, 315));
+    controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(3800, 120, 600, 315));
+    sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(4450, 120, 800, 315),
+                                        TwipsRect(5300, 120, 800, 315));
+    for (int i = 1; i <= 2; ++i)
+        connect(sex_->option(i), &QRadioButton::toggled, this, [this](bool on) {
             if (on) setDirty(true);
         });
-    }
-    addCaption(page, QStringLiteral("LabelHospitalNumber"), TwipsRect(6300, 120, 2100, 315));
+    controls_.caption(page, QStringLiteral("LabelHospitalNumber"), TwipsRect(6300, 120, 2100, 315));
     editHospitalNo_ =
-        addBox(page, QStringLiteral("editHospitalNo"), TwipsRect(8450, 120, 1500, 315));
+        controls_.box(page, QStringLiteral("editHospitalNo"), TwipsRect(8450, 120, 1500, 315));
 
-    addCaption(page, QStringLiteral("LabelAdmitDate"), TwipsRect(120, 510, 1800, 315));
-    editAdmitDate_ = addBox(page, QStringLiteral("editAdmitDate"), TwipsRect(1980, 510, 1300, 315));
+    controls_.caption(page, QStringLiteral("LabelAdmitDate"), TwipsRect(120, 510, 1800, 315));
+    editAdmitDate_ =
+        controls_.box(page, QStringLiteral("editAdmitDate"), TwipsRect(1980, 510, 1300, 315));
     btnDateList_[1] =
-        addPickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(3300, 510, 300, 315));
-    addCaption(page, QStringLiteral("LabelTime"), TwipsRect(3800, 510, 600, 315));
-    editHour_ = addBox(page, QStringLiteral("editHour"), TwipsRect(4450, 510, 400, 315));
-    editMin_ = addBox(page, QStringLiteral("editMin"), TwipsRect(4900, 510, 400, 315));
+        controls_.pickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(3300, 510, 300, 315));
+    controls_.caption(page, QStringLiteral("LabelTime"), TwipsRect(3800, 510, 600, 315));
+    editHour_ = controls_.box(page, QStringLiteral("editHour"), TwipsRect(4450, 510, 400, 315));
+    editMin_ = controls_.box(page, QStringLiteral("editMin"), TwipsRect(4900, 510, 400, 315));
 
-    addCaption(page, QStringLiteral("LabelTransferToHospitalCode"), TwipsRect(120, 900, 1800, 315));
-    editTransferToHospitalCode_ =
-        addBox(page, QStringLiteral("editTransferToHospitalCode"), TwipsRect(1980, 900, 1300, 315));
-    btnTransferToHospitalList_ = addPickButton(page, QStringLiteral("btnTransferToHospitalList"),
-                                               TwipsRect(3300, 900, 300, 315));
-    editTransferToHospitalName_ = addValue(page, QStringLiteral("editTransferToHospitalName"),
-                                           TwipsRect(3700, 900, 3900, 315));
-    addCaption(page, QStringLiteral("LabelTransferToHoapitalType"),
-               TwipsRect(7660, 900, 1680, 315));
-    editTransferToHospitalType_ = addValue(page, QStringLiteral("editTransferToHospitalType"),
-                                           TwipsRect(9350, 900, 1000, 315));
+    controls_.caption(page, QStringLiteral("LabelTransferToHospitalCode"),
+                      TwipsRect(120, 900, 1800, 315));
+    editTransferToHospitalCode_ = controls_.box(page, QStringLiteral("editTransferToHospitalCode"),
+                                                TwipsRect(1980, 900, 1300, 315));
+    btnTransferToHospitalList_ = controls_.pickButton(
+        page, QStringLiteral("btnTransferToHospitalList"), TwipsRect(3300, 900, 300, 315));
+    editTransferToHospitalName_ = controls_.value(
+        page, QStringLiteral("editTransferToHospitalName"), TwipsRect(3700, 900, 3900, 315));
+    controls_.caption(page, QStringLiteral("LabelTransferToHoapitalType"),
+                      TwipsRect(7660, 900, 1680, 315));
+    editTransferToHospitalType_ = controls_.value(
+        page, QStringLiteral("editTransferToHospitalType"), TwipsRect(9350, 900, 1000, 315));
 
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameDiagnosis"));
     frame->setGeometry(TwipsRect(60, 1290, 11500, 2300));
-    auto* title = addCaption(frame, QStringLiteral("FrameDiagnosis"), TwipsRect(60, 0, 3000, 255));
+    auto* title =
+        controls_.caption(frame, QStringLiteral("FrameDiagnosis"), TwipsRect(60, 0, 3000, 255));
     title->setObjectName(QStringLiteral("LabelFrameDiagnosis"));
-    captioned_.insert(QStringLiteral("FrameDiagnosis"), title);
+    controls_.keep(QStringLiteral("FrameDiagnosis"), title);
     const int headTop = 560;
-    addCaption(frame, QStringLiteral("LabelDiagnosisCode"), TwipsRect(555, headTop, 1000, 255));
-    addCaption(frame, QStringLiteral("LabelDescription"), TwipsRect(1555, headTop, 3600, 255));
-    addCaption(frame, QStringLiteral("LabelExtCause"), TwipsRect(5155, headTop, 1000, 255));
+    controls_.caption(frame, QStringLiteral("LabelDiagnosisCode"),
+                      TwipsRect(555, headTop, 1000, 255));
+    controls_.caption(frame, QStringLiteral("LabelDescription"),
+                      TwipsRect(1555, headTop, 3600, 255));
+    controls_.caption(frame, QStringLiteral("LabelExtCause"), TwipsRect(5155, headTop, 1000, 255));
     // Two lines: the Thai caption is wider than its column.
-    addCaption(frame, QStringLiteral("LabelDoctorCode"), TwipsRect(6155, headTop - 345, 1300, 600))
+    controls_
+        .caption(frame, QStringLiteral("LabelDoctorCode"),
+                 TwipsRect(6155, headTop - 345, 1300, 600))
         ->setWordWrap(true);
-    addCaption(frame, QStringLiteral("LabelDoctorName"), TwipsRect(7455, headTop, 2300, 255));
+    controls_.caption(frame, QStringLiteral("LabelDoctorName"),
+                      TwipsRect(7455, headTop, 2300, 255));
     grids_[0] = new RowGrid(this, 0,
                             {{QStringLiteral("editDiagnosisCode"), 1000, true, kTrimCaps, {}, 8},
                              {QStringLiteral("editDescription"), 3600, false, kTrimCaps, {}, 0},
@@ -331,12 +253,13 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameSurgery"));
     frame->setGeometry(TwipsRect(60, 120, 11500, 2300));
-    addCaption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, 330, 1000, 255));
-    addCaption(frame, QStringLiteral("LabelSergeryDescription"), TwipsRect(1555, 330, 3600, 255));
-    addCaption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, 330, 1300, 255));
-    addCaption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6455, 0, 1300, 600))
+    controls_.caption(frame, QStringLiteral("LabelSurgeryCode"), TwipsRect(555, 330, 1000, 255));
+    controls_.caption(frame, QStringLiteral("LabelSergeryDescription"),
+                      TwipsRect(1555, 330, 3600, 255));
+    controls_.caption(frame, QStringLiteral("LabelSurgeryDate"), TwipsRect(5155, 330, 1300, 255));
+    controls_.caption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6455, 0, 1300, 600))
         ->setWordWrap(true);
-    addCaption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 330, 2300, 255));
+    controls_.caption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 330, 2300, 255));
     grids_[1] =
         new RowGrid(this, 1,
                     {{QStringLiteral("editSurgeryCode"), 1000, true, kTrimCaps, {}, 8},
@@ -366,11 +289,8 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
                 : QStringList{QStringLiteral("btnSurgeryList"), QStringLiteral("btnPhysicianList")};
         for (int p = 0; p < pickColumns.size(); ++p)
             for (int line = 0; line < 3; ++line) {
-                QLineEdit* cell = grids_[g]->box(pickColumns.at(p), line);
-                const QRect r = cell->geometry();
                 QToolButton* button =
-                    addPickButton(grids_[g], names.at(p) + QStringLiteral("_%1").arg(line),
-                                  QRect(r.right() - 15, r.top(), 16, r.height()));
+                    MakeCellPickButton(grids_[g], pickColumns.at(p), line, names.at(p));
                 const int column = pickColumns.at(p);
                 connect(button, &QToolButton::clicked, this,
                         [this, g, column, line] { pickCell(g, column, line); });
@@ -396,8 +316,8 @@ void FrmOutpatient2::buildFeePage(QWidget* page) {
     fees_->setRowCaptions(feePlaceholders());
     for (const char* name : {"LabelMedicalServiceFee", "LabelSocialPaid", "LabelPatientPaid",
                              "LabelOtherPaid", "LabelTotal", "LabelNet"})
-        captioned_.insert(QString::fromLatin1(name),
-                          fees_->findChild<QLabel*>(QString::fromLatin1(name)));
+        controls_.keep(QString::fromLatin1(name),
+                       fees_->findChild<QLabel*>(QString::fromLatin1(name)));
 }
 
 void FrmOutpatient2::PlaceWindow() {
@@ -425,9 +345,9 @@ void FrmOutpatient2::bindTimeBox(QLineEdit* box, int fieldId) {
 
 void FrmOutpatient2::InitFieldIds() {
     NextControlNumber(0);
-    bindField(editMainHospitalCode_, FieldMainHospital, kTrimCaps);
-    bindField(editNetworkHospitalCode_, NextControlNumber(1), kTrimCaps);
-    bindField(editCardNo_, NextControlNumber(1), kTrimCaps);
+    bindField(header_.mainCode, FieldMainHospital, kTrimCaps);
+    bindField(header_.networkCode, NextControlNumber(1), kTrimCaps);
+    bindField(header_.cardNo, NextControlNumber(1), kTrimCaps);
     bindField(editHospitalNo_, NextControlNumber(1), kTrimCaps);
     bindField(editBirthDate_, NextControlNumber(1), kDate);
     bindField(editAdmitDate_, NextControlNumber(1), kDate);
@@ -466,17 +386,9 @@ void FrmOutpatient2::SetCaptions() {
     if (state().isAgency())
         if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
     const bool english = state().LanguageFlag == 0;
-    for (const auto& [name, text] : designCaptions())
-        if (QLabel* label = qobject_cast<QLabel*>(captioned_.value(QString::fromLatin1(name))))
-            label->setText(text);
-    for (const Caption& caption : captionTable()) {
-        auto* label = qobject_cast<QLabel*>(captioned_.value(QString::fromLatin1(caption.name)));
-        if (!label) continue;
-        if (!english)
-            label->setText(caption.thai);
-        else if (!caption.english.isEmpty())
-            label->setText(caption.english);
-    }
+    controls_.setTexts(designCaptions());
+    controls_.apply(PatientEntryCaptions(), english);
+    controls_.apply(captionTable(), english);
     if (mode_ == VisitMode::Sterilize)
         setWindowTitle(english ? QStringLiteral("Sterilize") : QStringLiteral("บันทึกผู้ป่วยทำหมัน"));
     else
@@ -490,23 +402,8 @@ void FrmOutpatient2::SetCaptions() {
     for (int i = 0; i < 3; ++i) tabs_->setTabText(i, pages.at(i));
 
     // The fee rows are named by the year's fee table, in numeric order of the code.
-    if (!DataConnection().isOpen()) return;
-    try {
-        const SqlDialect dialect(DataConnection());
-        QSqlQuery fees =
-            run(QStringLiteral("SELECT MedicalOutpatientServiceFeeCode, Description FROM "
-                               "MedicalOutpatientServiceFee ORDER BY ") +
-                dialect.numericValue(QStringLiteral("MedicalOutpatientServiceFeeCode")));
-        QStringList descriptions;
-        QStringList codes;
-        while (fees.next()) {
-            codes << fees.value(0).toString();
-            descriptions << fees.value(1).toString();
-        }
-        if (!descriptions.isEmpty()) fees_->setRowCaptions(descriptions);
-    } catch (const DataError&) {
-        // The placeholders stay; the year's table is read again at the next activation.
-    }
+    NameFeeRows(fees_, QStringLiteral("MedicalOutpatientServiceFee"),
+                QStringLiteral("MedicalOutpatientServiceFeeCode"), false);
 }
 
 void FrmOutpatient2::SetFieldLengths() {
@@ -514,22 +411,21 @@ void FrmOutpatient2::SetFieldLengths() {
         return schema::columnTextLength(QStringLiteral("OutpatientHdr2"),
                                         QString::fromLatin1(column));
     };
-    editMainHospitalCode_->setMaxLength(length("MainHospitalCode"));
-    editNetworkHospitalCode_->setMaxLength(length("SubHospitalCode"));
+    header_.mainCode->setMaxLength(length("MainHospitalCode"));
+    header_.networkCode->setMaxLength(length("SubHospitalCode"));
     editHospitalNo_->setMaxLength(length("HN"));
-    editCardNo_->setMaxLength(length("IDCardNumber"));
+    header_.cardNo->setMaxLength(length("IDCardNumber"));
     editHour_->setMaxLength(2);
     editMin_->setMaxLength(2);
 }
 
 void FrmOutpatient2::ResetForm() {
-    for (QLineEdit* box :
-         {editMainHospitalCode_, editNetworkHospitalCode_, editCardNo_, editHospitalNo_,
-          editBirthDate_, editAdmitDate_, editHour_, editMin_, editTransferToHospitalCode_})
+    header_.clear();
+    for (QLineEdit* box : {editHospitalNo_, editBirthDate_, editAdmitDate_, editHour_, editMin_,
+                           editTransferToHospitalCode_})
         box->clear();
-    for (QLabel* label : {editTrNo_, editMainHospitalName_, editNetworkHospitalName_,
-                          editHospitalType_, editOutpatientName_, editNumOfService_,
-                          editTransferToHospitalName_, editTransferToHospitalType_})
+    for (QLabel* label :
+         {editNumOfService_, editTransferToHospitalName_, editTransferToHospitalType_})
         label->clear();
     grids_[0]->Reset();
     grids_[1]->Reset();
@@ -549,65 +445,16 @@ void FrmOutpatient2::ResetForm() {
 }
 
 void FrmOutpatient2::applyEditionPresets() {
+    header_.fillOwnHospitals(OwnMainCode::FromOwnHospital);
     const SharedState& s = state();
-    const bool agency = s.isAgency();
-    if (s.isMain() || s.isNetwork()) {
-        RunWriteStep([&] {
-            if (s.isMain()) {
-                QSqlQuery own = run(QStringLiteral(
-                    "SELECT SubHospitalCode, FullName FROM SubHospital WHERE ThisHospital = 1 AND "
-                    "HospitalType = 'MAIN' ORDER BY SubHospitalCode"));
-                if (own.next()) {
-                    editMainHospitalCode_->setText(own.value(0).toString());
-                    editMainHospitalName_->setText(own.value(1).toString());
-                }
-            } else {
-                QSqlQuery own = run(QStringLiteral(
-                    "SELECT Sh.MainHospitalCode, Mh.FullName, Sh.SubHospitalCode, Sh.FullName, "
-                    "Sh.HospitalType FROM SubHospital Sh LEFT JOIN MainHospital Mh ON "
-                    "Sh.MainHospitalCode = Mh.MainHospitalCode WHERE Sh.ThisHospital = 1 AND "
-                    "Sh.HospitalType <> 'MAIN' ORDER BY Sh.SubHospitalCode"));
-                if (own.next()) {
-                    editMainHospitalCode_->setText(own.value(0).toString());
-                    editMainHospitalName_->setText(own.value(1).toString());
-                    editNetworkHospitalCode_->setText(own.value(2).toString());
-                    editNetworkHospitalName_->setText(own.value(3).toString());
-                    editHospitalType_->setText(own.value(4).toString());
-                }
-            }
-        });
-    }
-    if (!s.isMain() && !s.isNetwork() && !agency) return;
-    const bool networkOpen = s.isMain();
-    editMainHospitalCode_->setEnabled(false);
-    btnMainHospitalList_->setEnabled(false);
-    editNetworkHospitalCode_->setEnabled(networkOpen);
-    btnNetworkHospitalList_->setEnabled(networkOpen);
-    editCardNo_->setEnabled(!agency);
-    btnPatientList_->setEnabled(!agency);
-    editHospitalNo_->setEnabled(!agency);
-    for (QWidget* w : {static_cast<QWidget*>(editMainHospitalCode_),
-                       static_cast<QWidget*>(editNetworkHospitalCode_),
-                       static_cast<QWidget*>(editCardNo_), static_cast<QWidget*>(editHospitalNo_)})
-        PaintGrey(w, agency);
+    if (!s.isMain() && !s.isNetwork() && !s.isAgency()) return;
+    header_.openForEdition({editHospitalNo_});
     firstField_ = s.isMain() ? FieldNetworkHospital : s.isNetwork() ? FieldCard : FieldBirthDate;
     setCurrentFieldId(firstField_);
 }
 
 void FrmOutpatient2::setSex(const QString& sex, bool lockOptions) {
-    const int which = sex.trimmed().toInt();
-    if (which == 1 || which == 2) {
-        optSex_[which]->setChecked(true);
-        setDirty(true);
-    } else {
-        sexGroup_->setExclusive(false);
-        optSex_[1]->setChecked(false);
-        optSex_[2]->setChecked(false);
-        sexGroup_->setExclusive(true);
-    }
-    const bool locked = lockOptions && (which == 1 || which == 2);
-    optSex_[1]->setEnabled(!locked);
-    optSex_[2]->setEnabled(!locked);
+    if (sex_->show(sex, lockOptions)) setDirty(true);
 }
 
 void FrmOutpatient2::paintSurgeryDates() {
@@ -629,8 +476,7 @@ void FrmOutpatient2::FocusField(int fieldId) {
 }
 
 VisitKey FrmOutpatient2::screenKey() const {
-    return {editTrNo_->text().trimmed().toInt(), editMainHospitalCode_->text(),
-            editNetworkHospitalCode_->text(), editCardNo_->text()};
+    return header_.key();
 }
 
 VisitScreen FrmOutpatient2::screen() const {
@@ -640,7 +486,7 @@ VisitScreen FrmOutpatient2::screen() const {
     s.key = screenKey();
     s.hn = editHospitalNo_->text();
     s.birthDate = editBirthDate_->text();
-    s.sexChosen = optSex_[1]->isChecked() || optSex_[2]->isChecked();
+    s.sexChosen = sex_->chosen();
     s.admitDate = editAdmitDate_->text();
     s.hour = editHour_->text();
     s.minute = editMin_->text();
@@ -663,11 +509,9 @@ VisitRecord FrmOutpatient2::recordFromScreen() const {
     r.mode = mode_;
     r.numOfService = editNumOfService_->text().trimmed().toInt();
     r.hn = editHospitalNo_->text();
-    r.hospitalType = editHospitalType_->text();
-    r.sex = optSex_[1]->isChecked()   ? QStringLiteral("1")
-            : optSex_[2]->isChecked() ? QStringLiteral("2")
-                                      : QString();
-    r.name = editOutpatientName_->text();
+    r.hospitalType = header_.hospitalType->text();
+    r.sex = sex_->code();
+    r.name = header_.patientName->text();
     r.birthDate = ParseDateText(editBirthDate_->text(), kDayOrder);
     r.admitDate = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
     r.totalSocial = fees_->totalSatang(0);
@@ -693,17 +537,7 @@ VisitRecord FrmOutpatient2::recordFromScreen() const {
 
 void FrmOutpatient2::showRefusal(const VisitRefusal& refusal) {
     if (refusal.page >= 0) tabs_->setCurrentIndex(refusal.page);
-    if (refusal.grid >= 0) {
-        // The row is brought into view and the pointer put beside it.
-        RowGrid* g = grids_[refusal.grid];
-        const int row = std::clamp(refusal.row, 0, g->rowCount() - 1);
-        int top = g->topRow();
-        if (row < top) top = row;
-        if (row > top + g->visibleRows() - 1) top = row - g->visibleRows() + 1;
-        g->SetTopRow(top);
-        g->MoveRowPointer(row - top);
-        g->PaintRows(0, g->visibleRows() - 1);
-    }
+    if (refusal.grid >= 0) BringRowIntoView(grids_[refusal.grid], refusal.row);
     ShowMessage(BoxOk, refusal.message.english, refusal.message.thai);
 }
 
@@ -722,16 +556,13 @@ bool FrmOutpatient2::SaveRecord(int& fieldId) {
 }
 
 void FrmOutpatient2::showRecord(const VisitRecord& r) {
-    editTrNo_->setText(QString::number(r.key.number));
-    editMainHospitalCode_->setText(r.key.mainHospitalCode);
-    editMainHospitalName_->setText(r.mainHospitalName);
-    editNetworkHospitalCode_->setText(r.key.subHospitalCode);
-    editNetworkHospitalName_->setText(r.subHospitalName);
+    header_.showKey(r.key);
+    header_.mainName->setText(r.mainHospitalName);
+    header_.networkName->setText(r.subHospitalName);
     editNumOfService_->setText(QString::number(r.numOfService));
-    editHospitalType_->setText(r.hospitalType);
-    editCardNo_->setText(r.key.idCardNumber);
+    header_.hospitalType->setText(r.hospitalType);
     editHospitalNo_->setText(r.hn);
-    editOutpatientName_->setText(r.name);
+    header_.patientName->setText(r.name);
     setSex(r.sex, true);
     editBirthDate_->setText(ToShortDateText(r.birthDate));
     editAdmitDate_->setText(r.admitDate.isValid() ? ToShortDateText(r.admitDate.date())
@@ -754,10 +585,7 @@ void FrmOutpatient2::LoadTransaction() {
     if (!RunWriteStep([&] { found = LoadVisit(key, mode_, r); })) return;
     // The stored visit replaces the whole screen, never mixes with what was typed.
     ResetForm();
-    editTrNo_->setText(QString::number(key.number));
-    editMainHospitalCode_->setText(key.mainHospitalCode);
-    editNetworkHospitalCode_->setText(key.subHospitalCode);
-    editCardNo_->setText(key.idCardNumber);
+    header_.showKey(key);
     if (found) showRecord(r);
     if (!r.diagnoses.isEmpty()) {
         QList<QStringList> rows;
@@ -777,10 +605,7 @@ void FrmOutpatient2::LoadTransaction() {
         fees_->setAmount(i, 1, SatangToAmount(r.charges.at(i).patient));
         fees_->setAmount(i, 2, SatangToAmount(r.charges.at(i).others));
     }
-    editNetworkHospitalCode_->setEnabled(false);
-    btnNetworkHospitalList_->setEnabled(false);
-    editCardNo_->setEnabled(false);
-    btnPatientList_->setEnabled(false);
+    header_.lockKey();
     setDirty(false);
 }
 
@@ -804,22 +629,15 @@ void FrmOutpatient2::ListRecords() {
         {QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
         {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสรพ.หลัก")}};
     state().PopupContext = QStringLiteral("EditOutpatient");
-    const QWidget* bar = toolbarMenu();
     QString answer;
-    if (!RunWriteStep([&] {
-            answer =
-                ShowPickList(false, VisitListSql(mode_), fields, row, captions, true, 8,
-                             double(PopupLeft(this, bar->x())) * kTwipsPerPixel,
-                             double(PopupTop(this, bar->y() + TwipsToPixels(500))) * kTwipsPerPixel,
-                             kFormTemp, QString());
-        }))
+    if (!RunRecordList({VisitListSql(mode_), fields, captions}, this, toolbarMenu(), row, answer))
         return;
-    if (answer.toUpper() != kPickOk) return;
+    if (answer != kPickOk) return;
     ResetForm();
-    editTrNo_->setText(row.value(0).toString());
-    editNetworkHospitalCode_->setText(row.value(1).toString());
-    editCardNo_->setText(row.value(3).toString());
-    editMainHospitalCode_->setText(row.value(7).toString());
+    header_.trNo->setText(row.value(0).toString());
+    header_.networkCode->setText(row.value(1).toString());
+    header_.cardNo->setText(row.value(3).toString());
+    header_.mainCode->setText(row.value(7).toString());
     LoadTransaction();
     setCurrentFieldId(FieldBirthDate);
 }
@@ -865,55 +683,32 @@ void FrmOutpatient2::FieldLeft(int fieldId) {
 }
 
 void FrmOutpatient2::leaveMainHospital() {
-    QString name;
-    bool found = false;
-    if (!RunWriteStep([&] {
-            QSqlQuery q = run(QStringLiteral("SELECT FullName FROM MainHospital WHERE "
-                                             "MainHospitalCode = ?"),
-                              {editMainHospitalCode_->text()});
-            found = q.next();
-            if (found) name = q.value(0).toString();
-        }))
-        return;
-    if (!found) editMainHospitalCode_->clear();
-    editMainHospitalName_->setText(name);
+    LookUpCode(header_.mainCode,
+               QStringLiteral("SELECT FullName FROM MainHospital WHERE MainHospitalCode = ?"),
+               header_.mainName);
 }
 
 void FrmOutpatient2::leaveNetworkHospital() {
     if (!isChanged()) return;
     computeNumOfService();
     if (!checkDuplicate()) return;
-    QSqlQuery q;
-    bool found = false;
-    if (!RunWriteStep([&] {
-            q = run(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
-                                   "SubHospitalCode = ?"),
-                    {editNetworkHospitalCode_->text()});
-            found = q.next();
-        }))
-        return;
-    if (!found) editNetworkHospitalCode_->clear();
-    editNetworkHospitalName_->setText(found ? q.value(0).toString() : QString());
-    editHospitalType_->setText(found ? q.value(1).toString() : QString());
+    LookUpHospital(header_.networkCode, header_.networkName, header_.hospitalType);
 }
 
 void FrmOutpatient2::leaveCard() {
     if (!isChanged()) return;
     computeNumOfService();
     if (!checkDuplicate()) return;
-    QSqlQuery q;
+    QVariantList q;
     bool found = false;
     // The formatted number, bound: what the box shows is what is looked up.
-    if (!RunWriteStep([&] {
-            q = run(QStringLiteral("SELECT PrefixName, Name, LastName, BirthDate, Sex FROM "
-                                   "Patient WHERE IDCardNumber = ?"),
-                    {editCardNo_->text()});
-            found = q.next();
-        }))
+    if (!ReadFirstRow(QStringLiteral("SELECT PrefixName, Name, LastName, BirthDate, Sex FROM "
+                                     "Patient WHERE IDCardNumber = ?"),
+                      {header_.cardNo->text()}, q, found))
         return;
     if (!found) {
-        editCardNo_->clear();
-        editOutpatientName_->clear();
+        header_.cardNo->clear();
+        header_.patientName->clear();
         editBirthDate_->clear();
         setSex(QString(), false);
         return;
@@ -921,7 +716,7 @@ void FrmOutpatient2::leaveCard() {
     QString name;
     for (int i = 0; i < 3; ++i)
         if (!q.value(i).isNull()) name += q.value(i).toString() + QLatin1Char(' ');
-    editOutpatientName_->setText(name.trimmed());
+    header_.patientName->setText(name.trimmed());
     editBirthDate_->setText(ToShortDateText(q.value(3)));
     setSex(q.value(4).toString(), true);
 }
@@ -966,18 +761,8 @@ void FrmOutpatient2::leaveTime(QLineEdit* box, int limit, int fieldId) {
 }
 
 void FrmOutpatient2::leaveTransferHospital() {
-    QSqlQuery q;
-    bool found = false;
-    if (!RunWriteStep([&] {
-            q = run(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
-                                   "SubHospitalCode = ?"),
-                    {editTransferToHospitalCode_->text()});
-            found = q.next();
-        }))
-        return;
-    if (!found) editTransferToHospitalCode_->clear();
-    editTransferToHospitalName_->setText(found ? q.value(0).toString() : QString());
-    editTransferToHospitalType_->setText(found ? q.value(1).toString() : QString());
+    LookUpHospital(editTransferToHospitalCode_, editTransferToHospitalName_,
+                   editTransferToHospitalType_);
 }
 
 void FrmOutpatient2::lookUpCell(int grid, int row, int column) {
@@ -1006,7 +791,7 @@ void FrmOutpatient2::lookUpCell(int grid, int row, int column) {
             if (!RunWriteStep([&] {
                     registered = run(QStringLiteral("SELECT 1 FROM ChronicDiagnosis WHERE "
                                                     "ChronicDiseaseCode = ? AND IDCardNumber = ?"),
-                                     {disease, editCardNo_->text()})
+                                     {disease, header_.cardNo->text()})
                                      .next();
                 }))
                 return;
@@ -1043,13 +828,12 @@ void FrmOutpatient2::lookUpCell(int grid, int row, int column) {
 void FrmOutpatient2::computeNumOfService() {
     if (!isChanged()) return;
     const QDate day = ParseDateText(editAdmitDate_->text(), kDayOrder);
-    if (!day.isValid() || editNetworkHospitalCode_->text().isEmpty() ||
-        editCardNo_->text().isEmpty())
+    if (!day.isValid() || header_.networkCode->text().isEmpty() || header_.cardNo->text().isEmpty())
         return;
     int number = 0;
     if (!RunWriteStep([&] {
-            number = ComputeNumOfService(mode_, editCardNo_->text(),
-                                         editNetworkHospitalCode_->text(), day, screenKey());
+            number = ComputeNumOfService(mode_, header_.cardNo->text(), header_.networkCode->text(),
+                                         day, screenKey());
         }))
         return;
     editNumOfService_->setText(QString::number(number));
@@ -1058,27 +842,17 @@ void FrmOutpatient2::computeNumOfService() {
 bool FrmOutpatient2::checkDuplicate() {
     if (!isChanged()) return true;
     const QDateTime at = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
-    if (!at.isValid() || editNetworkHospitalCode_->text().isEmpty() ||
-        editCardNo_->text().isEmpty())
+    if (!at.isValid() || header_.networkCode->text().isEmpty() || header_.cardNo->text().isEmpty())
         return true;
     std::optional<VisitKey> found;
     if (!RunWriteStep([&] {
-            found = FindDuplicate(mode_, editCardNo_->text(), editNetworkHospitalCode_->text(), at,
+            found = FindDuplicate(mode_, header_.cardNo->text(), header_.networkCode->text(), at,
                                   screenKey());
         }))
         return true;
     if (!found) return true;
-    const QString text =
-        state().LanguageFlag == 0
-            ? QStringLiteral("This transaction is already exist. Do you want to load ?")
-            : QStringLiteral("งานนี้ได้ถูกบันทึกไว้ก่อนหน้าแล้ว คุณต้องการเปิดหรือไม่ ?");
-    if (PlatformMessageBox(text, QStringLiteral("Load ?"), QStringLiteral("question"),
-                           {QStringLiteral("Yes"), QStringLiteral("No")}) != QStringLiteral("Yes"))
-        return false;
-    editTrNo_->setText(QString::number(found->number));
-    editMainHospitalCode_->setText(found->mainHospitalCode);
-    editNetworkHospitalCode_->setText(found->subHospitalCode);
-    editCardNo_->setText(found->idCardNumber);
+    if (!AskToLoadStoredRecord(QStringLiteral("Load ?"))) return false;
+    header_.showKey(*found);
     LoadTransaction();
     return true;
 }
@@ -1088,7 +862,7 @@ bool FrmOutpatient2::repeatVisit() {
     if (!at.isValid()) return false;
     bool repeated = false;
     if (!RunWriteStep(
-            [&] { repeated = HasVisitWithin30Minutes(editCardNo_->text(), at, screenKey()); }))
+            [&] { repeated = HasVisitWithin30Minutes(header_.cardNo->text(), at, screenKey()); }))
         return false;
     return repeated;
 }
@@ -1096,59 +870,38 @@ bool FrmOutpatient2::repeatVisit() {
 // ---- pickers ----
 
 void FrmOutpatient2::pickHospital(int which) {
-    QLineEdit* box = which == 0   ? editMainHospitalCode_
-                     : which == 1 ? editNetworkHospitalCode_
+    QLineEdit* box = which == 0   ? header_.mainCode
+                     : which == 1 ? header_.networkCode
                                   : editTransferToHospitalCode_;
     const int field = which == 0   ? FieldMainHospital
                       : which == 1 ? FieldNetworkHospital
                                    : FieldTransfer;
-    QString sql;
-    QStringList fields;
+    PickListSource source;
     if (which == 0) {
-        sql = QStringLiteral(
-            "SELECT MainHospital.MainHospitalCode, MainHospital.FullName, "
-            "MainHospital.HospitalType, "
-            "Regiment.Description FROM MainHospital LEFT JOIN Regiment ON "
-            "MainHospital.RegimentCode = Regiment.RegimentCode");
-        fields << QStringLiteral("MainHospitalCode");
+        source = HospitalPickList(QStringLiteral("MainHospital"));
+    } else if (which == 1) {
+        source = HospitalPickList(QStringLiteral("SubHospital"),
+                                  QStringLiteral(" ORDER BY SubHospital.SubHospitalCode"));
     } else {
-        sql = QStringLiteral(
-            "SELECT SubHospital.SubHospitalCode, SubHospital.FullName, SubHospital.HospitalType, "
-            "Regiment.Description FROM SubHospital LEFT JOIN Regiment ON "
-            "SubHospital.RegimentCode = Regiment.RegimentCode");
-        if (which == 1) {
-            sql += QStringLiteral(" ORDER BY SubHospital.SubHospitalCode");
-        } else {
-            sql += QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
-            const QString own = PlainCodeLiteral(editNetworkHospitalCode_->text());
-            if (!own.isEmpty()) sql += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
-        }
-        fields << QStringLiteral("SubHospitalCode");
+        QString condition = QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
+        const QString own = PlainCodeLiteral(header_.networkCode->text());
+        if (!own.isEmpty())
+            condition += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
+        source = HospitalPickList(QStringLiteral("SubHospital"), condition);
     }
-    fields << QStringLiteral("FullName") << QStringLiteral("HospitalType")
-           << QStringLiteral("Description");
-    const QList<QStringList> captions{
-        {QStringLiteral("Hospital Code"), QStringLiteral("รหัส")},
-        {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-        {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-        {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}};
     state().PopupContext = QStringLiteral("HospitalList");
     QVariantList row;
     QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(false, sql, fields, row, captions, true, 3, PopupLeftTwips(box),
-                                  PopupTopTwips(box), kFormTemp, QString());
-        }))
-        return;
+    if (!RunPickList(source, box, row, answer)) return;
     setCurrentFieldId(field);
     FocusField(field);
-    if (answer.toUpper() != kPickOk) return;
+    if (answer != kPickOk) return;
     box->setText(row.value(0).toString());
     if (which == 0) {
-        editMainHospitalName_->setText(row.value(1).toString());
+        header_.mainName->setText(row.value(1).toString());
     } else if (which == 1) {
-        editNetworkHospitalName_->setText(row.value(1).toString());
-        editHospitalType_->setText(row.value(2).toString());
+        header_.networkName->setText(row.value(1).toString());
+        header_.hospitalType->setText(row.value(2).toString());
     } else {
         editTransferToHospitalName_->setText(row.value(1).toString());
         editTransferToHospitalType_->setText(row.value(2).toString());
@@ -1156,38 +909,20 @@ void FrmOutpatient2::pickHospital(int which) {
 }
 
 void FrmOutpatient2::pickPatient() {
-    const QString main = PlainCodeLiteral(editMainHospitalCode_->text());
-    const QString sql =
-        QStringLiteral(
-            "SELECT IDCardNumber, PrefixName, Name, LastName, BirthDate, Sex, "
-            "CardStartDate, CardExpiryDate FROM Patient WHERE ") +
-        (main.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("MainHospitalCode = ") + main);
-    const QStringList fields{QStringLiteral("IDCardNumber"),  QStringLiteral("PrefixName"),
-                             QStringLiteral("Name"),          QStringLiteral("LastName"),
-                             QStringLiteral("BirthDate"),     QStringLiteral("Sex"),
-                             QStringLiteral("CardStartDate"), QStringLiteral("CardExpiryDate")};
-    const QList<QStringList> captions{
-        {QStringLiteral("ID Card Number"), QStringLiteral("เลขที่บัตรประชาชน")},
-        {QStringLiteral("Frefix Name"), QStringLiteral("คำนำหน้า")},
-        {QStringLiteral("Name"), QStringLiteral("ชื่อ")},
-        {QStringLiteral("Last Name"), QStringLiteral("นามสกุล")},
-        {QStringLiteral("Birth Date"), QStringLiteral("วันเดือนปีเกิด")},
-        {QStringLiteral("Sex"), QStringLiteral("เพศ")},
-        {QStringLiteral("Card Inspire Date"), QStringLiteral("วันที่ออกบัตร")},
-        {QStringLiteral("Card Expire Date"), QStringLiteral("วันที่หมดอายุบัตร")}};
+    const QString main = PlainCodeLiteral(header_.mainCode->text());
+    const PickListSource source = PatientPickList(
+        main.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("MainHospitalCode = ") + main,
+        {QStringLiteral("ID Card Number"), QStringLiteral("Frefix Name"), QStringLiteral("Name"),
+         QStringLiteral("Last Name"), QStringLiteral("Birth Date"), QStringLiteral("Sex"),
+         QStringLiteral("Card Inspire Date"), QStringLiteral("Card Expire Date")});
     QVariantList row;
     QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(false, sql, fields, row, captions, true, 7,
-                                  PopupLeftTwips(editCardNo_), PopupTopTwips(editCardNo_),
-                                  kFormTemp, QString());
-        }))
-        return;
+    if (!RunPickList(source, header_.cardNo, row, answer)) return;
     setCurrentFieldId(FieldCard);
     FocusField(FieldCard);
-    if (answer.toUpper() != kPickOk) return;
-    editCardNo_->setText(row.value(0).toString());
-    editOutpatientName_->setText(row.value(1).toString() + QLatin1Char(' ') +
+    if (answer != kPickOk) return;
+    header_.cardNo->setText(row.value(0).toString());
+    header_.patientName->setText(row.value(1).toString() + QLatin1Char(' ') +
                                  row.value(2).toString() + QLatin1Char(' ') +
                                  row.value(3).toString());
     editBirthDate_->setText(ToShortDateText(row.value(4)));
@@ -1210,66 +945,25 @@ void FrmOutpatient2::pickDate(int index) {
 }
 
 void FrmOutpatient2::pickCell(int grid, int column, int line) {
+    const bool physicians = column == ColDoctor;
+    const PickListSource source =
+        physicians  ? PhysicianPickList(grid == 0 ? QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม :")
+                                                  : QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม"))
+        : grid == 1 ? ProcedurePickList()
+        : column == ColCode
+            ? DiagnosisPickList(state().Icd10Filter)
+            : CodePickList(QStringLiteral("SELECT ICD10Code, Description FROM ICD10 WHERE IsLocked "
+                                          "= 0 AND (ICD10Code LIKE 'V%' OR ICD10Code LIKE 'W%' OR "
+                                          "ICD10Code LIKE 'X%' OR ICD10Code LIKE 'Y%')"),
+                           QStringLiteral("ICD10Code"), QStringLiteral("ICD10 Code"));
     RowGrid* g = grids_[grid];
-    QLineEdit* cell = g->box(column, line);
-    if (!cell || !cell->isEnabled()) return;
-    cell->setFocus(Qt::OtherFocusReason);
-    // A line the grid refused does not take the focus, and gets no pick.
-    if (QApplication::focusWidget() != cell) return;
-    QString sql;
-    QStringList fields;
-    QList<QStringList> captions;
-    QString key = kFormTemp;
-    bool physicians = false;
-    if (column == ColDoctor) {
-        sql = QStringLiteral("SELECT DoctorCode, DoctorName FROM Doctor");
-        fields = {QStringLiteral("DoctorCode"), QStringLiteral("DoctorName")};
-        captions = {{QStringLiteral("Physician Code"),
-                     grid == 0 ? QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม :")
-                               : QStringLiteral("เลขที่ใบประกอบวิชาชีพเวชกรรม")},
-                    {QStringLiteral("Physician Name"), QStringLiteral("ชื่อ-สกุล")}};
-        key = kPhysicianKey;
-        physicians = true;
-    } else if (grid == 1) {
-        sql = QStringLiteral("SELECT ICD9Code, Description FROM ICD9CM WHERE ICD9CM.IsLocked = 0 ");
-        fields = {QStringLiteral("ICD9Code"), QStringLiteral("Description")};
-        captions = {{QStringLiteral("ICD9 Code"), QStringLiteral("รหัส")},
-                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
-    } else {
-        sql = column == ColCode
-                  ? QStringLiteral(
-                        "SELECT ICD10Code, Description FROM ICD10 WHERE ICD10Code not "
-                        "like 'V%' and ICD10Code not like 'Y%' ") +
-                        state().Icd10Filter
-                  : QStringLiteral(
-                        "SELECT ICD10Code, Description FROM ICD10 WHERE IsLocked = 0 "
-                        "AND (ICD10Code LIKE 'V%' OR ICD10Code LIKE 'W%' OR ICD10Code "
-                        "LIKE 'X%' OR ICD10Code LIKE 'Y%')");
-        fields = {QStringLiteral("ICD10Code"), QStringLiteral("Description")};
-        captions = {{QStringLiteral("ICD10 Code"), QStringLiteral("รหัส")},
-                    {QStringLiteral("Description"), QStringLiteral("รายละเอียด")}};
-    }
     QVariantList row;
-    QString answer;
-    if (!RunWriteStep([&] {
-            answer = ShowPickList(physicians, sql, fields, row, captions, true, 1,
-                                  PopupLeftTwips(cell), PopupTopTwips(cell), key, QString());
-        }))
-        return;
-    cell->setFocus(Qt::OtherFocusReason);
-    answer = answer.toUpper();
-    if (answer == kPickOk) {
-        cell->setText(row.value(0).toString());
-        if (column == ColCode || column == ColDoctor)
-            if (QLabel* label = g->descriptionLabel(column + 1, line))
-                label->setText(row.value(1).toString());
-        if (grid == 1 && column == ColCode)
-            g->box(ColSurgeryDate, line)->setText(editAdmitDate_->text());
-    } else if (physicians && answer == kPickEdit) {
-        OpenFormByKey(kPhysicianKey, row.value(0).toString(), true);
-    } else if (physicians && answer == kPickNew) {
-        OpenFormByKey(kPhysicianKey, QString(), false);
-    }
+    if (!PickForCell(g, column, line, source, physicians, row)) return;
+    if (column == ColCode || column == ColDoctor)
+        if (QLabel* label = g->descriptionLabel(column + 1, line))
+            label->setText(row.value(1).toString());
+    if (grid == 1 && column == ColCode)
+        g->box(ColSurgeryDate, line)->setText(editAdmitDate_->text());
 }
 
 }  // namespace vx

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "core/forms/captionedcontrols.h"
+#include "core/forms/entrygrids.h"
+#include "core/forms/patientheader.h"
 #include "core/forms/recordwindow.h"
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
 
-class QButtonGroup;
+#include <memory>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QRadioButton;
 class QTabWidget;
 class QToolButton;
 
@@ -57,10 +60,6 @@ private:
     void buildVisitPage(QWidget* page);
     void buildSurgeryPage(QWidget* page);
     void buildFeePage(QWidget* page);
-    QLineEdit* addBox(QWidget* parent, const QString& name, const QRect& place);
-    QLabel* addValue(QWidget* parent, const QString& name, const QRect& place);
-    QLabel* addCaption(QWidget* parent, const QString& name, const QRect& place);
-    QToolButton* addPickButton(QWidget* parent, const QString& name, const QRect& place);
     void bindTimeBox(QLineEdit* box, int fieldId);
 
     void applyEditionPresets();
@@ -95,23 +94,13 @@ private:
     QString sterilizeCode_;
     int firstField_ = visits::FieldCard;
 
-    QLabel* editTrNo_ = nullptr;
+    CaptionedControls controls_;
+    PatientHeader header_;
     QFrame* frameHeader_ = nullptr;
-    QLineEdit* editMainHospitalCode_ = nullptr;
-    QToolButton* btnMainHospitalList_ = nullptr;
-    QLabel* editMainHospitalName_ = nullptr;
-    QLineEdit* editNetworkHospitalCode_ = nullptr;
-    QToolButton* btnNetworkHospitalList_ = nullptr;
-    QLabel* editNetworkHospitalName_ = nullptr;
-    QLabel* editHospitalType_ = nullptr;
-    QLineEdit* editCardNo_ = nullptr;
-    QToolButton* btnPatientList_ = nullptr;
-    QLabel* editOutpatientName_ = nullptr;
     QLabel* editNumOfService_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     QLineEdit* editBirthDate_ = nullptr;
-    QRadioButton* optSex_[3] = {nullptr, nullptr, nullptr};
-    QButtonGroup* sexGroup_ = nullptr;
+    std::unique_ptr<SexOptions> sex_;
     QLineEdit* editHospitalNo_ = nullptr;
     QLineEdit* editAdmitDate_ = nullptr;
     QLineEdit* editHour_ = nullptr;
@@ -123,7 +112,6 @@ private:
     QLabel* editTransferToHospitalType_ = nullptr;
     RowGrid* grids_[2] = {nullptr, nullptr};
     FeeGrid* fees_ = nullptr;
-    QHash<QString, QWidget*> captioned_;
 };
 
 }  // namespace vx

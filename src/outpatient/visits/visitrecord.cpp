@@ -2,15 +2,14 @@
 
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
-#include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/data/sqlexec.h"
-#include "core/dispatch/privileges.h"
 #include "core/forms/recordsave.h"
+#include "core/records/columnvalues.h"
 #include "core/records/numberedsave.h"
+#include "core/records/transactionrows.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
-#include "core/values/amounts.h"
 #include "core/values/datereading.h"
 
 #include <QSqlQuery>
@@ -18,32 +17,6 @@
 namespace vx::visits {
 
 namespace {
-
-const QString kKeyCondition = QStringLiteral(
-    " WHERE TransactionNumber = ? AND MainHospitalCode = ? AND SubHospitalCode = ? "
-    "AND IDCardNumber = ?");
-
-QVariantList keyValues(const VisitKey& key) {
-    return {key.number, key.mainHospitalCode, key.subHospitalCode, key.idCardNumber};
-}
-
-QVariant dateValue(const QDate& date) {
-    return date.isValid() ? QVariant(date) : QVariant();
-}
-
-QVariant amountValue(qint64 satang) {
-    return SatangToAmount(satang);
-}
-
-qint64 satangOf(const QVariant& value) {
-    return value.isNull() ? 0 : AmountSatang(value);
-}
-
-QDate dateOf(const QVariant& value) {
-    if (value.isNull()) return {};
-    const auto read = ReadDate(value);
-    return read ? read->date() : QDate();
-}
 
 void writeHeader(Recordset& header, const VisitRecord& r, bool isNew) {
     SetFieldValue(header, QStringLiteral("TransactionNumber"), r.key.number);
@@ -56,13 +29,13 @@ void writeHeader(Recordset& header, const VisitRecord& r, bool isNew) {
     if (!r.sex.isEmpty()) SetFieldValue(header, QStringLiteral("Sex"), r.sex);
     SetFieldValue(header, QStringLiteral("Status"), StatusOf(r.mode));
     SetFieldValue(header, QStringLiteral("Name"), r.name);
-    SetFieldValue(header, QStringLiteral("BirthDate"), dateValue(r.birthDate));
+    SetFieldValue(header, QStringLiteral("BirthDate"), DateOrNull(r.birthDate));
     SetFieldValue(header, QStringLiteral("AdmitDate"),
                   r.admitDate.isValid() ? QVariant(r.admitDate) : QVariant());
-    SetFieldValue(header, QStringLiteral("TotalSocialPaid"), amountValue(r.totalSocial));
-    SetFieldValue(header, QStringLiteral("TotalPatientPaid"), amountValue(r.totalPatient));
-    SetFieldValue(header, QStringLiteral("TotalOthersPaid"), amountValue(r.totalOthers));
-    SetFieldValue(header, QStringLiteral("GrandTotal"), amountValue(r.grandTotal));
+    SetFieldValue(header, QStringLiteral("TotalSocialPaid"), AmountValue(r.totalSocial));
+    SetFieldValue(header, QStringLiteral("TotalPatientPaid"), AmountValue(r.totalPatient));
+    SetFieldValue(header, QStringLiteral("TotalOthersPaid"), AmountValue(r.totalOthers));
+    SetFieldValue(header, QStringLiteral("GrandTotal"), AmountValue(r.grandTotal));
     SetFieldValue(header, QStringLiteral("Deleted"), 0);
     SetFieldValue(header, QStringLiteral("Exported"), 0);
     SetFieldValue(header, QStringLiteral("ISTRANSF"), r.transferTo.isEmpty() ? 0 : 1);
@@ -75,10 +48,11 @@ void writeHeader(Recordset& header, const VisitRecord& r, bool isNew) {
 // Every detail row of the visit is replaced; rows are numbered by their places.
 void writeDetails(const VisitRecord& r) {
     const QSqlDatabase db = DataConnection();
-    const QVariantList key = keyValues(r.key);
-    for (const char* table :
-         {"OutpatientDiagnosisDtl2", "OutpatientSurgeryDtl2", "OutpatientChargesDtl2"})
-        ExecuteSql(db, QStringLiteral("DELETE FROM ") + QLatin1String(table) + kKeyCondition, key);
+    const QVariantList key = TransactionKeyValues(r.key);
+    DeleteTransactionDetails(
+        {QStringLiteral("OutpatientDiagnosisDtl2"), QStringLiteral("OutpatientSurgeryDtl2"),
+         QStringLiteral("OutpatientChargesDtl2")},
+        r.key);
 
     PreparedStatement insert;
     const QString diagnosisSql = QStringLiteral(
@@ -88,9 +62,9 @@ void writeDetails(const VisitRecord& r) {
     for (int i = 0; i < r.diagnoses.size(); ++i) {
         const VisitDiagnosis& d = r.diagnoses.at(i);
         if (d.code.isEmpty()) continue;
-        insert.run(db, diagnosisSql,
-                   key + QVariantList{i, d.code, d.causeCode.isEmpty() ? QVariant() : d.causeCode,
-                                      d.doctorCode.isEmpty() ? QVariant() : d.doctorCode});
+        insert.run(
+            db, diagnosisSql,
+            key + QVariantList{i, d.code, TextOrNull(d.causeCode), TextOrNull(d.doctorCode)});
     }
     const QString surgerySql = QStringLiteral(
         "INSERT INTO OutpatientSurgeryDtl2 (TransactionNumber, MainHospitalCode, "
@@ -101,8 +75,8 @@ void writeDetails(const VisitRecord& r) {
         if (p.code.isEmpty()) continue;
         // Every procedure of a visit is dated on the visit's day.
         insert.run(db, surgerySql,
-                   key + QVariantList{i, p.code, dateValue(r.admitDate.date()),
-                                      p.physicianCode.isEmpty() ? QVariant() : p.physicianCode});
+                   key + QVariantList{i, p.code, DateOrNull(r.admitDate.date()),
+                                      TextOrNull(p.physicianCode)});
     }
     const QString chargeSql = QStringLiteral(
         "INSERT INTO OutpatientChargesDtl2 (TransactionNumber, MainHospitalCode, "
@@ -112,8 +86,8 @@ void writeDetails(const VisitRecord& r) {
         const VisitCharge& c = r.charges.at(i);
         if (c.isZero()) continue;
         insert.run(db, chargeSql,
-                   key + QVariantList{QString::number(i + 1), amountValue(c.social),
-                                      amountValue(c.patient), amountValue(c.others)});
+                   key + QVariantList{QString::number(i + 1), AmountValue(c.social),
+                                      AmountValue(c.patient), AmountValue(c.others)});
     }
 }
 
@@ -129,23 +103,13 @@ QString ModeCondition(VisitMode mode) {
 }
 
 SaveOutcome SaveVisit(VisitRecord& record) {
-    VisitRecord written = record;
-    NumberedSave save;
-    save.headerTable = QStringLiteral("OutpatientHdr2");
-    save.keyCondition = kKeyCondition;
-    save.keyValues = keyValues(record.key);
-    save.numberingTable = kNumberingTable;
-    save.writeHeader = [&](Recordset& header, bool isNew, qint32 number) {
-        written.key.number = number;
-        writeHeader(header, written, isNew);
-    };
-    save.writeDetails = [&] { writeDetails(written); };
-    return RunNumberedSave(save, record.key.number);
+    return SaveTransaction<VisitRecord>(
+        record, {QStringLiteral("OutpatientHdr2"), kNumberingTable, writeHeader, writeDetails});
 }
 
 bool LoadVisit(const VisitKey& key, VisitMode mode, VisitRecord& r) {
     const QSqlDatabase db = DataConnection();
-    const QVariantList values = keyValues(key);
+    const QVariantList values = TransactionKeyValues(key);
     r.key = key;
     r.mode = mode;
     QSqlQuery header = ExecuteSql(
@@ -175,13 +139,13 @@ bool LoadVisit(const VisitKey& key, VisitMode mode, VisitRecord& r) {
         r.hn = header.value(8).toString();
         r.name = header.value(9).toString();
         r.sex = header.value(10).toString().trimmed();
-        r.birthDate = dateOf(header.value(11));
+        r.birthDate = DateOrNone(header.value(11));
         const auto admit = header.value(12).isNull() ? std::nullopt : ReadDate(header.value(12));
         r.admitDate = admit ? *admit : QDateTime();
-        r.totalSocial = satangOf(header.value(13));
-        r.totalPatient = satangOf(header.value(14));
-        r.totalOthers = satangOf(header.value(15));
-        r.grandTotal = satangOf(header.value(16));
+        r.totalSocial = SatangOrZero(header.value(13));
+        r.totalPatient = SatangOrZero(header.value(14));
+        r.totalOthers = SatangOrZero(header.value(15));
+        r.grandTotal = SatangOrZero(header.value(16));
         r.transferTo = header.value(17).toString();
         r.status = header.value(18).toString();
         r.deleted = header.value(19).toInt() != 0;
@@ -217,40 +181,27 @@ bool LoadVisit(const VisitKey& key, VisitMode mode, VisitRecord& r) {
     while (procedures.next())
         r.procedures.append({procedures.value(0).toString(), procedures.value(1).toString(),
                              procedures.value(2).toString(), procedures.value(3).toString(),
-                             dateOf(procedures.value(4))});
+                             DateOrNone(procedures.value(4))});
 
     r.charges = QList<VisitCharge>(kFeeRows);
     QSqlQuery charges = ExecuteSql(
         db,
         QStringLiteral("SELECT MedicalServiceFeeCode, SocialPaid, PatientPaid, OthersPaid "
                        "FROM OutpatientChargesDtl2") +
-            kKeyCondition,
+            kTransactionKeyCondition,
         values);
     while (charges.next()) {
-        bool ok = false;
-        const int code = charges.value(0).toString().trimmed().toInt(&ok);
+        const int row = FeeRowOfCode(charges.value(0), kFeeRows);
         // A code without a fee row has nowhere to be shown.
-        if (!ok || code < 1 || code > kFeeRows) continue;
-        r.charges[code - 1] = {satangOf(charges.value(1)), satangOf(charges.value(2)),
-                               satangOf(charges.value(3))};
+        if (row < 0) continue;
+        r.charges[row] = {SatangOrZero(charges.value(1)), SatangOrZero(charges.value(2)),
+                          SatangOrZero(charges.value(3))};
     }
     return found;
 }
 
 bool DeleteVisit(const VisitKey& key, const QString& privilegeKey) {
-    bool allowed = false;
-    if (!RunWriteStep([&] { allowed = CheckPrivilege(privilegeKey, LevelAddDelete); }))
-        return false;
-    if (!allowed) return false;
-    if (key.number == 0) return true;
-    const QSqlDatabase db = DataConnection();
-    if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return false;
-    if (!RunWriteStep([&] {
-            ExecuteSql(db, QStringLiteral("UPDATE OutpatientHdr2 SET Deleted = 1") + kKeyCondition,
-                       keyValues(key));
-        }))
-        return false;
-    return RunWriteStep([&] { CommitWriteTransaction(db); });
+    return MarkTransactionDeleted(QStringLiteral("OutpatientHdr2"), key, privilegeKey);
 }
 
 QString VisitListSql(VisitMode mode) {

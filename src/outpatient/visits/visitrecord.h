@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/numberedsave.h"
+#include "core/records/transactionkey.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,12 +24,7 @@ inline constexpr int kFeeRows = 18;
 enum class VisitMode { Visit, Sterilize };
 
 // The header's key; number 0 for a visit never saved.
-struct VisitKey {
-    qint32 number = 0;
-    QString mainHospitalCode;
-    QString subHospitalCode;
-    QString idCardNumber;
-};
+using VisitKey = TransactionKey;
 
 // A row of the diagnosis list; a row with an empty code is not stored, but the
 // rows after it keep their places (their numbers are their places).
