@@ -4,6 +4,7 @@
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "shell/windowregistration.h"
+#include "support/captionfit.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>
@@ -75,6 +76,8 @@ private slots:
     void scrollingRepaintsTickedRows();
     void networkEditionOnlyFindsAndShows();
     void agencyEditionCorrectsTheFoundRegistration();
+    void captionsAreReadableInFull_data();
+    void captionsAreReadableInFull();
 
 private:
     FrmChronicPatientInformation* open(const QString& edition, bool buddhist = true);
@@ -383,6 +386,25 @@ void RegistrationWindowTest::scrollingRepaintsTickedRows() {
     QTest::keyClick(first, Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), first);  // the row above is not ticked
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void RegistrationWindowTest::captionsAreReadableInFull_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("language");
+    for (const QString& edition : {kEditionMain, kEditionNetwork, kEditionAgency}) {
+        QTest::addRow("%s thai", qPrintable(edition)) << edition << 1;
+        QTest::addRow("%s english", qPrintable(edition)) << edition << 0;
+    }
+}
+
+void RegistrationWindowTest::captionsAreReadableInFull() {
+    QFETCH(QString, edition);
+    QFETCH(int, language);
+    year_ = std::make_unique<ChronicYear>(edition);
+    state().LanguageFlag = language;
+    w_ = admintest::openWindow<FrmChronicPatientInformation>(kKey);
+    QVERIFY(w_);
+    QVERIFY2(vxtest::cutCaptions(w_).isEmpty(), qPrintable(vxtest::cutCaptions(w_).join(" | ")));
 }
 
 void RegistrationWindowTest::networkEditionOnlyFindsAndShows() {

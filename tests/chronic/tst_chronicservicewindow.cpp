@@ -5,6 +5,7 @@
 #include "core/grids/rowgrid.h"
 #include "core/state/sharedstate.h"
 #include "shell/windowregistration.h"
+#include "support/captionfit.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>
@@ -81,6 +82,8 @@ private slots:
     void bigTotalIsNoticedButSaved();
     void agencySaveOnAFreshWindow();
     void unregisteredCardShowsNothingButIsStored();
+    void captionsAreReadableInFull_data();
+    void captionsAreReadableInFull();
 
 private:
     FrmChronicPatient* open(const QString& edition);
@@ -242,6 +245,25 @@ void ServiceWindowTest::unregisteredCardShowsNothingButIsStored() {
     press(w_, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(year_->value("SELECT MedicalFee FROM ChronicPayment"), QString("50"));
+}
+
+void ServiceWindowTest::captionsAreReadableInFull_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<int>("language");
+    for (const QString& edition : {kEditionMain, kEditionNetwork, kEditionAgency}) {
+        QTest::addRow("%s thai", qPrintable(edition)) << edition << 1;
+        QTest::addRow("%s english", qPrintable(edition)) << edition << 0;
+    }
+}
+
+void ServiceWindowTest::captionsAreReadableInFull() {
+    QFETCH(QString, edition);
+    QFETCH(int, language);
+    year_ = std::make_unique<ChronicYear>(edition);
+    state().LanguageFlag = language;
+    w_ = admintest::openWindow<FrmChronicPatient>(kKey);
+    QVERIFY(w_);
+    QVERIFY2(vxtest::cutCaptions(w_).isEmpty(), qPrintable(vxtest::cutCaptions(w_).join(" | ")));
 }
 
 QTEST_MAIN(ServiceWindowTest)

@@ -1,6 +1,7 @@
 #include "chronic/common/chronicpatientcontrols.h"
 
 #include "core/forms/captiontext.h"
+#include "core/forms/recordwindow.h"
 #include "core/forms/twipscontrols.h"
 #include "core/values/dateconversions.h"
 
@@ -14,8 +15,6 @@ namespace vx {
 namespace {
 
 constexpr int kLabelLeft = 300;
-constexpr int kLabelWidth = 2000;
-constexpr int kCodeLeft = 2400;
 constexpr int kCodeWidth = 1200;
 constexpr int kCardWidth = 1800;
 constexpr int kDateWidth = 1200;
@@ -38,31 +37,33 @@ ChronicPatientControls BuildChronicPatientControls(QWidget* parent, const Chroni
         if (!panelStyle.isEmpty()) shown->setStyleSheet(panelStyle);
         return shown;
     };
-    const int codeButton = buttonLeft(kCodeLeft, kCodeWidth);
+    const int labelWidth = at.left.labelWidth;
+    const int codeLeft = at.left.boxLeft;
+    const int codeButton = buttonLeft(codeLeft, kCodeWidth);
     const int nameLeft = codeButton + kButtonWidth + 45;
     const auto& top = at.top;
     const auto& right = at.right;
     ChronicPatientControls c;
-    c.labelMain = make.label("LabelMainHospitalCode", kLabelLeft, top.main, kLabelWidth);
-    c.editMain = make.box("editMainHospitalCode", kCodeLeft, top.main, kCodeWidth);
+    c.labelMain = make.label("LabelMainHospitalCode", kLabelLeft, top.main, labelWidth);
+    c.editMain = make.box("editMainHospitalCode", codeLeft, top.main, kCodeWidth);
     c.btnMain = make.pickButton("btnMainHospitalList", codeButton, top.main);
     c.mainName = panel("editMainHospitalName", nameLeft, top.main, at.width.hospitalName);
-    c.labelNetwork = make.label("LabelNetworkHospitalCode", at.hospitals.networkLabelLeft,
-                                top.network, kLabelWidth);
-    c.editNetwork = make.box("editNetworkHospitalCode", kCodeLeft, top.network, kCodeWidth);
+    c.labelNetwork =
+        make.label("LabelNetworkHospitalCode", at.left.networkLabelLeft, top.network, labelWidth);
+    c.editNetwork = make.box("editNetworkHospitalCode", codeLeft, top.network, kCodeWidth);
     c.btnNetwork = make.pickButton("btnNetworkHospitalList", codeButton, top.network);
     c.networkName = panel("editNetworkHospitalName", nameLeft, top.network, at.width.hospitalName);
     c.labelType = make.label("LabelHospitalType", at.hospitals.labelLeft, top.network,
                              at.hospitals.labelWidth);
     c.hospitalType =
         panel("editHospitalType", at.hospitals.panelLeft, top.network, at.hospitals.panelWidth);
-    c.labelCard = make.label("LabelCardNo", kLabelLeft, top.card, kLabelWidth);
-    c.editCard = make.box("editCardNo", kCodeLeft, top.card, kCardWidth);
-    c.btnPatient = make.pickButton("btnPatientList", buttonLeft(kCodeLeft, kCardWidth), top.card);
+    c.labelCard = make.label("LabelCardNo", kLabelLeft, top.card, labelWidth);
+    c.editCard = make.box("editCardNo", codeLeft, top.card, kCardWidth);
+    c.btnPatient = make.pickButton("btnPatientList", buttonLeft(codeLeft, kCardWidth), top.card);
     c.labelHn = make.label("LabelHospitalNumber", right.labelLeft, top.card, right.labelWidth);
     c.editHn = make.box("editHospitalNo", right.boxLeft, top.card, at.width.hn);
-    c.labelName = make.label("LabelInpatientName", kLabelLeft, top.patientName, kLabelWidth);
-    c.patientName = panel("editInpatientName", kCodeLeft, top.patientName, at.width.patientName);
+    c.labelName = make.label("LabelInpatientName", kLabelLeft, top.patientName, labelWidth);
+    c.patientName = panel("editInpatientName", codeLeft, top.patientName, at.width.patientName);
     c.labelBirth = make.label("LabelBirthDate", right.labelLeft, top.patientName, right.labelWidth);
     c.editBirth = make.box("editBirthDate", right.boxLeft, top.patientName, kDateWidth);
     c.btnBirth =
@@ -75,6 +76,12 @@ ChronicPatientControls BuildChronicPatientControls(QWidget* parent, const Chroni
     c.cardStart = panel("editCardInspireDate", dates.startLeft, dates.top, kDateWidth);
     c.cardExpiry = panel("editCardExpireDate", dates.expiryLeft, dates.top, kDateWidth);
     return c;
+}
+
+void BindHospitalCodeFields(RecordWindow* window, const ChronicPatientControls& c) {
+    const QString trimCaps = QStringLiteral("TRIMCAPS");
+    window->bindField(c.editMain, chronic::kMainId, trimCaps);
+    window->bindField(c.editNetwork, chronic::kNetworkId, trimCaps);
 }
 
 void SetChronicPatientCaptions(const ChronicPatientControls& c) {

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -10,6 +12,34 @@ class QToolButton;
 class QWidget;
 
 namespace vx {
+
+class RecordWindow;
+
+namespace chronic {
+
+// The field ids of the shared controls, handed out first in both windows; a
+// window's own fields follow from kFirstOwnFieldId.
+enum PatientFieldId : int { kMainId, kNetworkId, kCardId, kBirthId, kHnId, kFirstOwnFieldId };
+
+// The field of a gap that both windows' checks name the same way (main and
+// network hospital code, card, HN); nothing for any other gap.
+template <typename Gap>
+std::optional<int> PatientGapField(Gap gap) {
+    switch (gap) {
+        case Gap::MainHospitalCode:
+            return kMainId;
+        case Gap::SubHospitalCode:
+            return kNetworkId;
+        case Gap::IdCardNumber:
+            return kCardId;
+        case Gap::HN:
+            return kHnId;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace chronic
 
 // The pale background of the boxes and panels a chronic window only shows.
 inline const QString kValueBackground = QStringLiteral("background-color: rgb(255, 255, 224);");
@@ -45,10 +75,9 @@ struct ChronicPatientControls {
     QLabel* cardExpiry = nullptr;
 };
 
-// Where a window puts those controls, in twips. The left column (hospital
-// codes, card, name, sex) keeps its columns in every window; its rows, the
-// right column (HN, birth date), the hospital type and the card dates are the
-// window's own.
+// Where a window puts those controls, in twips: the rows, the left column
+// (hospital codes, card, name, sex), the right one (HN, birth date), the
+// hospital type and the card dates.
 struct ChronicPatientLayout {
     struct Rows {
         int main, network, card, patientName, sex;
@@ -56,8 +85,11 @@ struct ChronicPatientLayout {
     struct Widths {
         int hospitalName, patientName, hn;
     } width;
+    struct LeftColumn {
+        int networkLabelLeft, labelWidth, boxLeft;
+    } left;
     struct HospitalType {
-        int networkLabelLeft, labelLeft, labelWidth, panelLeft, panelWidth;
+        int labelLeft, labelWidth, panelLeft, panelWidth;
     } hospitals;
     struct RightColumn {
         int labelLeft, labelWidth, boxLeft;
@@ -74,6 +106,9 @@ ChronicPatientControls BuildChronicPatientControls(QWidget* parent,
                                                    const char* birthButtonName,
                                                    const char* sexLabelName,
                                                    const QString& panelStyle);
+
+// Binds the main and network hospital code boxes to their field ids.
+void BindHospitalCodeFields(RecordWindow* window, const ChronicPatientControls& controls);
 
 // The captions both windows give their hospital and patient labels.
 void SetChronicPatientCaptions(const ChronicPatientControls& controls);

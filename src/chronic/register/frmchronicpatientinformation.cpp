@@ -38,7 +38,17 @@ namespace vx {
 
 namespace {
 
-enum FieldId : int { kMainId, kNetworkId, kCardId, kBirthId, kHnId, kPhysicianId, kDateId };
+using namespace chronic;
+
+enum OwnFieldId : int { kPhysicianId = kFirstOwnFieldId, kDateId };
+
+// Where the shared controls stand: the hospital rows above the card.
+constexpr ChronicPatientLayout kRegisterLayout{.top = {1335, 600, 1680, 2025, 2370},
+                                               .width = {2400, 3975, 1200},
+                                               .left = {315, 2000, 2400},
+                                               .hospitals = {6855, 1700, 8640, 1200},
+                                               .right = {6300, 2300, 8640},
+                                               .cardDates = {8640, 8640, 2490}};
 
 const QString kMessage = QStringLiteral("MESSAGE");
 const QString kTrimCaps = QStringLiteral("TRIMCAPS");
@@ -73,13 +83,8 @@ FrmChronicPatientInformation::FrmChronicPatientInformation(QWidget* parent) : Re
 }
 
 void FrmChronicPatientInformation::buildControls() {
-    patient_ = BuildChronicPatientControls(this,
-                                           {.top = {1335, 600, 1680, 2025, 2370},
-                                            .width = {2400, 3975, 1200},
-                                            .hospitals = {315, 6855, 1700, 8640, 1200},
-                                            .right = {6300, 2300, 8640},
-                                            .cardDates = {8640, 8640, 2490}},
-                                           "btnDateList", "Label4", QString());
+    patient_ =
+        BuildChronicPatientControls(this, kRegisterLayout, "btnDateList", "Label4", QString());
     const TwipsControls make(this);
     labelCardStart_ = make.label("LabelCardInspireDate", 6300, 2490, 2000);
     labelCardExpiry_ = make.label("LabelCardExpireDate", 6300, 2490, 2000);
@@ -112,8 +117,13 @@ void FrmChronicPatientInformation::buildDiseaseFrame() {
     headIndex_ = head("LabelIndex", 60, 400);
     headIndex_->setText(QStringLiteral("#"));
     headName_ = head("LabelChronicName", 500, 3300);
-    headCode_ = head("LabelPhysicianCode", 3850, 2000);
+    // The Thai physician code caption is wider than its column: both physician
+    // captions stand centred over their columns, the code one reaching out on
+    // both sides into the room the short name caption leaves.
+    headCode_ = head("LabelPhysicianCode", 3350, 3000);
     headPhysician_ = head("LabelPhysicianName", 5900, 2300);
+    for (QLabel* centred : {headCode_, headPhysician_})
+        centred->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     headDate_ = head("LabelDiagnosisDate", 8250, 1500);
     for (int i = 0; i < kVisibleRows; ++i) {
         const int top = kRowTop + kRowPitch * i;
@@ -167,8 +177,7 @@ void FrmChronicPatientInformation::PlaceWindow() {
 
 void FrmChronicPatientInformation::InitFieldIds() {
     NextControlNumber(0);
-    bindField(patient_.editMain, kMainId, kTrimCaps);
-    bindField(patient_.editNetwork, kNetworkId, kTrimCaps);
+    BindHospitalCodeFields(this, patient_);
     BindKeywordBox(this, patient_.editCard, kCardId, kTrimCaps, [this] { leaveCard(); });
     BindKeywordBox(this, patient_.editBirth, kBirthId, kDateKeyword, [this] { leaveBirthDate(); });
     setFieldTarget(kBirthId, [this] { return patient_.editBirth; });
@@ -586,7 +595,6 @@ ChronicRegistration FrmChronicPatientInformation::screenRegistration() const {
 }
 
 bool FrmChronicPatientInformation::refuse(const RegistrationCheck& check, int& fieldId) {
-    const BilingualText& incomplete = state().MsgIncompleteField;
     switch (check.gap) {
         case RegistrationGap::None:
             return false;
@@ -602,20 +610,12 @@ bool FrmChronicPatientInformation::refuse(const RegistrationCheck& check, int& f
         default:
             break;
     }
-    ShowMessage(BoxOk, incomplete.english, incomplete.thai, kMessage);
+    ShowIncompleteField(kMessage);
+    if (const auto shared = PatientGapField(check.gap)) {
+        fieldId = *shared;
+        return true;
+    }
     switch (check.gap) {
-        case RegistrationGap::MainHospitalCode:
-            fieldId = kMainId;
-            break;
-        case RegistrationGap::SubHospitalCode:
-            fieldId = kNetworkId;
-            break;
-        case RegistrationGap::IdCardNumber:
-            fieldId = kCardId;
-            break;
-        case RegistrationGap::HN:
-            fieldId = kHnId;
-            break;
         case RegistrationGap::BirthDate:
             fieldId = kBirthId;
             break;
@@ -655,21 +655,14 @@ void FrmChronicPatientInformation::ListRecords() {
                                       {QString(), QStringLiteral("ชื่อผู้ป่วย")},
                                       {QString(), QStringLiteral("เลขที่ HN")},
                                       {QString(), QStringLiteral("รหัสรพ.หลัก")}};
-    const QPointF place = ToolbarListPlace(this);
-    QString result;
-    try {
-        result = ShowPickList(
-            false,
+    if (!ChooseStoredRecord(
+            this,
             QStringLiteral("SELECT IDCardNumber, Name, HN, MainHospitalCode FROM ChronicPatient "
                            "WHERE COALESCE(Deleted, 0) = 0"),
             {QStringLiteral("IDCardNumber"), QStringLiteral("Name"), QStringLiteral("HN"),
              QStringLiteral("MainHospitalCode")},
-            row, captions, true, 3, place.x(), place.y(), kFormTemp, QString());
-    } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+            row, captions, 3, kMessage))
         return;
-    }
-    if (result.toUpper() != kPickOk) return;
     ResetForm();
     // The reset entered the first field; it is left before the found key is
     // put in, so that the key is not taken for a typed card.

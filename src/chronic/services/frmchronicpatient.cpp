@@ -37,17 +37,9 @@ namespace vx {
 
 namespace {
 
-enum FieldId : int {
-    kMainId,
-    kNetworkId,
-    kCardId,
-    kBirthId,
-    kHnId,
-    kAdmitId,
-    kDiagnosisId,
-    kMedicalId,
-    kOtherId
-};
+using namespace chronic;
+
+enum OwnFieldId : int { kAdmitId = kFirstOwnFieldId, kDiagnosisId, kMedicalId, kOtherId };
 
 const QString kMessage = QStringLiteral("MESSAGE");
 const QString kTrimCaps = QStringLiteral("TRIMCAPS");
@@ -62,6 +54,17 @@ constexpr qint64 kTotalNoticeSatang = 100000000;  // 1,000,000 baht
 QString currency(qint64 satang) {
     return MultiFunction(kCurrency, SatangToAmount(satang)).toString();
 }
+
+// Where the shared controls stand: below the transaction number. The boxes
+// stand a little to the right, so that the English network hospital caption
+// is read in full.
+constexpr int kBoxLeft = 2500;
+constexpr ChronicPatientLayout kServiceLayout{.top = {1560, 1920, 2280, 2640, 3000},
+                                              .width = {3600, 3500, 1500},
+                                              .left = {300, kBoxLeft - 300, kBoxLeft},
+                                              .hospitals = {7700, 1850, 9600, 1000},
+                                              .right = {6000, 2000, 8100},
+                                              .cardDates = {2400, 5000, 3360}};
 
 }  // namespace
 
@@ -78,15 +81,10 @@ void FrmChronicPatient::buildControls() {
         p->setStyleSheet(kValueBackground);
         return p;
     };
-    labelTrNo_ = make.label("LabelTrNo", 300, 1200, 2000);
-    editTrNo_ = panel("editTrNo", 2400, 1200, 1200);
-    patient_ = BuildChronicPatientControls(this,
-                                           {.top = {1560, 1920, 2280, 2640, 3000},
-                                            .width = {3600, 3600, 1500},
-                                            .hospitals = {300, 7700, 1850, 9600, 1000},
-                                            .right = {6000, 2000, 8100},
-                                            .cardDates = {2400, 5000, 3360}},
-                                           "btnDateList_0", "LabelSex", kValueBackground);
+    labelTrNo_ = make.label("LabelTrNo", 300, 1200, kBoxLeft - 300);
+    editTrNo_ = panel("editTrNo", kBoxLeft, 1200, 1200);
+    patient_ = BuildChronicPatientControls(this, kServiceLayout, "btnDateList_0", "LabelSex",
+                                           kValueBackground);
     patient_.editHn->setReadOnly(true);
     patient_.editHn->setFocusPolicy(Qt::ClickFocus);
     patient_.optMale->setEnabled(false);
@@ -157,8 +155,7 @@ void FrmChronicPatient::PlaceWindow() {
 
 void FrmChronicPatient::InitFieldIds() {
     NextControlNumber(0);
-    bindField(patient_.editMain, kMainId, kTrimCaps);
-    bindField(patient_.editNetwork, kNetworkId, kTrimCaps);
+    BindHospitalCodeFields(this, patient_);
     bindField(patient_.editCard, kCardId, kTrimCaps,
               {QString(), QStringLiteral("ป้อน หมายเลขบัตรประชาชน")});
     bindField(patient_.editBirth, kBirthId, kDateKeyword);
@@ -453,21 +450,12 @@ bool FrmChronicPatient::refuse(ServiceGap gap, int& fieldId) {
         PlatformMessageBox(kOneServiceADay, QString(), kInformation);
         return true;
     }
-    const BilingualText& incomplete = state().MsgIncompleteField;
-    ShowMessage(BoxOk, incomplete.english, incomplete.thai, kMessage);
+    ShowIncompleteField(kMessage);
+    if (const auto shared = PatientGapField(gap)) {
+        fieldId = *shared;
+        return true;
+    }
     switch (gap) {
-        case ServiceGap::MainHospitalCode:
-            fieldId = kMainId;
-            break;
-        case ServiceGap::SubHospitalCode:
-            fieldId = kNetworkId;
-            break;
-        case ServiceGap::IdCardNumber:
-            fieldId = kCardId;
-            break;
-        case ServiceGap::HN:
-            fieldId = kHnId;
-            break;
         case ServiceGap::ServiceDate:
             fieldId = kAdmitId;
             break;
@@ -517,16 +505,7 @@ void FrmChronicPatient::ListRecords() {
         "LEFT JOIN ChronicPatient c ON c.IDCardNumber = p.IDCardNumber "
         "WHERE COALESCE(p.Deleted, 0) = 0 "
         "ORDER BY p.SubHospitalCode, p.TransactionNumber DESC");
-    const QPointF place = ToolbarListPlace(this);
-    QString result;
-    try {
-        result = ShowPickList(false, sql, fields, row, captions, true, 7, place.x(), place.y(),
-                              QStringLiteral("FormTemp"), QString());
-    } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
-        return;
-    }
-    if (result.toUpper() != kPickOk) return;
+    if (!ChooseStoredRecord(this, sql, fields, row, captions, 7, kMessage)) return;
     ResetForm();
     commitPendingField();
     editTrNo_->setText(row.value(0).toString());

@@ -1,5 +1,6 @@
 #include "core/forms/picklistplaces.h"
 
+#include "core/dispatch/privileges.h"
 #include "core/forms/recordwindow.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -29,6 +30,21 @@ QPointF ToolbarListPlace(const RecordWindow* window) {
     const QPoint toolbar = window->toolbarMenu()->pos();
     return {double(PopupLeft(window, toolbar.x())) * kTwipsPerPixel,
             double(PopupTop(window, toolbar.y() + TwipsToPixels(500))) * kTwipsPerPixel};
+}
+
+bool ChooseStoredRecord(const RecordWindow* window, const QString& sql, const QStringList& fields,
+                        QVariantList& row, const QList<QStringList>& captions, int lastColumn,
+                        const QString& caption) {
+    const QPointF place = ToolbarListPlace(window);
+    QString result;
+    try {
+        result = ShowPickList(false, sql, fields, row, captions, true, lastColumn, place.x(),
+                              place.y(), QStringLiteral("FormTemp"), QString());
+    } catch (const PrivilegeError& error) {
+        ShowPrivilegeError(error, caption);
+        return false;
+    }
+    return result.toUpper() == kPickOk;
 }
 
 QString ShowHospitalPickList(HospitalTable table, const QWidget* button, QVariantList& row,

@@ -14,6 +14,14 @@ class RecordWindow;
 // take them: just below the window's toolbar.
 QPointF ToolbarListPlace(const RecordWindow* window);
 
+// Shows a window's list of its stored records below its toolbar, under the
+// pick lists' own privilege key; true when the user chose one, whose values
+// are then in row. A privilege failure is shown under caption and chooses
+// nothing.
+bool ChooseStoredRecord(const RecordWindow* window, const QString& sql, const QStringList& fields,
+                        QVariantList& row, const QList<QStringList>& captions, int lastColumn,
+                        const QString& caption);
+
 enum class HospitalTable { Main, Network };
 
 // The pick list of main or network hospitals (code, name, type, regiment),

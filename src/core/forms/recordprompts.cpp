@@ -13,6 +13,11 @@ bool ConfirmDelete(const QString& caption) {
     return ShowMessage(BoxYesNo, question.english, question.thai, caption) == kResultYes;
 }
 
+void ShowIncompleteField(const QString& caption) {
+    const BilingualText& incomplete = state().MsgIncompleteField;
+    ShowMessage(BoxOk, incomplete.english, incomplete.thai, caption);
+}
+
 bool FocusTargetUsable(const QWidget* target, const QWidget* window, const QString& errorText) {
     if (target->isEnabled() && target->isVisibleTo(window)) return true;
     PlatformMessageBox(errorText, QStringLiteral("SetFocus"), QStringLiteral("warning"));

@@ -40,7 +40,6 @@ using namespace monthly;
 namespace {
 
 const QString kMessageCaption = QStringLiteral("MESSAGE");
-const QString kPickKey = QStringLiteral("FormTemp");
 const QString kNumberic = QStringLiteral("Numberic");
 const QString kCurrency = QStringLiteral("Currency");
 const QString kTrimCaps = QStringLiteral("TrimCaps");
@@ -172,8 +171,10 @@ void FrmOutpatient1::buildServiceFrame() {
     frameService_ = new QGroupBox(this);
     frameService_->setObjectName(QStringLiteral("FrameService"));
     frameService_->setGeometry(TwipsRect(4920, 1850, 6880, 5610));
+    // Wider on both sides than its column, so that the English caption is read
+    // in full; it stays centred where it was.
     captionPatients_ = MakeLabel(frameService_, QStringLiteral("CaptionNumberOfVisitor"),
-                                 TwipsRect(2300, 220, 1550, kRowHeight));
+                                 TwipsRect(2200, 220, 1750, kRowHeight));
     captionFee_ = MakeLabel(frameService_, QStringLiteral("CaptionServiceFee"),
                             TwipsRect(3850, 220, 1400, kRowHeight));
     captionPaid_ = MakeLabel(frameService_, QStringLiteral("CaptionPatientPaid"),
@@ -706,11 +707,8 @@ void FrmOutpatient1::LoadMonth() {
 
 void FrmOutpatient1::ListRecords() {
     QVariantList row{QString(), QString(), QString(), QString(), QString()};
-    const QPointF place = ToolbarListPlace(this);
-    QString result;
-    try {
-        result = ShowPickList(
-            false, MonthListQuery(),
+    if (!ChooseStoredRecord(
+            this, MonthListQuery(),
             {QStringLiteral("Months"), QStringLiteral("SubHospitalCode"),
              QStringLiteral("SubHospitalName"), QStringLiteral("MainHospitalCode"),
              QStringLiteral("MainHospitalName")},
@@ -720,11 +718,8 @@ void FrmOutpatient1::ListRecords() {
              {QStringLiteral("Service Hospital Name"), QStringLiteral("ชื่อรพ.ที่ให้บริการ")},
              {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสรพ.หลัก")},
              {QStringLiteral("Main Hospital Name"), QStringLiteral("ชื่อรพ.หลัก")}},
-            true, 4, place.x(), place.y(), kPickKey, QString());
-    } catch (const PrivilegeError& error) {
-        return ShowPrivilegeError(error, kMessageCaption);
-    }
-    if (result != kPickOk) return;
+            4, kMessageCaption))
+        return;
     ResetForm();
     editMonth_->setText(MonthText(ToDateOrEmpty(ReadDate(row.value(0)).value_or(QDateTime()))));
     editNetworkHospitalCode_->setText(row.value(1).toString());
