@@ -1,10 +1,10 @@
 #include "chronic/register/frmchronicpatientinformation.h"
+#include "chroniccaptions.h"
 #include "chronicsamples.h"
 #include "chronicyear.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "shell/windowregistration.h"
-#include "support/captionfit.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>
@@ -389,22 +389,11 @@ void RegistrationWindowTest::scrollingRepaintsTickedRows() {
 }
 
 void RegistrationWindowTest::captionsAreReadableInFull_data() {
-    QTest::addColumn<QString>("edition");
-    QTest::addColumn<int>("language");
-    for (const QString& edition : {kEditionMain, kEditionNetwork, kEditionAgency}) {
-        QTest::addRow("%s thai", qPrintable(edition)) << edition << 1;
-        QTest::addRow("%s english", qPrintable(edition)) << edition << 0;
-    }
+    chronictest::addEditionLanguageRows();
 }
 
 void RegistrationWindowTest::captionsAreReadableInFull() {
-    QFETCH(QString, edition);
-    QFETCH(int, language);
-    year_ = std::make_unique<ChronicYear>(edition);
-    state().LanguageFlag = language;
-    w_ = admintest::openWindow<FrmChronicPatientInformation>(kKey);
-    QVERIFY(w_);
-    QVERIFY2(vxtest::cutCaptions(w_).isEmpty(), qPrintable(vxtest::cutCaptions(w_).join(" | ")));
+    chronictest::checkCaptionsReadInFull<FrmChronicPatientInformation>(year_, kKey);
 }
 
 void RegistrationWindowTest::networkEditionOnlyFindsAndShows() {

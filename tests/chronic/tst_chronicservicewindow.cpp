@@ -1,11 +1,11 @@
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/frmchronicpatient.h"
+#include "chroniccaptions.h"
 #include "chronicsamples.h"
 #include "chronicyear.h"
 #include "core/grids/rowgrid.h"
 #include "core/state/sharedstate.h"
 #include "shell/windowregistration.h"
-#include "support/captionfit.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>
@@ -248,22 +248,11 @@ void ServiceWindowTest::unregisteredCardShowsNothingButIsStored() {
 }
 
 void ServiceWindowTest::captionsAreReadableInFull_data() {
-    QTest::addColumn<QString>("edition");
-    QTest::addColumn<int>("language");
-    for (const QString& edition : {kEditionMain, kEditionNetwork, kEditionAgency}) {
-        QTest::addRow("%s thai", qPrintable(edition)) << edition << 1;
-        QTest::addRow("%s english", qPrintable(edition)) << edition << 0;
-    }
+    chronictest::addEditionLanguageRows();
 }
 
 void ServiceWindowTest::captionsAreReadableInFull() {
-    QFETCH(QString, edition);
-    QFETCH(int, language);
-    year_ = std::make_unique<ChronicYear>(edition);
-    state().LanguageFlag = language;
-    w_ = admintest::openWindow<FrmChronicPatient>(kKey);
-    QVERIFY(w_);
-    QVERIFY2(vxtest::cutCaptions(w_).isEmpty(), qPrintable(vxtest::cutCaptions(w_).join(" | ")));
+    chronictest::checkCaptionsReadInFull<FrmChronicPatient>(year_, kKey);
 }
 
 QTEST_MAIN(ServiceWindowTest)

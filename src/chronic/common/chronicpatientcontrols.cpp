@@ -1,6 +1,7 @@
 #include "chronic/common/chronicpatientcontrols.h"
 
 #include "core/forms/captiontext.h"
+#include "core/forms/fieldkeywords.h"
 #include "core/forms/recordwindow.h"
 #include "core/forms/twipscontrols.h"
 #include "core/values/dateconversions.h"
@@ -79,9 +80,8 @@ ChronicPatientControls BuildChronicPatientControls(QWidget* parent, const Chroni
 }
 
 void BindHospitalCodeFields(RecordWindow* window, const ChronicPatientControls& c) {
-    const QString trimCaps = QStringLiteral("TRIMCAPS");
-    window->bindField(c.editMain, chronic::kMainId, trimCaps);
-    window->bindField(c.editNetwork, chronic::kNetworkId, trimCaps);
+    window->bindField(c.editMain, chronic::kMainId, kKeywordTrimCaps);
+    window->bindField(c.editNetwork, chronic::kNetworkId, kKeywordTrimCaps);
 }
 
 void SetChronicPatientCaptions(const ChronicPatientControls& c) {

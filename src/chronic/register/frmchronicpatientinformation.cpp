@@ -8,6 +8,7 @@
 #include "core/dispatch/privileges.h"
 #include "core/forms/captiontext.h"
 #include "core/forms/controls.h"
+#include "core/forms/fieldkeywords.h"
 #include "core/forms/keywordfields.h"
 #include "core/forms/picklistplaces.h"
 #include "core/forms/recordprompts.h"
@@ -50,9 +51,6 @@ constexpr ChronicPatientLayout kRegisterLayout{.top = {1335, 600, 1680, 2025, 23
                                                .right = {6300, 2300, 8640},
                                                .cardDates = {8640, 8640, 2490}};
 
-const QString kMessage = QStringLiteral("MESSAGE");
-const QString kTrimCaps = QStringLiteral("TRIMCAPS");
-const QString kDateKeyword = QStringLiteral("DATE");
 const QString kFormTemp = QStringLiteral("FormTemp");
 const QString kDiagnosisDateRefused =
     QStringLiteral("วันที่วินิจฉัยต้องเกิดขึ้นหลังวันที่ 1 ม.ค. พ.ศ. 2544  และต้องไม่เกินปีการให้บริการ");
@@ -178,11 +176,11 @@ void FrmChronicPatientInformation::PlaceWindow() {
 void FrmChronicPatientInformation::InitFieldIds() {
     NextControlNumber(0);
     BindHospitalCodeFields(this, patient_);
-    BindKeywordBox(this, patient_.editCard, kCardId, kTrimCaps, [this] { leaveCard(); });
-    BindKeywordBox(this, patient_.editBirth, kBirthId, kDateKeyword, [this] { leaveBirthDate(); });
+    BindKeywordBox(this, patient_.editCard, kCardId, kKeywordTrimCaps, [this] { leaveCard(); });
+    BindKeywordBox(this, patient_.editBirth, kBirthId, kKeywordDate, [this] { leaveBirthDate(); });
     setFieldTarget(kBirthId, [this] { return patient_.editBirth; });
     setFieldTarget(kCardId, [this] { return patient_.editCard; });
-    bindField(patient_.editHn, kHnId, kTrimCaps);
+    bindField(patient_.editHn, kHnId, kKeywordTrimCaps);
     for (int i = 0; i < kVisibleRows; ++i) bindRowFields(i);
     setFieldTarget(kPhysicianId, [this] { return cells_.at(currentRow_).physicianCode; });
     setFieldTarget(kDateId, [this] { return cells_.at(currentRow_).diagnosisDate; });
@@ -191,13 +189,13 @@ void FrmChronicPatientInformation::InitFieldIds() {
 void FrmChronicPatientInformation::bindRowFields(int i) {
     const RowControls& row = cells_.at(i);
     BindKeywordBox(
-        this, row.physicianCode, kPhysicianId, kTrimCaps, [this, i] { leavePhysician(i); },
+        this, row.physicianCode, kPhysicianId, kKeywordTrimCaps, [this, i] { leavePhysician(i); },
         [this, i] {
             currentRow_ = i;
             cells_.at(i).physicianButton->show();
         });
     BindKeywordBox(
-        this, row.diagnosisDate, kDateId, kDateKeyword, [this, i] { leaveDiagnosisDate(i); },
+        this, row.diagnosisDate, kDateId, kKeywordDate, [this, i] { leaveDiagnosisDate(i); },
         [this, i] {
             currentRow_ = i;
             cells_.at(i).dateButton->show();
@@ -600,17 +598,17 @@ bool FrmChronicPatientInformation::refuse(const RegistrationCheck& check, int& f
             return false;
         case RegistrationGap::Sex:
             ShowMessage(BoxOk, QStringLiteral("Please specify sex status"),
-                        QStringLiteral("กรุณาระบุเพศของผู้ป่วย"), kMessage);
+                        QStringLiteral("กรุณาระบุเพศของผู้ป่วย"), kMessageCaption);
             fieldId = kCardId;
             return true;
         case RegistrationGap::NoDisease:
             ShowMessage(BoxOk, QStringLiteral("Must be choose one or more chronics."),
-                        QStringLiteral("ต้องเลือกอย่าน้อย 1 โรค"), kMessage);
+                        QStringLiteral("ต้องเลือกอย่าน้อย 1 โรค"), kMessageCaption);
             return true;
         default:
             break;
     }
-    ShowIncompleteField(kMessage);
+    ShowIncompleteField(kMessageCaption);
     if (const auto shared = PatientGapField(check.gap)) {
         fieldId = *shared;
         return true;
@@ -661,7 +659,7 @@ void FrmChronicPatientInformation::ListRecords() {
                            "WHERE COALESCE(Deleted, 0) = 0"),
             {QStringLiteral("IDCardNumber"), QStringLiteral("Name"), QStringLiteral("HN"),
              QStringLiteral("MainHospitalCode")},
-            row, captions, 3, kMessage))
+            row, captions, 3, kMessageCaption))
         return;
     ResetForm();
     // The reset entered the first field; it is left before the found key is
@@ -678,11 +676,11 @@ void FrmChronicPatientInformation::ListRecords() {
 }
 
 void FrmChronicPatientInformation::DeleteRecord() {
-    if (!ConfirmDelete(kMessage)) return;
+    if (!ConfirmDelete(kMessageCaption)) return;
     try {
         if (!CheckPrivilege(formKey(), LevelAddDelete)) return;
     } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
     const QString card = patient_.editCard->text();
@@ -701,7 +699,7 @@ void FrmChronicPatientInformation::DeleteRecord() {
                                     QStringLiteral("คุณต้องการลบข้อมูลโรคเรื้อรังท่านนี้หรือไม่? \r\n\r\n"
                                                    "มีข้อมูลในการให้บริการผู้ป่วยเรื้อรัง\r\n"
                                                    "ข้อมูลที่อยู่ในรายการให้บริการจะถูกลบด้วย"),
-                                    kMessage) != kResultYes)
+                                    kMessageCaption) != kResultYes)
         return;
     if (!WithdrawChronicRegistration(card, withServices, scope, formKey())) return;
     ResetForm();
@@ -733,7 +731,7 @@ void FrmChronicPatientInformation::pickPatient() {
                                   sqlText(patient_.editMain->text()),
                               fields, row, captions, true, 7, left, top, kFormTemp, QString());
     } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
     enterField(patient_.editCard);
@@ -766,7 +764,7 @@ void FrmChronicPatientInformation::pickPhysician(int i) {
                               double(at.y()) * kTwipsPerPixel, QStringLiteral("FormPhysician"),
                               QString());
     } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
     currentRow_ = i;

@@ -9,6 +9,7 @@
 #include "core/dispatch/privileges.h"
 #include "core/forms/captiontext.h"
 #include "core/forms/controls.h"
+#include "core/forms/fieldkeywords.h"
 #include "core/forms/keywordfields.h"
 #include "core/forms/picklistplaces.h"
 #include "core/forms/recordprompts.h"
@@ -41,10 +42,6 @@ using namespace chronic;
 
 enum OwnFieldId : int { kAdmitId = kFirstOwnFieldId, kDiagnosisId, kMedicalId, kOtherId };
 
-const QString kMessage = QStringLiteral("MESSAGE");
-const QString kTrimCaps = QStringLiteral("TRIMCAPS");
-const QString kDateKeyword = QStringLiteral("DATE");
-const QString kCurrency = QStringLiteral("CURRENCY");
 const QString kInformation = QStringLiteral("information");
 const QString kOneServiceADay = QStringLiteral("ไม่สามารถบันทึกการรักษาผู้ป่วยโรคเรื้อรังได้มากกว่า 1 ครั้งต่อวัน");
 constexpr int kAmountTypingLength = 9;
@@ -52,7 +49,7 @@ constexpr int kAmountShownLength = 12;
 constexpr qint64 kTotalNoticeSatang = 100000000;  // 1,000,000 baht
 
 QString currency(qint64 satang) {
-    return MultiFunction(kCurrency, SatangToAmount(satang)).toString();
+    return MultiFunction(kKeywordCurrency, SatangToAmount(satang)).toString();
 }
 
 // Where the shared controls stand: below the transaction number. The boxes
@@ -105,11 +102,11 @@ void FrmChronicPatient::buildControls() {
 
     headCode_ = make.label("LabelDiagnosisCode", 700, 3720, 1500);
     headDescription_ = make.label("LabelDiagnosisDescription", 2300, 3720, 3000);
-    grid_ =
-        new RowGrid(this, 0,
-                    {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kTrimCaps, {}, 0},
-                     GridColumn{QStringLiteral("editDescription"), 3300, false, kTrimCaps, {}, 0}},
-                    RowGrid::Options{4, 405, true}, this);
+    grid_ = new RowGrid(
+        this, 0,
+        {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kKeywordTrimCaps, {}, 0},
+         GridColumn{QStringLiteral("editDescription"), 3300, false, kKeywordTrimCaps, {}, 0}},
+        RowGrid::Options{4, 405, true}, this);
     grid_->move(TwipsToPixels(300), TwipsToPixels(4050));
     grid_->lookup = [this](int row, int column) {
         if (column != 0) return;
@@ -156,11 +153,11 @@ void FrmChronicPatient::PlaceWindow() {
 void FrmChronicPatient::InitFieldIds() {
     NextControlNumber(0);
     BindHospitalCodeFields(this, patient_);
-    bindField(patient_.editCard, kCardId, kTrimCaps,
+    bindField(patient_.editCard, kCardId, kKeywordTrimCaps,
               {QString(), QStringLiteral("ป้อน หมายเลขบัตรประชาชน")});
-    bindField(patient_.editBirth, kBirthId, kDateKeyword);
-    bindField(patient_.editHn, kHnId, kTrimCaps);
-    bindField(editAdmit_, kAdmitId, kDateKeyword);
+    bindField(patient_.editBirth, kBirthId, kKeywordDate);
+    bindField(patient_.editHn, kHnId, kKeywordTrimCaps);
+    bindField(editAdmit_, kAdmitId, kKeywordDate);
     for (int id = kMainId; id < kAdmitId; ++id) NextControlNumber(1);
     grid_->takeFieldIds();
     for (auto [box, id] :
@@ -168,7 +165,7 @@ void FrmChronicPatient::InitFieldIds() {
         QLineEdit* amount = box;
         const int fieldId = id;
         BindKeywordBox(
-            this, amount, fieldId, kCurrency,
+            this, amount, fieldId, kKeywordCurrency,
             [this, amount, fieldId] {
                 amount->setMaxLength(kAmountShownLength);
                 FieldLeft(fieldId);
@@ -450,7 +447,7 @@ bool FrmChronicPatient::refuse(ServiceGap gap, int& fieldId) {
         PlatformMessageBox(kOneServiceADay, QString(), kInformation);
         return true;
     }
-    ShowIncompleteField(kMessage);
+    ShowIncompleteField(kMessageCaption);
     if (const auto shared = PatientGapField(gap)) {
         fieldId = *shared;
         return true;
@@ -505,7 +502,7 @@ void FrmChronicPatient::ListRecords() {
         "LEFT JOIN ChronicPatient c ON c.IDCardNumber = p.IDCardNumber "
         "WHERE COALESCE(p.Deleted, 0) = 0 "
         "ORDER BY p.SubHospitalCode, p.TransactionNumber DESC");
-    if (!ChooseStoredRecord(this, sql, fields, row, captions, 7, kMessage)) return;
+    if (!ChooseStoredRecord(this, sql, fields, row, captions, 7, kMessageCaption)) return;
     ResetForm();
     commitPendingField();
     editTrNo_->setText(row.value(0).toString());
@@ -557,7 +554,7 @@ void FrmChronicPatient::showStoredService(const QString& card) {
 }
 
 void FrmChronicPatient::DeleteRecord() {
-    if (!ConfirmDelete(kMessage)) return;
+    if (!ConfirmDelete(kMessageCaption)) return;
     if (!editTrNo_->text().isEmpty() &&
         !WithdrawChronicService(editTrNo_->text().toInt(), patient_.editMain->text(),
                                 patient_.editNetwork->text(), formKey()))

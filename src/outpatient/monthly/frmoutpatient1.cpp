@@ -8,6 +8,7 @@
 #include "core/dispatch/privileges.h"
 #include "core/forms/captiontext.h"
 #include "core/forms/controls.h"
+#include "core/forms/fieldkeywords.h"
 #include "core/forms/keywordfields.h"
 #include "core/forms/picklistplaces.h"
 #include "core/forms/recordprompts.h"
@@ -39,10 +40,6 @@ using namespace monthly;
 
 namespace {
 
-const QString kMessageCaption = QStringLiteral("MESSAGE");
-const QString kNumberic = QStringLiteral("Numberic");
-const QString kCurrency = QStringLiteral("Currency");
-const QString kTrimCaps = QStringLiteral("TrimCaps");
 const QString kLabDesignCaption = QStringLiteral("Lab :");
 const QString kServiceDesignCaption = QStringLiteral("Service");
 constexpr int kRowHeight = 285;
@@ -54,11 +51,11 @@ qint64 countOf(const QString& text) {
 }
 
 QString countText(qint64 value) {
-    return MultiFunction(kNumberic, value).toString();
+    return MultiFunction(kKeywordNumber, value).toString();
 }
 
 QString amountText(qint64 satang) {
-    return MultiFunction(kCurrency, SatangToAmount(satang)).toString();
+    return MultiFunction(kKeywordCurrency, SatangToAmount(satang)).toString();
 }
 
 void reportDataError(const DataError& error) {
@@ -233,25 +230,26 @@ void FrmOutpatient1::InitFieldIds() {
     NextControlNumber(0);
     for (int id = 1; id < FieldCount; ++id) NextControlNumber(1);
     bindSingle(editMonth_, FieldMonth, QStringLiteral("Month"), [this] { leaveMonth(); });
-    bindSingle(editMainHospitalCode_, FieldMainHospital, kTrimCaps);
-    bindSingle(editNetworkHospitalCode_, FieldNetworkHospital, kTrimCaps,
+    bindSingle(editMainHospitalCode_, FieldMainHospital, kKeywordTrimCaps);
+    bindSingle(editNetworkHospitalCode_, FieldNetworkHospital, kKeywordTrimCaps,
                [this] { leaveNetworkHospital(); });
-    bindSingle(editNumberOfIllness_, FieldIllness, kNumberic, [this] { SumVisitors(); });
-    bindSingle(editNumberOfAccident_, FieldAccident, kNumberic, [this] { SumVisitors(); });
-    bindSingle(editNumberOfOtherService_, FieldPersonsServed, kNumberic);
+    bindSingle(editNumberOfIllness_, FieldIllness, kKeywordNumber, [this] { SumVisitors(); });
+    bindSingle(editNumberOfAccident_, FieldAccident, kKeywordNumber, [this] { SumVisitors(); });
+    bindSingle(editNumberOfOtherService_, FieldPersonsServed, kKeywordNumber);
     for (int i = 0; i < kLabRows; ++i)
-        bindRow(labs_[i].patients, FieldLabColumn, kNumberic, i, false);
+        bindRow(labs_[i].patients, FieldLabColumn, kKeywordNumber, i, false);
     for (int i = 0; i < kServiceRows; ++i) {
         ServiceLine& line = services_[i];
-        bindRow(line.patients, FieldPatientsColumn, kNumberic, i, true,
+        bindRow(line.patients, FieldPatientsColumn, kKeywordNumber, i, true,
                 [this, box = line.patients] {
                     warnNegative(box, QStringLiteral("จำนวนผู้ป่วย :  "), QString());
                 });
-        bindRow(line.fee, FieldFeeColumn, kCurrency, i, true, [this, box = line.fee] {
+        bindRow(line.fee, FieldFeeColumn, kKeywordCurrency, i, true, [this, box = line.fee] {
             SumServiceFee();
             warnNegative(box, QStringLiteral("ค่าบริการ :  "), QStringLiteral("  บาท"));
         });
-        bindRow(line.paid, FieldPaidColumn, kCurrency, i, true, [this] { SumPatientPaid(); });
+        bindRow(line.paid, FieldPaidColumn, kKeywordCurrency, i, true,
+                [this] { SumPatientPaid(); });
         for (QLineEdit* box : {line.patients, line.fee, line.paid}) box->installEventFilter(this);
     }
     setFieldTarget(FieldLabColumn, [this] { return labs_[currentLab_].patients; });
@@ -419,7 +417,7 @@ void FrmOutpatient1::applyEditionPresets() {
                  editMonth_, btnMonthList_, editMainHospitalCode_, btnMainHospitalList_,
                  editNetworkHospitalCode_, btnNetworkHospitalList_})
             w->setEnabled(false);
-        setCurrentField(editNumberOfIllness_, FieldIllness, kNumberic);
+        setCurrentField(editNumberOfIllness_, FieldIllness, kKeywordNumber);
     } else {
         setCurrentField(editMonth_, FieldMonth, QStringLiteral("Month"));
     }
@@ -727,7 +725,7 @@ void FrmOutpatient1::ListRecords() {
     editMainHospitalCode_->setText(row.value(3).toString());
     editMainHospitalName_->setText(row.value(4).toString());
     LoadMonth();
-    setCurrentField(editNumberOfIllness_, FieldIllness, kNumberic);
+    setCurrentField(editNumberOfIllness_, FieldIllness, kKeywordNumber);
 }
 
 void FrmOutpatient1::DeleteRecord() {
