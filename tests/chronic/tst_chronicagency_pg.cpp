@@ -1,4 +1,5 @@
 #include "admin/testyear.h"
+#include "chronic/chronicsamples.h"
 #include "chronic/register/frmchronicpatientinformation.h"
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/servicerecord.h"
@@ -8,6 +9,7 @@
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
 #include "support/pgyear.h"
+#include "support/pgyearsession.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -23,23 +25,16 @@
 #include <QTableView>
 #include <QTest>
 
-#include <memory>
-
 using namespace vx;
 
 namespace {
 
 // A year of this test's own, so that the other server tests never meet it.
 const QString kYear = "2536";
-const QString kCard = "3100100123456";
+using chronictest::kCard;
 
 bool run(const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q(DataConnection());
-    q.prepare(sql);
-    for (const QVariant& v : values) q.addBindValue(v);
-    if (q.exec()) return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    return false;
+    return vxtest::runSql(DataConnection(), sql, values);
 }
 
 QStringList column(const QString& sql) {
@@ -51,18 +46,9 @@ QStringList column(const QString& sql) {
 }
 
 ChronicRegistration registration(const QString& main) {
-    ChronicRegistration r;
-    r.mainHospitalCode = r.subHospitalCode = main;
-    r.hospitalType = "MAIN";
-    r.idCardNumber = kCard;
-    r.hn = "HN-" + main;
+    ChronicRegistration r =
+        chronictest::sampleRegistration(main, "HN-" + main, {1}, QDate(2004, 2, 2));
     r.name = "นาย 'สมชาย'";
-    r.birthDate = QDate(1970, 3, 1);
-    r.sex = "1";
-    r.diseases = LoadDiseaseList();
-    r.diseases[1].ticked = true;
-    r.diseases[1].doctorCode = "D1";
-    r.diseases[1].diagnosisDate = QDate(2004, 2, 2);
     return r;
 }
 
@@ -79,21 +65,14 @@ private slots:
     void windowCorrectsAndWithdrawsTheFoundRegistration();
 
 private:
-    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+    vxtest::PgYearSession year_;
 };
 
 void ChronicAgencyPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
+    VXTEST_REQUIRE_PG_SERVER();
     RegisterSystemWindows();
-    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-    const PgTarget target = vxtest::pgYearTarget(kYear);
     QString error;
-    QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
-    OpenPgConnection(kDataConnection, target);
-    OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
+    QVERIFY2(year_.open(kEditionAgency, kYear, &error), qPrintable(error));
     state().BuddhistEra = true;
     state().CurrentServiceYear = "2547";
     state().ServiceYearNumber = 2004;
@@ -119,11 +98,7 @@ void ChronicAgencyPgTest::initTestCase() {
 }
 
 void ChronicAgencyPgTest::cleanupTestCase() {
-    if (!QSqlDatabase::contains(kDataConnection)) return;
-    for (QWidget* w : WindowHost::loadedWindows()) delete w;
-    vxtest::dropPgYear(DataConnection(), kYear);
-    CloseConnection(kDataConnection);
-    CloseConnection(kSystemConnection);
+    year_.close();
 }
 
 void ChronicAgencyPgTest::init() {
@@ -144,15 +119,7 @@ void ChronicAgencyPgTest::registerAndServicesOnTheServer() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(LoadChronicRegistration(kCard, "M002")->hn, QString("HN-M002"));
 
-    ChronicService s;
-    s.mainHospitalCode = "M001";
-    s.subHospitalCode = "N001";
-    s.hospitalType = "SUB";
-    s.idCardNumber = kCard;
-    s.hn = "HN";
-    s.serviceDate = QDate(2004, 5, 1);
-    s.medicalFeeSatang = 123457;
-    s.diagnosisCodes = {"E11", "", "I10"};
+    ChronicService s = chronictest::sampleService("N001", "HN", QDate(2004, 5, 1), 123457, 0);
     QVERIFY(SaveChronicService(s, "N001"));
     QCOMPARE(s.transactionNumber, 1);
     QVERIFY(HasServiceOnDay(kCard, QDate(2004, 5, 1)));

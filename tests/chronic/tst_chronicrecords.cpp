@@ -1,5 +1,6 @@
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/servicerecord.h"
+#include "chronicsamples.h"
 #include "chronicyear.h"
 #include "core/state/sharedstate.h"
 #include "support/promptscript.h"
@@ -36,17 +37,7 @@ ChronicRegistration registration(const QString& main = "M001", const QString& ca
 }
 
 ChronicService service(const QString& sub = "M001", const QDate& day = QDate(2004, 5, 1)) {
-    ChronicService s;
-    s.mainHospitalCode = "M001";
-    s.subHospitalCode = sub;
-    s.hospitalType = sub == "M001" ? "MAIN" : "SUB";
-    s.idCardNumber = kCard;
-    s.hn = "HN-1";
-    s.serviceDate = day;
-    s.medicalFeeSatang = 123457;
-    s.othersFeeSatang = 1000;
-    s.diagnosisCodes = {"E11", "", "I10"};
-    return s;
+    return chronictest::sampleService(sub, "HN-1", day, 123457, 1000);
 }
 
 }  // namespace

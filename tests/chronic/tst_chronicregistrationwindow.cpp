@@ -1,4 +1,6 @@
 #include "chronic/register/frmchronicpatientinformation.h"
+#include "chroniccaptions.h"
+#include "chronicsamples.h"
 #include "chronicyear.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
@@ -74,6 +76,8 @@ private slots:
     void scrollingRepaintsTickedRows();
     void networkEditionOnlyFindsAndShows();
     void agencyEditionCorrectsTheFoundRegistration();
+    void captionsAreReadableInFull_data();
+    void captionsAreReadableInFull();
 
 private:
     FrmChronicPatientInformation* open(const QString& edition, bool buddhist = true);
@@ -384,22 +388,20 @@ void RegistrationWindowTest::scrollingRepaintsTickedRows() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
+void RegistrationWindowTest::captionsAreReadableInFull_data() {
+    chronictest::addEditionLanguageRows();
+}
+
+void RegistrationWindowTest::captionsAreReadableInFull() {
+    chronictest::checkCaptionsReadInFull<FrmChronicPatientInformation>(year_, kKey);
+}
+
 void RegistrationWindowTest::networkEditionOnlyFindsAndShows() {
     QVERIFY(open(kEditionNetwork));
     {
         // The register arrives from the main hospital.
-        ChronicRegistration r;
-        r.mainHospitalCode = r.subHospitalCode = "M001";
-        r.hospitalType = "MAIN";
-        r.idCardNumber = kCard;
-        r.hn = "HN9";
-        r.birthDate = QDate(1970, 3, 1);
-        r.sex = "1";
-        r.diseases = LoadDiseaseList();
-        r.diseases[1].ticked = true;
-        r.diseases[1].doctorCode = "D1";
-        r.diseases[1].diagnosisDate = QDate(2003, 3, 3);
-        QVERIFY(SaveChronicRegistration(r));
+        QVERIFY(SaveChronicRegistration(
+            chronictest::sampleRegistration("M001", "HN9", {1}, QDate(2003, 3, 3))));
     }
     QCOMPARE(child<QLineEdit>(w_, "editMainHospitalCode")->text(), QString("M001"));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w_, "editCardNo"));
@@ -428,20 +430,9 @@ void RegistrationWindowTest::networkEditionOnlyFindsAndShows() {
 
 void RegistrationWindowTest::agencyEditionCorrectsTheFoundRegistration() {
     QVERIFY(open(kEditionAgency));
-    for (const QString& main : {QString("M001"), QString("M002")}) {
-        ChronicRegistration r;
-        r.mainHospitalCode = r.subHospitalCode = main;
-        r.hospitalType = "MAIN";
-        r.idCardNumber = kCard;
-        r.hn = "HN-" + main;
-        r.birthDate = QDate(1970, 3, 1);
-        r.sex = "1";
-        r.diseases = LoadDiseaseList();
-        r.diseases[0].ticked = true;
-        r.diseases[0].doctorCode = "D1";
-        r.diseases[0].diagnosisDate = QDate(2003, 3, 3);
-        QVERIFY(SaveChronicRegistration(r));
-    }
+    for (const QString& main : {QString("M001"), QString("M002")})
+        QVERIFY(SaveChronicRegistration(
+            chronictest::sampleRegistration(main, "HN-" + main, {0}, QDate(2003, 3, 3))));
     exec(DataConnection(),
          "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
          "IDCardNumber, ServiceDate, Deleted) VALUES (1, 'M002', 'M002', ?, '2004-05-01', 0)",

@@ -1,5 +1,7 @@
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/frmchronicpatient.h"
+#include "chroniccaptions.h"
+#include "chronicsamples.h"
 #include "chronicyear.h"
 #include "core/grids/rowgrid.h"
 #include "core/state/sharedstate.h"
@@ -56,35 +58,14 @@ std::function<void(QDialog*)> choose(const QString& number, const QString& hospi
 }
 
 void registerPatient() {
-    ChronicRegistration r;
-    r.mainHospitalCode = r.subHospitalCode = "M001";
-    r.hospitalType = "MAIN";
-    r.idCardNumber = kCard;
-    r.hn = "HN-1";
+    ChronicRegistration r =
+        chronictest::sampleRegistration("M001", "HN-1", {1, 4}, QDate(2004, 2, 2));
     r.name = "นาย สมชาย ใจดี";
-    r.birthDate = QDate(1970, 3, 1);
-    r.sex = "1";
-    r.diseases = LoadDiseaseList();
-    for (int i : {1, 4}) {
-        r.diseases[i].ticked = true;
-        r.diseases[i].doctorCode = "D1";
-        r.diseases[i].diagnosisDate = QDate(2004, 2, 2);
-    }
     QVERIFY(SaveChronicRegistration(r));
 }
 
 ChronicService service(qint64 medical, const QDate& day = QDate(2004, 5, 1)) {
-    ChronicService s;
-    s.mainHospitalCode = "M001";
-    s.subHospitalCode = "N001";
-    s.hospitalType = "SUB";
-    s.idCardNumber = kCard;
-    s.hn = "HN-1";
-    s.serviceDate = day;
-    s.medicalFeeSatang = medical;
-    s.othersFeeSatang = 1000;
-    s.diagnosisCodes = {"E11", "", "I10"};
-    return s;
+    return chronictest::sampleService("N001", "HN-1", day, medical, 1000);
 }
 
 }  // namespace
@@ -101,6 +82,8 @@ private slots:
     void bigTotalIsNoticedButSaved();
     void agencySaveOnAFreshWindow();
     void unregisteredCardShowsNothingButIsStored();
+    void captionsAreReadableInFull_data();
+    void captionsAreReadableInFull();
 
 private:
     FrmChronicPatient* open(const QString& edition);
@@ -262,6 +245,14 @@ void ServiceWindowTest::unregisteredCardShowsNothingButIsStored() {
     press(w_, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(year_->value("SELECT MedicalFee FROM ChronicPayment"), QString("50"));
+}
+
+void ServiceWindowTest::captionsAreReadableInFull_data() {
+    chronictest::addEditionLanguageRows();
+}
+
+void ServiceWindowTest::captionsAreReadableInFull() {
+    chronictest::checkCaptionsReadInFull<FrmChronicPatient>(year_, kKey);
 }
 
 QTEST_MAIN(ServiceWindowTest)

@@ -2,6 +2,7 @@
 #include "monthlytestkit.h"
 #include "outpatient/monthly/monthlyrecord.h"
 #include "shell/windowregistration.h"
+#include "support/captionfit.h"
 #include "support/promptscript.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@ private slots:
     void opensLockedWithTheEditionsPresets_data();
     void opensLockedWithTheEditionsPresets();
     void captionsInBothLanguagesAndShortCodeTables();
+    void captionsAreReadableInFull_data();
+    void captionsAreReadableInFull();
     void listLoadResaveDelete();
     void savedHeaderLockedByAnotherKeepsEverything();
     void refusedPrivilegeChangesNothing_data();
@@ -136,6 +139,25 @@ void MonthlyTest::captionsInBothLanguagesAndShortCodeTables() {
     QCOMPARE(w->findChild<QGroupBox*>("FrameLaboratory")->title(), QString("Laboratory"));
     QCOMPARE(ToolbarButton(w->toolbarMenu(), 4)->text(), QString("ค้นหา"));
     QCOMPARE(ToolbarButton(w->toolbarMenu(), 2)->text(), QString("Save"));
+}
+
+void MonthlyTest::captionsAreReadableInFull_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::newRow("network") << kEditionNetwork;
+    QTest::newRow("main") << kEditionMain;
+    QTest::newRow("agency") << kEditionAgency;
+}
+
+void MonthlyTest::captionsAreReadableInFull() {
+    QFETCH(QString, edition);
+    MonthlyYear year(edition);
+    FrmOutpatient1* w = open();
+    QVERIFY(w);
+    QVERIFY2(vxtest::cutCaptions(w).isEmpty(), qPrintable(vxtest::cutCaptions(w).join(" | ")));
+    state().LanguageFlag = 0;
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(w, &activate);
+    QVERIFY2(vxtest::cutCaptions(w).isEmpty(), qPrintable(vxtest::cutCaptions(w).join(" | ")));
 }
 
 void MonthlyTest::listLoadResaveDelete() {

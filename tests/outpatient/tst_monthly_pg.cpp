@@ -2,12 +2,7 @@
 #include "monthlytestkit.h"
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
-#include "support/pgyear.h"
-#include "support/testenv.h"
-
-#include <QRandomGenerator>
-
-#include <memory>
+#include "support/pgyearsession.h"
 
 using namespace vx;
 using namespace monthlytest;
@@ -19,29 +14,14 @@ namespace {
 class PgMonthlyYear {
 public:
     PgMonthlyYear() {
-        folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-        target_ = vxtest::pgYearTarget(
-            QString("m%1").arg(QRandomGenerator::global()->bounded(1000000, 9999999)));
-        target_.lockWaitMs = 300;
         QString error;
-        QVERIFY2(vxtest::createFreshPgYear(target_.schema, &error), qPrintable(error));
-        OpenSqliteConnection(kSystemConnection, folder_->file("ZRN_System.MDB"));
-        OpenPgConnection(kDataConnection, target_);
+        QVERIFY2(session_.open(kEditionAgency, vxtest::randomSchemaName("m"), &error, 300),
+                 qPrintable(error));
         QVERIFY(seedYear());
-    }
-    ~PgMonthlyYear() {
-        for (QWidget* w : WindowHost::loadedWindows()) delete w;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (QSqlDatabase::contains(kDataConnection)) {
-            vxtest::dropPgYear(DataConnection(), target_.schema);
-            CloseConnection(kDataConnection);
-        }
-        CloseConnection(kSystemConnection);
     }
 
 private:
-    std::unique_ptr<vxtest::TestProgramFolder> folder_;
-    PgTarget target_;
+    vxtest::PgYearSession session_;
 };
 
 }  // namespace
@@ -58,10 +38,7 @@ private slots:
 };
 
 void MonthlyPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
+    VXTEST_REQUIRE_PG_SERVER();
     RegisterSystemWindows();
 }
 

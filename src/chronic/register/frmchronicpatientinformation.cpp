@@ -6,7 +6,13 @@
 #include "core/data/recordset.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/captiontext.h"
 #include "core/forms/controls.h"
+#include "core/forms/fieldkeywords.h"
+#include "core/forms/keywordfields.h"
+#include "core/forms/picklistplaces.h"
+#include "core/forms/recordprompts.h"
+#include "core/forms/twipscontrols.h"
 #include "core/pickers/calendardialog.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -33,15 +39,21 @@ namespace vx {
 
 namespace {
 
-enum FieldId : int { kMainId, kNetworkId, kCardId, kBirthId, kHnId, kPhysicianId, kDateId };
+using namespace chronic;
 
-const QString kMessage = QStringLiteral("MESSAGE");
-const QString kTrimCaps = QStringLiteral("TRIMCAPS");
-const QString kDateKeyword = QStringLiteral("DATE");
+enum OwnFieldId : int { kPhysicianId = kFirstOwnFieldId, kDateId };
+
+// Where the shared controls stand: the hospital rows above the card.
+constexpr ChronicPatientLayout kRegisterLayout{.top = {1335, 600, 1680, 2025, 2370},
+                                               .width = {2400, 3975, 1200},
+                                               .left = {315, 2000, 2400},
+                                               .hospitals = {6855, 1700, 8640, 1200},
+                                               .right = {6300, 2300, 8640},
+                                               .cardDates = {8640, 8640, 2490}};
+
 const QString kFormTemp = QStringLiteral("FormTemp");
 const QString kDiagnosisDateRefused =
     QStringLiteral("วันที่วินิจฉัยต้องเกิดขึ้นหลังวันที่ 1 ม.ค. พ.ศ. 2544  และต้องไม่เกินปีการให้บริการ");
-const QString kValueBackground = QStringLiteral("background-color: rgb(255, 255, 224);");
 
 constexpr int kRowTop = 495;
 constexpr int kRowPitch = 405;
@@ -69,69 +81,26 @@ FrmChronicPatientInformation::FrmChronicPatientInformation(QWidget* parent) : Re
 }
 
 void FrmChronicPatientInformation::buildControls() {
-    const auto label = [this](const char* name, int l, int t, int w) {
-        return MakeLabel(this, QString::fromLatin1(name), TwipsRect(l, t, w, 315));
-    };
-    const auto box = [this](const char* name, int l, int t, int w) {
-        QLineEdit* b = MakeTextBox(this, QString::fromLatin1(name));
-        b->setGeometry(TwipsRect(l, t, w, 315));
-        return b;
-    };
-    labelMain_ = label("LabelMainHospitalCode", 300, 1335, 2000);
-    editMain_ = box("editMainHospitalCode", 2400, 1335, 1200);
-    btnMain_ = MakePickButton(this, QStringLiteral("btnMainHospitalList"),
-                              TwipsRect(3630, 1335, 300, 315));
-    mainName_ = MakeValuePanel(this, QStringLiteral("editMainHospitalName"),
-                               TwipsRect(3975, 1335, 2400, 315));
-    labelNetwork_ = label("LabelNetworkHospitalCode", 315, 600, 2000);
-    editNetwork_ = box("editNetworkHospitalCode", 2400, 600, 1200);
-    btnNetwork_ = MakePickButton(this, QStringLiteral("btnNetworkHospitalList"),
-                                 TwipsRect(3630, 600, 300, 315));
-    networkName_ = MakeValuePanel(this, QStringLiteral("editNetworkHospitalName"),
-                                  TwipsRect(3975, 600, 2400, 315));
-    labelType_ = label("LabelHospitalType", 6855, 600, 1700);
-    hospitalType_ =
-        MakeValuePanel(this, QStringLiteral("editHospitalType"), TwipsRect(8640, 600, 1200, 315));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{labelNetwork_, editNetwork_, btnNetwork_,
-                                                           networkName_, labelType_, hospitalType_})
+    patient_ =
+        BuildChronicPatientControls(this, kRegisterLayout, "btnDateList", "Label4", QString());
+    const TwipsControls make(this);
+    labelCardStart_ = make.label("LabelCardInspireDate", 6300, 2490, 2000);
+    labelCardExpiry_ = make.label("LabelCardExpireDate", 6300, 2490, 2000);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             patient_.labelNetwork, patient_.editNetwork, patient_.btnNetwork, patient_.networkName,
+             patient_.labelType, patient_.hospitalType})
         hidden->hide();
-    editNetwork_->setEnabled(false);
-    btnNetwork_->setEnabled(false);
-
-    labelCard_ = label("LabelCardNo", 300, 1680, 2000);
-    editCard_ = box("editCardNo", 2400, 1680, 1800);
-    btnPatient_ =
-        MakePickButton(this, QStringLiteral("btnPatientList"), TwipsRect(4230, 1680, 300, 315));
-    labelHn_ = label("LabelHospitalNumber", 6300, 1680, 2300);
-    editHn_ = box("editHospitalNo", 8640, 1680, 1200);
-    labelName_ = label("LabelInpatientName", 300, 2025, 2000);
-    patientName_ =
-        MakeValuePanel(this, QStringLiteral("editInpatientName"), TwipsRect(2400, 2025, 3975, 315));
-    labelBirth_ = label("LabelBirthDate", 6300, 2025, 2300);
-    editBirth_ = box("editBirthDate", 8640, 2025, 1200);
-    btnBirth_ =
-        MakePickButton(this, QStringLiteral("btnDateList"), TwipsRect(9870, 2025, 300, 315));
-    labelSex_ = label("Label4", 300, 2370, 700);
-    labelSex_->setText(QStringLiteral("เพศ :"));
-    optMale_ = MakeOption(this, QStringLiteral("optSex_1"), QStringLiteral("ชาย"),
-                          TwipsRect(1050, 2370, 700, 315));
-    optFemale_ = MakeOption(this, QStringLiteral("optSex_2"), QStringLiteral("หญิง"),
-                            TwipsRect(1800, 2370, 700, 315));
-    labelCardStart_ = label("LabelCardInspireDate", 6300, 2490, 2000);
-    cardStart_ = MakeValuePanel(this, QStringLiteral("editCardInspireDate"),
-                                TwipsRect(8640, 2490, 1200, 315));
-    labelCardExpiry_ = label("LabelCardExpireDate", 6300, 2490, 2000);
-    cardExpiry_ = MakeValuePanel(this, QStringLiteral("editCardExpireDate"),
-                                 TwipsRect(8640, 2490, 1200, 315));
-    for (QWidget* hidden : std::initializer_list<QWidget*>{labelCardStart_, cardStart_,
-                                                           labelCardExpiry_, cardExpiry_})
+    patient_.editNetwork->setEnabled(false);
+    patient_.btnNetwork->setEnabled(false);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{labelCardStart_, patient_.cardStart,
+                                                           labelCardExpiry_, patient_.cardExpiry})
         hidden->hide();
-    for (QRadioButton* option : {optMale_, optFemale_})
+    for (QRadioButton* option : {patient_.optMale, patient_.optFemale})
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on && !state().isNetwork()) setDirty(true);
         });
-    connect(btnPatient_, &QToolButton::clicked, this, [this] { pickPatient(); });
-    connect(btnBirth_, &QToolButton::clicked, this, [this] { pickBirthDate(); });
+    connect(patient_.btnPatient, &QToolButton::clicked, this, [this] { pickPatient(); });
+    connect(patient_.btnBirth, &QToolButton::clicked, this, [this] { pickBirthDate(); });
     buildDiseaseFrame();
 }
 
@@ -146,8 +115,13 @@ void FrmChronicPatientInformation::buildDiseaseFrame() {
     headIndex_ = head("LabelIndex", 60, 400);
     headIndex_->setText(QStringLiteral("#"));
     headName_ = head("LabelChronicName", 500, 3300);
-    headCode_ = head("LabelPhysicianCode", 3850, 2000);
+    // The Thai physician code caption is wider than its column: both physician
+    // captions stand centred over their columns, the code one reaching out on
+    // both sides into the room the short name caption leaves.
+    headCode_ = head("LabelPhysicianCode", 3350, 3000);
     headPhysician_ = head("LabelPhysicianName", 5900, 2300);
+    for (QLabel* centred : {headCode_, headPhysician_})
+        centred->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     headDate_ = head("LabelDiagnosisDate", 8250, 1500);
     for (int i = 0; i < kVisibleRows; ++i) {
         const int top = kRowTop + kRowPitch * i;
@@ -201,25 +175,12 @@ void FrmChronicPatientInformation::PlaceWindow() {
 
 void FrmChronicPatientInformation::InitFieldIds() {
     NextControlNumber(0);
-    bindField(editMain_, kMainId, kTrimCaps);
-    bindField(editNetwork_, kNetworkId, kTrimCaps);
-    bindField(
-        editCard_, kCardId,
-        [this] {
-            FieldEnter(editCard_, kCardId, kTrimCaps, {});
-            return true;
-        },
-        [this] { leaveCard(); });
-    bindField(
-        editBirth_, kBirthId,
-        [this] {
-            FieldEnter(editBirth_, kBirthId, kDateKeyword, {});
-            return true;
-        },
-        [this] { leaveBirthDate(); });
-    setFieldTarget(kBirthId, [this] { return editBirth_; });
-    setFieldTarget(kCardId, [this] { return editCard_; });
-    bindField(editHn_, kHnId, kTrimCaps);
+    BindHospitalCodeFields(this, patient_);
+    BindKeywordBox(this, patient_.editCard, kCardId, kKeywordTrimCaps, [this] { leaveCard(); });
+    BindKeywordBox(this, patient_.editBirth, kBirthId, kKeywordDate, [this] { leaveBirthDate(); });
+    setFieldTarget(kBirthId, [this] { return patient_.editBirth; });
+    setFieldTarget(kCardId, [this] { return patient_.editCard; });
+    bindField(patient_.editHn, kHnId, kKeywordTrimCaps);
     for (int i = 0; i < kVisibleRows; ++i) bindRowFields(i);
     setFieldTarget(kPhysicianId, [this] { return cells_.at(currentRow_).physicianCode; });
     setFieldTarget(kDateId, [this] { return cells_.at(currentRow_).diagnosisDate; });
@@ -227,24 +188,18 @@ void FrmChronicPatientInformation::InitFieldIds() {
 
 void FrmChronicPatientInformation::bindRowFields(int i) {
     const RowControls& row = cells_.at(i);
-    bindField(
-        row.physicianCode, kPhysicianId,
+    BindKeywordBox(
+        this, row.physicianCode, kPhysicianId, kKeywordTrimCaps, [this, i] { leavePhysician(i); },
         [this, i] {
             currentRow_ = i;
             cells_.at(i).physicianButton->show();
-            FieldEnter(cells_.at(i).physicianCode, kPhysicianId, kTrimCaps, {});
-            return true;
-        },
-        [this, i] { leavePhysician(i); });
-    bindField(
-        row.diagnosisDate, kDateId,
+        });
+    BindKeywordBox(
+        this, row.diagnosisDate, kDateId, kKeywordDate, [this, i] { leaveDiagnosisDate(i); },
         [this, i] {
             currentRow_ = i;
             cells_.at(i).dateButton->show();
-            FieldEnter(cells_.at(i).diagnosisDate, kDateId, kDateKeyword, {});
-            return true;
-        },
-        [this, i] { leaveDiagnosisDate(i); });
+        });
 }
 
 void FrmChronicPatientInformation::SetFormKey() {
@@ -265,7 +220,7 @@ void FrmChronicPatientInformation::SetFormKey() {
 // card box takes typing, to find a registration by its card.
 void FrmChronicPatientInformation::arrangeEdition() {
     if (!state().isNetwork()) return;
-    for (QLineEdit* box : {editHn_, editBirth_}) box->setReadOnly(true);
+    for (QLineEdit* box : {patient_.editHn, patient_.editBirth}) box->setReadOnly(true);
     for (const RowControls& row : cells_) {
         row.physicianCode->setReadOnly(true);
         row.diagnosisDate->setReadOnly(true);
@@ -281,24 +236,14 @@ void FrmChronicPatientInformation::SetCaptions() {
     } else if (state().isAgency()) {
         ToolbarButton(bar, 3)->setVisible(false);
     }
-    const bool english = state().LanguageFlag == 0;
-    const auto pick = [english](const char* en, const char* th) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(th);
-    };
-    setWindowTitle(pick("Chronic Patient", "ทะเบียนผู้ป่วยเรื้อรัง"));
-    labelMain_->setText(pick("Main Hospital Code :", "โรงพยาบาลหลัก :"));
-    labelNetwork_->setText(pick("Network Hospital Code :", "โรงพยาบาลที่ให้บริการ :"));
-    labelType_->setText(pick("Hospital Type :", "ประเภทโรงพยาบาล :"));
-    labelCard_->setText(pick("Identity Card No. :", "หมายเลขบัตรประชาชน :"));
-    labelHn_->setText(pick("Hospital No. (HN) :", "เลขที่โรงพยาบาล (HN) :"));
-    labelName_->setText(pick("Inpatient Name :", "ชื่อ-สกุล ผู้ป่วย :"));
-    labelCardStart_->setText(pick("Card Inspire Date :", "วันที่ออกบัตร :"));
-    labelCardExpiry_->setText(pick("Card Expire Date :", "วันที่บัตรหมดอายุ :"));
-    labelBirth_->setText(pick("Birth Date :", "วันเดือนปีเกิด :"));
-    headName_->setText(pick("Chronic Name", "โรคเรื้อรัง"));
-    headCode_->setText(pick("Physician Code", "เลขที่ใบประกอบวิชาชีพเวชกรรม"));
-    headPhysician_->setText(pick("Physician Name", "ชื่อแพทย์"));
-    headDate_->setText(pick("Diagnosis Date", "วันที่วินิจฉัย"));
+    setWindowTitle(InLanguage("Chronic Patient", "ทะเบียนผู้ป่วยเรื้อรัง"));
+    SetChronicPatientCaptions(patient_);
+    labelCardStart_->setText(InLanguage("Card Inspire Date :", "วันที่ออกบัตร :"));
+    labelCardExpiry_->setText(InLanguage("Card Expire Date :", "วันที่บัตรหมดอายุ :"));
+    headName_->setText(InLanguage("Chronic Name", "โรคเรื้อรัง"));
+    headCode_->setText(InLanguage("Physician Code", "เลขที่ใบประกอบวิชาชีพเวชกรรม"));
+    headPhysician_->setText(InLanguage("Physician Name", "ชื่อแพทย์"));
+    headDate_->setText(InLanguage("Diagnosis Date", "วันที่วินิจฉัย"));
     PaintRows(0, kVisibleRows - 1);
 }
 
@@ -307,11 +252,13 @@ void FrmChronicPatientInformation::SetFieldLengths() {
         Recordset patient;
         OpenRecordset(DataConnection(), patient,
                       QStringLiteral("SELECT * FROM ChronicPatient WHERE MainHospitalCode = '0'"));
-        editMain_->setMaxLength(FieldTextLength(patient, QStringLiteral("MainHospitalCode")));
-        editNetwork_->setMaxLength(FieldTextLength(patient, QStringLiteral("SubHospitalCode")));
-        editCard_->setMaxLength(FieldTextLength(patient, QStringLiteral("IDCardNumber")));
-        editBirth_->setMaxLength(FieldTextLength(patient, QStringLiteral("BirthDate")));
-        editHn_->setMaxLength(FieldTextLength(patient, QStringLiteral("HN")));
+        patient_.editMain->setMaxLength(
+            FieldTextLength(patient, QStringLiteral("MainHospitalCode")));
+        patient_.editNetwork->setMaxLength(
+            FieldTextLength(patient, QStringLiteral("SubHospitalCode")));
+        patient_.editCard->setMaxLength(FieldTextLength(patient, QStringLiteral("IDCardNumber")));
+        patient_.editBirth->setMaxLength(FieldTextLength(patient, QStringLiteral("BirthDate")));
+        patient_.editHn->setMaxLength(FieldTextLength(patient, QStringLiteral("HN")));
         Recordset diagnosis;
         OpenRecordset(
             DataConnection(), diagnosis,
@@ -328,39 +275,40 @@ void FrmChronicPatientInformation::SetFieldLengths() {
 }
 
 void FrmChronicPatientInformation::ResetForm() {
-    QLineEdit* first = editCard_;
+    QLineEdit* first = patient_.editCard;
     try {
         if (state().isMain() || state().isNetwork()) {
             if (const auto own = LoadOwnMainHospital()) {
-                editMain_->setText(own->first);
-                mainName_->setText(own->second);
-                editNetwork_->setText(own->first);
-                networkName_->setText(own->second);
-                hospitalType_->setText(QStringLiteral("MAIN"));
+                patient_.editMain->setText(own->first);
+                patient_.mainName->setText(own->second);
+                patient_.editNetwork->setText(own->first);
+                patient_.networkName->setText(own->second);
+                patient_.hospitalType->setText(QStringLiteral("MAIN"));
             }
         }
     } catch (const DataError& error) {
         HandleDataError(error);
     }
-    editMain_->setEnabled(false);
-    btnMain_->setEnabled(false);
+    patient_.editMain->setEnabled(false);
+    patient_.btnMain->setEnabled(false);
     if (state().isAgency()) {
-        for (QLineEdit* box : {editMain_, editNetwork_, editCard_, editHn_}) {
+        for (QLineEdit* box :
+             {patient_.editMain, patient_.editNetwork, patient_.editCard, patient_.editHn}) {
             box->setEnabled(false);
             box->setStyleSheet(kValueBackground);
         }
-        btnPatient_->setEnabled(false);
-        first = editBirth_;
+        patient_.btnPatient->setEnabled(false);
+        first = patient_.editBirth;
     } else {
-        editCard_->setEnabled(true);
-        btnPatient_->setEnabled(!state().isNetwork());
+        patient_.editCard->setEnabled(true);
+        patient_.btnPatient->setEnabled(!state().isNetwork());
     }
-    editCard_->clear();
-    editHn_->clear();
-    editBirth_->clear();
-    patientName_->clear();
-    cardStart_->clear();
-    cardExpiry_->clear();
+    patient_.editCard->clear();
+    patient_.editHn->clear();
+    patient_.editBirth->clear();
+    patient_.patientName->clear();
+    patient_.cardStart->clear();
+    patient_.cardExpiry->clear();
     setSex(QString(), false);
     for (DiseaseRow& row : rows_) {
         DiseaseRow blank;
@@ -376,8 +324,9 @@ void FrmChronicPatientInformation::ResetForm() {
 }
 
 void FrmChronicPatientInformation::lockForViewing() {
-    for (QWidget* control : std::initializer_list<QWidget*>{btnMain_, btnNetwork_, btnPatient_,
-                                                            btnBirth_, optMale_, optFemale_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{patient_.btnMain, patient_.btnNetwork, patient_.btnPatient,
+                                         patient_.btnBirth, patient_.optMale, patient_.optFemale})
         control->setEnabled(false);
     for (const RowControls& row : cells_) {
         row.tick->setEnabled(false);
@@ -440,39 +389,31 @@ void FrmChronicPatientInformation::applyTick(int i, bool ticked, bool byUser) {
 
 void FrmChronicPatientInformation::setSex(const QString& sex, bool lockKnown) {
     const bool known = sex == QLatin1String("1") || sex == QLatin1String("2");
-    for (QRadioButton* option : {optMale_, optFemale_}) {
-        option->setAutoExclusive(false);
-        option->setChecked(false);
-        option->setAutoExclusive(true);
-    }
-    if (known) (sex == QLatin1String("1") ? optMale_ : optFemale_)->setChecked(true);
+    ShowSex(patient_, sex);
     const bool free = !(known && lockKnown) && !state().isNetwork();
-    optMale_->setEnabled(free);
-    optFemale_->setEnabled(free);
+    patient_.optMale->setEnabled(free);
+    patient_.optFemale->setEnabled(free);
 }
 
 void FrmChronicPatientInformation::showInsuredPerson(const InsuredPerson& person) {
-    patientName_->setText(person.name);
-    cardStart_->setText(ToShortDateText(person.cardStartDate));
-    cardExpiry_->setText(ToShortDateText(person.cardExpiryDate));
-    editBirth_->setText(ToShortDateText(person.birthDate));
+    ShowPatientDetails(patient_, person.name, person.birthDate, person.cardStartDate,
+                       person.cardExpiryDate);
     setSex(person.sex, true);
 }
 
 void FrmChronicPatientInformation::clearPatient() {
-    editCard_->clear();
-    patientName_->clear();
-    cardStart_->clear();
-    cardExpiry_->clear();
-    editBirth_->clear();
+    patient_.editCard->clear();
+    patient_.patientName->clear();
+    patient_.cardStart->clear();
+    patient_.cardExpiry->clear();
+    patient_.editBirth->clear();
     setSex(QString(), false);
 }
 
 void FrmChronicPatientInformation::leaveCard() {
-    FieldLeave(editCard_, kTrimCaps);
     if (!isChanged()) return;
     // The card is looked up as it is stored: trimmed, in capitals.
-    const QString card = editCard_->text();
+    const QString card = patient_.editCard->text();
     try {
         if (const auto person = FindInsuredPerson(card))
             showInsuredPerson(*person);
@@ -486,7 +427,7 @@ void FrmChronicPatientInformation::leaveCard() {
 }
 
 bool FrmChronicPatientInformation::CheckAlreadyRegistered() {
-    const QString card = editCard_->text();
+    const QString card = patient_.editCard->text();
     if (card.isEmpty() || !IsRegistered(card)) return true;
     const QString text =
         state().LanguageFlag == 0
@@ -500,23 +441,21 @@ bool FrmChronicPatientInformation::CheckAlreadyRegistered() {
 }
 
 void FrmChronicPatientInformation::LoadChronicRegistration() {
-    const auto found = vx::LoadChronicRegistration(editCard_->text(), editMain_->text());
+    const auto found =
+        vx::LoadChronicRegistration(patient_.editCard->text(), patient_.editMain->text());
     if (found) showRegistration(*found);
     setDirty(false);
 }
 
 void FrmChronicPatientInformation::showRegistration(const ChronicRegistration& r) {
-    editMain_->setText(r.mainHospitalCode);
-    editNetwork_->setText(r.subHospitalCode);
-    networkName_->setText(HospitalFullName(r.subHospitalCode));
-    if (mainName_->text().isEmpty() || state().isAgency())
-        mainName_->setText(HospitalFullName(r.mainHospitalCode));
-    hospitalType_->setText(r.hospitalType);
-    editHn_->setText(r.hn);
-    patientName_->setText(r.name);
-    editBirth_->setText(ToShortDateText(r.birthDate));
-    cardStart_->setText(ToShortDateText(r.cardStartDate));
-    cardExpiry_->setText(ToShortDateText(r.cardExpiryDate));
+    patient_.editMain->setText(r.mainHospitalCode);
+    patient_.editNetwork->setText(r.subHospitalCode);
+    patient_.networkName->setText(HospitalFullName(r.subHospitalCode));
+    if (patient_.mainName->text().isEmpty() || state().isAgency())
+        patient_.mainName->setText(HospitalFullName(r.mainHospitalCode));
+    patient_.hospitalType->setText(r.hospitalType);
+    patient_.editHn->setText(r.hn);
+    ShowPatientDetails(patient_, r.name, r.birthDate, r.cardStartDate, r.cardExpiryDate);
     setSex(r.sex, true);
     if (!r.diseases.isEmpty()) {
         rows_ = r.diseases;
@@ -526,20 +465,18 @@ void FrmChronicPatientInformation::showRegistration(const ChronicRegistration& r
     }
     SetTopRow(0);
     PaintRows(0, kVisibleRows - 1);
-    for (QWidget* key :
-         std::initializer_list<QWidget*>{editNetwork_, btnNetwork_, editCard_, btnPatient_})
+    for (QWidget* key : std::initializer_list<QWidget*>{patient_.editNetwork, patient_.btnNetwork,
+                                                        patient_.editCard, patient_.btnPatient})
         key->setEnabled(false);
 }
 
 void FrmChronicPatientInformation::leaveBirthDate() {
-    FieldLeave(editBirth_, kDateKeyword);
-    if (!editBirth_->text().isEmpty() && !BirthDateAccepted(boxDate(editBirth_)))
-        editBirth_->clear();
+    if (!patient_.editBirth->text().isEmpty() && !BirthDateAccepted(boxDate(patient_.editBirth)))
+        patient_.editBirth->clear();
 }
 
 void FrmChronicPatientInformation::leavePhysician(int i) {
     const RowControls& cell = cells_.at(i);
-    FieldLeave(cell.physicianCode, kTrimCaps);
     cell.physicianButton->hide();
     const int index = top_ + i;
     if (index >= diseaseCount_) return;
@@ -567,7 +504,6 @@ void FrmChronicPatientInformation::leavePhysician(int i) {
 
 void FrmChronicPatientInformation::leaveDiagnosisDate(int i) {
     const RowControls& cell = cells_.at(i);
-    FieldLeave(cell.diagnosisDate, kDateKeyword);
     cell.dateButton->hide();
     storeDiagnosisDate(i, cell.diagnosisDate->text());
 }
@@ -631,66 +567,53 @@ void FrmChronicPatientInformation::FocusField(int fieldId) {
         if (box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QWidget* targets[] = {editMain_, editNetwork_, editCard_, editBirth_, editHn_};
+    QWidget* targets[] = {patient_.editMain, patient_.editNetwork, patient_.editCard,
+                          patient_.editBirth, patient_.editHn};
     if (fieldId < 0 || fieldId > kHnId) return;
-    QWidget* target = targets[fieldId];
-    if (!target->isEnabled() || !target->isVisibleTo(this)) {
-        PlatformMessageBox(QStringLiteral("Error SetFocus"), QStringLiteral("SetFocus"),
-                           QStringLiteral("warning"));
-        return;
-    }
-    RecordWindow::FocusField(fieldId);
+    if (FocusTargetUsable(targets[fieldId], this, QStringLiteral("Error SetFocus")))
+        RecordWindow::FocusField(fieldId);
 }
 
 ChronicRegistration FrmChronicPatientInformation::screenRegistration() const {
     ChronicRegistration r;
-    r.mainHospitalCode = editMain_->text();
-    r.subHospitalCode = editNetwork_->text();
-    r.hospitalType = hospitalType_->text();
-    r.idCardNumber = editCard_->text();
-    r.hn = editHn_->text();
-    r.name = patientName_->text();
-    r.cardStartDate = ParseDateText(cardStart_->text(), QStringLiteral("D"));
-    r.cardExpiryDate = ParseDateText(cardExpiry_->text(), QStringLiteral("D"));
-    r.birthDate = boxDate(editBirth_);
-    r.sex = optMale_->isChecked()     ? QStringLiteral("1")
-            : optFemale_->isChecked() ? QStringLiteral("2")
-                                      : QString();
+    r.mainHospitalCode = patient_.editMain->text();
+    r.subHospitalCode = patient_.editNetwork->text();
+    r.hospitalType = patient_.hospitalType->text();
+    r.idCardNumber = patient_.editCard->text();
+    r.hn = patient_.editHn->text();
+    r.name = patient_.patientName->text();
+    r.cardStartDate = ParseDateText(patient_.cardStart->text(), QStringLiteral("D"));
+    r.cardExpiryDate = ParseDateText(patient_.cardExpiry->text(), QStringLiteral("D"));
+    r.birthDate = boxDate(patient_.editBirth);
+    r.sex = patient_.optMale->isChecked()     ? QStringLiteral("1")
+            : patient_.optFemale->isChecked() ? QStringLiteral("2")
+                                              : QString();
     r.diseases = rows_.mid(0, diseaseCount_);
     return r;
 }
 
 bool FrmChronicPatientInformation::refuse(const RegistrationCheck& check, int& fieldId) {
-    const BilingualText& incomplete = state().MsgIncompleteField;
     switch (check.gap) {
         case RegistrationGap::None:
             return false;
         case RegistrationGap::Sex:
             ShowMessage(BoxOk, QStringLiteral("Please specify sex status"),
-                        QStringLiteral("กรุณาระบุเพศของผู้ป่วย"), kMessage);
+                        QStringLiteral("กรุณาระบุเพศของผู้ป่วย"), kMessageCaption);
             fieldId = kCardId;
             return true;
         case RegistrationGap::NoDisease:
             ShowMessage(BoxOk, QStringLiteral("Must be choose one or more chronics."),
-                        QStringLiteral("ต้องเลือกอย่าน้อย 1 โรค"), kMessage);
+                        QStringLiteral("ต้องเลือกอย่าน้อย 1 โรค"), kMessageCaption);
             return true;
         default:
             break;
     }
-    ShowMessage(BoxOk, incomplete.english, incomplete.thai, kMessage);
+    ShowIncompleteField(kMessageCaption);
+    if (const auto shared = PatientGapField(check.gap)) {
+        fieldId = *shared;
+        return true;
+    }
     switch (check.gap) {
-        case RegistrationGap::MainHospitalCode:
-            fieldId = kMainId;
-            break;
-        case RegistrationGap::SubHospitalCode:
-            fieldId = kNetworkId;
-            break;
-        case RegistrationGap::IdCardNumber:
-            fieldId = kCardId;
-            break;
-        case RegistrationGap::HN:
-            fieldId = kHnId;
-            break;
         case RegistrationGap::BirthDate:
             fieldId = kBirthId;
             break;
@@ -730,52 +653,41 @@ void FrmChronicPatientInformation::ListRecords() {
                                       {QString(), QStringLiteral("ชื่อผู้ป่วย")},
                                       {QString(), QStringLiteral("เลขที่ HN")},
                                       {QString(), QStringLiteral("รหัสรพ.หลัก")}};
-    const QPoint toolbar = toolbarMenu()->pos();
-    const double left = double(PopupLeft(this, toolbar.x())) * kTwipsPerPixel;
-    const double top = double(PopupTop(this, toolbar.y() + TwipsToPixels(500))) * kTwipsPerPixel;
-    QString result;
-    try {
-        result = ShowPickList(
-            false,
+    if (!ChooseStoredRecord(
+            this,
             QStringLiteral("SELECT IDCardNumber, Name, HN, MainHospitalCode FROM ChronicPatient "
                            "WHERE COALESCE(Deleted, 0) = 0"),
             {QStringLiteral("IDCardNumber"), QStringLiteral("Name"), QStringLiteral("HN"),
              QStringLiteral("MainHospitalCode")},
-            row, captions, true, 3, left, top, kFormTemp, QString());
-    } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+            row, captions, 3, kMessageCaption))
         return;
-    }
-    if (result.toUpper() != kPickOk) return;
     ResetForm();
     // The reset entered the first field; it is left before the found key is
     // put in, so that the key is not taken for a typed card.
     commitPendingField();
-    editCard_->setText(row.value(0).toString());
-    editMain_->setText(row.value(3).toString());
+    patient_.editCard->setText(row.value(0).toString());
+    patient_.editMain->setText(row.value(3).toString());
     try {
         LoadChronicRegistration();
     } catch (const DataError& error) {
         HandleDataError(error);
     }
-    enterField(state().isAgency() ? editBirth_ : editHn_);
+    enterField(state().isAgency() ? patient_.editBirth : patient_.editHn);
 }
 
 void FrmChronicPatientInformation::DeleteRecord() {
-    if (ShowMessage(BoxYesNo, state().MsgConfirmDelete.english, state().MsgConfirmDelete.thai,
-                    kMessage) != kResultYes)
-        return;
+    if (!ConfirmDelete(kMessageCaption)) return;
     try {
         if (!CheckPrivilege(formKey(), LevelAddDelete)) return;
     } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
-    const QString card = editCard_->text();
+    const QString card = patient_.editCard->text();
     if (card.isEmpty()) return;
     // The agency holds every main hospital's register: only the registration
     // on screen and its own hospitals' services are withdrawn.
-    const QString scope = state().isAgency() ? editMain_->text() : QString();
+    const QString scope = state().isAgency() ? patient_.editMain->text() : QString();
     bool withServices = false;
     try {
         withServices = HasLiveChronicServices(card, scope);
@@ -787,7 +699,7 @@ void FrmChronicPatientInformation::DeleteRecord() {
                                     QStringLiteral("คุณต้องการลบข้อมูลโรคเรื้อรังท่านนี้หรือไม่? \r\n\r\n"
                                                    "มีข้อมูลในการให้บริการผู้ป่วยเรื้อรัง\r\n"
                                                    "ข้อมูลที่อยู่ในรายการให้บริการจะถูกลบด้วย"),
-                                    kMessage) != kResultYes)
+                                    kMessageCaption) != kResultYes)
         return;
     if (!WithdrawChronicRegistration(card, withServices, scope, formKey())) return;
     ResetForm();
@@ -807,8 +719,8 @@ void FrmChronicPatientInformation::pickPatient() {
                              QStringLiteral("Name"),          QStringLiteral("LastName"),
                              QStringLiteral("BirthDate"),     QStringLiteral("Sex"),
                              QStringLiteral("CardStartDate"), QStringLiteral("CardExpiryDate")};
-    const double left = double(PopupLeft(btnPatient_)) * kTwipsPerPixel;
-    const double top = double(PopupTop(btnPatient_)) * kTwipsPerPixel;
+    const double left = double(PopupLeft(patient_.btnPatient)) * kTwipsPerPixel;
+    const double top = double(PopupTop(patient_.btnPatient)) * kTwipsPerPixel;
     QString result;
     try {
         // The pick list takes no bound values; the main hospital code comes from
@@ -816,16 +728,16 @@ void FrmChronicPatientInformation::pickPatient() {
         result = ShowPickList(false,
                               QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
                                   QStringLiteral(" FROM Patient WHERE MainHospitalCode = ") +
-                                  sqlText(editMain_->text()),
+                                  sqlText(patient_.editMain->text()),
                               fields, row, captions, true, 7, left, top, kFormTemp, QString());
     } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
-    enterField(editCard_);
-    editCard_->setFocus(Qt::OtherFocusReason);
+    enterField(patient_.editCard);
+    patient_.editCard->setFocus(Qt::OtherFocusReason);
     if (result.toUpper() != kPickOk) return;
-    editCard_->setText(row.value(0).toString());
+    patient_.editCard->setText(row.value(0).toString());
     InsuredPerson person;
     QStringList parts;
     for (int i = 1; i <= 3; ++i) parts << row.value(i).toString();
@@ -852,7 +764,7 @@ void FrmChronicPatientInformation::pickPhysician(int i) {
                               double(at.y()) * kTwipsPerPixel, QStringLiteral("FormPhysician"),
                               QString());
     } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
+        ShowPrivilegeError(error, kMessageCaption);
         return;
     }
     currentRow_ = i;
@@ -877,11 +789,12 @@ void FrmChronicPatientInformation::pickPhysician(int i) {
 }
 
 void FrmChronicPatientInformation::pickBirthDate() {
-    const QString chosen = PickDate(editBirth_->text(), PopupTop(btnBirth_), PopupLeft(btnBirth_));
-    editBirth_->setFocus(Qt::OtherFocusReason);
-    enterField(editBirth_);
+    const QString chosen = PickDate(patient_.editBirth->text(), PopupTop(patient_.btnBirth),
+                                    PopupLeft(patient_.btnBirth));
+    patient_.editBirth->setFocus(Qt::OtherFocusReason);
+    enterField(patient_.editBirth);
     QApplication::processEvents();
-    editBirth_->setText(chosen);
+    patient_.editBirth->setText(chosen);
 }
 
 void FrmChronicPatientInformation::pickDiagnosisDate(int i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chronic/common/chronicpatientcontrols.h"
 #include "chronic/register/registrationrecord.h"
 #include "core/forms/recordwindow.h"
 
@@ -93,33 +94,9 @@ private:
     void pickDiagnosisDate(int visibleRow);
     void storeDiagnosisDate(int visibleRow, const QString& text);
 
-    QLabel* labelMain_ = nullptr;
-    QLineEdit* editMain_ = nullptr;
-    QToolButton* btnMain_ = nullptr;
-    QLabel* mainName_ = nullptr;
-    QLabel* labelNetwork_ = nullptr;
-    QLineEdit* editNetwork_ = nullptr;
-    QToolButton* btnNetwork_ = nullptr;
-    QLabel* networkName_ = nullptr;
-    QLabel* labelType_ = nullptr;
-    QLabel* hospitalType_ = nullptr;
-    QLabel* labelCard_ = nullptr;
-    QLineEdit* editCard_ = nullptr;
-    QToolButton* btnPatient_ = nullptr;
-    QLabel* labelHn_ = nullptr;
-    QLineEdit* editHn_ = nullptr;
-    QLabel* labelName_ = nullptr;
-    QLabel* patientName_ = nullptr;
-    QLabel* labelBirth_ = nullptr;
-    QLineEdit* editBirth_ = nullptr;
-    QToolButton* btnBirth_ = nullptr;
-    QLabel* labelSex_ = nullptr;
-    QRadioButton* optMale_ = nullptr;
-    QRadioButton* optFemale_ = nullptr;
+    ChronicPatientControls patient_;
     QLabel* labelCardStart_ = nullptr;
-    QLabel* cardStart_ = nullptr;
     QLabel* labelCardExpiry_ = nullptr;
-    QLabel* cardExpiry_ = nullptr;
     QFrame* frame_ = nullptr;
     QLabel* headIndex_ = nullptr;
     QLabel* headName_ = nullptr;

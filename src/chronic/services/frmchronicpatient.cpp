@@ -7,7 +7,13 @@
 #include "core/data/recordset.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/captiontext.h"
 #include "core/forms/controls.h"
+#include "core/forms/fieldkeywords.h"
+#include "core/forms/keywordfields.h"
+#include "core/forms/picklistplaces.h"
+#include "core/forms/recordprompts.h"
+#include "core/forms/twipscontrols.h"
 #include "core/grids/rowgrid.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -32,32 +38,30 @@ namespace vx {
 
 namespace {
 
-enum FieldId : int {
-    kMainId,
-    kNetworkId,
-    kCardId,
-    kBirthId,
-    kHnId,
-    kAdmitId,
-    kDiagnosisId,
-    kMedicalId,
-    kOtherId
-};
+using namespace chronic;
 
-const QString kMessage = QStringLiteral("MESSAGE");
-const QString kTrimCaps = QStringLiteral("TRIMCAPS");
-const QString kDateKeyword = QStringLiteral("DATE");
-const QString kCurrency = QStringLiteral("CURRENCY");
+enum OwnFieldId : int { kAdmitId = kFirstOwnFieldId, kDiagnosisId, kMedicalId, kOtherId };
+
 const QString kInformation = QStringLiteral("information");
-const QString kValueBackground = QStringLiteral("background-color: rgb(255, 255, 224);");
 const QString kOneServiceADay = QStringLiteral("ไม่สามารถบันทึกการรักษาผู้ป่วยโรคเรื้อรังได้มากกว่า 1 ครั้งต่อวัน");
 constexpr int kAmountTypingLength = 9;
 constexpr int kAmountShownLength = 12;
 constexpr qint64 kTotalNoticeSatang = 100000000;  // 1,000,000 baht
 
 QString currency(qint64 satang) {
-    return MultiFunction(kCurrency, SatangToAmount(satang)).toString();
+    return MultiFunction(kKeywordCurrency, SatangToAmount(satang)).toString();
 }
+
+// Where the shared controls stand: below the transaction number. The boxes
+// stand a little to the right, so that the English network hospital caption
+// is read in full.
+constexpr int kBoxLeft = 2500;
+constexpr ChronicPatientLayout kServiceLayout{.top = {1560, 1920, 2280, 2640, 3000},
+                                              .width = {3600, 3500, 1500},
+                                              .left = {300, kBoxLeft - 300, kBoxLeft},
+                                              .hospitals = {7700, 1850, 9600, 1000},
+                                              .right = {6000, 2000, 8100},
+                                              .cardDates = {2400, 5000, 3360}};
 
 }  // namespace
 
@@ -68,77 +72,41 @@ FrmChronicPatient::FrmChronicPatient(QWidget* parent) : RecordWindow(parent) {
 }
 
 void FrmChronicPatient::buildControls() {
-    const auto label = [this](const char* name, int l, int t, int w) {
-        return MakeLabel(this, QString::fromLatin1(name), TwipsRect(l, t, w, 315));
-    };
-    const auto panel = [this](const char* name, int l, int t, int w) {
-        QLabel* p = MakeValuePanel(this, QString::fromLatin1(name), TwipsRect(l, t, w, 315));
+    const TwipsControls make(this);
+    const auto panel = [&make](const char* name, int l, int t, int w) {
+        QLabel* p = make.panel(name, l, t, w);
         p->setStyleSheet(kValueBackground);
         return p;
     };
-    const auto box = [this](const char* name, int l, int t, int w) {
-        QLineEdit* b = MakeTextBox(this, QString::fromLatin1(name));
-        b->setGeometry(TwipsRect(l, t, w, 315));
-        return b;
-    };
-    const auto button = [this](const char* name, int l, int t) {
-        return MakePickButton(this, QString::fromLatin1(name), TwipsRect(l, t, 300, 315));
-    };
-    labelTrNo_ = label("LabelTrNo", 300, 1200, 2000);
-    editTrNo_ = panel("editTrNo", 2400, 1200, 1200);
-    labelMain_ = label("LabelMainHospitalCode", 300, 1560, 2000);
-    editMain_ = box("editMainHospitalCode", 2400, 1560, 1200);
-    btnMain_ = button("btnMainHospitalList", 3630, 1560);
-    mainName_ = panel("editMainHospitalName", 3975, 1560, 3600);
-    labelNetwork_ = label("LabelNetworkHospitalCode", 300, 1920, 2000);
-    editNetwork_ = box("editNetworkHospitalCode", 2400, 1920, 1200);
-    btnNetwork_ = button("btnNetworkHospitalList", 3630, 1920);
-    networkName_ = panel("editNetworkHospitalName", 3975, 1920, 3600);
-    labelType_ = label("LabelHospitalType", 7700, 1920, 1850);
-    hospitalType_ = panel("editHospitalType", 9600, 1920, 1000);
-    labelCard_ = label("LabelCardNo", 300, 2280, 2000);
-    editCard_ = box("editCardNo", 2400, 2280, 1800);
-    btnPatient_ = button("btnPatientList", 4230, 2280);
-    labelHn_ = label("LabelHospitalNumber", 6000, 2280, 2000);
-    editHn_ = box("editHospitalNo", 8100, 2280, 1500);
-    editHn_->setReadOnly(true);
-    editHn_->setFocusPolicy(Qt::ClickFocus);
-    labelName_ = label("LabelInpatientName", 300, 2640, 2000);
-    patientName_ = panel("editInpatientName", 2400, 2640, 3600);
-    labelBirth_ = label("LabelBirthDate", 6000, 2640, 2000);
-    editBirth_ = box("editBirthDate", 8100, 2640, 1200);
-    btnBirth_ = button("btnDateList_0", 9330, 2640);
-    labelSex_ = label("LabelSex", 300, 3000, 700);
-    labelSex_->setText(QStringLiteral("เพศ :"));
-    optMale_ = MakeOption(this, QStringLiteral("optSex_1"), QStringLiteral("ชาย"),
-                          TwipsRect(1050, 3000, 700, 315));
-    optFemale_ = MakeOption(this, QStringLiteral("optSex_2"), QStringLiteral("หญิง"),
-                            TwipsRect(1800, 3000, 700, 315));
-    optMale_->setEnabled(false);
-    optFemale_->setEnabled(false);
-    cardStart_ = panel("editCardInspireDate", 2400, 3360, 1200);
-    cardExpiry_ = panel("editCardExpireDate", 5000, 3360, 1200);
-    cardStart_->hide();
-    cardExpiry_->hide();
-    labelAdmit_ = label("LabelAdmitDate", 6000, 3000, 2000);
-    editAdmit_ = box("editAdmitDate", 8100, 3000, 1200);
-    btnAdmit_ = button("btnDateList_1", 9330, 3000);
-    labelMedical_ = label("LabelMedicalFee", 6000, 3720, 2000);
-    editMedical_ = box("editMedicalFee", 8100, 3720, 1500);
-    labelOther_ = label("LabelOtherFee", 6000, 4080, 2000);
-    editOther_ = box("editOtherFee", 8100, 4080, 1500);
-    labelTotal_ = label("LabelTotalFee", 6000, 4440, 2000);
+    labelTrNo_ = make.label("LabelTrNo", 300, 1200, kBoxLeft - 300);
+    editTrNo_ = panel("editTrNo", kBoxLeft, 1200, 1200);
+    patient_ = BuildChronicPatientControls(this, kServiceLayout, "btnDateList_0", "LabelSex",
+                                           kValueBackground);
+    patient_.editHn->setReadOnly(true);
+    patient_.editHn->setFocusPolicy(Qt::ClickFocus);
+    patient_.optMale->setEnabled(false);
+    patient_.optFemale->setEnabled(false);
+    patient_.cardStart->hide();
+    patient_.cardExpiry->hide();
+    labelAdmit_ = make.label("LabelAdmitDate", 6000, 3000, 2000);
+    editAdmit_ = make.box("editAdmitDate", 8100, 3000, 1200);
+    btnAdmit_ = make.pickButton("btnDateList_1", 9330, 3000);
+    labelMedical_ = make.label("LabelMedicalFee", 6000, 3720, 2000);
+    editMedical_ = make.box("editMedicalFee", 8100, 3720, 1500);
+    labelOther_ = make.label("LabelOtherFee", 6000, 4080, 2000);
+    editOther_ = make.box("editOtherFee", 8100, 4080, 1500);
+    labelTotal_ = make.label("LabelTotalFee", 6000, 4440, 2000);
     editTotal_ = panel("editTotalFee", 8100, 4440, 1500);
     for (QWidget* amount : std::initializer_list<QWidget*>{editMedical_, editOther_, editTotal_})
         amount->setProperty("alignment", int(Qt::AlignRight | Qt::AlignVCenter));
 
-    headCode_ = label("LabelDiagnosisCode", 700, 3720, 1500);
-    headDescription_ = label("LabelDiagnosisDescription", 2300, 3720, 3000);
-    grid_ =
-        new RowGrid(this, 0,
-                    {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kTrimCaps, {}, 0},
-                     GridColumn{QStringLiteral("editDescription"), 3300, false, kTrimCaps, {}, 0}},
-                    RowGrid::Options{4, 405, true}, this);
+    headCode_ = make.label("LabelDiagnosisCode", 700, 3720, 1500);
+    headDescription_ = make.label("LabelDiagnosisDescription", 2300, 3720, 3000);
+    grid_ = new RowGrid(
+        this, 0,
+        {GridColumn{QStringLiteral("editDiagnosisCode"), 1500, true, kKeywordTrimCaps, {}, 0},
+         GridColumn{QStringLiteral("editDescription"), 3300, false, kKeywordTrimCaps, {}, 0}},
+        RowGrid::Options{4, 405, true}, this);
     grid_->move(TwipsToPixels(300), TwipsToPixels(4050));
     grid_->lookup = [this](int row, int column) {
         if (column != 0) return;
@@ -184,30 +152,27 @@ void FrmChronicPatient::PlaceWindow() {
 
 void FrmChronicPatient::InitFieldIds() {
     NextControlNumber(0);
-    bindField(editMain_, kMainId, kTrimCaps);
-    bindField(editNetwork_, kNetworkId, kTrimCaps);
-    bindField(editCard_, kCardId, kTrimCaps, {QString(), QStringLiteral("ป้อน หมายเลขบัตรประชาชน")});
-    bindField(editBirth_, kBirthId, kDateKeyword);
-    bindField(editHn_, kHnId, kTrimCaps);
-    bindField(editAdmit_, kAdmitId, kDateKeyword);
+    BindHospitalCodeFields(this, patient_);
+    bindField(patient_.editCard, kCardId, kKeywordTrimCaps,
+              {QString(), QStringLiteral("ป้อน หมายเลขบัตรประชาชน")});
+    bindField(patient_.editBirth, kBirthId, kKeywordDate);
+    bindField(patient_.editHn, kHnId, kKeywordTrimCaps);
+    bindField(editAdmit_, kAdmitId, kKeywordDate);
     for (int id = kMainId; id < kAdmitId; ++id) NextControlNumber(1);
     grid_->takeFieldIds();
     for (auto [box, id] :
          {std::pair{editMedical_, int(kMedicalId)}, std::pair{editOther_, int(kOtherId)}}) {
         QLineEdit* amount = box;
         const int fieldId = id;
-        bindField(
-            amount, fieldId,
+        BindKeywordBox(
+            this, amount, fieldId, kKeywordCurrency,
             [this, amount, fieldId] {
-                // A shown amount is never cut by the shorter typing limit.
-                amount->setMaxLength(std::max<int>(kAmountTypingLength, amount->text().size()));
-                FieldEnter(amount, fieldId, kCurrency, {});
-                return true;
-            },
-            [this, amount, fieldId] {
-                FieldLeave(amount, kCurrency);
                 amount->setMaxLength(kAmountShownLength);
                 FieldLeft(fieldId);
+            },
+            // A shown amount is never cut by the shorter typing limit.
+            [amount] {
+                amount->setMaxLength(std::max<int>(kAmountTypingLength, amount->text().size()));
             });
         setFieldTarget(fieldId, [amount] { return amount; });
     }
@@ -217,27 +182,18 @@ void FrmChronicPatient::SetCaptions() {
     RecordWindow::SetCaptions();
     ToolbarButton(toolbarMenu(), 4)->setText(QStringLiteral("ค้นหา"));
     if (state().isAgency()) ToolbarButton(toolbarMenu(), 3)->setVisible(false);
-    const bool english = state().LanguageFlag == 0;
-    const auto pick = [english](const char* en, const char* th) {
-        return english ? QString::fromUtf8(en) : QString::fromUtf8(th);
-    };
-    setWindowTitle(pick("Chronic Patient", "บันทึกผู้ป่วยโรคเรื้อรัง"));
-    labelTrNo_->setText(pick("Transaction No. :", "ลำดับที่ :"));
-    labelMain_->setText(pick("Main Hospital Code :", "โรงพยาบาลหลัก :"));
-    labelNetwork_->setText(pick("Network Hospital Code :", "โรงพยาบาลที่ให้บริการ :"));
-    labelType_->setText(pick("Hospital Type :", "ประเภทโรงพยาบาล :"));
-    labelCard_->setText(pick("Identity Card No. :", "หมายเลขบัตรประชาชน :"));
-    labelHn_->setText(pick("Hospital No. (HN) :", "เลขที่โรงพยาบาล (HN) :"));
-    labelName_->setText(pick("Inpatient Name :", "ชื่อ-สกุล ผู้ป่วย :"));
-    labelBirth_->setText(pick("Birth Date :", "วันเดือนปีเกิด :"));
-    labelAdmit_->setText(pick("Admit Date :", "วันที่เข้ารับการรักษา :"));
+    setWindowTitle(InLanguage("Chronic Patient", "บันทึกผู้ป่วยโรคเรื้อรัง"));
+    labelTrNo_->setText(InLanguage("Transaction No. :", "ลำดับที่ :"));
+    SetChronicPatientCaptions(patient_);
+    labelAdmit_->setText(InLanguage("Admit Date :", "วันที่เข้ารับการรักษา :"));
     labelMedical_->setText(QStringLiteral("ค่ายาและเวชภัณฑ์ :"));
     labelOther_->setText(QStringLiteral("ค่าใช้จ่ายอื่นๆ :"));
     labelTotal_->setText(QStringLiteral("รวม :"));
-    headCode_->setText(pick("Diagnosis Code", "รหัสของโรค"));
-    headDescription_->setText(pick("Diagnosis Description", "รายละเอียดของโรค"));
+    headCode_->setText(InLanguage("Diagnosis Code", "รหัสของโรค"));
+    headDescription_->setText(InLanguage("Diagnosis Description", "รายละเอียดของโรค"));
     const QString blue = QStringLiteral("color: rgb(0, 0, 255);");
-    for (QLabel* key : {labelMain_, labelNetwork_, labelCard_, labelBirth_, labelAdmit_})
+    for (QLabel* key : {patient_.labelMain, patient_.labelNetwork, patient_.labelCard,
+                        patient_.labelBirth, labelAdmit_})
         key->setStyleSheet(blue);
 }
 
@@ -246,8 +202,9 @@ void FrmChronicPatient::SetFieldLengths() {
         Recordset empty;
         OpenRecordset(DataConnection(), empty,
                       QStringLiteral("SELECT * FROM ChronicPayment WHERE MainHospitalCode = '0'"));
-        editMain_->setMaxLength(FieldTextLength(empty, QStringLiteral("MainHospitalCode")));
-        editNetwork_->setMaxLength(FieldTextLength(empty, QStringLiteral("SubHospitalCode")));
+        patient_.editMain->setMaxLength(FieldTextLength(empty, QStringLiteral("MainHospitalCode")));
+        patient_.editNetwork->setMaxLength(
+            FieldTextLength(empty, QStringLiteral("SubHospitalCode")));
     } catch (const DataError& error) {
         HandleDataError(error);
     }
@@ -267,16 +224,16 @@ void FrmChronicPatient::ResetForm() {
     makeReadOnly();
     setupDiseaseGrid();
     editing_ = false;
-    QLineEdit* first = state().isAgency()    ? editBirth_
-                       : state().isNetwork() ? editCard_
-                                             : editNetwork_;
+    QLineEdit* first = state().isAgency()    ? patient_.editBirth
+                       : state().isNetwork() ? patient_.editCard
+                                             : patient_.editNetwork;
     enterField(first);
 }
 
 void FrmChronicPatient::presetEdition() {
     try {
         if (state().isAgency()) {
-            for (QLineEdit* key : {editMain_, editNetwork_, editCard_}) {
+            for (QLineEdit* key : {patient_.editMain, patient_.editNetwork, patient_.editCard}) {
                 key->setEnabled(false);
                 key->setStyleSheet(kValueBackground);
             }
@@ -284,22 +241,22 @@ void FrmChronicPatient::presetEdition() {
         }
         const auto own = LoadOwnMainHospital();
         if (!own) return;
-        editMain_->setText(own->first);
-        mainName_->setText(own->second);
+        patient_.editMain->setText(own->first);
+        patient_.mainName->setText(own->second);
         if (state().isNetwork()) {
-            editNetwork_->setText(state().ThisSubHospitalCode);
+            patient_.editNetwork->setText(state().ThisSubHospitalCode);
             lookUpServiceHospital();
         } else {
-            editNetwork_->clear();
-            networkName_->clear();
-            hospitalType_->clear();
+            patient_.editNetwork->clear();
+            patient_.networkName->clear();
+            patient_.hospitalType->clear();
         }
     } catch (const DataError& error) {
         HandleDataError(error);
     }
-    editMain_->setEnabled(false);
-    editNetwork_->setEnabled(state().isMain());
-    editCard_->setEnabled(true);
+    patient_.editMain->setEnabled(false);
+    patient_.editNetwork->setEnabled(state().isMain());
+    patient_.editCard->setEnabled(true);
 }
 
 // Nothing is typed in this window: its services come from the record operations.
@@ -341,24 +298,13 @@ void FrmChronicPatient::fillDiseaseGrid(const QString& card) {
 }
 
 void FrmChronicPatient::showPatient(const RegisteredPatient& p) {
-    patientName_->setText(p.name);
-    cardStart_->setText(ToShortDateText(p.cardStartDate));
-    cardExpiry_->setText(ToShortDateText(p.cardExpiryDate));
-    editBirth_->setText(ToShortDateText(p.birthDate));
-    editHn_->setText(p.hn);
-    optMale_->setChecked(p.sex == QLatin1String("1"));
-    optFemale_->setChecked(p.sex == QLatin1String("2"));
-    if (p.sex != QLatin1String("1") && p.sex != QLatin1String("2")) {
-        for (QRadioButton* option : {optMale_, optFemale_}) {
-            option->setAutoExclusive(false);
-            option->setChecked(false);
-            option->setAutoExclusive(true);
-        }
-    }
+    ShowPatientDetails(patient_, p.name, p.birthDate, p.cardStartDate, p.cardExpiryDate);
+    patient_.editHn->setText(p.hn);
+    ShowSex(patient_, p.sex);
 }
 
 void FrmChronicPatient::clearPatient() {
-    editCard_->clear();
+    patient_.editCard->clear();
     showPatient(RegisteredPatient{});
 }
 
@@ -379,12 +325,12 @@ void FrmChronicPatient::leaveField(int fieldId) {
             lookUpServiceHospital();
             break;
         case kCardId:
-            lookUpCard(editCard_->text());
+            lookUpCard(patient_.editCard->text());
             break;
         case kBirthId:
-            if (!editBirth_->text().isEmpty() &&
-                !BirthDateAccepted(ParseDateText(editBirth_->text(), QStringLiteral("D"))))
-                editBirth_->clear();
+            if (!patient_.editBirth->text().isEmpty() &&
+                !BirthDateAccepted(ParseDateText(patient_.editBirth->text(), QStringLiteral("D"))))
+                patient_.editBirth->clear();
             break;
         case kAdmitId:
             leaveServiceDate();
@@ -401,24 +347,24 @@ void FrmChronicPatient::leaveField(int fieldId) {
 }
 
 void FrmChronicPatient::lookUpMainHospital() {
-    const QString name = HospitalFullName(editMain_->text());
-    if (name.isEmpty()) editMain_->clear();
-    mainName_->setText(name);
+    const QString name = HospitalFullName(patient_.editMain->text());
+    if (name.isEmpty()) patient_.editMain->clear();
+    patient_.mainName->setText(name);
 }
 
 void FrmChronicPatient::lookUpServiceHospital() {
     QSqlQuery q = ExecuteSql(DataConnection(),
                              QStringLiteral("SELECT FullName, HospitalType FROM SubHospital WHERE "
                                             "SubHospitalCode = ?"),
-                             {editNetwork_->text()});
+                             {patient_.editNetwork->text()});
     if (q.next()) {
-        networkName_->setText(q.value(0).toString());
-        hospitalType_->setText(q.value(1).toString());
+        patient_.networkName->setText(q.value(0).toString());
+        patient_.hospitalType->setText(q.value(1).toString());
         return;
     }
-    editNetwork_->clear();
-    networkName_->clear();
-    hospitalType_->clear();
+    patient_.editNetwork->clear();
+    patient_.networkName->clear();
+    patient_.hospitalType->clear();
 }
 
 // The card is looked up as it is stored: trimmed, in capitals.
@@ -427,9 +373,9 @@ void FrmChronicPatient::lookUpCard(const QString& card) {
         "SELECT Name, CardStartDate, CardExpiryDate, BirthDate, HN, Sex FROM ChronicPatient "
         "WHERE IDCardNumber = ? AND COALESCE(Deleted, 0) = 0");
     QVariantList values{card};
-    if (!editMain_->text().isEmpty()) {
+    if (!patient_.editMain->text().isEmpty()) {
         sql += QStringLiteral(" AND MainHospitalCode = ?");
-        values << editMain_->text();
+        values << patient_.editMain->text();
     }
     if (!card.isEmpty() && LoadCurrentRow(sql, values)) {
         const QVariantList& row = state().CurrentRow;
@@ -453,7 +399,7 @@ void FrmChronicPatient::leaveServiceDate() {
     const QDate date = ParseDateText(editAdmit_->text(), QStringLiteral("D"));
     QString refusal;
     try {
-        refusal = ServiceDateRefusal(date, editCard_->text());
+        refusal = ServiceDateRefusal(date, patient_.editCard->text());
     } catch (const DataError& error) {
         HandleDataError(error);
     }
@@ -482,11 +428,11 @@ void FrmChronicPatient::setTotal(const QString& text) {
 ChronicService FrmChronicPatient::screenService() const {
     ChronicService s;
     s.transactionNumber = editTrNo_->text().toInt();
-    s.mainHospitalCode = editMain_->text();
-    s.subHospitalCode = editNetwork_->text();
-    s.hospitalType = hospitalType_->text();
-    s.idCardNumber = editCard_->text();
-    s.hn = editHn_->text();
+    s.mainHospitalCode = patient_.editMain->text();
+    s.subHospitalCode = patient_.editNetwork->text();
+    s.hospitalType = patient_.hospitalType->text();
+    s.idCardNumber = patient_.editCard->text();
+    s.hn = patient_.editHn->text();
     s.serviceDate = ParseDateText(editAdmit_->text(), QStringLiteral("D"));
     // Amounts are read as shown, thousands separators included.
     s.medicalFeeSatang = AmountSatang(editMedical_->text());
@@ -501,21 +447,12 @@ bool FrmChronicPatient::refuse(ServiceGap gap, int& fieldId) {
         PlatformMessageBox(kOneServiceADay, QString(), kInformation);
         return true;
     }
-    const BilingualText& incomplete = state().MsgIncompleteField;
-    ShowMessage(BoxOk, incomplete.english, incomplete.thai, kMessage);
+    ShowIncompleteField(kMessageCaption);
+    if (const auto shared = PatientGapField(gap)) {
+        fieldId = *shared;
+        return true;
+    }
     switch (gap) {
-        case ServiceGap::MainHospitalCode:
-            fieldId = kMainId;
-            break;
-        case ServiceGap::SubHospitalCode:
-            fieldId = kNetworkId;
-            break;
-        case ServiceGap::IdCardNumber:
-            fieldId = kCardId;
-            break;
-        case ServiceGap::HN:
-            fieldId = kHnId;
-            break;
         case ServiceGap::ServiceDate:
             fieldId = kAdmitId;
             break;
@@ -565,42 +502,31 @@ void FrmChronicPatient::ListRecords() {
         "LEFT JOIN ChronicPatient c ON c.IDCardNumber = p.IDCardNumber "
         "WHERE COALESCE(p.Deleted, 0) = 0 "
         "ORDER BY p.SubHospitalCode, p.TransactionNumber DESC");
-    const QPoint toolbar = toolbarMenu()->pos();
-    const double left = double(PopupLeft(this, toolbar.x())) * kTwipsPerPixel;
-    const double top = double(PopupTop(this, toolbar.y() + TwipsToPixels(500))) * kTwipsPerPixel;
-    QString result;
-    try {
-        result = ShowPickList(false, sql, fields, row, captions, true, 7, left, top,
-                              QStringLiteral("FormTemp"), QString());
-    } catch (const PrivilegeError& error) {
-        ShowPrivilegeError(error, kMessage);
-        return;
-    }
-    if (result.toUpper() != kPickOk) return;
+    if (!ChooseStoredRecord(this, sql, fields, row, captions, 7, kMessageCaption)) return;
     ResetForm();
     commitPendingField();
     editTrNo_->setText(row.value(0).toString());
-    editMain_->setText(row.value(7).toString());
-    editNetwork_->setText(row.value(1).toString());
-    editCard_->setText(row.value(3).toString());
+    patient_.editMain->setText(row.value(7).toString());
+    patient_.editNetwork->setText(row.value(1).toString());
+    patient_.editCard->setText(row.value(3).toString());
     try {
         LoadChronicPayment();
     } catch (const DataError& error) {
         HandleDataError(error);
     }
-    enterField(editBirth_);
+    enterField(patient_.editBirth);
 }
 
 // A service whose card is not in the register shows nothing of the patient or
 // the service; it is still the stored service on screen.
 void FrmChronicPatient::LoadChronicPayment() {
-    const QString card = editCard_->text();
+    const QString card = patient_.editCard->text();
     const auto patient = FindRegisteredPatient(card);
     if (patient) {
         showPatient(*patient);
         showStoredService(card);
-        for (QWidget* key :
-             std::initializer_list<QWidget*>{editNetwork_, editCard_, btnNetwork_, btnPatient_})
+        for (QWidget* key : std::initializer_list<QWidget*>{
+                 patient_.editNetwork, patient_.editCard, patient_.btnNetwork, patient_.btnPatient})
             key->setEnabled(false);
     }
     setDirty(false);
@@ -609,14 +535,14 @@ void FrmChronicPatient::LoadChronicPayment() {
 
 void FrmChronicPatient::showStoredService(const QString& card) {
     lookUpMainHospital();
-    const auto stored =
-        LoadChronicService(editTrNo_->text().toInt(), editMain_->text(), editNetwork_->text());
+    const auto stored = LoadChronicService(editTrNo_->text().toInt(), patient_.editMain->text(),
+                                           patient_.editNetwork->text());
     if (stored) {
-        networkName_->setText(HospitalFullName(stored->subHospitalCode));
+        patient_.networkName->setText(HospitalFullName(stored->subHospitalCode));
         editAdmit_->setText(ToShortDateText(stored->serviceDate));
         editMedical_->setText(currency(stored->medicalFeeSatang));
         editOther_->setText(currency(stored->othersFeeSatang));
-        hospitalType_->setText(stored->hospitalType);
+        patient_.hospitalType->setText(stored->hospitalType);
         setTotal(currency(stored->totalSatang()));
     }
     fillDiseaseGrid(card);
@@ -628,27 +554,21 @@ void FrmChronicPatient::showStoredService(const QString& card) {
 }
 
 void FrmChronicPatient::DeleteRecord() {
-    if (ShowMessage(BoxYesNo, state().MsgConfirmDelete.english, state().MsgConfirmDelete.thai,
-                    kMessage) != kResultYes)
-        return;
+    if (!ConfirmDelete(kMessageCaption)) return;
     if (!editTrNo_->text().isEmpty() &&
-        !WithdrawChronicService(editTrNo_->text().toInt(), editMain_->text(), editNetwork_->text(),
-                                formKey()))
+        !WithdrawChronicService(editTrNo_->text().toInt(), patient_.editMain->text(),
+                                patient_.editNetwork->text(), formKey()))
         return;
     ResetForm();
     setDirty(false);
 }
 
 void FrmChronicPatient::FocusField(int fieldId) {
-    QWidget* targets[] = {editMain_, editNetwork_, editCard_, editBirth_, editHn_, editAdmit_};
-    if (fieldId >= kMainId && fieldId <= kAdmitId) {
-        QWidget* target = targets[fieldId];
-        if (!target->isEnabled() || !target->isVisibleTo(this)) {
-            PlatformMessageBox(QStringLiteral("Error SetFous"), QStringLiteral("SetFocus"),
-                               QStringLiteral("warning"));
-            return;
-        }
-    }
+    QWidget* targets[] = {patient_.editMain,  patient_.editNetwork, patient_.editCard,
+                          patient_.editBirth, patient_.editHn,      editAdmit_};
+    if (fieldId >= kMainId && fieldId <= kAdmitId &&
+        !FocusTargetUsable(targets[fieldId], this, QStringLiteral("Error SetFous")))
+        return;
     RecordWindow::FocusField(fieldId);
 }
 

@@ -6,7 +6,12 @@
 #include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/captiontext.h"
 #include "core/forms/controls.h"
+#include "core/forms/fieldkeywords.h"
+#include "core/forms/keywordfields.h"
+#include "core/forms/picklistplaces.h"
+#include "core/forms/recordprompts.h"
 #include "core/pickers/monthpickerdialog.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
@@ -35,35 +40,22 @@ using namespace monthly;
 
 namespace {
 
-const QString kMessageCaption = QStringLiteral("MESSAGE");
-const QString kPickKey = QStringLiteral("FormTemp");
-const QString kNumberic = QStringLiteral("Numberic");
-const QString kCurrency = QStringLiteral("Currency");
-const QString kTrimCaps = QStringLiteral("TrimCaps");
 const QString kLabDesignCaption = QStringLiteral("Lab :");
 const QString kServiceDesignCaption = QStringLiteral("Service");
 constexpr int kRowHeight = 285;
 constexpr int kLabStep = 300;
 constexpr int kServiceStep = 315;
 
-QString pick(const char* english, const char* thai) {
-    return state().LanguageFlag == 0 ? QString::fromUtf8(english) : QString::fromUtf8(thai);
-}
-
 qint64 countOf(const QString& text) {
     return qRound64(RoundAmount(text));
 }
 
 QString countText(qint64 value) {
-    return MultiFunction(kNumberic, value).toString();
+    return MultiFunction(kKeywordNumber, value).toString();
 }
 
 QString amountText(qint64 satang) {
-    return MultiFunction(kCurrency, SatangToAmount(satang)).toString();
-}
-
-double twips(int pixels) {
-    return double(pixels) * kTwipsPerPixel;
+    return MultiFunction(kKeywordCurrency, SatangToAmount(satang)).toString();
 }
 
 void reportDataError(const DataError& error) {
@@ -176,8 +168,10 @@ void FrmOutpatient1::buildServiceFrame() {
     frameService_ = new QGroupBox(this);
     frameService_->setObjectName(QStringLiteral("FrameService"));
     frameService_->setGeometry(TwipsRect(4920, 1850, 6880, 5610));
+    // Wider on both sides than its column, so that the English caption is read
+    // in full; it stays centred where it was.
     captionPatients_ = MakeLabel(frameService_, QStringLiteral("CaptionNumberOfVisitor"),
-                                 TwipsRect(2300, 220, 1550, kRowHeight));
+                                 TwipsRect(2200, 220, 1750, kRowHeight));
     captionFee_ = MakeLabel(frameService_, QStringLiteral("CaptionServiceFee"),
                             TwipsRect(3850, 220, 1400, kRowHeight));
     captionPaid_ = MakeLabel(frameService_, QStringLiteral("CaptionPatientPaid"),
@@ -221,32 +215,14 @@ void FrmOutpatient1::PlaceWindow() {
 
 void FrmOutpatient1::bindSingle(QLineEdit* box, int fieldId, const QString& keyword,
                                 std::function<void()> after) {
-    bindField(
-        box, fieldId,
-        [this, box, fieldId, keyword] {
-            FieldEnter(box, fieldId, keyword, {});
-            return true;
-        },
-        [this, box, keyword, after] {
-            FieldLeave(box, keyword);
-            if (after) after();
-        });
+    BindKeywordBox(this, box, fieldId, keyword, std::move(after));
     setFieldTarget(fieldId, [box] { return box; });
 }
 
 void FrmOutpatient1::bindRow(QLineEdit* box, int fieldId, const QString& keyword, int row,
                              bool service, std::function<void()> after) {
-    bindField(
-        box, fieldId,
-        [this, box, fieldId, keyword, row, service] {
-            (service ? currentService_ : currentLab_) = row;
-            FieldEnter(box, fieldId, keyword, {});
-            return true;
-        },
-        [this, box, keyword, after] {
-            FieldLeave(box, keyword);
-            if (after) after();
-        });
+    BindKeywordBox(this, box, fieldId, keyword, std::move(after),
+                   [this, row, service] { (service ? currentService_ : currentLab_) = row; });
 }
 
 void FrmOutpatient1::InitFieldIds() {
@@ -254,25 +230,26 @@ void FrmOutpatient1::InitFieldIds() {
     NextControlNumber(0);
     for (int id = 1; id < FieldCount; ++id) NextControlNumber(1);
     bindSingle(editMonth_, FieldMonth, QStringLiteral("Month"), [this] { leaveMonth(); });
-    bindSingle(editMainHospitalCode_, FieldMainHospital, kTrimCaps);
-    bindSingle(editNetworkHospitalCode_, FieldNetworkHospital, kTrimCaps,
+    bindSingle(editMainHospitalCode_, FieldMainHospital, kKeywordTrimCaps);
+    bindSingle(editNetworkHospitalCode_, FieldNetworkHospital, kKeywordTrimCaps,
                [this] { leaveNetworkHospital(); });
-    bindSingle(editNumberOfIllness_, FieldIllness, kNumberic, [this] { SumVisitors(); });
-    bindSingle(editNumberOfAccident_, FieldAccident, kNumberic, [this] { SumVisitors(); });
-    bindSingle(editNumberOfOtherService_, FieldPersonsServed, kNumberic);
+    bindSingle(editNumberOfIllness_, FieldIllness, kKeywordNumber, [this] { SumVisitors(); });
+    bindSingle(editNumberOfAccident_, FieldAccident, kKeywordNumber, [this] { SumVisitors(); });
+    bindSingle(editNumberOfOtherService_, FieldPersonsServed, kKeywordNumber);
     for (int i = 0; i < kLabRows; ++i)
-        bindRow(labs_[i].patients, FieldLabColumn, kNumberic, i, false);
+        bindRow(labs_[i].patients, FieldLabColumn, kKeywordNumber, i, false);
     for (int i = 0; i < kServiceRows; ++i) {
         ServiceLine& line = services_[i];
-        bindRow(line.patients, FieldPatientsColumn, kNumberic, i, true,
+        bindRow(line.patients, FieldPatientsColumn, kKeywordNumber, i, true,
                 [this, box = line.patients] {
                     warnNegative(box, QStringLiteral("จำนวนผู้ป่วย :  "), QString());
                 });
-        bindRow(line.fee, FieldFeeColumn, kCurrency, i, true, [this, box = line.fee] {
+        bindRow(line.fee, FieldFeeColumn, kKeywordCurrency, i, true, [this, box = line.fee] {
             SumServiceFee();
             warnNegative(box, QStringLiteral("ค่าบริการ :  "), QStringLiteral("  บาท"));
         });
-        bindRow(line.paid, FieldPaidColumn, kCurrency, i, true, [this] { SumPatientPaid(); });
+        bindRow(line.paid, FieldPaidColumn, kKeywordCurrency, i, true,
+                [this] { SumPatientPaid(); });
         for (QLineEdit* box : {line.patients, line.fee, line.paid}) box->installEventFilter(this);
     }
     setFieldTarget(FieldLabColumn, [this] { return labs_[currentLab_].patients; });
@@ -292,24 +269,24 @@ void FrmOutpatient1::setCurrentField(QLineEdit* box, int fieldId, const QString&
 void FrmOutpatient1::SetCaptions() {
     RecordWindow::SetCaptions();
     if (QAction* edit = ToolbarButton(toolbarMenu(), 4)) edit->setText(QStringLiteral("ค้นหา"));
-    setWindowTitle(pick("Outpatient Information", "ข้อมูลผู้ป่วยนอก"));
-    labelMonth_->setText(pick("Month :", "เดือน :"));
-    labelHospitalType_->setText(pick("Service Hospital Type :", "ประเภทโรงพยาบาลที่ให้บริการ :"));
-    labelMainHospital_->setText(pick("Main Hospital Code :", "โรงพยาบาลหลัก :"));
-    labelNetworkHospital_->setText(pick("Network Hospital Code :", "โรงพยาบาลที่ให้บริการ :"));
-    labelAllVisitor_->setText(pick("Number of All Visitor :", "จำนวนครั้งที่ให้บริการ :"));
-    labelIllness_->setText(pick("Number of Illness :", "สาเหตุจากอาการเจ็บป่วย :"));
-    labelAccident_->setText(pick("Number of Accident :", "สาเหตุจากอุบัติเหตุ :"));
-    labelOtherService_->setText(pick("Number of Outpatient :", "จำนวนคนที่มารับบริการ :"));
-    labelNumber_->setText(pick("Number", "จำนวน"));
-    captionPatients_->setText(pick("Number of Visitor", "จำนวนผู้ป่วย"));
-    captionFee_->setText(pick("Service Fee", "ค่าบริการ"));
-    captionPaid_->setText(pick("Patient Paid", "ผู้ป่วยจ่าย"));
-    labelTotal_->setText(pick("Total :", "รวม :"));
-    labelNet_->setText(pick("Grand Total :", "รวมค่าใช้จ่ายทั้งหมด :"));
-    frameVisitor_->setTitle(pick("Visitor", "ผู้ใช้บริการโรงพยาบาล"));
-    frameLaboratory_->setTitle(pick("Laboratory", "ห้องตรวจโรค"));
-    frameService_->setTitle(pick("Service", "บริการ"));
+    setWindowTitle(InLanguage("Outpatient Information", "ข้อมูลผู้ป่วยนอก"));
+    labelMonth_->setText(InLanguage("Month :", "เดือน :"));
+    labelHospitalType_->setText(InLanguage("Service Hospital Type :", "ประเภทโรงพยาบาลที่ให้บริการ :"));
+    labelMainHospital_->setText(InLanguage("Main Hospital Code :", "โรงพยาบาลหลัก :"));
+    labelNetworkHospital_->setText(InLanguage("Network Hospital Code :", "โรงพยาบาลที่ให้บริการ :"));
+    labelAllVisitor_->setText(InLanguage("Number of All Visitor :", "จำนวนครั้งที่ให้บริการ :"));
+    labelIllness_->setText(InLanguage("Number of Illness :", "สาเหตุจากอาการเจ็บป่วย :"));
+    labelAccident_->setText(InLanguage("Number of Accident :", "สาเหตุจากอุบัติเหตุ :"));
+    labelOtherService_->setText(InLanguage("Number of Outpatient :", "จำนวนคนที่มารับบริการ :"));
+    labelNumber_->setText(InLanguage("Number", "จำนวน"));
+    captionPatients_->setText(InLanguage("Number of Visitor", "จำนวนผู้ป่วย"));
+    captionFee_->setText(InLanguage("Service Fee", "ค่าบริการ"));
+    captionPaid_->setText(InLanguage("Patient Paid", "ผู้ป่วยจ่าย"));
+    labelTotal_->setText(InLanguage("Total :", "รวม :"));
+    labelNet_->setText(InLanguage("Grand Total :", "รวมค่าใช้จ่ายทั้งหมด :"));
+    frameVisitor_->setTitle(InLanguage("Visitor", "ผู้ใช้บริการโรงพยาบาล"));
+    frameLaboratory_->setTitle(InLanguage("Laboratory", "ห้องตรวจโรค"));
+    frameService_->setTitle(InLanguage("Service", "บริการ"));
     showCodeRows();
 }
 
@@ -440,7 +417,7 @@ void FrmOutpatient1::applyEditionPresets() {
                  editMonth_, btnMonthList_, editMainHospitalCode_, btnMainHospitalList_,
                  editNetworkHospitalCode_, btnNetworkHospitalList_})
             w->setEnabled(false);
-        setCurrentField(editNumberOfIllness_, FieldIllness, kNumberic);
+        setCurrentField(editNumberOfIllness_, FieldIllness, kKeywordNumber);
     } else {
         setCurrentField(editMonth_, FieldMonth, QStringLiteral("Month"));
     }
@@ -595,64 +572,37 @@ void FrmOutpatient1::pickMonth() {
 }
 
 void FrmOutpatient1::pickMainHospital() {
-    QVariantList row{QString(), QString(), QString(), QString()};
-    QString result;
-    try {
-        result = ShowPickList(
-            false,
-            QStringLiteral("select MainHospital.MainHospitalCode, MainHospital.FullName, "
-                           "MainHospital.HospitalType, Regiment.Description from MainHospital "
-                           "left join Regiment on MainHospital.RegimentCode = "
-                           "Regiment.RegimentCode"),
-            {QStringLiteral("MainHospitalCode"), QStringLiteral("FullName"),
-             QStringLiteral("HospitalType"), QStringLiteral("Description")},
-            row,
-            {{QStringLiteral("Hospital Code"), QStringLiteral("รหัส")},
-             {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-             {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-             {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}},
-            true, 3, twips(PopupLeft(btnMainHospitalList_)), twips(PopupTop(btnMainHospitalList_)),
-            kPickKey, editMainHospitalCode_->text());
-    } catch (const PrivilegeError& error) {
-        return ShowPrivilegeError(error, kMessageCaption);
-    }
-    editMainHospitalCode_->setFocus(Qt::OtherFocusReason);
-    enterField(editMainHospitalCode_);
-    QApplication::processEvents();
-    if (result != kPickOk) return;
-    editMainHospitalCode_->setText(row.value(0).toString());
-    editMainHospitalName_->setText(row.value(1).toString());
+    if (const auto row =
+            pickHospital(HospitalTable::Main, editMainHospitalCode_, btnMainHospitalList_))
+        editMainHospitalName_->setText(row->value(1).toString());
 }
 
 void FrmOutpatient1::pickNetworkHospital() {
-    QVariantList row{QString(), QString(), QString(), QString()};
+    if (const auto row = pickHospital(HospitalTable::Network, editNetworkHospitalCode_,
+                                      btnNetworkHospitalList_)) {
+        editNetworkHospitalName_->setText(row->value(1).toString());
+        editHospitalType_->setText(row->value(2).toString());
+    }
+}
+
+// The code box takes the focus back whatever the answer; the chosen hospital's
+// code goes into it, and its row is returned for the rest.
+std::optional<QVariantList> FrmOutpatient1::pickHospital(HospitalTable table, QLineEdit* box,
+                                                         const QWidget* button) {
+    QVariantList row;
     QString result;
     try {
-        result = ShowPickList(
-            false,
-            QStringLiteral(
-                "select SubHospital.SubHospitalCode, SubHospital.FullName, "
-                "SubHospital.HospitalType, Regiment.Description from SubHospital "
-                "left join Regiment on SubHospital.RegimentCode = Regiment.RegimentCode"),
-            {QStringLiteral("SubHospitalCode"), QStringLiteral("FullName"),
-             QStringLiteral("HospitalType"), QStringLiteral("Description")},
-            row,
-            {{QStringLiteral("Hospital Code"), QStringLiteral("รหัส")},
-             {QStringLiteral("Hospital Name"), QStringLiteral("ชื่อโรงพยาบาล")},
-             {QStringLiteral("Hospital Type"), QStringLiteral("ประเภท")},
-             {QStringLiteral("Regiment"), QStringLiteral("สังกัด")}},
-            true, 3, twips(PopupLeft(btnNetworkHospitalList_)),
-            twips(PopupTop(btnNetworkHospitalList_)), kPickKey, editNetworkHospitalCode_->text());
+        result = ShowHospitalPickList(table, button, row, box->text());
     } catch (const PrivilegeError& error) {
-        return ShowPrivilegeError(error, kMessageCaption);
+        ShowPrivilegeError(error, kMessageCaption);
+        return std::nullopt;
     }
-    editNetworkHospitalCode_->setFocus(Qt::OtherFocusReason);
-    enterField(editNetworkHospitalCode_);
+    box->setFocus(Qt::OtherFocusReason);
+    enterField(box);
     QApplication::processEvents();
-    if (result != kPickOk) return;
-    editNetworkHospitalCode_->setText(row.value(0).toString());
-    editNetworkHospitalName_->setText(row.value(1).toString());
-    editHospitalType_->setText(row.value(2).toString());
+    if (result != kPickOk) return std::nullopt;
+    box->setText(row.value(0).toString());
+    return row;
 }
 
 // ---- the record ----
@@ -755,11 +705,8 @@ void FrmOutpatient1::LoadMonth() {
 
 void FrmOutpatient1::ListRecords() {
     QVariantList row{QString(), QString(), QString(), QString(), QString()};
-    const QPoint toolbar = toolbarMenu()->pos();
-    QString result;
-    try {
-        result = ShowPickList(
-            false, MonthListQuery(),
+    if (!ChooseStoredRecord(
+            this, MonthListQuery(),
             {QStringLiteral("Months"), QStringLiteral("SubHospitalCode"),
              QStringLiteral("SubHospitalName"), QStringLiteral("MainHospitalCode"),
              QStringLiteral("MainHospitalName")},
@@ -769,12 +716,8 @@ void FrmOutpatient1::ListRecords() {
              {QStringLiteral("Service Hospital Name"), QStringLiteral("ชื่อรพ.ที่ให้บริการ")},
              {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสรพ.หลัก")},
              {QStringLiteral("Main Hospital Name"), QStringLiteral("ชื่อรพ.หลัก")}},
-            true, 4, twips(PopupLeft(this, toolbar.x())),
-            twips(PopupTop(this, toolbar.y() + TwipsToPixels(500))), kPickKey, QString());
-    } catch (const PrivilegeError& error) {
-        return ShowPrivilegeError(error, kMessageCaption);
-    }
-    if (result != kPickOk) return;
+            4, kMessageCaption))
+        return;
     ResetForm();
     editMonth_->setText(MonthText(ToDateOrEmpty(ReadDate(row.value(0)).value_or(QDateTime()))));
     editNetworkHospitalCode_->setText(row.value(1).toString());
@@ -782,13 +725,11 @@ void FrmOutpatient1::ListRecords() {
     editMainHospitalCode_->setText(row.value(3).toString());
     editMainHospitalName_->setText(row.value(4).toString());
     LoadMonth();
-    setCurrentField(editNumberOfIllness_, FieldIllness, kNumberic);
+    setCurrentField(editNumberOfIllness_, FieldIllness, kKeywordNumber);
 }
 
 void FrmOutpatient1::DeleteRecord() {
-    if (ShowMessage(BoxYesNo, state().MsgConfirmDelete.english, state().MsgConfirmDelete.thai,
-                    kMessageCaption) != kResultYes)
-        return;
+    if (!ConfirmDelete(kMessageCaption)) return;
     const MonthKey key{MonthFirstDay(editMonth_->text()), editMainHospitalCode_->text(),
                        editNetworkHospitalCode_->text()};
     if (DeleteMonth(key, formKey())) ResetForm();

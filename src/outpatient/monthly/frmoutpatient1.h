@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/forms/picklistplaces.h"
 #include "core/forms/recordwindow.h"
 #include "outpatient/monthly/monthlyrecord.h"
 
 #include <array>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -80,6 +82,8 @@ private:
     void bindRow(QLineEdit* box, int fieldId, const QString& keyword, int row, bool service,
                  std::function<void()> after = {});
 
+    std::optional<QVariantList> pickHospital(HospitalTable table, QLineEdit* box,
+                                             const QWidget* button);
     void applyEditionPresets();
     void setCurrentField(QLineEdit* box, int fieldId, const QString& keyword);
     void clearValues();

@@ -47,36 +47,34 @@ MonthProblem platform(const QString& text, int fieldId, int row) {
     return problem;
 }
 
-std::optional<MonthProblem> checkRowCodes(const MonthlyRecord& record) {
-    for (int i = 0; i < kLabRows; ++i) {
-        if (!record.labs[i].code.isEmpty()) continue;
-        MonthProblem problem = incomplete(FieldLabColumn);
-        problem.english = QStringLiteral(
-                              "Laboratory row %1 has no code in the Laboratory "
-                              "table. The month cannot be saved.")
-                              .arg(i + 1);
-        problem.thai = QStringLiteral(
-                           "ห้องตรวจแถวที่ %1 ไม่มีรหัสในตารางห้องตรวจ "
-                           "ไม่สามารถบันทึกข้อมูลเดือนนี้ได้")
-                           .arg(i + 1);
-        problem.row = i;
-        return problem;
-    }
-    for (int i = 0; i < kServiceRows; ++i) {
-        if (!record.services[i].code.isEmpty()) continue;
-        MonthProblem problem = incomplete(FieldPatientsColumn);
-        problem.english = QStringLiteral(
-                              "Service row %1 has no code in the Services table. "
-                              "The month cannot be saved.")
-                              .arg(i + 1);
-        problem.thai = QStringLiteral(
-                           "บริการแถวที่ %1 ไม่มีรหัสในตารางบริการ "
-                           "ไม่สามารถบันทึกข้อมูลเดือนนี้ได้")
-                           .arg(i + 1);
+// The first of rows that has no code, as the problem naming its row (counted
+// from 1 in the message); nothing when every row has its code.
+template <typename Rows>
+std::optional<MonthProblem> rowWithoutCode(const Rows& rows, int fieldId, const QString& english,
+                                           const QString& thai) {
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (!rows[i].code.isEmpty()) continue;
+        MonthProblem problem = incomplete(fieldId);
+        problem.english = english.arg(i + 1);
+        problem.thai = thai.arg(i + 1);
         problem.row = i;
         return problem;
     }
     return std::nullopt;
+}
+
+std::optional<MonthProblem> checkRowCodes(const MonthlyRecord& record) {
+    if (auto lab = rowWithoutCode(record.labs, FieldLabColumn,
+                                  QStringLiteral("Laboratory row %1 has no code in the Laboratory "
+                                                 "table. The month cannot be saved."),
+                                  QStringLiteral("ห้องตรวจแถวที่ %1 ไม่มีรหัสในตารางห้องตรวจ "
+                                                 "ไม่สามารถบันทึกข้อมูลเดือนนี้ได้")))
+        return lab;
+    return rowWithoutCode(record.services, FieldPatientsColumn,
+                          QStringLiteral("Service row %1 has no code in the Services table. "
+                                         "The month cannot be saved."),
+                          QStringLiteral("บริการแถวที่ %1 ไม่มีรหัสในตารางบริการ "
+                                         "ไม่สามารถบันทึกข้อมูลเดือนนี้ได้"));
 }
 
 QList<CodeRow> readCodeRows(const QString& table, const QString& codeColumn) {
@@ -123,6 +121,22 @@ void writeHeader(Recordset& row, bool isNew, const MonthlyRecord& record, const 
     if (isNew) SetFieldValue(row, QStringLiteral("NewDate"), today);
 }
 
+// One detail row for each of rows, under the month's key, in one batch.
+template <typename Rows, typename Write>
+void appendDetails(const QString& table, const MonthKey& key, const Rows& rows, Write write) {
+    Recordset detail;
+    OpenRecordset(DataConnection(), detail,
+                  QStringLiteral("select * from ") + table + QStringLiteral(" where 1 = 2"));
+    detail.setBatchMode(true);
+    for (const auto& row : rows) {
+        detail.addNew();
+        writeKey(detail, key);
+        write(detail, row);
+        detail.update();
+    }
+    detail.updateBatch();
+}
+
 // Every detail row of the month is replaced, also rows that an earlier
 // header left behind, so that the month holds exactly the rows written now.
 void replaceDetails(const MonthlyRecord& record) {
@@ -131,31 +145,18 @@ void replaceDetails(const MonthlyRecord& record) {
     ExecuteSql(db, QStringLiteral("delete from OutpatientLabDtl") + kKeyCondition, key);
     ExecuteSql(db, QStringLiteral("delete from OutpatientServicesDtl") + kKeyCondition, key);
 
-    Recordset labs;
-    OpenRecordset(db, labs, QStringLiteral("select * from OutpatientLabDtl where 1 = 2"));
-    labs.setBatchMode(true);
-    for (const LabRow& lab : record.labs) {
-        labs.addNew();
-        writeKey(labs, record.key);
-        SetFieldValue(labs, QStringLiteral("LabCode"), lab.code);
-        SetFieldValue(labs, QStringLiteral("NumberOfPatients"), lab.patients);
-        labs.update();
-    }
-    labs.updateBatch();
-
-    Recordset services;
-    OpenRecordset(db, services, QStringLiteral("select * from OutpatientServicesDtl where 1 = 2"));
-    services.setBatchMode(true);
-    for (const ServiceRow& service : record.services) {
-        services.addNew();
-        writeKey(services, record.key);
-        SetFieldValue(services, QStringLiteral("ServiceCode"), service.code);
-        SetFieldValue(services, QStringLiteral("NumberOfPatients"), service.patients);
-        setAmount(services, QStringLiteral("ServiceFee"), service.feeSatang);
-        setAmount(services, QStringLiteral("AmountPatientPaid"), service.paidSatang);
-        services.update();
-    }
-    services.updateBatch();
+    appendDetails(QStringLiteral("OutpatientLabDtl"), record.key, record.labs,
+                  [](Recordset& detail, const LabRow& lab) {
+                      SetFieldValue(detail, QStringLiteral("LabCode"), lab.code);
+                      SetFieldValue(detail, QStringLiteral("NumberOfPatients"), lab.patients);
+                  });
+    appendDetails(QStringLiteral("OutpatientServicesDtl"), record.key, record.services,
+                  [](Recordset& detail, const ServiceRow& service) {
+                      SetFieldValue(detail, QStringLiteral("ServiceCode"), service.code);
+                      SetFieldValue(detail, QStringLiteral("NumberOfPatients"), service.patients);
+                      setAmount(detail, QStringLiteral("ServiceFee"), service.feeSatang);
+                      setAmount(detail, QStringLiteral("AmountPatientPaid"), service.paidSatang);
+                  });
 }
 
 qint64 count(const Recordset& row, const char* column) {
