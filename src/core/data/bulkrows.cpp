@@ -89,7 +89,7 @@ int bindValue(sqlite3_stmt* statement, int index, const QVariant& value) {
 }  // namespace
 
 BulkRowStatement::BulkRowStatement(const QSqlDatabase& db, const QString& sqlText)
-    : db_(db), sqlText_(sqlText) {}
+    : db_(db), engine_(SqlDialect(db).engine()), sqlText_(sqlText) {}
 
 BulkRowStatement::~BulkRowStatement() {
     sqlite3_finalize(statement_);
@@ -111,7 +111,7 @@ void BulkRowStatement::run(const QVariantList& values) {
     if (!db_.isOpen())
         RaiseDataError(DataErrorNumber::ObjectClosed,
                        QStringLiteral("The connection is not open."));
-    const SqlDialect dialect(db_);
+    const SqlDialect dialect(engine_);
     if (!dialect.isSqlite()) {
         fallback_.run(db_, sqlText_, values);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 
 #include <QSqlDatabase>
@@ -30,6 +31,7 @@ private:
     void prepareSqlite();
 
     QSqlDatabase db_;
+    SqlEngine engine_;
     QString sqlText_;
     sqlite3_stmt* statement_ = nullptr;
     PreparedStatement fallback_;

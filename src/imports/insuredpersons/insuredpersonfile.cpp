@@ -46,14 +46,6 @@ bool looksLikeUtf8(QByteArray bytes) {
 
 }  // namespace
 
-QStringView InsuredPersonHospitalCode(QStringView line) {
-    return field(line, 104, 7);
-}
-
-QStringView InsuredPersonCoverageYear(QStringView line) {
-    return field(line, 119, 4);
-}
-
 std::optional<InsuredPersonFields> SplitInsuredPersonLine(QStringView line) {
     if (line.size() != kInsuredPersonLineLength) return std::nullopt;
     InsuredPersonFields f;
@@ -62,8 +54,10 @@ std::optional<InsuredPersonFields> SplitInsuredPersonLine(QStringView line) {
     f.name = field(line, 42, 30);
     f.lastName = field(line, 72, 28);
     f.districtCode = field(line, 100, 4);
-    f.hospitalCode7 = InsuredPersonHospitalCode(line);
-    f.coverageYear = InsuredPersonCoverageYear(line);
+    f.hospitalCode7 =
+        field(line, kInsuredPersonHospitalCode.position, kInsuredPersonHospitalCode.length);
+    f.coverageYear =
+        field(line, kInsuredPersonCoverageYear.position, kInsuredPersonCoverageYear.length);
     f.birthYear = field(line, 127, 4);
     f.birthMonth = field(line, 131, 2);
     f.birthDay = field(line, 133, 2);
@@ -167,17 +161,34 @@ QByteArrayView InsuredPersonReader::nextLineBytes() {
     }
 }
 
-QStringView InsuredPersonReader::readLine() {
+void InsuredPersonReader::nextLine() {
     QByteArrayView bytes = nextLineBytes();
     if (bytes.endsWith('\r')) bytes.chop(1);
     if (utf8_) {
         if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
         line_ = QString::fromUtf8(bytes);
-        return line_;
+        return;
     }
+    bytes_ = bytes;
     line_.resize(bytes.size());
-    QChar* out = line_.data();
-    for (char c : bytes) *out++ = codePage_[static_cast<unsigned char>(c)];
+}
+
+// Windows-874 characters from..from+count of the current line into its text.
+void InsuredPersonReader::decode(qsizetype from, qsizetype count) {
+    QChar* out = line_.data() + from;
+    for (const char c : bytes_.sliced(from, count)) *out++ = codePage_[static_cast<uchar>(c)];
+}
+
+QStringView InsuredPersonReader::field(InsuredPersonFieldSpan span) {
+    const qsizetype from = span.position - 1;
+    const qsizetype count = std::min<qsizetype>(span.length, lineLength() - from);
+    if (from < 0 || count <= 0) return {};
+    if (!utf8_) decode(from, count);
+    return QStringView(line_).sliced(from, count).trimmed();
+}
+
+QStringView InsuredPersonReader::line() {
+    if (!utf8_) decode(0, bytes_.size());
     return line_;
 }
 

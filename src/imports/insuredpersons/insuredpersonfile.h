@@ -46,10 +46,14 @@ struct InsuredPersonFields {
 // The fields of a line; none when the line is not exactly 134 characters.
 std::optional<InsuredPersonFields> SplitInsuredPersonLine(QStringView line);
 
-// The two fields that decide whether a record is kept, trimmed, from a line of
-// exactly 134 characters: the 7-digit hospital code and the last year of coverage.
-QStringView InsuredPersonHospitalCode(QStringView line);
-QStringView InsuredPersonCoverageYear(QStringView line);
+// Where a field stands in a line: its first position (from 1) and its length.
+struct InsuredPersonFieldSpan {
+    int position;
+    int length;
+};
+// The two fields that decide whether a record is kept.
+inline constexpr InsuredPersonFieldSpan kInsuredPersonHospitalCode{104, 7};
+inline constexpr InsuredPersonFieldSpan kInsuredPersonCoverageYear{119, 4};
 
 // The record a line holds; none when the line is not exactly 134 characters.
 std::optional<InsuredPersonRecord> ParseInsuredPersonLine(const QString& line);
@@ -73,8 +77,9 @@ BirthDate ReadBirthDate(const InsuredPersonRecord& record);
 // Reads the text of the list line by line, never whole: Thai Windows-874 as the
 // list comes, or UTF-8 when the start of the file is UTF-8 holding other than
 // ASCII. Line ends (LF, CR LF) are not part of a line. The file is read in
-// chunks and each line decoded into one reused buffer, so a line costs no
-// allocation.
+// chunks into one reused buffer; a Windows-874 line (one byte a character) is
+// decoded only as far as it is asked for, so most lines, which are not kept,
+// cost a few characters of decoding and no allocation.
 class InsuredPersonReader {
 public:
     explicit InsuredPersonReader(const QString& path);
@@ -83,18 +88,26 @@ public:
     qint64 size() const { return file_.size(); }
     bool isUtf8() const { return utf8_; }
     bool atEnd() const { return pos_ >= buffer_.size() && file_.atEnd(); }
-    // The next line, valid until the next call.
-    QStringView readLine();
+    // Moves to the next line.
+    void nextLine();
+    // The current line's length in characters.
+    qsizetype lineLength() const { return utf8_ ? line_.size() : bytes_.size(); }
+    // One field of the current line, trimmed; within the line.
+    QStringView field(InsuredPersonFieldSpan span);
+    // The whole current line. Views are valid until the next line.
+    QStringView line();
 
 private:
     QByteArrayView nextLineBytes();
     bool fill();
+    void decode(qsizetype from, qsizetype count);
 
     QFile file_;
     bool utf8_ = false;
     std::array<QChar, 256> codePage_;
     QByteArray buffer_;
     qsizetype pos_ = 0;
+    QByteArrayView bytes_;
     QString line_;
 };
 

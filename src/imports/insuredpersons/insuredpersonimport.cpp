@@ -135,16 +135,17 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
     try {
         while (!reader.atEnd()) {
             if (progress) progress(outcome.linesRead, expected);
-            const QStringView line = reader.readLine();
+            reader.nextLine();
             ++outcome.linesRead;
-            if (line.size() != kInsuredPersonLineLength) continue;
-            const QString mainCode = codes.convert(InsuredPersonHospitalCode(line));
-            const std::optional<int> coverage = ReadYearField(InsuredPersonCoverageYear(line));
+            if (reader.lineLength() != kInsuredPersonLineLength) continue;
+            const QString mainCode = codes.convert(reader.field(kInsuredPersonHospitalCode));
+            const std::optional<int> coverage =
+                ReadYearField(reader.field(kInsuredPersonCoverageYear));
             if (!coverage)
                 throw Failure{inLanguage(QStringLiteral("The last year of coverage is no number."),
                                          QStringLiteral("ปีที่สิ้นสุดสิทธิไม่เป็นตัวเลข"))};
             if (serviceYear > *coverage - kBuddhistEraShift || mainCode != ownMainCode) continue;
-            const InsuredPersonFields record = *SplitInsuredPersonLine(line);
+            const InsuredPersonFields record = *SplitInsuredPersonLine(reader.line());
             ++outcome.kept;
             const BirthDate birth =
                 ReadBirthDate(record.birthYear, record.birthMonth, record.birthDay);
