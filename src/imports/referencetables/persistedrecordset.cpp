@@ -75,7 +75,8 @@ private:
 
     void addRow() {
         QVariantList row(out_.fields.size());
-        for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
+        const QXmlStreamAttributes attributes = xml_.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
             if (!attribute.namespaceUri().isEmpty()) continue;
             const int column = columnOf(attribute.name());
             if (column >= 0) row[column] = attribute.value().toString();
