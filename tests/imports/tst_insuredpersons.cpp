@@ -7,6 +7,7 @@
 #include "support/promptscript.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -64,6 +65,8 @@ private slots:
     void initTestCase() { RegisterSystemWindows(); }
 
     void readsTheFieldsOfARecord();
+    void readerKeepsEveryLineAcrossChunks_data();
+    void readerKeepsEveryLineAcrossChunks();
     void titlesAndBirthDates_data();
     void titlesAndBirthDates();
     void importKeepsThisHospitalsCoveredPersons_data();
@@ -97,6 +100,46 @@ void InsuredPersonsTest::readsTheFieldsOfARecord() {
     QCOMPARE(r->birthDay, QString("15"));
     QVERIFY(!ParseInsuredPersonLine(line(p).chopped(1)));
     QVERIFY(!ParseInsuredPersonLine(line(p) + " "));
+}
+
+void InsuredPersonsTest::readerKeepsEveryLineAcrossChunks_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("Windows-874") << false;
+    QTest::newRow("UTF-8") << true;
+}
+
+// Lines that straddle the reader's chunks, one far longer than a chunk, and a
+// last line without a line end all come back whole.
+void InsuredPersonsTest::readerKeepsEveryLineAcrossChunks() {
+    QFETCH(bool, utf8);
+    QStringList lines;
+    for (int i = 0; i < 1500; ++i) {
+        Person p{QString::number(5000000000000LL + i)};
+        p.name = "ชื่อ" + QString::number(i);
+        lines.append(line(p));
+    }
+    lines.insert(700, QString(100000, QChar(u'ก')));
+    lines.insert(701, "");
+    const QString text = lines.join("\r\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(utf8 ? text.toUtf8() : importtest::toWindows874(text));
+    file.close();
+
+    InsuredPersonReader reader(path);
+    QVERIFY(reader.open());
+    QCOMPARE(reader.isUtf8(), utf8);
+    QStringList read;
+    while (!reader.atEnd()) {
+        reader.nextLine();
+        read.append(reader.line().toString());
+        QCOMPARE(reader.lineLength(), read.last().size());
+        if (read.last().size() == kInsuredPersonLineLength)
+            QCOMPARE(reader.field(kInsuredPersonHospitalCode), kOwnCode7);
+    }
+    QCOMPARE(read, lines);
 }
 
 void InsuredPersonsTest::titlesAndBirthDates_data() {

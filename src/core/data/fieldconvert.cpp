@@ -139,7 +139,8 @@ std::optional<double> ReadNumberValue(const QVariant& value) {
     if (value.metaType().id() != QMetaType::QString) return std::nullopt;
     static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
     QString text = value.toString().trimmed();
-    if (grouped.match(text).hasMatch()) text.remove(QLatin1Char(','));
+    if (text.contains(QLatin1Char(',')) && grouped.match(text).hasMatch())
+        text.remove(QLatin1Char(','));
     bool ok = false;
     const double number = text.toDouble(&ok);
     if (!ok || !std::isfinite(number)) return std::nullopt;

@@ -5,15 +5,23 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
+
 namespace vx {
 
 namespace {
 
 // How much of the start of the file decides its encoding.
 constexpr qint64 kSniffBytes = 64 * 1024;
-const QString kNoBirthDate = QStringLiteral("01/01/2222");
+// Read in chunks of this size; a longer line grows the buffer.
+constexpr qsizetype kChunkBytes = 64 * 1024;
+// The mark for "no birth date", as day, month and year.
+constexpr int kNoBirthDay = 1;
+constexpr int kNoBirthMonth = 1;
+constexpr int kNoBirthYear = 2222;
 
-QString field(const QString& line, int position, int length) {
+QStringView field(QStringView line, int position, int length) {
     return line.mid(position - 1, length).trimmed();
 }
 
@@ -38,51 +46,71 @@ bool looksLikeUtf8(QByteArray bytes) {
 
 }  // namespace
 
-std::optional<InsuredPersonRecord> ParseInsuredPersonLine(const QString& line) {
+std::optional<InsuredPersonFields> SplitInsuredPersonLine(QStringView line) {
     if (line.size() != kInsuredPersonLineLength) return std::nullopt;
+    InsuredPersonFields f;
+    f.idCardNumber = field(line, 1, 13);
+    f.prefixName = field(line, 27, 15);
+    f.name = field(line, 42, 30);
+    f.lastName = field(line, 72, 28);
+    f.districtCode = field(line, 100, 4);
+    f.hospitalCode7 =
+        field(line, kInsuredPersonHospitalCode.position, kInsuredPersonHospitalCode.length);
+    f.coverageYear =
+        field(line, kInsuredPersonCoverageYear.position, kInsuredPersonCoverageYear.length);
+    f.birthYear = field(line, 127, 4);
+    f.birthMonth = field(line, 131, 2);
+    f.birthDay = field(line, 133, 2);
+    return f;
+}
+
+std::optional<InsuredPersonRecord> ParseInsuredPersonLine(const QString& line) {
+    const std::optional<InsuredPersonFields> f = SplitInsuredPersonLine(line);
+    if (!f) return std::nullopt;
     InsuredPersonRecord r;
-    r.idCardNumber = field(line, 1, 13);
-    r.prefixName = field(line, 27, 15);
-    r.name = field(line, 42, 30);
-    r.lastName = field(line, 72, 28);
-    r.districtCode = field(line, 100, 4);
-    r.hospitalCode7 = field(line, 104, 7);
-    r.coverageYear = field(line, 119, 4);
-    r.birthYear = field(line, 127, 4);
-    r.birthMonth = field(line, 131, 2);
-    r.birthDay = field(line, 133, 2);
+    r.idCardNumber = f->idCardNumber.toString();
+    r.prefixName = f->prefixName.toString();
+    r.name = f->name.toString();
+    r.lastName = f->lastName.toString();
+    r.districtCode = f->districtCode.toString();
+    r.hospitalCode7 = f->hospitalCode7.toString();
+    r.coverageYear = f->coverageYear.toString();
+    r.birthYear = f->birthYear.toString();
+    r.birthMonth = f->birthMonth.toString();
+    r.birthDay = f->birthDay.toString();
     return r;
 }
 
-QString SexOfTitle(const QString& title) {
-    if (title == QStringLiteral("นาย")) return QStringLiteral("1");
-    if (title == QStringLiteral("นาง") || title == QStringLiteral("นางสาว"))
-        return QStringLiteral("2");
+QString SexOfTitle(QStringView title) {
+    if (title == u"นาย") return QStringLiteral("1");
+    if (title == u"นาง" || title == u"นางสาว") return QStringLiteral("2");
     return QStringLiteral("0");
 }
 
-std::optional<int> ReadYearField(const QString& field) {
+std::optional<int> ReadYearField(QStringView field) {
     bool ok = false;
     const int year = field.trimmed().toInt(&ok);
     if (!ok) return std::nullopt;
     return year;
 }
 
-BirthDate ReadBirthDate(const InsuredPersonRecord& record) {
-    const std::optional<int> year = ReadYearField(record.birthYear);
+BirthDate ReadBirthDate(QStringView yearField, QStringView monthField, QStringView dayField) {
+    const std::optional<int> year = ReadYearField(yearField);
     bool dayOk = false;
     bool monthOk = false;
-    const int day = record.birthDay.toInt(&dayOk);
-    const int month = record.birthMonth.toInt(&monthOk);
+    const int day = dayField.toInt(&dayOk);
+    const int month = monthField.toInt(&monthOk);
     if (!year || !dayOk || !monthOk) return {};
-    const QString written = QStringLiteral("%1/%2/%3")
-                                .arg(day, 2, 10, QLatin1Char('0'))
-                                .arg(month, 2, 10, QLatin1Char('0'))
-                                .arg(*year);
-    if (written == kNoBirthDate) return {true, QDate()};
+    // The mark as the fields write it (01/01/2222), whatever the calendar.
+    if (day == kNoBirthDay && month == kNoBirthMonth && *year == kNoBirthYear)
+        return {true, QDate()};
     const QDate date(*year - kBuddhistEraShift, month, day);
     if (!date.isValid()) return {};
     return {true, date};
+}
+
+BirthDate ReadBirthDate(const InsuredPersonRecord& record) {
+    return ReadBirthDate(record.birthYear, record.birthMonth, record.birthDay);
 }
 
 InsuredPersonReader::InsuredPersonReader(const QString& path) : file_(path) {
@@ -95,21 +123,73 @@ InsuredPersonReader::InsuredPersonReader(const QString& path) : file_(path) {
 }
 
 bool InsuredPersonReader::open() {
-    if (!file_.open(QIODevice::ReadOnly)) return false;
-    utf8_ = looksLikeUtf8(file_.peek(kSniffBytes));
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    while (buffer_.size() < kSniffBytes && fill()) {
+    }
+    utf8_ = looksLikeUtf8(buffer_.first(std::min<qsizetype>(buffer_.size(), kSniffBytes)));
     return true;
 }
 
-QString InsuredPersonReader::readLine() {
-    QByteArray bytes = file_.readLine();
-    if (bytes.endsWith('\n')) bytes.chop(1);
+// Appends the next chunk of the file to the buffer; false when nothing more came.
+bool InsuredPersonReader::fill() {
+    if (pos_ > 0) {
+        buffer_.remove(0, pos_);
+        pos_ = 0;
+    }
+    const qsizetype had = buffer_.size();
+    buffer_.resize(had + kChunkBytes);
+    const qint64 got = file_.read(buffer_.data() + had, kChunkBytes);
+    buffer_.resize(had + std::max<qint64>(got, 0));
+    return got > 0;
+}
+
+QByteArrayView InsuredPersonReader::nextLineBytes() {
+    for (qsizetype searched = 0;;) {
+        const char* begin = buffer_.constData() + pos_;
+        const qsizetype left = buffer_.size() - pos_;
+        const void* end = std::memchr(begin + searched, '\n', left - searched);
+        if (end) {
+            const qsizetype length = static_cast<const char*>(end) - begin;
+            pos_ += length + 1;
+            return {begin, length};
+        }
+        searched = left;
+        if (!fill()) {  // the last line has no line end
+            pos_ = buffer_.size();
+            return {buffer_.constData() + pos_ - left, left};
+        }
+    }
+}
+
+void InsuredPersonReader::nextLine() {
+    QByteArrayView bytes = nextLineBytes();
     if (bytes.endsWith('\r')) bytes.chop(1);
-    if (utf8_ && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    if (utf8_) return QString::fromUtf8(bytes);
-    QString line(bytes.size(), Qt::Uninitialized);
-    QChar* out = line.data();
-    for (char c : bytes) *out++ = codePage_[static_cast<unsigned char>(c)];
-    return line;
+    if (utf8_) {
+        if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+        line_ = QString::fromUtf8(bytes);
+        return;
+    }
+    bytes_ = bytes;
+    line_.resize(bytes.size());
+}
+
+// Windows-874 characters from..from+count of the current line into its text.
+void InsuredPersonReader::decode(qsizetype from, qsizetype count) {
+    QChar* out = line_.data() + from;
+    for (const char c : bytes_.sliced(from, count)) *out++ = codePage_[static_cast<uchar>(c)];
+}
+
+QStringView InsuredPersonReader::field(InsuredPersonFieldSpan span) {
+    const qsizetype from = span.position - 1;
+    const qsizetype count = std::min<qsizetype>(span.length, lineLength() - from);
+    if (from < 0 || count <= 0) return {};
+    if (!utf8_) decode(from, count);
+    return QStringView(line_).sliced(from, count).trimmed();
+}
+
+QStringView InsuredPersonReader::line() {
+    if (!utf8_) decode(0, bytes_.size());
+    return line_;
 }
 
 }  // namespace vx

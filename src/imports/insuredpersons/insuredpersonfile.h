@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QFile>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <optional>
@@ -27,14 +28,41 @@ struct InsuredPersonRecord {
     QString birthDay;
 };
 
+// The same fields as views on the line they were read from, trimmed; for
+// deciding about a line without copying its text.
+struct InsuredPersonFields {
+    QStringView idCardNumber;
+    QStringView prefixName;
+    QStringView name;
+    QStringView lastName;
+    QStringView districtCode;
+    QStringView hospitalCode7;
+    QStringView coverageYear;
+    QStringView birthYear;
+    QStringView birthMonth;
+    QStringView birthDay;
+};
+
+// The fields of a line; none when the line is not exactly 134 characters.
+std::optional<InsuredPersonFields> SplitInsuredPersonLine(QStringView line);
+
+// Where a field stands in a line: its first position (from 1) and its length.
+struct InsuredPersonFieldSpan {
+    int position;
+    int length;
+};
+// The two fields that decide whether a record is kept.
+inline constexpr InsuredPersonFieldSpan kInsuredPersonHospitalCode{104, 7};
+inline constexpr InsuredPersonFieldSpan kInsuredPersonCoverageYear{119, 4};
+
 // The record a line holds; none when the line is not exactly 134 characters.
 std::optional<InsuredPersonRecord> ParseInsuredPersonLine(const QString& line);
 
 // The Sex code of a title: "1" for "นาย", "2" for "นาง" and "นางสาว", "0" else.
-QString SexOfTitle(const QString& title);
+QString SexOfTitle(QStringView title);
 
 // A whole Buddhist-era year written in a field; none when the field holds no number.
-std::optional<int> ReadYearField(const QString& field);
+std::optional<int> ReadYearField(QStringView field);
 
 // What the birth date fields give: no date for the mark 01/01/2222 (as the file
 // writes it, whatever the calendar), the date otherwise; none when the fields
@@ -43,11 +71,15 @@ struct BirthDate {
     bool valid = false;
     QDate date;  // null for the "no birth date" mark
 };
+BirthDate ReadBirthDate(QStringView year, QStringView month, QStringView day);
 BirthDate ReadBirthDate(const InsuredPersonRecord& record);
 
 // Reads the text of the list line by line, never whole: Thai Windows-874 as the
 // list comes, or UTF-8 when the start of the file is UTF-8 holding other than
-// ASCII. Line ends (LF, CR LF) are not part of a line.
+// ASCII. Line ends (LF, CR LF) are not part of a line. The file is read in
+// chunks into one reused buffer; a Windows-874 line (one byte a character) is
+// decoded only as far as it is asked for, so most lines, which are not kept,
+// cost a few characters of decoding and no allocation.
 class InsuredPersonReader {
 public:
     explicit InsuredPersonReader(const QString& path);
@@ -55,13 +87,28 @@ public:
     QString errorString() const { return file_.errorString(); }
     qint64 size() const { return file_.size(); }
     bool isUtf8() const { return utf8_; }
-    bool atEnd() const { return file_.atEnd(); }
-    QString readLine();
+    bool atEnd() const { return pos_ >= buffer_.size() && file_.atEnd(); }
+    // Moves to the next line.
+    void nextLine();
+    // The current line's length in characters.
+    qsizetype lineLength() const { return utf8_ ? line_.size() : bytes_.size(); }
+    // One field of the current line, trimmed; within the line.
+    QStringView field(InsuredPersonFieldSpan span);
+    // The whole current line. Views are valid until the next line.
+    QStringView line();
 
 private:
+    QByteArrayView nextLineBytes();
+    bool fill();
+    void decode(qsizetype from, qsizetype count);
+
     QFile file_;
     bool utf8_ = false;
     std::array<QChar, 256> codePage_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    QByteArrayView bytes_;
+    QString line_;
 };
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "imports/insuredpersons/insuredpersonimport.h"
 
+#include "core/data/bulkrows.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/files/ziptool.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -37,8 +40,8 @@ QString inLanguage(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
 }
 
-QVariant textOrNull(const QString& text) {
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+QVariant textOrNull(QStringView text) {
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text.toString());
 }
 
 // Writes kept records in short batches. Each commit costs a flush of the disk,
@@ -47,18 +50,18 @@ QVariant textOrNull(const QString& text) {
 // workstation waiting on it to take it.
 class PatientWriter {
 public:
-    explicit PatientWriter(const QSqlDatabase& db) : db_(db) {}
+    explicit PatientWriter(const QSqlDatabase& db) : db_(db), replace_(db, kReplaceSql) {}
     ~PatientWriter() { RollbackWriteTransaction(db_); }
     PatientWriter(const PatientWriter&) = delete;
     PatientWriter& operator=(const PatientWriter&) = delete;
 
-    void write(const InsuredPersonRecord& r, const QString& mainCode, const QDate& birthDate) {
+    void write(const InsuredPersonFields& r, const QString& mainCode, const QDate& birthDate) {
         if (!InWriteTransaction(db_)) {
             BeginWriteTransaction(db_);
             held_.start();
         }
         const QVariantList row{
-            r.idCardNumber,
+            r.idCardNumber.toString(),
             textOrNull(r.prefixName),
             textOrNull(r.name),
             textOrNull(r.lastName),
@@ -66,7 +69,7 @@ public:
             textOrNull(r.districtCode),
             mainCode,
             birthDate.isValid() ? QVariant(birthDate) : QVariant(QMetaType::fromType<QDate>())};
-        replace_.run(db_, kReplaceSql, row);
+        replace_.run(row);
         if (held_.elapsed() >= kInsuredPersonBatchMs) {
             commit();
             QThread::msleep(kInsuredPersonPauseMs);
@@ -80,25 +83,29 @@ public:
 
 private:
     QSqlDatabase db_;
-    PreparedStatement replace_;
+    BulkRowStatement replace_;
     QElapsedTimer held_;
 };
 
-// HospitalCode7To9 once per code the list names.
+// HospitalCode7To9 once per code the list names. The code is looked up through
+// one reused key, so that a line costs no allocation.
 class CodeConverter {
 public:
-    QString convert(const QString& code7) {
-        const auto it = known_.constFind(code7);
+    QString convert(QStringView code7) {
+        key_.resize(code7.size());
+        std::copy(code7.begin(), code7.end(), key_.data());
+        const auto it = known_.constFind(key_);
         if (it != known_.constEnd()) return *it;
         QSqlError error;
-        const QString code9 = HospitalCode7To9(code7, &error);
+        const QString code9 = HospitalCode7To9(key_, &error);
         if (error.isValid()) throw DataErrorFromSql(DataConnection(), error);
-        known_.insert(code7, code9);
+        known_.insert(key_, code9);
         return code9;
     }
 
 private:
     QHash<QString, QString> known_;
+    QString key_;
 };
 
 struct Failure {
@@ -128,22 +135,24 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
     try {
         while (!reader.atEnd()) {
             if (progress) progress(outcome.linesRead, expected);
-            const QString line = reader.readLine();
+            reader.nextLine();
             ++outcome.linesRead;
-            const std::optional<InsuredPersonRecord> record = ParseInsuredPersonLine(line);
-            if (!record) continue;
-            const QString mainCode = codes.convert(record->hospitalCode7);
-            const std::optional<int> coverage = ReadYearField(record->coverageYear);
+            if (reader.lineLength() != kInsuredPersonLineLength) continue;
+            const QString mainCode = codes.convert(reader.field(kInsuredPersonHospitalCode));
+            const std::optional<int> coverage =
+                ReadYearField(reader.field(kInsuredPersonCoverageYear));
             if (!coverage)
                 throw Failure{inLanguage(QStringLiteral("The last year of coverage is no number."),
                                          QStringLiteral("ปีที่สิ้นสุดสิทธิไม่เป็นตัวเลข"))};
             if (serviceYear > *coverage - kBuddhistEraShift || mainCode != ownMainCode) continue;
+            const InsuredPersonFields record = *SplitInsuredPersonLine(reader.line());
             ++outcome.kept;
-            const BirthDate birth = ReadBirthDate(*record);
+            const BirthDate birth =
+                ReadBirthDate(record.birthYear, record.birthMonth, record.birthDay);
             if (!birth.valid)
                 throw Failure{inLanguage(QStringLiteral("The birth date is no valid date."),
                                          QStringLiteral("วันเกิดไม่ใช่วันที่ที่ถูกต้อง"))};
-            writer.write(*record, mainCode, birth.date);
+            writer.write(record, mainCode, birth.date);
         }
         writer.commit();
     } catch (const Failure& failure) {

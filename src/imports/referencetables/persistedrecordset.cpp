@@ -1,7 +1,6 @@
 #include "imports/referencetables/persistedrecordset.h"
 
 #include <QFile>
-#include <QHash>
 #include <QXmlStreamReader>
 
 namespace vx {
@@ -71,23 +70,29 @@ private:
         field.name = attributes.hasAttribute(kRowsetNs, QStringLiteral("name"))
                          ? attributes.value(kRowsetNs, QStringLiteral("name")).toString()
                          : field.attribute;
-        column_.insert(field.attribute, static_cast<int>(out_.fields.size()));
         out_.fields.append(field);
     }
 
     void addRow() {
         QVariantList row(out_.fields.size());
-        for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
+        const QXmlStreamAttributes attributes = xml_.attributes();
+        for (const QXmlStreamAttribute& attribute : attributes) {
             if (!attribute.namespaceUri().isEmpty()) continue;
-            const auto it = column_.constFind(attribute.name().toString());
-            if (it != column_.constEnd()) row[*it] = attribute.value().toString();
+            const int column = columnOf(attribute.name());
+            if (column >= 0) row[column] = attribute.value().toString();
         }
         out_.rows.append(row);
     }
 
+    // The field an attribute of a row fills: the last one of that attribute name.
+    int columnOf(QStringView attribute) const {
+        for (qsizetype i = out_.fields.size() - 1; i >= 0; --i)
+            if (out_.fields.at(i).attribute == attribute) return static_cast<int>(i);
+        return -1;
+    }
+
     QXmlStreamReader xml_;
     PersistedRecordset& out_;
-    QHash<QString, int> column_;
     bool sawSchema_ = false;
     bool inAttributeType_ = false;
     int skipped_ = 0;
