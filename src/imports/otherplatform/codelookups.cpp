@@ -30,9 +30,15 @@ QString YearLookups::hospitalType(const QString& code) {
 }
 
 bool YearLookups::patientExists(const QString& card) {
+    auto found = patients_.constFind(card);
+    if (found != patients_.constEnd()) return *found;
+    // A person comes back visit after visit; the bound keeps a huge file flat.
+    if (patients_.size() >= kPatientsKept) patients_.clear();
     QSqlQuery& q =
         patient_.run(db_, QStringLiteral("SELECT 1 FROM Patient WHERE IDCardNumber = ?"), {card});
-    return q.next();
+    const bool exists = q.next();
+    patients_.insert(card, exists);
+    return exists;
 }
 
 bool YearLookups::doctorExists(const QString& code) {

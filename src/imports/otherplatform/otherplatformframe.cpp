@@ -200,12 +200,27 @@ std::optional<qint64> FileRow::amount(const QString& column) const {
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {
     const QVariant value = raw(column);
-    if (value.isNull() || value.toString().trimmed().isEmpty()) return std::nullopt;
-    return ReadDate(value);
+    if (value.isNull()) return std::nullopt;
+    if (value.typeId() != QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty()) return std::nullopt;
+        return ReadDate(value);
+    }
+    const QString text = value.toString();
+    const auto known = moments_.constFind(text);
+    if (known != moments_.constEnd()) return *known;
+    // Bounded: a file of distinct moments must not grow it without end.
+    if (moments_.size() >= 4096) moments_.clear();
+    const std::optional<QDateTime> read = text.trimmed().isEmpty() ? std::nullopt : ReadDate(value);
+    moments_.insert(text, read);
+    return read;
 }
 
 double FileRow::number(const QString& column) const {
     return raw(column).toDouble();
+}
+
+NumberedColumn::NumberedColumn(const QString& stem, int count) {
+    for (int n = 1; n <= count; ++n) names_ << stem + QString::number(n);
 }
 
 double AmountValue(qint64 tenThousandths) {

@@ -86,6 +86,18 @@ private:
     QSqlQuery& query_;
     // The columns' places, read once: the record is the same for every row.
     mutable QHash<QString, int> places_;
+    // Texts already read as dates: files repeat the same days over and over.
+    mutable QHash<QString, std::optional<QDateTime>> moments_;
+};
+
+// The names stem1 .. stemN of a numbered column, built once.
+class NumberedColumn {
+public:
+    NumberedColumn(const QString& stem, int count);
+    const QString& operator[](int number) const { return names_.at(number - 1); }
+
+private:
+    QStringList names_;
 };
 
 // Ten-thousandths as the amount stored in the year.
