@@ -37,7 +37,7 @@ private:
     QString tableName_;
     QString hospitalCode_;
     std::optional<qint32> last_;
-    PreparedStatement update_;
+    WriteStatement update_;
 };
 
 // Starts a new row on recordset. A lock asks the user to retry for as long as

@@ -1,6 +1,7 @@
 #include "imports/otherplatform/codelookups.h"
 
 #include "core/values/datereading.h"
+#include "imports/otherplatform/otherplatformframe.h"
 
 #include <QSqlQuery>
 
@@ -9,7 +10,7 @@ namespace vx::otherplatform {
 namespace {
 
 QString stored(const QDateTime& moment) {
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return StoredMoment(moment.date(), moment.time());
 }
 
 }  // namespace
@@ -89,7 +90,9 @@ bool YearLookups::codeExists(const QString& table, const QString& column, const 
 VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment) {
     // Minute boundaries: everything from 30 minutes before the moment's minute
     // to the last second of the minute 30 minutes after it.
-    const QDateTime minute(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+    // Counted on the wall clock the times are stored in (no time zone applies).
+    const QDateTime minute(moment.date(), QTime(moment.time().hour(), moment.time().minute()),
+                           Qt::UTC);
     QSqlQuery& q =
         near_.run(db_,
                   QStringLiteral("SELECT AdmitDate FROM OutpatientHdr2 WHERE IDCardNumber = ? AND "

@@ -100,6 +100,12 @@ private:
     QStringList names_;
 };
 
+// A day and a moment in the form the data layer stores them ("yyyy-MM-dd",
+// "yyyy-MM-dd HH:mm:ss"), written without the calendar machinery: the imports
+// write and look up several per row.
+QString StoredDay(const QDate& day);
+QString StoredMoment(const QDate& day, const QTime& time);
+
 // Ten-thousandths as the amount stored in the year.
 double AmountValue(qint64 tenThousandths);
 // The file's rows of table in their stored order, every column.

@@ -28,8 +28,13 @@ QVariant textOrNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// Dates go to the year as the data layer would bind them, written directly.
 QVariant dateOrNull(const std::optional<QDateTime>& moment) {
-    return moment ? QVariant(moment->date()) : QVariant();
+    return moment ? QVariant(StoredDay(moment->date())) : QVariant();
+}
+
+QString momentText(const QDateTime& moment) {
+    return StoredMoment(moment.date(), moment.time());
 }
 
 struct PatientFacts {
@@ -53,7 +58,8 @@ public:
         mark_.run(db_,
                   QStringLiteral("UPDATE OutpatientHdr2 SET Deleted = 1 WHERE IDCardNumber = ? AND "
                                  "AdmitDate = ? AND (Status IS NULL OR Status = '' OR Status = ?)"),
-                  {card.isNull() ? QString() : card.toString(), *admit, visits::kVisitStatus});
+                  {card.isNull() ? QString() : card.toString(), momentText(*admit),
+                   visits::kVisitStatus});
     }
 
     // A step that is run again draws its numbers again.
@@ -71,7 +77,7 @@ public:
             db_,
             QStringLiteral("SELECT MAX(NumOfService) FROM OutpatientHdr2 WHERE Deleted = 0 AND "
                            "IDCardNumber = ? AND AdmitDate >= ? AND AdmitDate < ?"),
-            {card, day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)});
+            {card, StoredDay(day), StoredDay(day.addDays(1))});
         const int numOfService = (highest.next() ? highest.value(0).toInt() : 0) + 1;
         highest.finish();
         if (!year_.hospitalExists(service))
@@ -89,13 +95,13 @@ public:
             key + QVariantList{numOfService, textOrNull(row.text(QStringLiteral("HN"))),
                                textOrNull(year_.hospitalType(service)), textOrNull(patient.name),
                                textOrNull(patient.sex), visits::kVisitStatus,
-                               dateOrNull(row.moment(QStringLiteral("BirthDate"))), *admit,
-                               transfer.isEmpty() ? 0 : 1, textOrNull(transfer),
+                               dateOrNull(row.moment(QStringLiteral("BirthDate"))),
+                               momentText(*admit), transfer.isEmpty() ? 0 : 1, textOrNull(transfer),
                                AmountValue(row.amountOr0(QStringLiteral("TotalSocialPaid"))),
                                AmountValue(row.amountOr0(QStringLiteral("TotalPatientPaid"))),
                                AmountValue(row.amountOr0(QStringLiteral("TotalOthersPaid"))),
                                AmountValue(row.amountOr0(QStringLiteral("GrandTotal"))),
-                               state().CurrentUser, today_, today_});
+                               state().CurrentUser, todayText_, todayText_});
         writeDetails(row, key);
     }
 
@@ -167,9 +173,10 @@ private:
     QSqlDatabase db_;
     YearLookups year_;
     TransactionNumberSeries numbers_;
-    const QDate today_ = ReferenceToday();
+    const QString todayText_ = StoredDay(ReferenceToday());
     QHash<QString, PatientFacts> patients_;
-    PreparedStatement mark_, numOfService_, header_, patient_, diagnosis_, surgery_, charge_;
+    PreparedStatement numOfService_, patient_;
+    WriteStatement mark_, header_, diagnosis_, surgery_, charge_;
 };
 
 // The file's visits from the one after `after` on, in the file's order, with
