@@ -37,6 +37,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.data());
 }
 
+// A statement's text is mostly the very literal of the last run: no need to
+// compare it character by character.
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 void execPlain(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql)) throw DataErrorFromSql(db, query.lastError());
@@ -96,7 +102,7 @@ QSqlQuery ExecuteSql(const QSqlDatabase& db, const QString& sqlText, const QVari
 
 QSqlQuery& PreparedStatement::run(const QSqlDatabase& db, const QString& sqlText,
                                   const QVariantList& values) {
-    if (!prepared_ || sqlText != sqlText_ || db.connectionName() != connectionName_) {
+    if (!prepared_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_) {
         clear();
         query_ = QSqlQuery(db);
         sqlText_ = sqlText;
@@ -188,7 +194,7 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
     if (!handle)
         RaiseDataError(DataErrorNumber::ObjectClosed,
                        QStringLiteral("The connection is not open."));
-    if (!statement_ || sqlText != sqlText_ || db.connectionName() != connectionName_) {
+    if (!statement_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_) {
         clear();
         const int prepared = sqlite3_prepare16_v2(
             handle, sqlText.utf16(), int(sqlText.size() * sizeof(QChar)), &statement_, nullptr);

@@ -52,14 +52,14 @@ public:
     explicit VisitWriter(const QSqlDatabase& db)
         : db_(db), year_(db), numbers_(visits::kNumberingTable, state().ThisSubHospitalCode) {}
 
-    void markReplaced(const QVariant& card, const QVariant& admitValue) {
-        const auto admit = ReadDate(admitValue);
+    void markReplaced(const FileRow& row) {
+        const auto admit = row.moment(QStringLiteral("AdmitDate"));
         if (!admit) return;
-        mark_.run(db_,
-                  QStringLiteral("UPDATE OutpatientHdr2 SET Deleted = 1 WHERE IDCardNumber = ? AND "
-                                 "AdmitDate = ? AND (Status IS NULL OR Status = '' OR Status = ?)"),
-                  {card.isNull() ? QString() : card.toString(), momentText(*admit),
-                   visits::kVisitStatus});
+        mark_.run(
+            db_,
+            QStringLiteral("UPDATE OutpatientHdr2 SET Deleted = 1 WHERE IDCardNumber = ? AND "
+                           "AdmitDate = ? AND (Status IS NULL OR Status = '' OR Status = ?)"),
+            {row.text(QStringLiteral("IDCardNumber")), momentText(*admit), visits::kVisitStatus});
     }
 
     // A step that is run again draws its numbers again.
@@ -215,7 +215,8 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
             QSqlQuery rows =
                 ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, AdmitDate FROM \"") +
                                      kOutpatientTable + QLatin1Char('"'));
-            while (rows.next()) writer.markReplaced(rows.value(0), rows.value(1));
+            FileRow row(rows);
+            while (rows.next()) writer.markReplaced(row);
         });
     });
     if (!marked) return std::nullopt;
