@@ -90,6 +90,20 @@ qint32 NextTransactionNumber(const QString& tableName, const QString& hospitalCo
     return number;
 }
 
+qint32 TransactionNumberSeries::next() {
+    if (!last_) {
+        last_ = NextTransactionNumber(tableName_, hospitalCode_);
+        return *last_;
+    }
+    const qint32 number = *last_ + 1;
+    update_.run(DataConnection(),
+                QStringLiteral("UPDATE GenerateTransaction SET TransactionNumber = ? WHERE "
+                               "TableName = ? AND MainHospitalCode = ?"),
+                {number, tableName_, hospitalCode_});
+    last_ = number;
+    return number;
+}
+
 bool AddNewWithRetry(Recordset& recordset) {
     return runWithRetry([&recordset] { recordset.addNew(); }, kAddNewQuestion);
 }

@@ -2,8 +2,11 @@
 
 #include "core/data/dataerror.h"
 #include "core/data/recordset.h"
+#include "core/data/sqlexec.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace vx {
 
@@ -18,6 +21,24 @@ namespace vx {
 // transaction; the numbering row is created (the code in both hospital columns)
 // when missing. Errors are raised in the caller.
 qint32 NextTransactionNumber(const QString& tableName, const QString& hospitalCode);
+
+// Numbers of one series drawn one after another inside one transaction on
+// DataConnection, as NextTransactionNumber draws them: the first draw reads (or
+// creates) the numbering row, later ones only write the next number back. After
+// the transaction, or a part of it, was rolled back, restart() before drawing.
+class TransactionNumberSeries {
+public:
+    TransactionNumberSeries(const QString& tableName, const QString& hospitalCode)
+        : tableName_(tableName), hospitalCode_(hospitalCode) {}
+    qint32 next();
+    void restart() { last_.reset(); }
+
+private:
+    QString tableName_;
+    QString hospitalCode_;
+    std::optional<qint32> last_;
+    WriteStatement update_;
+};
 
 // Starts a new row on recordset. A lock asks the user to retry for as long as
 // it lasts and the user says Yes; No, or a damaged database, throws error 32767

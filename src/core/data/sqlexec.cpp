@@ -37,6 +37,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.data());
 }
 
+// A statement's text is mostly the very literal of the last run: no need to
+// compare it character by character.
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 void execPlain(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql)) throw DataErrorFromSql(db, query.lastError());
@@ -96,7 +102,7 @@ QSqlQuery ExecuteSql(const QSqlDatabase& db, const QString& sqlText, const QVari
 
 QSqlQuery& PreparedStatement::run(const QSqlDatabase& db, const QString& sqlText,
                                   const QVariantList& values) {
-    if (!prepared_ || sqlText != sqlText_ || db.connectionName() != connectionName_) {
+    if (!prepared_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_) {
         clear();
         query_ = QSqlQuery(db);
         sqlText_ = sqlText;
@@ -121,6 +127,100 @@ void PreparedStatement::clear() {
     sqlText_.clear();
     connectionName_.clear();
     prepared_ = false;
+}
+
+namespace {
+
+DataError sqliteFailure(const QSqlDatabase& db, sqlite3* handle, const QString& what, int code) {
+    const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+    return DataErrorFromSql(
+        db, QSqlError(what, message, QSqlError::StatementError, QString::number(code)));
+}
+
+int bindText(sqlite3_stmt* statement, int place, const QString& text) {
+    return sqlite3_bind_text16(statement, place, text.utf16(), int(text.size() * sizeof(QChar)),
+                               SQLITE_TRANSIENT);
+}
+
+// As the Qt driver binds a value of each type.
+int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
+    if (value.isNull()) return sqlite3_bind_null(statement, place);
+    switch (value.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            return sqlite3_bind_blob(statement, place, bytes.constData(), int(bytes.size()),
+                                     SQLITE_TRANSIENT);
+        }
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            return sqlite3_bind_int(statement, place, value.toInt());
+        case QMetaType::Double:
+            return sqlite3_bind_double(statement, place, value.toDouble());
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(statement, place, value.toLongLong());
+        case QMetaType::QDateTime:
+            return bindText(statement, place, value.toDateTime().toString(Qt::ISODateWithMs));
+        case QMetaType::QTime:
+            return bindText(statement, place,
+                            value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        default:
+            return bindText(statement, place, value.toString());
+    }
+}
+
+}  // namespace
+
+WriteStatement::~WriteStatement() {
+    clear();
+}
+
+void WriteStatement::clear() {
+    if (statement_) sqlite3_finalize(statement_);
+    statement_ = nullptr;
+    sqlText_.clear();
+    connectionName_.clear();
+    elsewhere_.clear();
+}
+
+void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
+                         const QVariantList& values) {
+    const SqlDialect dialect(db);
+    if (!dialect.isSqlite()) {
+        elsewhere_.run(db, sqlText, values);
+        return;
+    }
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        RaiseDataError(DataErrorNumber::ObjectClosed,
+                       QStringLiteral("The connection is not open."));
+    if (!statement_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_) {
+        clear();
+        const int prepared = sqlite3_prepare16_v2(
+            handle, sqlText.utf16(), int(sqlText.size() * sizeof(QChar)), &statement_, nullptr);
+        if (prepared != SQLITE_OK) {
+            const DataError error =
+                sqliteFailure(db, handle, QStringLiteral("Unable to execute statement"), prepared);
+            clear();
+            throw error;
+        }
+        sqlText_ = sqlText;
+        connectionName_ = db.connectionName();
+    }
+    const int count = sqlite3_bind_parameter_count(statement_);
+    if (count != values.size())
+        RaiseDataError(DataErrorNumber::Unspecified, QStringLiteral("Parameter count mismatch"));
+    for (int i = 0; i < count; ++i) {
+        const int bound = bindSqlite(statement_, i + 1, dialect.bindValue(values.at(i)));
+        if (bound != SQLITE_OK) {
+            sqlite3_reset(statement_);
+            throw sqliteFailure(db, handle, QStringLiteral("Unable to bind parameters"), bound);
+        }
+    }
+    const int stepped = sqlite3_step(statement_);
+    const int reset = sqlite3_reset(statement_);
+    if (stepped != SQLITE_DONE && stepped != SQLITE_ROW)
+        throw sqliteFailure(db, handle, QStringLiteral("Unable to fetch row"), reset);
 }
 
 bool HoldsWriteLock(const QSqlDatabase& db) {

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+struct sqlite3_stmt;
+
 namespace vx {
 
 // Runs sqlText on db with values bound to its placeholders (?) in order and
@@ -31,6 +33,29 @@ private:
     QString sqlText_;
     QString connectionName_;
     bool prepared_ = false;
+};
+
+// A statement that writes rows (INSERT, UPDATE or DELETE), prepared once and run
+// again and again with new values, for writes of many rows. On SQLite the
+// values are bound straight through the engine, as the Qt driver binds them
+// (binding through QSqlQuery costs more than the insert itself); elsewhere it
+// is a PreparedStatement. A failure throws DataError as ExecuteSql does. Keep it
+// no longer than the operation, and never beyond its connection.
+class WriteStatement {
+public:
+    WriteStatement() = default;
+    ~WriteStatement();
+    WriteStatement(const WriteStatement&) = delete;
+    WriteStatement& operator=(const WriteStatement&) = delete;
+
+    void run(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
+    void clear();
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    QString sqlText_;
+    QString connectionName_;
+    PreparedStatement elsewhere_;
 };
 
 // The transaction of a save. Begin takes the write lock at once (SQLite) or

@@ -1,6 +1,7 @@
 #include "imports/otherplatform/codelookups.h"
 
 #include "core/values/datereading.h"
+#include "imports/otherplatform/otherplatformframe.h"
 
 #include <QSqlQuery>
 
@@ -9,7 +10,7 @@ namespace vx::otherplatform {
 namespace {
 
 QString stored(const QDateTime& moment) {
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return StoredMoment(moment.date(), moment.time());
 }
 
 }  // namespace
@@ -30,9 +31,15 @@ QString YearLookups::hospitalType(const QString& code) {
 }
 
 bool YearLookups::patientExists(const QString& card) {
+    auto found = patients_.constFind(card);
+    if (found != patients_.constEnd()) return *found;
+    // A person comes back visit after visit; the bound keeps a huge file flat.
+    if (patients_.size() >= kPatientsKept) patients_.clear();
     QSqlQuery& q =
         patient_.run(db_, QStringLiteral("SELECT 1 FROM Patient WHERE IDCardNumber = ?"), {card});
-    return q.next();
+    const bool exists = q.next();
+    patients_.insert(card, exists);
+    return exists;
 }
 
 bool YearLookups::doctorExists(const QString& code) {
@@ -83,7 +90,9 @@ bool YearLookups::codeExists(const QString& table, const QString& column, const 
 VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment) {
     // Minute boundaries: everything from 30 minutes before the moment's minute
     // to the last second of the minute 30 minutes after it.
-    const QDateTime minute(moment.date(), QTime(moment.time().hour(), moment.time().minute()));
+    // Counted on the wall clock the times are stored in (no time zone applies).
+    const QDateTime minute(moment.date(), QTime(moment.time().hour(), moment.time().minute()),
+                           Qt::UTC);
     QSqlQuery& q =
         near_.run(db_,
                   QStringLiteral("SELECT AdmitDate FROM OutpatientHdr2 WHERE IDCardNumber = ? AND "

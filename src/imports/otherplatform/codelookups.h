@@ -17,9 +17,10 @@ struct VisitsNear {
     bool within30 = false;  // at another moment up to 30 minute boundaries away
 };
 
-// The open year's lookups of the checks and imports: code tables are read once
-// per code, the rest by prepared statements on indexed columns. Values are
-// always bound.
+// The open year's lookups of the checks and imports: code tables and persons
+// are read once per code, the rest by prepared statements on indexed columns.
+// Values are always bound. What is read is kept for the object's life: keep it
+// no longer than one check or import.
 class YearLookups {
 public:
     explicit YearLookups(const QSqlDatabase& db) : db_(db) {}
@@ -43,7 +44,10 @@ private:
 
     QSqlDatabase db_;
     QHash<QString, std::optional<QString>> hospitals_;
+    static constexpr int kPatientsKept = 65536;
+
     QHash<QString, bool> doctors_;
+    QHash<QString, bool> patients_;
     QHash<QString, std::optional<bool>> icd10_;
     QHash<QString, std::optional<bool>> icd9_;
     QHash<QString, bool> codes_;

@@ -200,12 +200,72 @@ std::optional<qint64> FileRow::amount(const QString& column) const {
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {
     const QVariant value = raw(column);
-    if (value.isNull() || value.toString().trimmed().isEmpty()) return std::nullopt;
-    return ReadDate(value);
+    if (value.isNull()) return std::nullopt;
+    if (value.typeId() != QMetaType::QString) {
+        if (value.toString().trimmed().isEmpty()) return std::nullopt;
+        return ReadDate(value);
+    }
+    const QString text = value.toString();
+    const auto known = moments_.constFind(text);
+    if (known != moments_.constEnd()) return *known;
+    // Bounded: a file of distinct moments must not grow it without end.
+    if (moments_.size() >= 4096) moments_.clear();
+    const std::optional<QDateTime> read = text.trimmed().isEmpty() ? std::nullopt : ReadDate(value);
+    moments_.insert(text, read);
+    return read;
 }
 
 double FileRow::number(const QString& column) const {
     return raw(column).toDouble();
+}
+
+NumberedColumn::NumberedColumn(const QString& stem, int count) {
+    for (int n = 1; n <= count; ++n) names_ << stem + QString::number(n);
+}
+
+namespace {
+
+void putDigits(char16_t*& at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    at += width;
+}
+
+bool plainYear(const QDate& day) {
+    return day.isValid() && day.year() >= 1000 && day.year() <= 9999;
+}
+
+}  // namespace
+
+QString StoredDay(const QDate& day) {
+    if (!plainYear(day)) return day.toString(Qt::ISODate);
+    char16_t text[10];
+    char16_t* at = text;
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    putDigits(at, year, 4);
+    *at++ = u'-';
+    putDigits(at, month, 2);
+    *at++ = u'-';
+    putDigits(at, dayOfMonth, 2);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+QString StoredMoment(const QDate& day, const QTime& time) {
+    if (!plainYear(day) || !time.isValid())
+        return QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString text = StoredDay(day);
+    text.resize(19);
+    char16_t* at = reinterpret_cast<char16_t*>(text.data()) + 10;
+    *at++ = u' ';
+    putDigits(at, time.hour(), 2);
+    *at++ = u':';
+    putDigits(at, time.minute(), 2);
+    *at++ = u':';
+    putDigits(at, time.second(), 2);
+    return text;
 }
 
 double AmountValue(qint64 tenThousandths) {

@@ -86,7 +86,25 @@ private:
     QSqlQuery& query_;
     // The columns' places, read once: the record is the same for every row.
     mutable QHash<QString, int> places_;
+    // Texts already read as dates: files repeat the same days over and over.
+    mutable QHash<QString, std::optional<QDateTime>> moments_;
 };
+
+// The names stem1 .. stemN of a numbered column, built once.
+class NumberedColumn {
+public:
+    NumberedColumn(const QString& stem, int count);
+    const QString& operator[](int number) const { return names_.at(number - 1); }
+
+private:
+    QStringList names_;
+};
+
+// A day and a moment in the form the data layer stores them ("yyyy-MM-dd",
+// "yyyy-MM-dd HH:mm:ss"), written without the calendar machinery: the imports
+// write and look up several per row.
+QString StoredDay(const QDate& day);
+QString StoredMoment(const QDate& day, const QTime& time);
 
 // Ten-thousandths as the amount stored in the year.
 double AmountValue(qint64 tenThousandths);

@@ -155,18 +155,19 @@ void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, V
                        QStringLiteral("  ไม่มีการบันทึกเวลา");
     if (admit.date().year() != state().ServiceYearNumber)
         f.visit << QStringLiteral("- วันที่รับการรักษาไม่ใช่ปีการให้บริการที่เปิดอยู่");
+    const OutpatientNumberedColumns& columns = OutpatientColumn();
     const struct {
         const char* total;
-        const char* part;
+        const NumberedColumn& part;
         const char* line;
-    } totals[] = {{"TotalSocialPaid", "SocialPaid", "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
-                  {"TotalPatientPaid", "PatientPaid", "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
-                  {"TotalOthersPaid", "OthersPaid", "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
+    } totals[] = {{"TotalSocialPaid", columns.social, "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
+                  {"TotalPatientPaid", columns.patient, "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
+                  {"TotalOthersPaid", columns.others, "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
     std::optional<qint64> grand = 0;
     for (const auto& t : totals) {
         std::optional<qint64> sum = 0;
         for (int m = 1; m <= kOutpatientFeeRows; ++m) {
-            const auto part = row.amount(QLatin1String(t.part) + n(m));
+            const auto part = row.amount(t.part[m]);
             sum = sum && part ? std::optional<qint64>(*sum + *part) : std::nullopt;
         }
         const auto total = row.amount(QLatin1String(t.total));
@@ -187,11 +188,12 @@ bool isCauseLetter(const QString& code) {
 }
 
 void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {
+    const OutpatientNumberedColumns& columns = OutpatientColumn();
     for (int i = 1; i <= kOutpatientSlots; ++i) {
-        const QString code = row.code(QStringLiteral("DiagnosisCode") + n(i));
+        const QString code = row.code(columns.diagnosis[i]);
         if (code.isEmpty()) continue;
-        const QString cause = row.code(QStringLiteral("CauseCode") + n(i));
-        const QString doctor = row.text(QStringLiteral("DoctorCode") + n(i));
+        const QString cause = row.code(columns.cause[i]);
+        const QString doctor = row.text(columns.doctor[i]);
         QStringList lines;
         const std::optional<bool> locked = year.icd10Locked(code);
         if (!locked)
@@ -225,10 +227,11 @@ void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {
 
 void checkOperations(const FileRow& row, const QDateTime& admit, YearLookups& year,
                      VisitFindings& f) {
+    const OutpatientNumberedColumns& columns = OutpatientColumn();
     for (int i = 1; i <= kOutpatientSlots; ++i) {
-        const QString code = row.code(QStringLiteral("ICD9Code") + n(i));
+        const QString code = row.code(columns.icd9[i]);
         if (code.isEmpty()) continue;
-        const QString surgeon = row.text(QStringLiteral("OperatingDoctorCode") + n(i));
+        const QString surgeon = row.text(columns.surgeon[i]);
         QStringList lines;
         const std::optional<bool> locked = year.icd9Locked(code);
         if (!locked)
@@ -237,7 +240,7 @@ void checkOperations(const FileRow& row, const QDateTime& admit, YearLookups& ye
         else if (*locked)
             lines << QStringLiteral("    - รหัส ICD9 '") + code + QStringLiteral("' เป็นรหัสยกเว้น");
         // A text that is no date counts as no date given.
-        const auto operated = row.moment(QStringLiteral("OperatingDate") + n(i));
+        const auto operated = row.moment(columns.operated[i]);
         if (!operated)
             lines << QStringLiteral("    - ไม่ได้ระบุวันที่ทำการผ่าตัด");
         else if (operated->date() != admit.date())
@@ -265,6 +268,11 @@ void writeDuplicate(TransferLog& log, const QString& duplicate) {
 }
 
 }  // namespace
+
+const OutpatientNumberedColumns& OutpatientColumn() {
+    static const OutpatientNumberedColumns columns;
+    return columns;
+}
 
 QStringList OutpatientColumns() {
     QStringList columns = {QStringLiteral("TransactionNumber"),

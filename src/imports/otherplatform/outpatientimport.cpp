@@ -13,8 +13,12 @@
 #include "outpatient/visits/visitrecord.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QProgressBar>
 #include <QSqlQuery>
+
+#include <limits>
 
 namespace vx::otherplatform {
 
@@ -24,8 +28,13 @@ QVariant textOrNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// Dates go to the year as the data layer would bind them, written directly.
 QVariant dateOrNull(const std::optional<QDateTime>& moment) {
-    return moment ? QVariant(moment->date()) : QVariant();
+    return moment ? QVariant(StoredDay(moment->date())) : QVariant();
+}
+
+QString momentText(const QDateTime& moment) {
+    return StoredMoment(moment.date(), moment.time());
 }
 
 struct PatientFacts {
@@ -33,40 +42,48 @@ struct PatientFacts {
     QString sex;
 };
 
+// Visits are written in batches of this many, each batch one step of the
+// import's transaction.
+constexpr int kBatchVisits = 500;
+constexpr int kProgressEveryMs = 100;
+
 class VisitWriter {
 public:
-    explicit VisitWriter(const QSqlDatabase& db) : db_(db), year_(db) {}
+    explicit VisitWriter(const QSqlDatabase& db)
+        : db_(db), year_(db), numbers_(visits::kNumberingTable, state().ThisSubHospitalCode) {}
 
     void markReplaced(const FileRow& row) {
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         if (!admit) return;
-        mark_.run(db_,
-                  QStringLiteral("UPDATE OutpatientHdr2 SET Deleted = 1 WHERE IDCardNumber = ? AND "
-                                 "AdmitDate = ? AND (Status IS NULL OR Status = '' OR Status = ?)"),
-                  {row.text(QStringLiteral("IDCardNumber")), *admit, visits::kVisitStatus});
+        mark_.run(
+            db_,
+            QStringLiteral("UPDATE OutpatientHdr2 SET Deleted = 1 WHERE IDCardNumber = ? AND "
+                           "AdmitDate = ? AND (Status IS NULL OR Status = '' OR Status = ?)"),
+            {row.text(QStringLiteral("IDCardNumber")), momentText(*admit), visits::kVisitStatus});
     }
+
+    // A step that is run again draws its numbers again.
+    void restartNumbering() { numbers_.restart(); }
 
     void write(const FileRow& row) {
         const QString card = row.text(QStringLiteral("IDCardNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         if (!admit) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
-        const QVariantList key = {
-            NextTransactionNumber(visits::kNumberingTable, state().ThisSubHospitalCode),
-            row.text(QStringLiteral("MainHospitalCode")),
-            row.text(QStringLiteral("ServiceHospitalCode")), card};
+        const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
+        const QVariantList key = {numbers_.next(), row.text(QStringLiteral("MainHospitalCode")),
+                                  service, card};
         const QDate day = admit->date();
         QSqlQuery& highest = numOfService_.run(
             db_,
             QStringLiteral("SELECT MAX(NumOfService) FROM OutpatientHdr2 WHERE Deleted = 0 AND "
                            "IDCardNumber = ? AND AdmitDate >= ? AND AdmitDate < ?"),
-            {card, day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)});
+            {card, StoredDay(day), StoredDay(day.addDays(1))});
         const int numOfService = (highest.next() ? highest.value(0).toInt() : 0) + 1;
-        const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
+        highest.finish();
         if (!year_.hospitalExists(service))
             throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
         const PatientFacts patient = patientOf(card);
         const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
-        const QDate today = ReferenceToday();
         header_.run(
             db_,
             QStringLiteral(
@@ -78,18 +95,20 @@ public:
             key + QVariantList{numOfService, textOrNull(row.text(QStringLiteral("HN"))),
                                textOrNull(year_.hospitalType(service)), textOrNull(patient.name),
                                textOrNull(patient.sex), visits::kVisitStatus,
-                               dateOrNull(row.moment(QStringLiteral("BirthDate"))), *admit,
-                               transfer.isEmpty() ? 0 : 1, textOrNull(transfer),
+                               dateOrNull(row.moment(QStringLiteral("BirthDate"))),
+                               momentText(*admit), transfer.isEmpty() ? 0 : 1, textOrNull(transfer),
                                AmountValue(row.amountOr0(QStringLiteral("TotalSocialPaid"))),
                                AmountValue(row.amountOr0(QStringLiteral("TotalPatientPaid"))),
                                AmountValue(row.amountOr0(QStringLiteral("TotalOthersPaid"))),
                                AmountValue(row.amountOr0(QStringLiteral("GrandTotal"))),
-                               state().CurrentUser, today, today});
+                               state().CurrentUser, todayText_, todayText_});
         writeDetails(row, key);
     }
 
 private:
     PatientFacts patientOf(const QString& card) {
+        const auto known = patients_.constFind(card);
+        if (known != patients_.constEnd()) return *known;
         QSqlQuery& q = patient_.run(
             db_,
             QStringLiteral(
@@ -98,27 +117,31 @@ private:
         if (!q.next()) throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
         const QString name = q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() +
                              QLatin1Char(' ') + q.value(2).toString();
-        return {name.trimmed(), q.value(3).toString()};
+        const PatientFacts facts{name.trimmed(), q.value(3).toString()};
+        q.finish();
+        // Persons come back visit after visit; the bound keeps a huge file flat.
+        if (patients_.size() >= kPatientsKept) patients_.clear();
+        patients_.insert(card, facts);
+        return facts;
     }
 
     void writeDetails(const FileRow& row, const QVariantList& key) {
+        const OutpatientNumberedColumns& columns = OutpatientColumn();
         int place = 0;
         for (int i = 1; i <= kOutpatientSlots; ++i) {
-            const QString code = row.text(QStringLiteral("DiagnosisCode%1").arg(i));
+            const QString code = row.text(columns.diagnosis[i]);
             if (code.isEmpty()) continue;
-            diagnosis_.run(
-                db_,
-                QStringLiteral("INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, "
-                               "MainHospitalCode, SubHospitalCode, IDCardNumber, "
-                               "DiagnosisNumber, DiagnosisCode, CauseCode, DoctorCode) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                key + QVariantList{place++, code,
-                                   textOrNull(row.text(QStringLiteral("CauseCode%1").arg(i))),
-                                   textOrNull(row.text(QStringLiteral("DoctorCode%1").arg(i)))});
+            diagnosis_.run(db_,
+                           QStringLiteral("INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, "
+                                          "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                                          "DiagnosisNumber, DiagnosisCode, CauseCode, DoctorCode) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                           key + QVariantList{place++, code, textOrNull(row.text(columns.cause[i])),
+                                              textOrNull(row.text(columns.doctor[i]))});
         }
         place = 0;
         for (int i = 1; i <= kOutpatientSlots; ++i) {
-            const QString code = row.text(QStringLiteral("ICD9Code%1").arg(i));
+            const QString code = row.text(columns.icd9[i]);
             if (code.isEmpty()) continue;
             surgery_.run(
                 db_,
@@ -126,15 +149,13 @@ private:
                                "MainHospitalCode, SubHospitalCode, IDCardNumber, SurgeryNumber, "
                                "ICD9Code, OperatingDate, OperatingDoctorCode) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                key + QVariantList{
-                          place++, code,
-                          dateOrNull(row.moment(QStringLiteral("OperatingDate%1").arg(i))),
-                          textOrNull(row.text(QStringLiteral("OperatingDoctorCode%1").arg(i)))});
+                key + QVariantList{place++, code, dateOrNull(row.moment(columns.operated[i])),
+                                   textOrNull(row.text(columns.surgeon[i]))});
         }
         for (int m = 1; m <= kOutpatientFeeRows; ++m) {
-            const qint64 social = row.amountOr0(QStringLiteral("SocialPaid%1").arg(m));
-            const qint64 patient = row.amountOr0(QStringLiteral("PatientPaid%1").arg(m));
-            const qint64 others = row.amountOr0(QStringLiteral("OthersPaid%1").arg(m));
+            const qint64 social = row.amountOr0(columns.social[m]);
+            const qint64 patient = row.amountOr0(columns.patient[m]);
+            const qint64 others = row.amountOr0(columns.others[m]);
             if (social == 0 && patient == 0 && others == 0) continue;
             charge_.run(
                 db_,
@@ -147,10 +168,26 @@ private:
         }
     }
 
+    static constexpr int kPatientsKept = 65536;
+
     QSqlDatabase db_;
     YearLookups year_;
-    PreparedStatement mark_, numOfService_, header_, patient_, diagnosis_, surgery_, charge_;
+    TransactionNumberSeries numbers_;
+    const QString todayText_ = StoredDay(ReferenceToday());
+    QHash<QString, PatientFacts> patients_;
+    PreparedStatement numOfService_, patient_;
+    WriteStatement mark_, header_, diagnosis_, surgery_, charge_;
 };
+
+// The file's visits from the one after `after` on, in the file's order, with
+// their place in the file first.
+QSqlQuery visitsAfter(const QSqlDatabase& file, qint64 after) {
+    return ExecuteSql(file,
+                      QStringLiteral("SELECT rowid AS vx_place, * FROM \"") + kOutpatientTable +
+                          QStringLiteral("\" WHERE rowid > ? ORDER BY rowid LIMIT ") +
+                          QString::number(kBatchVisits),
+                      {after});
+}
 
 }  // namespace
 
@@ -175,7 +212,9 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
     if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return std::nullopt;
     const bool marked = RunWriteStep([&] {
         RunAsOneStep(db, [&] {
-            QSqlQuery rows = ExecuteSql(file, FileRowsSql(kOutpatientTable));
+            QSqlQuery rows =
+                ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, AdmitDate FROM \"") +
+                                     kOutpatientTable + QLatin1Char('"'));
             FileRow row(rows);
             while (rows.next()) writer.markReplaced(row);
         });
@@ -186,19 +225,41 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
         progress->setValue(0);
         progress->show();
     }
-    QSqlQuery rows = ExecuteSql(file, FileRowsSql(kOutpatientTable));
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    QSqlQuery rows;
     FileRow row(rows);
+    qint64 last = std::numeric_limits<qint64>::min();
     int written = 0;
-    while (rows.next()) {
-        if (!RunWriteStep([&] { RunAsOneStep(db, [&] { writer.write(row); }); }))
-            return std::nullopt;
-        ++written;
-        if (progress) {
+    for (;;) {
+        int inBatch = 0;
+        qint64 batchLast = last;
+        // A retried batch (a lock the user waited out) starts again at its first visit.
+        const bool stepDone = RunWriteStep([&] {
+            RunAsOneStep(db, [&] {
+                writer.restartNumbering();
+                inBatch = 0;
+                batchLast = last;
+                rows = visitsAfter(file, last);
+                while (rows.next()) {
+                    writer.write(row);
+                    batchLast = rows.value(0).toLongLong();
+                    ++inBatch;
+                }
+            });
+        });
+        if (!stepDone) return std::nullopt;
+        written += inBatch;
+        last = batchLast;
+        const bool done = inBatch < kBatchVisits;
+        if (progress && (done || sinceShown.elapsed() >= kProgressEveryMs)) {
             progress->setValue(written);
             // Repaints only: a click meanwhile could start a second import or
             // close the window under the file being read.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceShown.restart();
         }
+        if (done) break;
     }
     if (!RunWriteStep([&] { CommitWriteTransaction(db); })) return std::nullopt;
     return written;

@@ -19,7 +19,7 @@ int NextNumOfService(const QSqlDatabase& db, const QString& card, const QDateTim
 // file's order, each with a new number of the "Outpatient" series. The recorded
 // visits (not sterilizations) of the same person at the same moment are marked
 // deleted first, in the same transaction as the whole import, so that a failure
-// leaves the year as it was. afterVisit runs after each visit (progress).
+// leaves the year as it was. The progress bar follows at most every 100 ms.
 // Returns the visits written, or nothing when a write failed (shown, rolled back).
 WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progress);
 

@@ -1,0 +1,122 @@
+// Writes of many rows: statements that bind straight through SQLite store what
+// ExecuteSql stores, fail as it fails, and numbers drawn in a series match
+// NextTransactionNumber's.
+
+#include "datatestkit.h"
+
+using namespace vx;
+using datatest::peek;
+using datatest::peekOne;
+
+namespace {
+
+const QStringList kSchema =
+    datatest::kNumberingSchema + QStringList{"CREATE TABLE Loose (Id INTEGER PRIMARY KEY, Value)"};
+
+}  // namespace
+
+class TestBulkWrites : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        InitMessages();
+        InitGlobals(kEditionNetwork, QDir::tempPath());
+    }
+
+    void storesAsExecuteSql_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("int") << QVariant(42);
+        QTest::newRow("long") << QVariant(qint64(9000000000));
+        QTest::newRow("double") << QVariant(100.25);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("text") << QVariant(QString("นาย สมชาย ใจดี"));
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 5));
+        QTest::newRow("moment") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 7)));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2));
+    }
+    void storesAsExecuteSql() {
+        QFETCH(QVariant, value);
+        datatest::SqliteYear year(kSchema);
+        const QSqlDatabase db = DataConnection();
+        const QString insert = "INSERT INTO Loose (Id, Value) VALUES (?, ?)";
+        ExecuteSql(db, insert, {1, value});
+        WriteStatement statement;
+        statement.run(db, insert, {2, value});
+        statement.run(db, insert, {3, value});
+        const QList<QVariantList> rows =
+            peek(db, "SELECT typeof(Value), quote(Value) FROM Loose ORDER BY Id");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(1), rows.at(0));
+        QCOMPARE(rows.at(2), rows.at(0));
+    }
+
+    // A refused row fails as ExecuteSql's would, and the statement goes on.
+    void failsAsExecuteSql() {
+        datatest::SqliteYear year(kSchema);
+        const QSqlDatabase db = DataConnection();
+        const QString insert = "INSERT INTO Loose (Id, Value) VALUES (?, ?)";
+        WriteStatement statement;
+        statement.run(db, insert, {1, "a"});
+        qint32 expected = 0, got = 0;
+        try {
+            ExecuteSql(db, insert, {1, "b"});
+        } catch (const DataError& error) {
+            expected = error.number();
+        }
+        try {
+            statement.run(db, insert, {1, "c"});
+        } catch (const DataError& error) {
+            got = error.number();
+        }
+        QVERIFY(expected != 0);
+        QCOMPARE(got, expected);
+        statement.run(db, insert, {2, "d"});
+        QCOMPARE(peekOne(db, "SELECT group_concat(Value) FROM Loose").toString(), QString("a,d"));
+        bool closed = false;
+        CloseConnection(kDataConnection);
+        try {
+            statement.run(QSqlDatabase::database(kDataConnection, false), insert, {3, "e"});
+        } catch (const DataError& error) {
+            closed = error.number() == DataErrorNumber::ObjectClosed;
+        }
+        QVERIFY(closed);
+        year.open();
+    }
+
+    // The series starts where the numbering row stands (or creates it), writes
+    // each number back, and after a step was undone draws from the row again.
+    void numberSeries() {
+        datatest::SqliteYear year(kSchema);
+        const QSqlDatabase db = DataConnection();
+        BeginWriteTransaction(db);
+        TransactionNumberSeries fresh(QStringLiteral("Outpatient"), QStringLiteral("N1"));
+        QCOMPARE(fresh.next(), 1);
+        QCOMPARE(fresh.next(), 2);
+        QCOMPARE(datatest::numbering("N1"), 0);  // not committed yet
+        CommitWriteTransaction(db);
+        QCOMPARE(datatest::numbering("N1"), 2);
+
+        BeginWriteTransaction(db);
+        TransactionNumberSeries series(QStringLiteral("Outpatient"), QStringLiteral("N1"));
+        QCOMPARE(series.next(), 3);
+        try {
+            RunAsOneStep(db, [&] {
+                QCOMPARE(series.next(), 4);
+                QCOMPARE(series.next(), 5);
+                RaiseDataError(DataErrorNumber::Locked, "locked");
+            });
+        } catch (const DataError&) {
+        }
+        series.restart();
+        QCOMPARE(series.next(), 4);
+        CommitWriteTransaction(db);
+        QCOMPARE(datatest::numbering("N1"), 4);
+        QCOMPARE(NextTransactionNumber(QStringLiteral("Outpatient"), QStringLiteral("N1")), 5);
+    }
+};
+
+QTEST_MAIN(TestBulkWrites)
+#include "tst_bulkwrites.moc"
