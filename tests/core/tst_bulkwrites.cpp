@@ -32,7 +32,10 @@ private slots:
         QTest::newRow("bool") << QVariant(true);
         QTest::newRow("text") << QVariant(QString("นาย สมชาย ใจดี"));
         QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("null of a type") << QVariant(QMetaType::fromType<QString>());
         QTest::newRow("null") << QVariant();
+        QTest::newRow("null date") << QVariant(QDate());
         QTest::newRow("date") << QVariant(QDate(2024, 3, 5));
         QTest::newRow("moment") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 7)));
         QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2));
@@ -60,21 +63,31 @@ private slots:
         const QString insert = "INSERT INTO Loose (Id, Value) VALUES (?, ?)";
         WriteStatement statement;
         statement.run(db, insert, {1, "a"});
-        qint32 expected = 0, got = 0;
-        try {
-            ExecuteSql(db, insert, {1, "b"});
-        } catch (const DataError& error) {
-            expected = error.number();
-        }
-        try {
-            statement.run(db, insert, {1, "c"});
-        } catch (const DataError& error) {
-            got = error.number();
-        }
-        QVERIFY(expected != 0);
-        QCOMPARE(got, expected);
+        auto errorOf = [](const std::function<void()>& work) {
+            try {
+                work();
+            } catch (const DataError& error) {
+                return QString::number(error.number()) + " " + error.description();
+            }
+            return QString("no error");
+        };
+        const QString expected = errorOf([&] { ExecuteSql(db, insert, {1, "b"}); });
+        QVERIFY(expected.startsWith(QString::number(DataErrorNumber::ProviderFailed)));
+        QCOMPARE(errorOf([&] { statement.run(db, insert, {1, "c"}); }), expected);
         statement.run(db, insert, {2, "d"});
         QCOMPARE(peekOne(db, "SELECT group_concat(Value) FROM Loose").toString(), QString("a,d"));
+        // Inside a transaction a refused row leaves the others to be committed.
+        BeginWriteTransaction(db);
+        statement.run(db, insert, {4, "f"});
+        QVERIFY(errorOf([&] { statement.run(db, insert, {4, "g"}); }) != "no error");
+        statement.run(db, insert, {5, "h"});
+        CommitWriteTransaction(db);
+        QCOMPARE(peekOne(db, "SELECT group_concat(Value) FROM Loose").toString(),
+                 QString("a,d,f,h"));
+        QVERIFY(errorOf([&] { statement.run(db, insert, {6}); }) != "no error");
+        QVERIFY(errorOf([&] {
+                    statement.run(db, "INSERT INTO Missing (K) VALUES (?)", {1});
+                }).contains("Missing"));
         bool closed = false;
         CloseConnection(kDataConnection);
         try {

@@ -3,6 +3,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqldialect.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -142,9 +143,29 @@ int bindText(sqlite3_stmt* statement, int place, const QString& text) {
                                SQLITE_TRANSIENT);
 }
 
+// The values the Qt driver binds as Null: besides an empty variant, a null
+// text, date or byte array, which QVariant itself no longer calls null.
+bool boundAsNull(const QVariant& value) {
+    if (value.isNull()) return true;
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            return static_cast<const QString*>(value.constData())->isNull();
+        case QMetaType::QByteArray:
+            return static_cast<const QByteArray*>(value.constData())->isNull();
+        case QMetaType::QDate:
+            return static_cast<const QDate*>(value.constData())->isNull();
+        case QMetaType::QDateTime:
+            return static_cast<const QDateTime*>(value.constData())->isNull();
+        case QMetaType::QTime:
+            return static_cast<const QTime*>(value.constData())->isNull();
+        default:
+            return false;
+    }
+}
+
 // As the Qt driver binds a value of each type.
 int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
-    if (value.isNull()) return sqlite3_bind_null(statement, place);
+    if (boundAsNull(value)) return sqlite3_bind_null(statement, place);
     switch (value.typeId()) {
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();

@@ -1,6 +1,5 @@
 #include "imports/insuredpersons/insuredpersonimport.h"
 
-#include "core/data/bulkrows.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/files/ziptool.h"
@@ -50,7 +49,7 @@ QVariant textOrNull(QStringView text) {
 // workstation waiting on it to take it.
 class PatientWriter {
 public:
-    explicit PatientWriter(const QSqlDatabase& db) : db_(db), replace_(db, kReplaceSql) {}
+    explicit PatientWriter(const QSqlDatabase& db) : db_(db) {}
     ~PatientWriter() { RollbackWriteTransaction(db_); }
     PatientWriter(const PatientWriter&) = delete;
     PatientWriter& operator=(const PatientWriter&) = delete;
@@ -69,7 +68,7 @@ public:
             textOrNull(r.districtCode),
             mainCode,
             birthDate.isValid() ? QVariant(birthDate) : QVariant(QMetaType::fromType<QDate>())};
-        replace_.run(row);
+        replace_.run(db_, kReplaceSql, row);
         if (held_.elapsed() >= kInsuredPersonBatchMs) {
             commit();
             QThread::msleep(kInsuredPersonPauseMs);
@@ -83,7 +82,7 @@ public:
 
 private:
     QSqlDatabase db_;
-    BulkRowStatement replace_;
+    WriteStatement replace_;
     QElapsedTimer held_;
 };
 

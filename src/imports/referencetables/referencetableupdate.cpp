@@ -1,6 +1,5 @@
 #include "imports/referencetables/referencetableupdate.h"
 
-#include "core/data/bulkrows.h"
 #include "core/data/columnfacts.h"
 #include "core/data/dataerror.h"
 #include "core/data/fieldconvert.h"
@@ -149,13 +148,13 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
         const QString sql = insertSql(member.table, map.columns);
         BeginWriteTransaction(db);
         ExecuteSql(db, QStringLiteral("DELETE FROM ") + member.table);
-        BulkRowStatement insert(db, sql);
+        WriteStatement insert;
         QVariantList values(map.columns.size());
         for (int i = 0; i < total; ++i) {
             const QVariantList& row = recordset.rows.at(i);
             for (int c = 0; c < map.columns.size(); ++c)
                 values[c] = storedValue(map.kinds.at(c), row.at(map.fields.at(c)));
-            insert.run(values);
+            insert.run(db, sql, values);
             if (progress) progress(i + 1, total);
         }
         CommitWriteTransaction(db);
