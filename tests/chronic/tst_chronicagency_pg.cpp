@@ -9,7 +9,6 @@
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
 #include "support/pgyear.h"
-#include "support/pgyearsession.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 

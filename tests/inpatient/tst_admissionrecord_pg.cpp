@@ -2,7 +2,6 @@
 #include "core/state/sharedstate.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "shell/schema/schema.h"
-#include "support/pgagencyyear.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
 

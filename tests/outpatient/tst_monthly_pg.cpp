@@ -2,7 +2,7 @@
 #include "monthlytestkit.h"
 #include "shell/schema/schema.h"
 #include "shell/windowregistration.h"
-#include "support/pgyearsession.h"
+#include "support/pgyear.h"
 
 using namespace vx;
 using namespace monthlytest;

@@ -3,7 +3,6 @@
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
 #include "shell/schema/schema.h"
-#include "support/pgagencyyear.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
 

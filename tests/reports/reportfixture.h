@@ -5,12 +5,18 @@
 // render a request to PDF and read its text back with pdftotext.
 
 #include "admin/testyear.h"
+#include "core/data/connections.h"
 #include "core/files/reporthandoff.h"
 #include "core/state/sharedstate.h"
+#include "reports/frmreports.h"
 #include "reports/layer/reportoutput.h"
 #include "reports/reportsregistration.h"
+#include "shell/schema/schema.h"
+#include "support/promptscript.h"
+#include "support/testenv.h"
 
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -119,6 +125,46 @@ inline void fillYear(const QSqlDatabase& db) {
          "INSERT INTO OutpatientLabDtl (Months, MainHospitalCode, SubHospitalCode, LabCode, "
          "NumberOfPatients) "
          "VALUES ('2024-03-01', '1100', '1100', 'L01', 12)");
+}
+
+// The clerk of the report tests, made the current user, with level 3 on
+// every window.
+inline void addClerkWithEveryRight(const QSqlDatabase& db) {
+    exec(db, "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')");
+    exec(db, "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')");
+    QStringList levels;
+    for (const QString& column : vx::schema::privilegeColumns()) levels << column + " = 3";
+    exec(db, "UPDATE UserPrivilege SET " + levels.join(", "));
+    vx::state().CurrentUser = "CLERK";
+}
+
+// Presses Print on w and catches the request it hands to the report runner,
+// whose window is closed unseen.
+inline void printToRunner(vx::RecordWindow* w, vx::ReportRequest* handed) {
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        *handed = qobject_cast<vx::frmReports*>(d)->request();
+        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
+    });
+    admintest::press(w, 6);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// Points the shared state of an agency edition at the given year's schema on
+// the PostgreSQL test server; the returned program folder holds its files.
+inline std::unique_ptr<vxtest::TestProgramFolder> useServerYear(const QString& year) {
+    auto folder = std::make_unique<vxtest::TestProgramFolder>(vx::kEditionAgency);
+    const vxtest::PgServer server = vxtest::pgServer();
+    vx::SharedState& s = vx::state();
+    s.SqlServerName = server.host;
+    s.SqlServerPort = server.port;
+    s.DbUser = server.user;
+    s.DbPassword = server.password;
+    s.SqlDatabaseName = server.database;
+    s.YearDbName = year;
+    s.CurrentServiceYear = "2557";
+    s.ServiceYearNumber = 2014;
+    return folder;
 }
 
 class ReportYear {

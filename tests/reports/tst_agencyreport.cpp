@@ -8,18 +8,15 @@
 #include "reports/agency/agencyprints.h"
 #include "reports/agency/frmquerykovreport.h"
 #include "reports/agency/monthview.h"
-#include "reports/frmreports.h"
 #include "reports/layer/reportsource.h"
 #include "reports/reportsregistration.h"
 #include "servicefixture.h"
-#include "shell/schema/schema.h"
 #include "support/promptscript.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 
 using namespace vx;
@@ -88,13 +85,8 @@ void AgencyReportTest::init() {
     state().BuddhistEra = true;
     state().SystemDbFileName = "/ZRN_System.MDB";
     QSqlDatabase db = DataConnection();
-    QVERIFY(checktest::run(db, "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
-    QVERIFY(checktest::run(db, "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')"));
-    QStringList levels;
-    for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
-    QVERIFY(checktest::run(db, "UPDATE UserPrivilege SET " + levels.join(", ")));
+    reporttest::addClerkWithEveryRight(db);
     servicetest::fillBase(db);
-    state().CurrentUser = "CLERK";
 }
 
 void AgencyReportTest::cleanup() {
@@ -323,13 +315,7 @@ void AgencyReportTest::printInsistsOnTheShownMonth() {
     FrmQueryKOVReport* hnan = open("FormCheckInpatientHNAN");
     QVERIFY(hnan);
     ReportRequest handed;
-    vxtest::PromptScript runner;
-    runner.dialog([&](QDialog* d) {
-        handed = qobject_cast<frmReports*>(d)->request();
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-    });
-    admintest::press(hnan, 6);
-    QVERIFY2(runner.finished(), qPrintable(runner.report()));
+    reporttest::printToRunner(hnan, &handed);
     QCOMPARE(handed.templateName, QString("CheckInpatientHNAN"));
     QVERIFY(handed.filter.isEmpty());
 
@@ -503,13 +489,7 @@ void AgencyReportTest::monthViewCountsLiveMonthsOnce() {
     // Each print goes to the runner; the first one makes the view.
     for (int print = 0; print < 2; ++print) {
         ReportRequest handed;
-        vxtest::PromptScript runner;
-        runner.dialog([&](QDialog* d) {
-            handed = qobject_cast<frmReports*>(d)->request();
-            QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-        });
-        admintest::press(w, 6);
-        QVERIFY2(runner.finished(), qPrintable(runner.report()));
+        reporttest::printToRunner(w, &handed);
         QCOMPARE(handed.templateName, QString("ServicePatientYear"));
         QSqlQuery count(db);
         QVERIFY(

@@ -10,7 +10,7 @@
 #include "reports/checks/checkviews.h"
 #include "reports/checks/frmquerycheckdata.h"
 #include "servicefixture.h"
-#include "shell/schema/schema.h"
+#include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -58,42 +58,20 @@ private:
 };
 
 void AgencyReportPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
-    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
+    VXTEST_REQUIRE_PG_SERVER();
+    folder_ = reporttest::useServerYear(kYear);
     const vxtest::PgServer server = vxtest::pgServer();
-    SharedState& s = state();
-    s.SqlServerName = server.host;
-    s.SqlServerPort = server.port;
-    s.DbUser = server.user;
-    s.DbPassword = server.password;
-    s.SqlDatabaseName = server.database;
-    s.YearDbName = kYear;
-    s.CurrentServiceYear = "2557";
-    s.ServiceYearNumber = 2014;
-    s.BuddhistEra = true;
-    {
-        QSqlDatabase setup =
-            OpenPgConnection("setup", PgTargetFromState(server.database, QString()));
-        QSqlQuery(setup).exec("SET client_min_messages TO WARNING");
-        for (const QString& year : {kOtherYear, kYear}) {
-            QVERIFY(
-                QSqlQuery(setup).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(year)));
-            QString error;
-            QVERIFY2(schema::createYearSchemaPg(setup, year, &error), qPrintable(error));
-        }
+    state().BuddhistEra = true;
+    for (const QString& year : {kOtherYear, kYear}) {
+        QString error;
+        QVERIFY2(vxtest::createFreshPgYear(year, &error), qPrintable(error));
     }
-    CloseConnection("setup");
     OpenPgConnection(kDataConnection, PgTargetFromState(server.database, kYear));
 }
 
 void AgencyReportPgTest::cleanupTestCase() {
     if (!QSqlDatabase::contains(kDataConnection)) return;
-    QSqlQuery(DataConnection()).exec("SET client_min_messages TO WARNING");
-    for (const QString& year : {kOtherYear, kYear})
-        QSqlQuery(DataConnection()).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(year));
+    for (const QString& year : {kOtherYear, kYear}) vxtest::dropPgYear(DataConnection(), year);
     CloseConnection(kDataConnection);
     state().BuddhistEra = false;
 }

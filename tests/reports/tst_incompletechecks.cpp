@@ -7,11 +7,8 @@
 #include "reportfixture.h"
 #include "reports/checks/checkviews.h"
 #include "reports/checks/frmquerycheckdata.h"
-#include "reports/frmreports.h"
-#include "shell/schema/schema.h"
 #include "support/promptscript.h"
 
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlRecord>
 
@@ -37,14 +34,7 @@ void IncompleteChecksTest::init() {
     state().YearDbName = QStringLiteral("2567");
     state().CurrentServiceYear = QStringLiteral("2567");
     checktest::fillFaults(DataConnection());
-    QVERIFY(checktest::run(DataConnection(),
-                           "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')"));
-    QVERIFY(
-        checktest::run(DataConnection(), "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')"));
-    QStringList levels;
-    for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
-    QVERIFY(checktest::run(DataConnection(), "UPDATE UserPrivilege SET " + levels.join(", ")));
-    state().CurrentUser = "CLERK";
+    reporttest::addClerkWithEveryRight(DataConnection());
 }
 
 void IncompleteChecksTest::cleanup() {
@@ -114,13 +104,7 @@ void IncompleteChecksTest::windowShowsSevenOptionsAndPrintsTheChosenCheck() {
 
     w->findChild<QRadioButton*>("OptCheckData_9")->setChecked(true);
     ReportRequest handed;
-    vxtest::PromptScript script;
-    script.dialog([&](QDialog* d) {
-        handed = qobject_cast<frmReports*>(d)->request();
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-    });
-    admintest::press(w, 6);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
+    reporttest::printToRunner(w, &handed);
     QCOMPARE(handed.templateName, QString("IncompleteChronicDiagnosis"));
     QCOMPARE(handed.title, QString("รายงานสรุปข้อมูลที่ไม่สมบูรณ์"));
     QCOMPARE(handed.locations.size(), 6);

@@ -5,7 +5,7 @@
 #include "core/data/connections.h"
 #include "core/state/sharedstate.h"
 #include "reports/checks/checkviews.h"
-#include "shell/schema/schema.h"
+#include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -16,18 +16,6 @@ namespace {
 // Years of this test's own, so that the other server tests never meet them.
 const QString kOtherYear = "2531";
 const QString kYear = "2532";
-
-PgTarget target(const QString& schema) {
-    const vxtest::PgServer server = vxtest::pgServer();
-    PgTarget t;
-    t.host = server.host;
-    t.port = server.port;
-    t.user = server.user;
-    t.password = server.password;
-    t.database = server.database;
-    t.schema = schema;
-    return t;
-}
 
 QStringList viewsIn(const QString& schema) {
     QSqlQuery q(DataConnection());
@@ -55,41 +43,28 @@ private:
 };
 
 void IncompleteChecksPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
+    VXTEST_REQUIRE_PG_SERVER();
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
-    PgTarget plain = target(QString());
-    {
-        QSqlDatabase setup = OpenPgConnection("setup", plain);
-        QSqlQuery(setup).exec("SET client_min_messages TO WARNING");
-        for (const QString& year : {kOtherYear, kYear}) {
-            QVERIFY(
-                QSqlQuery(setup).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(year)));
-            QString error;
-            QVERIFY2(schema::createYearSchemaPg(setup, year, &error), qPrintable(error));
-        }
+    for (const QString& year : {kOtherYear, kYear}) {
+        QString error;
+        QVERIFY2(vxtest::createFreshPgYear(year, &error), qPrintable(error));
     }
-    CloseConnection("setup");
     state().LanguageFlag = 1;
 }
 
 void IncompleteChecksPgTest::cleanupTestCase() {
     if (!QSqlDatabase::contains(kDataConnection)) return;
-    QSqlQuery(DataConnection()).exec("SET client_min_messages TO WARNING");
-    for (const QString& year : {kOtherYear, kYear})
-        QSqlQuery(DataConnection()).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(year));
+    for (const QString& year : {kOtherYear, kYear}) vxtest::dropPgYear(DataConnection(), year);
     CloseConnection(kDataConnection);
 }
 
 void IncompleteChecksPgTest::viewsBelongToTheOpenYear() {
     vxtest::PromptScript silent;
-    OpenPgConnection(kDataConnection, target(kOtherYear));
+    OpenPgConnection(kDataConnection, vxtest::pgYearTarget(kOtherYear));
     QCOMPARE(CreateMissingCheckViews(DataConnection()).size(), 12);
     CloseConnection(kDataConnection);
 
-    OpenPgConnection(kDataConnection, target(kYear));
+    OpenPgConnection(kDataConnection, vxtest::pgYearTarget(kYear));
     checktest::fillFaults(DataConnection());
     QStringList order;
     for (const IncompleteCheck& c : IncompleteChecks()) order << c.view;

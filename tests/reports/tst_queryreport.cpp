@@ -3,10 +3,8 @@
 
 #include "core/ui/windowhelpers.h"
 #include "reportfixture.h"
-#include "reports/frmreports.h"
 #include "reports/query/frmqueryreport.h"
 #include "reports/query/setfilter.h"
-#include "shell/schema/schema.h"
 #include "support/promptscript.h"
 
 #include <QCheckBox>
@@ -80,12 +78,7 @@ private:
 
 void QueryReportTest::init() {
     year_ = std::make_unique<ReportYear>();
-    exec(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')");
-    exec(DataConnection(), "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')");
-    QStringList levels;
-    for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
-    exec(DataConnection(), "UPDATE UserPrivilege SET " + levels.join(", "));
-    state().CurrentUser = "CLERK";
+    addClerkWithEveryRight(DataConnection());
 }
 
 void QueryReportTest::cleanup() {
@@ -233,13 +226,7 @@ void QueryReportTest::printHandsTheModesReportToTheRunner() {
     box(w, "editHospitalCode")->setText("1100");
     w->findChild<QRadioButton*>("optByPatient")->setChecked(true);
     ReportRequest handed;
-    vxtest::PromptScript script;
-    script.dialog([&](QDialog* d) {
-        handed = qobject_cast<frmReports*>(d)->request();
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-    });
-    admintest::press(w, 6);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
+    printToRunner(w, &handed);
     QCOMPARE(handed.templateName, QString("OutpatientPerTransaction"));
     QCOMPARE(handed.filter, w->printRequest().filter);
     QCOMPARE(handed.sortFields, QStringList{"OutpatientHdr2.Name"});

@@ -4,7 +4,6 @@
 
 #include "core/ui/msgbox.h"
 #include "reportfixture.h"
-#include "reports/frmreports.h"
 #include "reports/query/reportprints.h"
 #include "reports/summary/frmquerysumreport.h"
 #include "reports/summary/sumreportprints.h"
@@ -13,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
@@ -127,12 +125,7 @@ private:
 
 void SumReportTest::init() {
     year_ = std::make_unique<ReportYear>();
-    exec(DataConnection(), "INSERT INTO Users (UserName, Password) VALUES ('CLERK', 'x')");
-    exec(DataConnection(), "INSERT INTO UserPrivilege (UserName) VALUES ('CLERK')");
-    QStringList levels;
-    for (const QString& column : schema::privilegeColumns()) levels << column + " = 3";
-    exec(DataConnection(), "UPDATE UserPrivilege SET " + levels.join(", "));
-    state().CurrentUser = "CLERK";
+    addClerkWithEveryRight(DataConnection());
     state().ServiceYearNumber = 2024;
 }
 
@@ -203,13 +196,7 @@ void SumReportTest::printHandsTheChosenSummaryToTheRunner() {
     QTest::mouseClick(w->findChild<QRadioButton*>("OptService_6"), Qt::LeftButton);
     QCOMPARE(w->chosenOption(), 6);
     ReportRequest handed;
-    vxtest::PromptScript script;
-    script.dialog([&](QDialog* d) {
-        handed = qobject_cast<frmReports*>(d)->request();
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-    });
-    admintest::press(w, 6);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
+    printToRunner(w, &handed);
     QCOMPARE(handed.templateName, QString("Top10Outpatient"));
     QCOMPARE(handed.title, QString("รายงานสรุปข้อมูลการใช้บริการ"));
     QCOMPARE(handed.locations.size(), 6);
@@ -262,13 +249,7 @@ void SumReportTest::diseaseListScrollsAndKeepsTicks() {
     for (const TickedDisease& d : w->tickedDiseases()) codes << d.code;
     QCOMPARE(codes, (QStringList{"1", "3", "11"}));
     ReportRequest handed;
-    vxtest::PromptScript script;
-    script.dialog([&](QDialog* d) {
-        handed = qobject_cast<frmReports*>(d)->request();
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-    });
-    admintest::press(w, 6);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
+    printToRunner(w, &handed);
     QCOMPARE(handed.templateName, QString("ChronicPatientRegister2"));
     QCOMPARE(handed.title, QString("การลงทะเบียนผู้ป่วยโรคเรื้อรัง"));
     QCOMPARE(handed.filter, (Filter{kNotWithdrawn, disease("Disease1"), disease("Disease3"),
@@ -329,13 +310,7 @@ void SumReportTest::diseaseIsFoundByItsCode() {
     tick(w, 0);
     tick(w, 2);
     ReportRequest handed;
-    vxtest::PromptScript script;
-    script.dialog([&](QDialog* d) {
-        handed = qobject_cast<frmReports*>(d)->request();
-        QTest::mouseClick(d->findChild<QPushButton*>("BtnClose"), Qt::LeftButton);
-    });
-    admintest::press(w, 6);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
+    printToRunner(w, &handed);
     QCOMPARE(handed.filter, (Filter{kNotWithdrawn, disease("Disease1"), disease("Disease10")}));
     const QString text = renderText(handed, year_->pdf("gap"));
     QVERIFY2(text.contains("สมชาย ใจดี") && text.contains("รวมทั้งสิ้น 1 รายการ"), qPrintable(text));

@@ -5,7 +5,6 @@
 #include "core/state/sharedstate.h"
 #include "reportfixture.h"
 #include "reports/summary/sumreportprints.h"
-#include "shell/schema/schema.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
 
@@ -30,21 +29,9 @@ private:
 };
 
 void SumReportPgTest::initTestCase() {
-    if (!vxtest::pgAvailable()) {
-        if (vxtest::runningInCi()) QFAIL("the PostgreSQL test server is not running");
-        QSKIP("no PostgreSQL test server");
-    }
-    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionAgency);
+    VXTEST_REQUIRE_PG_SERVER();
+    folder_ = reporttest::useServerYear(kYear);
     const vxtest::PgServer server = vxtest::pgServer();
-    SharedState& s = state();
-    s.SqlServerName = server.host;
-    s.SqlServerPort = server.port;
-    s.DbUser = server.user;
-    s.DbPassword = server.password;
-    s.SqlDatabaseName = server.database;
-    s.YearDbName = kYear;
-    s.CurrentServiceYear = "2557";
-    s.ServiceYearNumber = 2014;
     QString error;
     QVERIFY2(vxtest::createFreshPgYear(kYear, &error), qPrintable(error));
     OpenPgConnection(kDataConnection, PgTargetFromState(server.database, kYear));
