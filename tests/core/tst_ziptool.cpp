@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,6 +96,7 @@ private slots:
     void cleanup() { ResetFileWaitPauses(); }
     void addThenExtractRoundTrips_data();
     void addThenExtractRoundTrips();
+    void addedEntryIsPlainDeflate();
     void addOverwriteReplacesTheEntry();
     void extractOverwriteReplacesTheFile();
     void hostileZipExtractsNothing_data();
@@ -142,6 +145,35 @@ void ZipToolTest::addThenExtractRoundTrips() {
     QVERIFY(RunZipTool(extractMode, true, zip, dir.filePath("target/year")));
     QCOMPARE(readFile(dir.filePath("target/year/" + fileName)), kThaiContent);
     QCOMPARE(everythingIn(dir.filePath("target/year")), QStringList{fileName});
+}
+
+// Other programs and the standard unzip must read what the tool writes.
+void ZipToolTest::addedEntryIsPlainDeflate() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("ZRN_Transfer.mdb");
+    const QString zip = dir.filePath("package.zip");
+    QByteArray pages(64 * 4096, '\0');
+    for (int page = 0; page < 64; ++page)
+        pages.replace(page * 4096, 9, "TRN" + QByteArray::number(100000 + page));
+    writeFile(source, pages);
+    QVERIFY(RunZipTool("-add", true, zip, source));
+
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY, &code);
+    QVERIFY(archive);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    QCOMPARE(zip_stat_index(archive, 0, 0, &stat), 0);
+    zip_discard(archive);
+    QCOMPARE(stat.comp_method, zip_uint16_t(ZIP_CM_DEFLATE));
+    QCOMPARE(stat.size, zip_uint64_t(pages.size()));
+    QVERIFY(stat.comp_size < stat.size / 10);
+
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) QSKIP("no unzip program");
+    QProcess unzip;
+    unzip.start("unzip", {"-tq", zip});
+    QVERIFY(unzip.waitForFinished());
+    QCOMPARE(unzip.exitCode(), 0);
 }
 
 void ZipToolTest::addOverwriteReplacesTheEntry() {

@@ -32,6 +32,11 @@ constexpr zip_int64_t kWholeFile = ZIP_LENGTH_TO_END;
 constexpr zip_int64_t kWholeFile = -1;
 #endif
 
+// The fastest deflate level: the database files zipped here are mostly empty
+// pages and repeated codes, which it packs nearly as small as the default level
+// in a fraction of the time. The entry stays plain deflate, read by any unzip.
+constexpr zip_uint32_t kDeflateLevel = 1;
+
 struct ArchiveDiscard {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -92,9 +97,15 @@ bool addFile(bool overwrite, const QString& zipFile, const QString& file) {
     }
     const QByteArray name = QFileInfo(file).fileName().toUtf8();
     const zip_flags_t flags = ZIP_FL_ENC_UTF_8 | (overwrite ? ZIP_FL_OVERWRITE : 0);
-    if (zip_file_add(archive.get(), name.constData(), source, flags) < 0) {
+    const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source, flags);
+    if (index < 0) {
         warn(QString::fromLocal8Bit(zip_strerror(archive.get())), zipFile);
         zip_source_free(source);
+        return false;
+    }
+    if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                 kDeflateLevel) != 0) {
+        warn(QString::fromLocal8Bit(zip_strerror(archive.get())), zipFile);
         return false;
     }
     return closeArchive(std::move(archive), zipFile);

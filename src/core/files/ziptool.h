@@ -8,8 +8,9 @@ inline const QString kZipAdd = QStringLiteral("-add");
 inline const QString kZipExtract = QStringLiteral("-extract");
 
 // The zip runner. Mode kZipAdd (any case) puts the file target into zipFile
-// under its bare file name, creating the zip when needed; mode kZipExtract
-// extracts zipFile into the folder target, creating it when needed. overwrite
+// under its bare file name (deflated at the fastest level), creating the zip
+// when needed; mode kZipExtract extracts zipFile into the folder target,
+// creating it when needed. overwrite
 // allows replacing an entry of the same name or an existing file; without it
 // such a clash fails the call and changes nothing. The input (target for
 // kZipAdd, zipFile otherwise) is awaited with WaitForFile first.

@@ -242,6 +242,16 @@ void receiveDetail(const QSqlDatabase& central, sqlite3* file, const ReceivedTab
     copyRows(central, file, t.name, t.name, false);
 }
 
+// The checks for repeated keys, the choice of each key's last row and the
+// removal of replaced details sort or hash a whole month of rows; with the
+// server's small default they spill to disk. Raised for this transaction only,
+// never lowered below the server's own setting.
+void allowMemoryForTheMonth(const QSqlDatabase& central) {
+    ExecuteSql(central, QStringLiteral("SELECT set_config('work_mem', '65536kB', true) FROM "
+                                       "pg_settings WHERE name = 'work_mem' AND setting::bigint "
+                                       "< 65536"));
+}
+
 QString bilingual(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
 }
@@ -278,6 +288,7 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
     sqlite3* source = sqliteHandle(file);
     BeginWriteTransaction(central);
     try {
+        allowMemoryForTheMonth(central);
         for (const ReceivedTable& t : ReceivedTables()) {
             switch (t.kind) {
                 case ReceivedKind::Reference:
