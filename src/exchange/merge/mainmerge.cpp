@@ -114,11 +114,14 @@ void collectReplacedVisits() {
     run(QStringLiteral(
             "INSERT OR IGNORE INTO temp.MergeKeys SELECT %1 FROM TransferFile.OutpatientHdr2")
             .arg(kKey));
+    // The unary + keeps the hospital code from choosing the index: every visit of
+    // a network hospital shares it, so each visit would scan them all, where the
+    // patient and moment find it at once.
     run(
         QStringLiteral("INSERT OR IGNORE INTO temp.MergeKeys SELECT h.TransactionNumber, "
                        "h.MainHospitalCode, h.SubHospitalCode, h.IDCardNumber FROM "
                        "TransferFile.OutpatientHdr2 AS f JOIN main.OutpatientHdr2 AS h ON "
-                       "h.IDCardNumber = f.IDCardNumber AND h.SubHospitalCode = f.SubHospitalCode "
+                       "h.IDCardNumber = f.IDCardNumber AND +h.SubHospitalCode = f.SubHospitalCode "
                        "AND h.AdmitDate = f.AdmitDate AND "
                        "COALESCE(h.Status, '0') = COALESCE(f.Status, '0')"));
 }
