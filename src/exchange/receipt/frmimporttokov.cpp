@@ -1,8 +1,8 @@
 #include "exchange/receipt/frmimporttokov.h"
 
 #include "core/data/connections.h"
-#include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
+#include "core/forms/codepicklists.h"
 #include "core/forms/controls.h"
 #include "core/pickers/calendardialog.h"
 #include "core/pickers/popupplacement.h"
@@ -333,18 +333,7 @@ void FrmImportToKov::scopeChosen() {
 }
 
 void FrmImportToKov::lookUpHospital() {
-    const QString code = editCode_->text();
-    if (!code.isEmpty() &&
-        LoadCurrentRow(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital "
-                                      "WHERE SubHospitalCode = ?"),
-                       {code})) {
-        editName_->setText(state().CurrentRow.value(0).toString());
-        editType_->setText(state().CurrentRow.value(1).toString());
-        return;
-    }
-    editCode_->clear();
-    editName_->clear();
-    editType_->clear();
+    LookUpHospital(editCode_, editName_, editType_);
 }
 
 void FrmImportToKov::pickReceiveDate() {

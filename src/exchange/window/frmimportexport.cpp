@@ -1,8 +1,8 @@
 #include "exchange/window/frmimportexport.h"
 
-#include "core/data/dataaccess.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
+#include "core/forms/codepicklists.h"
 #include "core/forms/controls.h"
 #include "core/pickers/folderpickerdialog.h"
 #include "core/pickers/monthpickerdialog.h"
@@ -365,18 +365,7 @@ void FrmImportExport::checkMonthYear() {
 }
 
 void FrmImportExport::lookUpHospital() {
-    const QString code = editCode_->text();
-    if (!code.isEmpty() &&
-        LoadCurrentRow(QStringLiteral("SELECT FullName, HospitalType FROM SubHospital "
-                                      "WHERE SubHospitalCode = ?"),
-                       {code})) {
-        editName_->setText(state().CurrentRow.value(0).toString());
-        editType_->setText(state().CurrentRow.value(1).toString());
-        return;
-    }
-    editCode_->clear();
-    editName_->clear();
-    editType_->clear();
+    LookUpHospital(editCode_, editName_, editType_);
 }
 
 void FrmImportExport::pickHospital() {
