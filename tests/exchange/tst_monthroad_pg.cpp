@@ -4,10 +4,15 @@
 // agency receives each file on the server. Files the main hospital sent, then
 // altered by hand, show what the agency refuses without writing anything.
 
+#include "chronic/register/registrationrecord.h"
+#include "chronic/services/servicerecord.h"
 #include "core/state/sharedstate.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchange/receipt/centralreceipt.h"
+#include "exchange/receipt/receivedtables.h"
 #include "exchangesites.h"
+#include "inpatient/admissions/admissionrecord.h"
+#include "outpatient/monthly/monthlyrecord.h"
 #include "receiptkit.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
@@ -36,6 +41,62 @@ bool merge(const QString& zip) {
     if (!merged || !script.finished())
         qWarning("%s", qPrintable(script.report() + " " + script.texts().join(" | ")));
     return merged && script.finished();
+}
+
+// What only the main hospital records, each through its own save: a stay of
+// its own, its month of totals, and a network hospital's chronic patient
+// registered there with a service.
+void saveMainHospitalsRecords() {
+    admissions::AdmissionRecord stay;
+    stay.key = {0, "M1", "M1", "6666666666666"};
+    stay.hospitalType = "MAIN";
+    stay.hn = "HN6666";
+    stay.an = "AN1";
+    stay.admitDate = QDate(2024, 3, 10);
+    stay.outDate = QDate(2024, 3, 14);
+    stay.numberOfDays = 5;
+    stay.mainDiagnosis = "A09";
+    stay.charges[0] = {100000, 0, 0, 0};
+    stay.totalSocial = stay.grandTotal = 100000;
+    QCOMPARE(admissions::SaveAdmission(stay), admissions::SaveOutcome::Saved);
+
+    monthly::MonthlyRecord totals;
+    totals.key = {kMarch, "M1", "M1"};
+    totals.hospitalType = "MAIN";
+    totals.allVisitors = totals.personsServed = 7;
+    totals.netSatang = totals.totalFeeSatang = 70000;
+    for (int i = 0; i < monthly::kLabRows; ++i) totals.labs[i] = {QString::number(i + 1), 1};
+    for (int i = 0; i < monthly::kServiceRows; ++i)
+        totals.services[i] = {QString::number(i + 1), 1, i == 0 ? 70000 : 0, 0};
+    QVERIFY(monthly::SaveMonth(totals, "SUPERVISOR", QDate(2024, 4, 2)));
+
+    ChronicRegistration patient;
+    patient.mainHospitalCode = "M1";
+    patient.subHospitalCode = "N1";
+    patient.hospitalType = "SUB";
+    patient.idCardNumber = "7777777777777";
+    patient.hn = "HN7777";
+    patient.birthDate = QDate(1960, 1, 1);
+    patient.sex = "2";
+    patient.diseases = {{"1", "", true, "D1", "", QDate(2020, 1, 2)}};
+    QVERIFY(SaveChronicRegistration(patient));
+    ChronicService service;
+    service.mainHospitalCode = "M1";
+    service.subHospitalCode = "N1";
+    service.hospitalType = "SUB";
+    service.idCardNumber = "7777777777777";
+    service.hn = "HN7777";
+    service.serviceDate = QDate(2024, 3, 12);
+    service.medicalFeeSatang = 45000;
+    service.diagnosisCodes = {"E11"};
+    QVERIFY(SaveChronicService(service));
+}
+
+// The total of a column over a table, as text with two decimals.
+QString total(const QSqlDatabase& db, const QString& table, const QString& column) {
+    return QString::number(
+        receipttest::rows(db, "SELECT SUM(" + column + ") FROM " + table).value(0).toDouble(), 'f',
+        2);
 }
 
 }  // namespace
@@ -91,6 +152,7 @@ void MonthRoadPgTest::initTestCase() {
                            "INSERT INTO HospitalCodeTrans (HospitalCode9Digit, HospitalCode7Digit) "
                            "VALUES ('M1', '1234567')");
         m.saveVisit("5555555555555", march(9, 10), 20000);
+        saveMainHospitalsRecords();
         QVERIFY(merge(n1));
         QVERIFY2(merge(t1), "a supra hospital's month is merged");
         QCOMPARE(m.count("OutpatientHdr2"), 5);
@@ -99,7 +161,8 @@ void MonthRoadPgTest::initTestCase() {
             "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber FROM "
             "GenerateTransaction ORDER BY 1, 2, 3");
         QCOMPARE(mainNumbering_,
-                 QStringList({"Outpatient|M1|M1|1", "Outpatient|N1|N1|3", "Outpatient|T1|T1|1"}));
+                 QStringList({"ChronicPayment|M1|M1|1", "Inpatient|M1|M1|1", "Outpatient|M1|M1|1",
+                              "Outpatient|N1|N1|3", "Outpatient|T1|T1|1"}));
         const QList<std::tuple<QString, TransferScope, QString>> scopes = {
             {"All", TransferScope::All, ""},
             {"Supra", TransferScope::Supra, ""},
@@ -147,20 +210,27 @@ QStringList MonthRoadPgTest::receive(const QString& database) {
 void MonthRoadPgTest::centralFileIsReceived_data() {
     QTest::addColumn<QString>("scope");
     QTest::addColumn<QStringList>("hospitals");
-    QTest::newRow("all hospitals") << "All" << QStringList({"M1", "N1", "T1"});
-    QTest::newRow("supra hospitals") << "Supra" << QStringList({"T1"});
-    QTest::newRow("one network hospital") << "N1" << QStringList({"N1"});
-    QTest::newRow("year of monthly totals") << "2547" << QStringList({"M1", "N1", "T1"});
+    QTest::addColumn<int>("stays");  // and months of totals: the main hospital's own
+    QTest::addColumn<int>("chronicServices");
+    QTest::newRow("all hospitals") << "All" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
+    QTest::newRow("supra hospitals") << "Supra" << QStringList({"T1"}) << 0 << 0;
+    QTest::newRow("one network hospital") << "N1" << QStringList({"N1"}) << 0 << 1;
+    QTest::newRow("year of monthly totals") << "2547" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
 }
 
 void MonthRoadPgTest::centralFileIsReceived() {
     QFETCH(QString, scope);
     QFETCH(QStringList, hospitals);
+    QFETCH(int, stays);
+    QFETCH(int, chronicServices);
     const QString database = extracted(central_[scope]);
     QVERIFY(!database.isEmpty());
     {
         exchangetest::FileDb file(database);
         QCOMPARE(file.count("SubHospital"), hospitals.size());
+        QCOMPARE(file.count("InpatientHdr"), stays);
+        QCOMPARE(file.count("OutpatientHdr"), stays);
+        QCOMPARE(file.count("ChronicPayment"), chronicServices);
         if (scope == "2547") {
             QCOMPARE(file.count("OutpatientHdr2"), 0);
             QVERIFY(file.count("OutpatientChargesDtl2") > 0);
@@ -180,6 +250,15 @@ void MonthRoadPgTest::centralFileIsReceived() {
                                    "SELECT SubHospitalCode FROM SubHospital ORDER BY 1"),
                  hospitals);
         QCOMPARE(receipttest::centralCount("OutpatientHdr2"), 0);
+        exchangetest::FileDb file(database);
+        for (const ReceivedTable& t : ReceivedTables())
+            QVERIFY2(receipttest::centralCount(t.name) == file.count(t.name), qPrintable(t.name));
+        for (const auto& [table, column] :
+             QList<std::pair<QString, QString>>{{"InpatientHdr", "GrandTotal"},
+                                                {"InpatientChargesDtl", "SocialPaid"},
+                                                {"OutpatientHdr", "NetAmount"},
+                                                {"ChronicPayment", "TotalFee"}})
+            QCOMPARE(total(receipttest::central(), table, column), total(file.db(), table, column));
     }
     RemoveTransferFiles(database);
 }
@@ -209,11 +288,7 @@ void MonthRoadPgTest::alteredFileIsRefused_data() {
         << "UPDATE SubHospital SET FullName = '" + hundredAndOne + "' WHERE SubHospitalCode = 'N1'"
         << "คอลัมน์ FullName ยาวเกิน 100 ตัวอักษร";
     QTest::newRow("over-long user of a chronic service")
-        << "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
-           "HospitalType, IDCardNumber, ServiceDate, TotalFee, Deleted, UserRecord) VALUES (1, "
-           "'M1', 'N1', 'SUB', '3100100123456', '2024-03-03', 50, 0, "
-           "'" +
-               QString(39, 'u') + "')"
+        << "UPDATE ChronicPayment SET UserRecord = '" + QString(39, 'u') + "'"
         << "ตาราง ChronicPayment ในไฟล์ แถวที่ 1 คอลัมน์ UserRecord ยาวเกิน 15 ตัวอักษร";
     QTest::newRow("NUL in a hospital name")
         << "UPDATE SubHospital SET FullName = 'รพ.' || char(0) || 'x' WHERE SubHospitalCode = 'N1'"
