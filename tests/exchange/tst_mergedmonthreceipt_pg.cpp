@@ -101,7 +101,7 @@ QString total(const QSqlDatabase& db, const QString& table, const QString& colum
 
 }  // namespace
 
-class MonthRoadPgTest : public QObject {
+class MergedMonthReceiptPgTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<receipttest::CentralYear> year_;
 };
 
-void MonthRoadPgTest::initTestCase() {
+void MergedMonthReceiptPgTest::initTestCase() {
     VXTEST_REQUIRE_PG_SERVER();
     QString n1;
     QString t1;
@@ -184,22 +184,22 @@ void MonthRoadPgTest::initTestCase() {
     QVERIFY(year_->ready());
 }
 
-void MonthRoadPgTest::cleanupTestCase() {
+void MergedMonthReceiptPgTest::cleanupTestCase() {
     year_.reset();
 }
 
-void MonthRoadPgTest::init() {
+void MergedMonthReceiptPgTest::init() {
     year_->empty();
     state().BuddhistEra = true;
     state().LanguageFlag = 1;
 }
 
-QString MonthRoadPgTest::extracted(const QString& zip) {
+QString MergedMonthReceiptPgTest::extracted(const QString& zip) {
     const auto files = ExtractTransferFile(zip, year_->file("Temp"));
     return files ? files->databasePath : QString();
 }
 
-QStringList MonthRoadPgTest::receive(const QString& database) {
+QStringList MergedMonthReceiptPgTest::receive(const QString& database) {
     vxtest::PromptScript script;
     script.box();
     ImportReceivedData(database, "15/04/2567", false);
@@ -207,7 +207,7 @@ QStringList MonthRoadPgTest::receive(const QString& database) {
     return script.texts();
 }
 
-void MonthRoadPgTest::centralFileIsReceived_data() {
+void MergedMonthReceiptPgTest::centralFileIsReceived_data() {
     QTest::addColumn<QString>("scope");
     QTest::addColumn<QStringList>("hospitals");
     QTest::addColumn<int>("stays");  // and months of totals: the main hospital's own
@@ -218,7 +218,7 @@ void MonthRoadPgTest::centralFileIsReceived_data() {
     QTest::newRow("year of monthly totals") << "2547" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
 }
 
-void MonthRoadPgTest::centralFileIsReceived() {
+void MergedMonthReceiptPgTest::centralFileIsReceived() {
     QFETCH(QString, scope);
     QFETCH(QStringList, hospitals);
     QFETCH(int, stays);
@@ -263,7 +263,7 @@ void MonthRoadPgTest::centralFileIsReceived() {
     RemoveTransferFiles(database);
 }
 
-void MonthRoadPgTest::alteredFileIsRefused_data() {
+void MergedMonthReceiptPgTest::alteredFileIsRefused_data() {
     QTest::addColumn<QString>("alteration");
     QTest::addColumn<QString>("shown");
     const QString hundredAndOne = QString(101, 'x');
@@ -299,7 +299,7 @@ void MonthRoadPgTest::alteredFileIsRefused_data() {
         << "คอลัมน์ TableName มีอักขระควบคุมในรหัส";
 }
 
-void MonthRoadPgTest::alteredFileIsRefused() {
+void MergedMonthReceiptPgTest::alteredFileIsRefused() {
     QFETCH(QString, alteration);
     QFETCH(QString, shown);
     // The server holds the month already; the altered file must leave it so.
@@ -326,5 +326,5 @@ void MonthRoadPgTest::alteredFileIsRefused() {
     RemoveTransferFiles(database);
 }
 
-QTEST_MAIN(MonthRoadPgTest)
-#include "tst_monthroad_pg.moc"
+QTEST_MAIN(MergedMonthReceiptPgTest)
+#include "tst_mergedmonthreceipt_pg.moc"
