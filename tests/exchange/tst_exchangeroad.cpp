@@ -87,7 +87,7 @@ void fillNetworkMonth(Site& n) {
     n.stay(2, "N1", "4444444444444", "2024-03-01", "2024-03-04", 1);
     n.chronicService(1, "N1", "1111111111111", "2024-03-07", 60);
     n.chronicService(2, "N1", "2222222222222", "2024-03-08", 40, 1);
-    n.numbering("OutpatientHdr2", "N1", 4);
+    n.numbering("Outpatient", "N1", 4);
     n.numbering("ChronicPayment", "N1", 3);
 }
 
