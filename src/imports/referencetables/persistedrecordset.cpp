@@ -18,10 +18,15 @@ public:
 
     bool run(QString& error) {
         while (!xml_.atEnd()) {
-            if (xml_.readNext() == QXmlStreamReader::StartElement)
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::StartElement)
                 startElement();
-            else if (xml_.isEndElement())
+            else if (token == QXmlStreamReader::EndElement)
                 endElement();
+            else if (token == QXmlStreamReader::DTD)
+                // A saved recordset never declares a document type; its
+                // entities would be text the file does not hold.
+                xml_.raiseError(QStringLiteral("The file declares a document type."));
         }
         if (xml_.hasError()) {
             error = QStringLiteral("XML error at line %1: %2")
@@ -41,9 +46,13 @@ private:
         const QStringView ns = xml_.namespaceUri();
         const QStringView name = xml_.name();
         if (ns == kSchemaNs && name == u"Schema") {
+            if (sawSchema_) xml_.raiseError(QStringLiteral("The file holds a second schema."));
             sawSchema_ = true;
         } else if (ns == kSchemaNs && name == u"AttributeType") {
-            addField();
+            if (!out_.rows.isEmpty())
+                xml_.raiseError(QStringLiteral("A field is declared after the rows."));
+            else
+                addField();
         } else if (ns == kSchemaNs && name == u"datatype" && !out_.fields.isEmpty() &&
                    inAttributeType_) {
             out_.fields.last().type =
@@ -73,13 +82,25 @@ private:
         out_.fields.append(field);
     }
 
+    // A row takes its values from the attributes of the schema's fields; a
+    // field without its attribute is Null. A row before the fields, or with an
+    // attribute the schema does not declare, makes the file unreadable.
     void addRow() {
+        const qsizetype number = out_.rows.size() + 1;
+        if (out_.fields.isEmpty())
+            return xml_.raiseError(
+                QStringLiteral("Row %1 stands before the schema's fields.").arg(number));
         QVariantList row(out_.fields.size());
         const QXmlStreamAttributes attributes = xml_.attributes();
         for (const QXmlStreamAttribute& attribute : attributes) {
             if (!attribute.namespaceUri().isEmpty()) continue;
             const int column = columnOf(attribute.name());
-            if (column >= 0) row[column] = attribute.value().toString();
+            if (column < 0)
+                return xml_.raiseError(
+                    QStringLiteral("Row %1 has the attribute %2, which no field declares.")
+                        .arg(number)
+                        .arg(attribute.name()));
+            row[column] = attribute.value().toString();
         }
         out_.rows.append(row);
     }

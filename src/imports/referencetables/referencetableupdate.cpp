@@ -152,6 +152,11 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
         QVariantList values(map.columns.size());
         for (int i = 0; i < total; ++i) {
             const QVariantList& row = recordset.rows.at(i);
+            if (row.size() != recordset.fields.size())
+                throw DataError(DataErrorNumber::ItemNotFound,
+                                QStringLiteral("Row %1 does not hold the file's %2 fields.")
+                                    .arg(i + 1)
+                                    .arg(recordset.fields.size()));
             for (int c = 0; c < map.columns.size(); ++c)
                 values[c] = storedValue(map.kinds.at(c), row.at(map.fields.at(c)));
             insert.run(db, sql, values);
