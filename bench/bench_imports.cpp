@@ -164,7 +164,7 @@ void benchIcd10(const QString& folder) {
     QString error;
     if (!ReadPersistedRecordset(path, recordset, error)) fail(error);
     const ReferenceUpdateOutcome outcome =
-        ReplaceReferenceTable(DataConnection(), member, recordset, [](int, int) {});
+        ReplaceReferenceTable(DataConnection(), member, path, recordset, [](int, int) {});
     const qint64 ms = timer.elapsed();
     if (outcome.result != ReferenceUpdateOutcome::Result::Done) fail(outcome.description);
     timer.restart();

@@ -252,8 +252,7 @@ void reportOutcome(const InsuredPersonOutcome& outcome, const QString& textPath)
                            : QStringLiteral("Bad file name.") + QLatin1Char('\n') + file);
             return;
         case InsuredPersonOutcome::Result::NoRecords:
-            reportFailure(outcome,
-                          (thai ? QStringLiteral("ไฟล์ ") : QStringLiteral("File ")) + file,
+            reportFailure(outcome, (thai ? QStringLiteral("ไฟล์ ") : QStringLiteral("File ")) + file,
                           (thai ? QStringLiteral("ไม่มีบรรทัดใดเป็นข้อมูลผู้ประกันตน")
                                 : QStringLiteral("No line of the file is a record.")) +
                               QLatin1Char('\n') + lineCounts(outcome, thai));

@@ -198,7 +198,8 @@ int ImportChronicPatients(const QSqlDatabase& file) {
                 {diagnosis(QStringLiteral("MainHospitalCode"), main),
                  diagnosis(QStringLiteral("SubHospitalCode"), main),
                  diagnosis(QStringLiteral("IDCardNumber"), card), n(i),
-                 diagnosis(QStringLiteral("DoctorCode"), row.text(QStringLiteral("DoctorCode") + n(i))),
+                 diagnosis(QStringLiteral("DoctorCode"),
+                           row.text(QStringLiteral("DoctorCode") + n(i))),
                  dateOrNull(dateOrFail(row, QStringLiteral("DiagnosisDate") + n(i)))});
         }
         ++count;
@@ -297,7 +298,8 @@ int ImportChronicServices(const QSqlDatabase& file) {
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const QVariantList key = {
             NextTransactionNumber(QStringLiteral("ChronicPayment"), state().ThisSubHospitalCode),
-            payment(QStringLiteral("MainHospitalCode"), row.text(QStringLiteral("MainHospitalCode"))),
+            payment(QStringLiteral("MainHospitalCode"),
+                    row.text(QStringLiteral("MainHospitalCode"))),
             payment(QStringLiteral("SubHospitalCode"), service),
             payment(QStringLiteral("IDCardNumber"), row.text(QStringLiteral("IDCardNumber")))};
         if (!year.hospitalExists(service))

@@ -232,7 +232,8 @@ void checkPayments(const FileRow& row, StayFindings& f) {
     bool headed = false;
     for (int fee : {14, 15}) {
         std::optional<qint64> paid = 0;
-        for (const char* payer : payers) paid = plus(paid, row.amount(QLatin1String(payer) + n(fee)));
+        for (const char* payer : payers)
+            paid = plus(paid, row.amount(QLatin1String(payer) + n(fee)));
         // Days and rate both in ten-thousandths: their product carries eight decimals.
         const auto days = row.amount(QStringLiteral("NumberOfDays") + n(fee));
         const auto rate = row.amount(QStringLiteral("BahtPerDay") + n(fee));

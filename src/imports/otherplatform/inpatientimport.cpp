@@ -124,14 +124,13 @@ private:
             "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode, CauseCode, "
             "DiagnosisTypeCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         // The main diagnosis always has its row, even without a code.
-        diagnosis_.run(
-            db_, sql,
-            key + QVariantList{0,
-                               diagnoses_(QStringLiteral("DiagnosisCode"),
-                                          row.text(QStringLiteral("DiagnosisCode1"))),
-                               diagnoses_(QStringLiteral("CauseCode"),
-                                          row.text(QStringLiteral("CauseCode1"))),
-                               QVariant()});
+        diagnosis_.run(db_, sql,
+                       key + QVariantList{0,
+                                          diagnoses_(QStringLiteral("DiagnosisCode"),
+                                                     row.text(QStringLiteral("DiagnosisCode1"))),
+                                          diagnoses_(QStringLiteral("CauseCode"),
+                                                     row.text(QStringLiteral("CauseCode1"))),
+                                          QVariant()});
         int place = 1;
         for (int i = 2; i <= kInpatientDiagnoses; ++i) {
             const QString code = row.text(QStringLiteral("DiagnosisCode%1").arg(i));

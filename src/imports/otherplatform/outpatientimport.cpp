@@ -67,11 +67,11 @@ public:
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         if (!admit) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
-        const QVariantList key = {numbers_.next(),
-                                  hdr_(QStringLiteral("MainHospitalCode"),
-                                       row.text(QStringLiteral("MainHospitalCode"))),
-                                  hdr_(QStringLiteral("SubHospitalCode"), service),
-                                  hdr_(QStringLiteral("IDCardNumber"), card)};
+        const QVariantList key = {
+            numbers_.next(),
+            hdr_(QStringLiteral("MainHospitalCode"), row.text(QStringLiteral("MainHospitalCode"))),
+            hdr_(QStringLiteral("SubHospitalCode"), service),
+            hdr_(QStringLiteral("IDCardNumber"), card)};
         const QDate day = admit->date();
         QSqlQuery& highest = numOfService_.run(
             db_,
@@ -92,19 +92,19 @@ public:
                 "AdmitDate, ISTRANSF, TRANSF_NO, TotalSocialPaid, TotalPatientPaid, "
                 "TotalOthersPaid, GrandTotal, UserRecord, TimeRecord, NewDate) VALUES "
                 "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            key + QVariantList{numOfService, hdr_(QStringLiteral("HN"), row.text(QStringLiteral("HN"))),
-                               hdr_(QStringLiteral("HospitalType"), year_.hospitalType(service)),
-                               hdr_(QStringLiteral("Name"), patient.name),
-                               hdr_(QStringLiteral("Sex"), patient.sex), visits::kVisitStatus,
-                               dateOrNull(row.moment(QStringLiteral("BirthDate"))),
-                               momentText(*admit), transfer.isEmpty() ? 0 : 1,
-                               hdr_(QStringLiteral("TRANSF_NO"), transfer),
-                               AmountValue(row.amountOr0(QStringLiteral("TotalSocialPaid"))),
-                               AmountValue(row.amountOr0(QStringLiteral("TotalPatientPaid"))),
-                               AmountValue(row.amountOr0(QStringLiteral("TotalOthersPaid"))),
-                               AmountValue(row.amountOr0(QStringLiteral("GrandTotal"))),
-                               hdr_(QStringLiteral("UserRecord"), state().CurrentUser),
-                               todayText_, todayText_});
+            key + QVariantList{
+                      numOfService, hdr_(QStringLiteral("HN"), row.text(QStringLiteral("HN"))),
+                      hdr_(QStringLiteral("HospitalType"), year_.hospitalType(service)),
+                      hdr_(QStringLiteral("Name"), patient.name),
+                      hdr_(QStringLiteral("Sex"), patient.sex), visits::kVisitStatus,
+                      dateOrNull(row.moment(QStringLiteral("BirthDate"))), momentText(*admit),
+                      transfer.isEmpty() ? 0 : 1, hdr_(QStringLiteral("TRANSF_NO"), transfer),
+                      AmountValue(row.amountOr0(QStringLiteral("TotalSocialPaid"))),
+                      AmountValue(row.amountOr0(QStringLiteral("TotalPatientPaid"))),
+                      AmountValue(row.amountOr0(QStringLiteral("TotalOthersPaid"))),
+                      AmountValue(row.amountOr0(QStringLiteral("GrandTotal"))),
+                      hdr_(QStringLiteral("UserRecord"), state().CurrentUser), todayText_,
+                      todayText_});
         writeDetails(row, key);
     }
 
@@ -134,17 +134,16 @@ private:
         for (int i = 1; i <= kOutpatientSlots; ++i) {
             const QString code = row.text(columns.diagnosis[i]);
             if (code.isEmpty()) continue;
-            diagnosis_.run(db_,
-                           QStringLiteral("INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, "
-                                          "MainHospitalCode, SubHospitalCode, IDCardNumber, "
-                                          "DiagnosisNumber, DiagnosisCode, CauseCode, DoctorCode) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                           key + QVariantList{
-                                     place++, diagnoses_(QStringLiteral("DiagnosisCode"), code),
-                                     diagnoses_(QStringLiteral("CauseCode"),
-                                                row.text(columns.cause[i])),
-                                     diagnoses_(QStringLiteral("DoctorCode"),
-                                                row.text(columns.doctor[i]))});
+            diagnosis_.run(
+                db_,
+                QStringLiteral("INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, "
+                               "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                               "DiagnosisNumber, DiagnosisCode, CauseCode, DoctorCode) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{
+                          place++, diagnoses_(QStringLiteral("DiagnosisCode"), code),
+                          diagnoses_(QStringLiteral("CauseCode"), row.text(columns.cause[i])),
+                          diagnoses_(QStringLiteral("DoctorCode"), row.text(columns.doctor[i]))});
         }
         place = 0;
         for (int i = 1; i <= kOutpatientSlots; ++i) {
