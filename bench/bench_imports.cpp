@@ -32,7 +32,8 @@ using namespace vx;
 namespace {
 
 const QString kOwnCode = QStringLiteral("110000001");
-constexpr int kIcd10Rows = 14000;
+// ICD10 rows of the reference file; the second argument may ask for more.
+int kIcd10Rows = 14000;
 
 void fail(const QString& what) {
     std::fprintf(stderr, "bench_imports: %s\n", qPrintable(what));
@@ -164,7 +165,7 @@ void benchIcd10(const QString& folder) {
     QString error;
     if (!ReadPersistedRecordset(path, recordset, error)) fail(error);
     const ReferenceUpdateOutcome outcome =
-        ReplaceReferenceTable(DataConnection(), member, recordset, [](int, int) {});
+        ReplaceReferenceTable(DataConnection(), member, path, recordset, [](int, int) {});
     const qint64 ms = timer.elapsed();
     if (outcome.result != ReferenceUpdateOutcome::Result::Done) fail(outcome.description);
     timer.restart();
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qint64 lines = args.size() > 1 ? args[1].toLongLong() : 1000000;
+    if (args.size() > 2) kIcd10Rows = args[2].toInt();
     QTemporaryDir dir;
     InitMessages();
     InitGlobals(kEditionNetwork, dir.path());

@@ -106,6 +106,8 @@ private slots:
     void failedImportChangesNothing_data();
     void failedImportChangesNothing();
     void emptyInsuredListIsRefused();
+    void captionKeepsTheEnglishDesignCaption_data();
+    void captionKeepsTheEnglishDesignCaption();
 };
 
 void CarryOverOldChronicTest::oldRegisterReplacesTheOpenYears() {
@@ -211,6 +213,29 @@ void CarryOverOldChronicTest::emptyInsuredListIsRefused() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("กรุณานำเข้าข้อมูลผู้ประกันตนก่อน"));
     QCOMPARE(year.count("ChronicPatient"), 0);
+}
+
+void CarryOverOldChronicTest::captionKeepsTheEnglishDesignCaption_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Thai") << 1 << "รับทะเบียนผู้ป่วยเรื้อรังจากฐานข้อมูลเก่า";
+    QTest::newRow("English") << 0 << "Import / Export";
+}
+
+void CarryOverOldChronicTest::captionKeepsTheEnglishDesignCaption() {
+    QFETCH(int, language);
+    QFETCH(QString, caption);
+    ImportYear year;
+    hospitaltest::exec(DataConnection(), "UPDATE UserPrivilege SET Form26 = 3");
+    state().LanguageFlag = language;
+    vxtest::PromptScript script;
+    FrmImportExport* w = openWindow();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(w);
+    const QString shown = w->windowTitle();
+    delete w;
+    state().LanguageFlag = 1;
+    QCOMPARE(shown, caption);
 }
 
 QTEST_MAIN(CarryOverOldChronicTest)

@@ -72,6 +72,8 @@ private slots:
     void nothingElseStartsWhileAJobPaints();
     void menuCommandsReachTheirJobs_data();
     void menuCommandsReachTheirJobs();
+    void jobWindowStandsBeforeTheJobAsks_data();
+    void jobWindowStandsBeforeTheJobAsks();
 };
 
 void ImportJobsTest::noChoiceEndsTheJobUnseen_data() {
@@ -253,6 +255,56 @@ void ImportJobsTest::menuCommandsReachTheirJobs() {
     }
     CloseConnection(kDataConnection);
     CloseConnection(kSystemConnection);
+}
+
+void ImportJobsTest::jobWindowStandsBeforeTheJobAsks_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("insured");
+    QTest::addColumn<QStringList>("prompts");
+    QTest::newRow("carry-over without insured persons")
+        << "FormImportChronicLastYear" << false << QStringList{"message"};
+    QTest::newRow("carry-over without last year")
+        << "FormImportChronicLastYear" << true << QStringList{"message", "file"};
+    QTest::newRow("copy of reference rows")
+        << "FormImportOtherLastYear" << false << QStringList{"file"};
+    QTest::newRow("visits of an older file")
+        << "FormImportOPFromOldData" << false << QStringList{"file"};
+}
+
+// The carry-over and copy jobs show their window, bar hidden, before their
+// first message or dialog; a file is still chosen under the normal pointer.
+void ImportJobsTest::jobWindowStandsBeforeTheJobAsks() {
+    QFETCH(QString, key);
+    QFETCH(bool, insured);
+    QFETCH(QStringList, prompts);
+    ImportYear year;
+    if (insured)
+        importtest::exec(DataConnection(),
+                         "INSERT INTO Patient (IDCardNumber) VALUES ('1000000000001')");
+    QStringList seen;
+    const auto look = [&seen](const QString& prompt) {
+        QWidget* w = openJobWindow();
+        const bool standing =
+            w && w->isVisible() && !w->findChild<QProgressBar*>("ProgressBar")->isVisible();
+        const bool hourglass = QApplication::overrideCursor() &&
+                               QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        seen << prompt + (standing ? " over the window" : " alone") +
+                    (prompt == "file" ? (hourglass ? ", hourglass" : ", pointer") : "");
+    };
+    vxtest::PromptScript script;
+    QStringList expected;
+    for (const QString& prompt : prompts) {
+        if (prompt == "message")
+            script.box("Ok").whenShown([&] { look("message"); });
+        else
+            script.openFile(QString()).whenShown([&] { look("file"); });
+        expected << prompt + " over the window" + (prompt == "file" ? ", pointer" : "");
+    }
+    OpenFormByKey(key);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(seen, expected);
+    QVERIFY(!openJobWindow());
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(ImportJobsTest)

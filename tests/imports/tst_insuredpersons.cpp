@@ -47,6 +47,14 @@ const QString kDoneThai = "การนำเข้าข้อมูลผู�
 const QString kFailedThai = "การนำเข้าข้อมูลผู้ประกันตนไม่สมบูรณ์.... มีความผิดพลาดที่ Record ที่ ";
 const QString kNoTextThai = "ไม่สามารถนำเข้าข้อมูลผู้ประกันตนได้ มีความผิดพลาดที่ Record ที่ 0";
 
+// The report of a whole list: the records kept, then the lines read and skipped.
+QString done(int kept, int read, int skipped) {
+    return kDoneThai.arg(kept) +
+           QString("\nอ่าน %1 บรรทัด ข้าม %2 บรรทัดที่ไม่ใช่ข้อมูลผู้ประกันตน (134 ตัวอักษร)")
+               .arg(read)
+               .arg(skipped);
+}
+
 // The list zipped as people.zip in the program folder, where the dialog starts.
 QString zipList(const ImportYear& year, const QByteArray& bytes,
                 const QString& entry = "people.txt") {
@@ -79,6 +87,13 @@ private slots:
     void declinedImportChangesNothing();
     void badZipsAreRefused_data();
     void badZipsAreRefused();
+    void blankCardNumberEndsTheJob();
+    void lineEndsOfEveryKind_data();
+    void lineEndsOfEveryKind();
+    void fileWithoutRecordsIsRefused();
+    void controlCharactersInFields_data();
+    void controlCharactersInFields();
+    void overLongLineIsNotHeld();
 };
 
 void InsuredPersonsTest::readsTheFieldsOfARecord() {
@@ -108,8 +123,9 @@ void InsuredPersonsTest::readerKeepsEveryLineAcrossChunks_data() {
     QTest::newRow("UTF-8") << true;
 }
 
-// Lines that straddle the reader's chunks, one far longer than a chunk, and a
-// last line without a line end all come back whole.
+// Lines that straddle the reader's chunks and a last line without a line end
+// all come back whole; a line far longer than a chunk is passed over as no
+// record, without its text.
 void InsuredPersonsTest::readerKeepsEveryLineAcrossChunks() {
     QFETCH(bool, utf8);
     QStringList lines;
@@ -135,10 +151,14 @@ void InsuredPersonsTest::readerKeepsEveryLineAcrossChunks() {
     while (!reader.atEnd()) {
         reader.nextLine();
         read.append(reader.line().toString());
-        QCOMPARE(reader.lineLength(), read.last().size());
+        if (read.size() == 701)
+            QCOMPARE(reader.lineLength(), kInsuredPersonLineLength + 1);
+        else
+            QCOMPARE(reader.lineLength(), read.last().size());
         if (read.last().size() == kInsuredPersonLineLength)
             QCOMPARE(reader.field(kInsuredPersonHospitalCode), kOwnCode7);
     }
+    lines[700].clear();
     QCOMPARE(read, lines);
 }
 
@@ -240,7 +260,7 @@ void InsuredPersonsTest::importKeepsThisHospitalsCoveredPersons() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.shown().at(1).icon, QString("information"));
     QCOMPARE(script.shown().at(1).buttons, (QStringList{"Ok", "Cancel"}));
-    QCOMPARE(script.last().text, kDoneThai.arg(4));
+    QCOMPARE(script.last().text, done(4, 10, 3));
     QCOMPARE(script.last().caption, QString("นำเข้าข้อมูลผู้ประกันตน"));
 
     QCOMPARE(year.count("Patient"), 4);
@@ -392,7 +412,7 @@ void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
     OpenFormByKey("FormImportPatient");
     SetImportProgressWatcher({});
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text, kDoneThai.arg(kPersons));
+    QCOMPARE(script.last().text, done(kPersons, kPersons, 0));
     QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
     QCOMPARE(year.count("Ward", "WardCode LIKE 'W%'"), 8);
@@ -417,9 +437,10 @@ void InsuredPersonsTest::badZipsAreRefused_data() {
     QTest::newRow("not a zip") << "garbage" << kNoTextThai;
     QTest::newRow("text of another name") << "other.txt" << kNoTextThai;
     QTest::newRow("entry climbing out") << "../people.txt" << kNoTextThai;
-    QTest::newRow("binary text") << "binary" << kDoneThai.arg(0);
-    QTest::newRow("67 bytes") << "tiny"
-                              << "";
+    // A file in which no line is a record is refused, also one too short for
+    // a record.
+    QTest::newRow("binary text") << "binary" << kFailedThai + "0\n";
+    QTest::newRow("67 bytes") << "tiny" << kFailedThai + "0\n";
 }
 
 void InsuredPersonsTest::badZipsAreRefused() {
@@ -459,6 +480,110 @@ void InsuredPersonsTest::badZipsAreRefused() {
     QVERIFY(!QFile::exists(year.file("people.txt")));
     QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
     QVERIFY(QFile::exists(zip));
+}
+
+// Runs the job on the list text; the boxes after the file dialog.
+static void runList(vxtest::PromptScript& script, const ImportYear& year, const QByteArray& bytes) {
+    const QString zip = zipList(year, bytes);
+    script.openFile(zip).box("Ok").box("Ok");
+    OpenFormByKey("FormImportPatient");
+}
+
+void InsuredPersonsTest::blankCardNumberEndsTheJob() {
+    ImportYear year;
+    const QString list = text(
+        {line(Person{"1000000000001"}), line(Person{""}), line(Person{"1000000000003"})}, "\r\n");
+    vxtest::PromptScript script;
+    runList(script, year, importtest::toWindows874(list));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString message = script.last().text;
+    QVERIFY2(message.startsWith(kFailedThai + "2\n"), qPrintable(message));
+    QVERIFY2(message.contains("บรรทัดที่ 2 ของไฟล์ "), qPrintable(message));
+    QVERIFY2(message.contains("เลขบัตรประชาชนว่าง"), qPrintable(message));
+    QCOMPARE(year.count("Patient"), 1);
+    QCOMPARE(year.count("Patient", "IDCardNumber = '1000000000001'"), 1);
+    QCOMPARE(year.count("Patient", "IDCardNumber IS NULL OR IDCardNumber = ''"), 0);
+}
+
+void InsuredPersonsTest::lineEndsOfEveryKind_data() {
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("CR only, Windows-874") << "\r" << false;
+    QTest::newRow("CR only, UTF-8") << "\r" << true;
+    QTest::newRow("LF") << "\n" << false;
+    QTest::newRow("CR LF") << "\r\n" << true;
+}
+
+// A lone CR ends a line as LF and CR LF do.
+void InsuredPersonsTest::lineEndsOfEveryKind() {
+    QFETCH(QString, lineEnd);
+    QFETCH(bool, utf8);
+    ImportYear year;
+    const QString list =
+        text({line(Person{"1000000000001"}), "", line(Person{"1000000000002"})}, lineEnd);
+    vxtest::PromptScript script;
+    runList(script, year, utf8 ? list.toUtf8() : importtest::toWindows874(list));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, done(2, 3, 1));
+    QCOMPARE(year.count("Patient"), 2);
+}
+
+void InsuredPersonsTest::fileWithoutRecordsIsRefused() {
+    ImportYear year;
+    const QString list = text({line(Person{"1000000000001"}).chopped(4), "", "header"}, "\r\n");
+    vxtest::PromptScript script;
+    runList(script, year, importtest::toWindows874(list));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString message = script.last().text;
+    QVERIFY2(message.startsWith(kFailedThai + "0\n"), qPrintable(message));
+    QVERIFY2(message.contains("ไม่มีบรรทัดใดเป็นข้อมูลผู้ประกันตน"), qPrintable(message));
+    QVERIFY2(message.contains("อ่าน 3 บรรทัด ข้าม 3 บรรทัด"), qPrintable(message));
+    QCOMPARE(script.last().icon, QString("critical"));
+    QCOMPARE(year.count("Patient"), 0);
+}
+
+void InsuredPersonsTest::controlCharactersInFields_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("Windows-874") << false;
+    QTest::newRow("UTF-8") << true;
+}
+
+// Names lose their NUL characters; a card number with a control character is
+// refused like any other bad record, the records before it kept.
+void InsuredPersonsTest::controlCharactersInFields() {
+    QFETCH(bool, utf8);
+    ImportYear year;
+    Person named{"1000000000001"};
+    named.name = QString("สม") + QChar(0) + "ชาย";
+    named.last = QString("ใจ") + QChar(0) + QChar(0) + "ดี";
+    Person card{QString("10000000") + QChar(1) + "0002"};
+    const QString list = text({line(named), line(card), line(Person{"1000000000003"})}, "\n");
+    vxtest::PromptScript script;
+    runList(script, year, utf8 ? list.toUtf8() : importtest::toWindows874(list));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString message = script.last().text;
+    QVERIFY2(message.startsWith(kFailedThai + "2\n"), qPrintable(message));
+    QVERIFY2(message.contains("IDCardNumber"), qPrintable(message));
+    QCOMPARE(year.count("Patient"), 1);
+    QCOMPARE(year.value("SELECT Name || '|' || LastName FROM Patient"), QString("สมชาย|ใจดี"));
+}
+
+// A line far longer than a record is passed over without being held whole.
+void InsuredPersonsTest::overLongLineIsNotHeld() {
+    ImportYear year;
+    const QByteArray huge(3 * 1024 * 1024, 'x');
+    const QByteArray record = importtest::toWindows874(line(Person{"1000000000001"}));
+    const QString path = year.write(year.file("long.txt"), huge + "\r" + record + "\r" + huge);
+    InsuredPersonReader reader(path);
+    QVERIFY(reader.open());
+    QList<qsizetype> lengths;
+    while (!reader.atEnd()) {
+        reader.nextLine();
+        lengths << reader.lineLength();
+        if (reader.lineLength() == kInsuredPersonLineLength)
+            QCOMPARE(reader.field({1, 13}).toString(), QString("1000000000001"));
+    }
+    QCOMPARE(lengths, (QList<qsizetype>{135, 134, 135}));
 }
 
 QTEST_MAIN(InsuredPersonsTest)

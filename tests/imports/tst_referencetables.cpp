@@ -108,6 +108,8 @@ private slots:
     void replacesTheTableWhole();
     void refusedFilesLeaveTheTable_data();
     void refusedFilesLeaveTheTable();
+    void malformedFilesAreRefused_data();
+    void malformedFilesAreRefused();
 };
 
 void ReferenceTablesTest::replacesTheTableWhole_data() {
@@ -217,6 +219,60 @@ void ReferenceTablesTest::refusedFilesLeaveTheTable() {
         QVERIFY(shown.text.size() > message.size() + 8);  // the error's number and description
     }
     QCOMPARE(rowsOf(table, keyColumnOf(key)), before);
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+// Files whose rows and schema do not fit together: refused with the job's
+// failure message naming what is wrong, the table as it was, no crash.
+void ReferenceTablesTest::malformedFilesAreRefused_data() {
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("names");
+    const QString good = recordsetXml(
+        kIcd10Fields, {{"E11", "เบาหวาน", "1", "1", "0", "x"}, {"A00", "x", "0", "1", "0", "x"}});
+    const qsizetype schema = good.indexOf("<s:Schema");
+    const qsizetype schemaEnd = good.indexOf("</s:Schema>") + QString("</s:Schema>").size();
+    const qsizetype data = good.indexOf("<rs:data>");
+    const qsizetype dataEnd = good.indexOf("</rs:data>") + QString("</rs:data>").size();
+    const QString schemaText = good.mid(schema, schemaEnd - schema);
+    const QString dataText = good.mid(data, dataEnd - data);
+    QString rowsFirst = good;
+    rowsFirst.remove(data, dataEnd - data).insert(schema, dataText + "\n");
+    QTest::newRow("rows before the schema") << rowsFirst.toUtf8() << "Row 1";
+    QString fieldsLate = good;
+    fieldsLate.insert(dataEnd, "\n" + QString(schemaText).replace("ICD10Code", "Later"));
+    QTest::newRow("a second schema after the rows") << fieldsLate.toUtf8() << "second schema";
+    QString lateField = good;
+    lateField.insert(dataEnd,
+                     "\n<s:AttributeType xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                     "name='Late'/>");
+    QTest::newRow("a field after the rows") << lateField.toUtf8() << "after the rows";
+    QString extra = good;
+    extra.replace("<z:row ICD10Code='A00'", "<z:row Bogus='1' ICD10Code='A00'");
+    QTest::newRow("an attribute no field declares") << extra.toUtf8() << "Row 2";
+    QString entity = good;
+    entity.replace("<xml ", "<!DOCTYPE xml [<!ENTITY big \"xxxxxxxxxx\">]>\n<xml ")
+        .replace("'เบาหวาน'", "'&big;&big;'");
+    QTest::newRow("an entity declared") << entity.toUtf8() << "document type";
+    QString undeclared = good;
+    undeclared.replace("'เบาหวาน'", "'&nbsp;'");
+    QTest::newRow("an entity never declared") << undeclared.toUtf8() << "line";
+}
+
+void ReferenceTablesTest::malformedFilesAreRefused() {
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, names);
+    ImportYear year;
+    importtest::exec(DataConnection(), "INSERT INTO ICD10 (ICD10Code) VALUES ('OLD')");
+    const QStringList before = rowsOf("ICD10", "ICD10Code");
+    vxtest::PromptScript script;
+    script.openFile(year.write("ICD10.xml", xml)).box("Ok");
+    OpenFormByKey("FormUpdateICD10");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& shown = script.last();
+    QVERIFY2(shown.text.startsWith("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์\r\n"), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(names), qPrintable(shown.text));
+    QCOMPARE(shown.caption, QString("Update Error"));
+    QCOMPARE(rowsOf("ICD10", "ICD10Code"), before);
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 

@@ -212,4 +212,30 @@ bool IsCodeColumn(const QString& column, const QStringList& keyColumns) {
            keyColumns.contains(column, Qt::CaseInsensitive);
 }
 
+const TableTextFit::Column& TableTextFit::column(const QString& name) {
+    const auto known = columns_.constFind(name);
+    if (known != columns_.constEnd()) return *known;
+    if (!key_) key_ = PrimaryKeyColumns(db_, table_);
+    return *columns_.insert(
+        name, Column{LookupColumnFacts(db_, table_, name), IsCodeColumn(name, *key_)});
+}
+
+QVariant TableTextFit::operator()(const QString& name, const QString& text) {
+    if (text.isEmpty()) return QVariant(QMetaType::fromType<QString>());
+    const Column& c = column(name);
+    const QString fitted = FitTextToColumn(name, c.facts, c.code, text);
+    if (fitted.isEmpty()) return QVariant(QMetaType::fromType<QString>());
+    return fitted;
+}
+
+QString TableTextFit::refusal(const QString& name, const QString& text) {
+    const Column& c = column(name);
+    try {
+        FitTextToColumn(name, c.facts, c.code, text);
+    } catch (const DataError& error) {
+        return error.description().isEmpty() ? error.messageText() : error.description();
+    }
+    return QString();
+}
+
 }  // namespace vx

@@ -3,6 +3,8 @@
 #include "core/data/columnfacts.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSqlDatabase>
 #include <QVariant>
 
 #include <optional>
@@ -30,6 +32,29 @@ QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool co
                         const QString& text);
 // True for a column holding a code: its name ends in "Code", or it is a key.
 bool IsCodeColumn(const QString& column, const QStringList& keyColumns);
+
+// FitTextToColumn for the texts a bulk writer binds into one table: the
+// column facts and the key are read once per column.
+class TableTextFit {
+public:
+    TableTextFit(const QSqlDatabase& db, const QString& table) : db_(db), table_(table) {}
+    // The text as the column may hold it; empty text gives Null.
+    QVariant operator()(const QString& column, const QString& text);
+    // Why column refuses text; empty when it takes it (cut or not).
+    QString refusal(const QString& column, const QString& text);
+
+private:
+    struct Column {
+        ColumnFacts facts;
+        bool code = false;
+    };
+    const Column& column(const QString& name);
+
+    QSqlDatabase db_;
+    QString table_;
+    QHash<QString, Column> columns_;
+    std::optional<QStringList> key_;
+};
 
 // A date read from a date value or from text (short date form or ISO).
 std::optional<QDateTime> ReadDateValue(const QVariant& value);

@@ -189,7 +189,9 @@ void ImportChronicPatientData(const QString& sourcePath) {
 }
 
 void ImportChronicLastYear(ImportProgress& progress) {
+    // The window stands, bar hidden, before any message or dialog of the job.
     progress.hideBar();
+    progress.showWindow();
     try {
         if (insuredCount() == 0) {
             PlatformMessageBox(QStringLiteral("ต้องนำเข้าข้อมูลผู้ประกันตนก่อนที่จะนำเข้าข้อมูลผู้ป่วยเรื้อรัง"),
@@ -198,7 +200,6 @@ void ImportChronicLastYear(ImportProgress& progress) {
         }
         const QString path = previousYearFile(progress);
         if (path.isEmpty()) return;
-        progress.showWindow();
         ImportChronicPatientData(path);
     } catch (const DataError&) {
         ShowImportFailure(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้"));

@@ -85,11 +85,12 @@ void ImportOtherData(const QString& key, const QString& sourcePath) {
 }
 
 void PickOldDataFile(ImportProgress& progress) {
+    // The window stands, bar hidden, before the file dialog.
     progress.hideBar();
+    progress.showWindow();
     const QString path =
         progress.chooseFile(QStringLiteral("Select Source File"), QStringLiteral("*.mdb|*.mdb"));
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    progress.showWindow();
     try {
         ImportOtherData(progress.formKey(), path);
     } catch (const DataError& error) {

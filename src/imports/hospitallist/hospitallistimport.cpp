@@ -31,6 +31,9 @@ QString shortNameOf(const QString& name) {
                                               QStringLiteral("ShortName")));
 }
 
+// The items are stored as the list writes them, apostrophes included: they
+// reach the table only as bound values, and a name such as "O'Brien" stays
+// the name the list gives.
 void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
     ExecuteSql(
         db,

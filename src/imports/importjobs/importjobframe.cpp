@@ -169,7 +169,11 @@ const QString& ImportProgress::formKey() const {
 }
 
 QString ImportProgress::chooseFile(const QString& title, const QString& filter) {
+    // A file is chosen under the normal pointer, also once the window stands.
+    const bool busy = window_.isVisible();
+    if (busy) SetBusyCursor(kPointerDefault);
     const QString path = ChooseOpenFile(title, state().AppFolder, dialogFilter(filter));
+    if (busy) SetBusyCursor(kPointerHourglass);
     if (path.isEmpty() || QFileInfo(path).suffix().isEmpty()) return QString();
     return path;
 }

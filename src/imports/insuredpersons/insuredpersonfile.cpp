@@ -14,8 +14,11 @@ namespace {
 
 // How much of the start of the file decides its encoding.
 constexpr qint64 kSniffBytes = 64 * 1024;
-// Read in chunks of this size; a longer line grows the buffer.
+// Read in chunks of this size.
 constexpr qsizetype kChunkBytes = 64 * 1024;
+// A line is held no further than this: a record's 134 characters take at most
+// three bytes each in UTF-8, after a byte-order mark.
+constexpr qsizetype kLineCapBytes = 3 + 3 * kInsuredPersonLineLength;
 // The mark for "no birth date", as day, month and year.
 constexpr int kNoBirthDay = 1;
 constexpr int kNoBirthMonth = 1;
@@ -143,20 +146,47 @@ bool InsuredPersonReader::fill() {
     return got > 0;
 }
 
+namespace {
+
+// The first line end (LF or CR) in bytes; -1 when there is none.
+qsizetype lineEnd(const char* bytes, qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r') return i;
+    return -1;
+}
+
+}  // namespace
+
 QByteArrayView InsuredPersonReader::nextLineBytes() {
+    overLong_ = false;
     for (qsizetype searched = 0;;) {
         const char* begin = buffer_.constData() + pos_;
         const qsizetype left = buffer_.size() - pos_;
-        const void* end = std::memchr(begin + searched, '\n', left - searched);
-        if (end) {
-            const qsizetype length = static_cast<const char*>(end) - begin;
-            pos_ += length + 1;
-            return {begin, length};
+        const qsizetype found = lineEnd(begin + searched, left - searched);
+        if (found >= 0) {
+            const qsizetype length = searched + found;
+            // CR LF is one line end; a CR at the end of what was read waits for
+            // the next byte.
+            if (begin[length] == '\r' && length + 1 == left && fill()) {
+                searched = length;
+                continue;
+            }
+            const bool crlf =
+                begin[length] == '\r' && length + 1 < left && begin[length + 1] == '\n';
+            pos_ += length + (crlf ? 2 : 1);
+            return {begin, overLong_ ? 0 : length};
         }
         searched = left;
+        if (left > kLineCapBytes) {
+            // No record is this long: forget the line's bytes up to its end.
+            overLong_ = true;
+            buffer_.clear();
+            pos_ = 0;
+            searched = 0;
+        }
         if (!fill()) {  // the last line has no line end
             pos_ = buffer_.size();
-            return {buffer_.constData() + pos_ - left, left};
+            return {buffer_.constData() + pos_ - searched, overLong_ ? 0 : searched};
         }
     }
 }

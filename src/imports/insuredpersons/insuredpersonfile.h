@@ -76,8 +76,9 @@ BirthDate ReadBirthDate(const InsuredPersonRecord& record);
 
 // Reads the text of the list line by line, never whole: Thai Windows-874 as the
 // list comes, or UTF-8 when the start of the file is UTF-8 holding other than
-// ASCII. Line ends (LF, CR LF) are not part of a line. The file is read in
-// chunks into one reused buffer; a Windows-874 line (one byte a character) is
+// ASCII. Line ends (LF, CR LF, a lone CR) are not part of a line. The file is
+// read in chunks into one reused buffer, and no more of a line is held than a
+// record can take; a Windows-874 line (one byte a character) is
 // decoded only as far as it is asked for, so most lines, which are not kept,
 // cost a few characters of decoding and no allocation.
 class InsuredPersonReader {
@@ -90,8 +91,12 @@ public:
     bool atEnd() const { return pos_ >= buffer_.size() && file_.atEnd(); }
     // Moves to the next line.
     void nextLine();
-    // The current line's length in characters.
-    qsizetype lineLength() const { return utf8_ ? line_.size() : bytes_.size(); }
+    // The current line's length in characters; a line too long to be a record
+    // counts one character beyond a record, whatever its length.
+    qsizetype lineLength() const {
+        if (overLong_) return kInsuredPersonLineLength + 1;
+        return utf8_ ? line_.size() : bytes_.size();
+    }
     // One field of the current line, trimmed; within the line.
     QStringView field(InsuredPersonFieldSpan span);
     // The whole current line. Views are valid until the next line.
@@ -109,6 +114,7 @@ private:
     qsizetype pos_ = 0;
     QByteArrayView bytes_;
     QString line_;
+    bool overLong_ = false;
 };
 
 }  // namespace vx

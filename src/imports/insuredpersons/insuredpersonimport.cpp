@@ -1,6 +1,7 @@
 #include "imports/insuredpersons/insuredpersonimport.h"
 
 #include "core/data/dataerror.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
@@ -39,17 +40,13 @@ QString inLanguage(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
 }
 
-QVariant textOrNull(QStringView text) {
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text.toString());
-}
-
 // Writes kept records in short batches. Each commit costs a flush of the disk,
 // so a batch is bounded by the time it holds the write lock rather than by a
 // count of records; between batches the lock is left free long enough for a
 // workstation waiting on it to take it.
 class PatientWriter {
 public:
-    explicit PatientWriter(const QSqlDatabase& db) : db_(db) {}
+    explicit PatientWriter(const QSqlDatabase& db) : db_(db), fit_(db, QStringLiteral("Patient")) {}
     ~PatientWriter() { RollbackWriteTransaction(db_); }
     PatientWriter(const PatientWriter&) = delete;
     PatientWriter& operator=(const PatientWriter&) = delete;
@@ -60,13 +57,13 @@ public:
             held_.start();
         }
         const QVariantList row{
-            r.idCardNumber.toString(),
-            textOrNull(r.prefixName),
-            textOrNull(r.name),
-            textOrNull(r.lastName),
+            fit_(QStringLiteral("IDCardNumber"), r.idCardNumber.toString()),
+            fit_(QStringLiteral("PrefixName"), r.prefixName.toString()),
+            fit_(QStringLiteral("Name"), r.name.toString()),
+            fit_(QStringLiteral("LastName"), r.lastName.toString()),
             SexOfTitle(r.prefixName),
-            textOrNull(r.districtCode),
-            mainCode,
+            fit_(QStringLiteral("DistrictCode"), r.districtCode.toString()),
+            fit_(QStringLiteral("MainHospitalCode"), mainCode),
             birthDate.isValid() ? QVariant(birthDate) : QVariant(QMetaType::fromType<QDate>())};
         replace_.run(db_, kReplaceSql, row);
         if (held_.elapsed() >= kInsuredPersonBatchMs) {
@@ -82,6 +79,9 @@ public:
 
 private:
     QSqlDatabase db_;
+    // Texts as Patient's columns hold them: codes with control characters are
+    // refused, names lose their NUL characters.
+    TableTextFit fit_;
     WriteStatement replace_;
     QElapsedTimer held_;
 };
@@ -123,12 +123,10 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
         outcome.reason = reader.errorString();
         return outcome;
     }
-    const qint64 expected =
-        std::llrint(static_cast<double>(reader.size()) / kInsuredPersonLineLength);
-    if (expected == 0) {
-        outcome.result = InsuredPersonOutcome::Result::Empty;
-        return outcome;
-    }
+    // A file too short for one record is read too, and refused as one without
+    // records.
+    const qint64 expected = std::max<qint64>(
+        1, std::llrint(static_cast<double>(reader.size()) / kInsuredPersonLineLength));
     PatientWriter writer(db);
     CodeConverter codes;
     try {
@@ -136,7 +134,10 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
             if (progress) progress(outcome.linesRead, expected);
             reader.nextLine();
             ++outcome.linesRead;
-            if (reader.lineLength() != kInsuredPersonLineLength) continue;
+            if (reader.lineLength() != kInsuredPersonLineLength) {
+                ++outcome.linesSkipped;
+                continue;
+            }
             const QString mainCode = codes.convert(reader.field(kInsuredPersonHospitalCode));
             const std::optional<int> coverage =
                 ReadYearField(reader.field(kInsuredPersonCoverageYear));
@@ -146,6 +147,9 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
             if (serviceYear > *coverage - kBuddhistEraShift || mainCode != ownMainCode) continue;
             const InsuredPersonFields record = *SplitInsuredPersonLine(reader.line());
             ++outcome.kept;
+            if (record.idCardNumber.isEmpty())
+                throw Failure{inLanguage(QStringLiteral("The ID card number is blank."),
+                                         QStringLiteral("เลขบัตรประชาชนว่าง"))};
             const BirthDate birth =
                 ReadBirthDate(record.birthYear, record.birthMonth, record.birthDay);
             if (!birth.valid)
@@ -154,6 +158,8 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
             writer.write(record, mainCode, birth.date);
         }
         writer.commit();
+        if (outcome.linesSkipped == outcome.linesRead)
+            outcome.result = InsuredPersonOutcome::Result::NoRecords;
     } catch (const Failure& failure) {
         outcome.result = InsuredPersonOutcome::Result::Failed;
         outcome.reason = failure.reason;
@@ -215,43 +221,61 @@ bool confirmed() {
                {QStringLiteral("Ok"), QStringLiteral("Cancel")}) == QStringLiteral("Ok");
 }
 
+// The lines read and skipped, after the report's own text.
+QString lineCounts(const InsuredPersonOutcome& outcome, bool thai) {
+    return thai ? QStringLiteral("อ่าน %1 บรรทัด ข้าม %2 บรรทัดที่ไม่ใช่ข้อมูลผู้ประกันตน (%3 ตัวอักษร)")
+                      .arg(outcome.linesRead)
+                      .arg(outcome.linesSkipped)
+                      .arg(kInsuredPersonLineLength)
+                : QStringLiteral("%1 lines read, %2 lines skipped (not %3 characters)")
+                      .arg(outcome.linesRead)
+                      .arg(outcome.linesSkipped)
+                      .arg(kInsuredPersonLineLength);
+}
+
+void reportFailure(const InsuredPersonOutcome& outcome, const QString& where, const QString& why) {
+    const bool thai = state().LanguageFlag == 1;
+    const QString head =
+        thai ? QStringLiteral("การนำเข้าข้อมูลผู้ประกันตนไม่สมบูรณ์.... มีความผิดพลาดที่ Record ที่ ") +
+                   QString::number(outcome.kept)
+             : QStringLiteral("Import not Complete.");
+    showError(head + QLatin1Char('\n') + where + QLatin1Char('\n') + why,
+              thai ? programTitle() : QStringLiteral("Import"));
+}
+
 void reportOutcome(const InsuredPersonOutcome& outcome, const QString& textPath) {
     const bool thai = state().LanguageFlag == 1;
+    const QString file = QDir::toNativeSeparators(textPath);
     switch (outcome.result) {
-        case InsuredPersonOutcome::Result::Empty:
-            return;
         case InsuredPersonOutcome::Result::Unreadable:
-            showError(thai ? QStringLiteral("ไฟล์ '") + QDir::toNativeSeparators(textPath) +
-                                 QStringLiteral("' ผิดแบบฟอร์ม")
-                           : QStringLiteral("Bad file name.") + QLatin1Char('\n') +
-                                 QDir::toNativeSeparators(textPath));
+            showError(thai ? QStringLiteral("ไฟล์ '") + file + QStringLiteral("' ผิดแบบฟอร์ม")
+                           : QStringLiteral("Bad file name.") + QLatin1Char('\n') + file);
             return;
-        case InsuredPersonOutcome::Result::Failed: {
-            const QString where = thai ? QStringLiteral("บรรทัดที่ %1 ของไฟล์ %2")
-                                             .arg(outcome.line)
-                                             .arg(QDir::toNativeSeparators(textPath))
-                                       : QStringLiteral("Line %1 of %2")
-                                             .arg(outcome.line)
-                                             .arg(QDir::toNativeSeparators(textPath));
-            const QString head =
-                thai ? QStringLiteral("การนำเข้าข้อมูลผู้ประกันตนไม่สมบูรณ์.... มีความผิดพลาดที่ Record ที่ ") +
-                           QString::number(outcome.kept)
-                     : QStringLiteral("Import not Complete.");
-            showError(head + QLatin1Char('\n') + where + QLatin1Char('\n') + outcome.reason,
-                      thai ? programTitle() : QStringLiteral("Import"));
+        case InsuredPersonOutcome::Result::NoRecords:
+            reportFailure(outcome, (thai ? QStringLiteral("ไฟล์ ") : QStringLiteral("File ")) + file,
+                          (thai ? QStringLiteral("ไม่มีบรรทัดใดเป็นข้อมูลผู้ประกันตน")
+                                : QStringLiteral("No line of the file is a record.")) +
+                              QLatin1Char('\n') + lineCounts(outcome, thai));
             return;
-        }
+        case InsuredPersonOutcome::Result::Failed:
+            reportFailure(outcome,
+                          thai ? QStringLiteral("บรรทัดที่ %1 ของไฟล์ %2").arg(outcome.line).arg(file)
+                               : QStringLiteral("Line %1 of %2").arg(outcome.line).arg(file),
+                          outcome.reason);
+            return;
         case InsuredPersonOutcome::Result::Done:
             break;
     }
     if (thai)
         PlatformMessageBox(QStringLiteral("การนำเข้าข้อมูลผู้ประกันตนเสร็จสมบูรณ์ ....    รวมทั้งหมด ") +
-                               QString::number(outcome.kept) + QStringLiteral(" ผู้ประกันตน"),
+                               QString::number(outcome.kept) + QStringLiteral(" ผู้ประกันตน") +
+                               QLatin1Char('\n') + lineCounts(outcome, thai),
                            QStringLiteral("นำเข้าข้อมูลผู้ประกันตน"), QStringLiteral("information"));
     else
         PlatformMessageBox(QStringLiteral("Import Complete ....    ") +
                                QString::number(outcome.kept) +
-                               QStringLiteral(" Records are Transfered"),
+                               QStringLiteral(" Records are Transfered") + QLatin1Char('\n') +
+                               lineCounts(outcome, thai),
                            QStringLiteral("Import"), QStringLiteral("information"));
 }
 

@@ -11,12 +11,14 @@ namespace vx {
 
 // How loading the text of an insured-person list went.
 struct InsuredPersonOutcome {
-    enum class Result { Done, Empty, Unreadable, Failed };
+    // NoRecords: no line of the file is a record (134 characters).
+    enum class Result { Done, NoRecords, Unreadable, Failed };
     Result result = Result::Done;
     int kept = 0;    // records saved, and on a failure the failing one
     int line = 0;    // the line of the failing record (from 1)
     QString reason;  // why it failed
     qint64 linesRead = 0;
+    qint64 linesSkipped = 0;  // lines that are no record
 };
 
 // Where the load stands: lines read so far of the lines the file size promises.

@@ -168,8 +168,7 @@ void ImportOldChronicPatient(FrmImportExport& window) {
 
 void RegisterOldChronicImportMode() {
     RegisterExchangeMode({QStringLiteral("FormImportOldChronicPatient"),
-                          {QStringLiteral("Import from Old Program"),
-                           QStringLiteral("นำเข้าทะเบียนผู้ป่วยโรคเรื้อรังจากโปรแกรมเดิม")},
+                          {QString(), QStringLiteral("รับทะเบียนผู้ป่วยเรื้อรังจากฐานข้อมูลเก่า")},
                           ExchangeLayout::OldImport,
                           QStringLiteral("ZRN.mdb|ZRN.mdb"),
                           ImportOldChronicPatient,

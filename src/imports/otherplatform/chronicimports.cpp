@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
@@ -22,10 +23,6 @@ QString n(int value) {
     return QString::number(value);
 }
 
-QVariant textOrNull(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 QVariant dateOrNull(const std::optional<QDateTime>& moment) {
     return moment ? QVariant(moment->date()) : QVariant();
 }
@@ -40,14 +37,16 @@ bool ticked(const FileRow& row, const QString& column) {
     return numeric && number != 0;
 }
 
-// A date column that holds something must read as a date.
+// A date column that holds something must read as a date; the refusal names
+// the record by its card number.
 std::optional<QDateTime> dateOrFail(const FileRow& row, const QString& column) {
     const QVariant value = row.raw(column);
     if (value.isNull() || value.toString().trimmed().isEmpty()) return std::nullopt;
     const auto read = ReadDate(value);
     if (!read)
         throw DataError(13, QStringLiteral("Type mismatch: ") + column + QStringLiteral(" '") +
-                                value.toString() + QLatin1Char('\''));
+                                value.toString() + QStringLiteral("' ผู้ประกันตน รหัส '") +
+                                row.text(QStringLiteral("IDCardNumber")) + QLatin1Char('\''));
     return read;
 }
 
@@ -154,6 +153,8 @@ int ImportChronicPatients(const QSqlDatabase& file) {
     const QSqlDatabase db = DataConnection();
     BeginWriteTransaction(db);
     PreparedStatement removePatient, removeDiagnoses, patient, addPatient, addDiagnosis;
+    TableTextFit registration(db, QStringLiteral("ChronicPatient"));
+    TableTextFit diagnosis(db, QStringLiteral("ChronicDiagnosis"));
     const QDate today = ReferenceToday();
     int count = 0;
     QSqlQuery query = ExecuteSql(file, FileRowsSql(kChronicPatientTable));
@@ -179,10 +180,14 @@ int ImportChronicPatients(const QSqlDatabase& file) {
             QStringLiteral("INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, "
                            "IDCardNumber, HN, Sex, Name, HospitalType, BirthDate, EditBy, NewDate, "
                            "EditDate, Deleted) VALUES (?, ?, ?, ?, ?, ?, 'MAIN', ?, ?, ?, ?, 0)"),
-            {main, main, card, textOrNull(row.text(QStringLiteral("HN"))),
-             textOrNull(row.text(QStringLiteral("Sex"))), name,
-             dateOrNull(dateOrFail(row, QStringLiteral("BirthDate"))), state().CurrentUser, today,
-             today});
+            {registration(QStringLiteral("MainHospitalCode"), main),
+             registration(QStringLiteral("SubHospitalCode"), main),
+             registration(QStringLiteral("IDCardNumber"), card),
+             registration(QStringLiteral("HN"), row.text(QStringLiteral("HN"))),
+             registration(QStringLiteral("Sex"), row.text(QStringLiteral("Sex"))),
+             registration(QStringLiteral("Name"), name),
+             dateOrNull(dateOrFail(row, QStringLiteral("BirthDate"))),
+             registration(QStringLiteral("EditBy"), state().CurrentUser), today, today});
         for (int i = 1; i <= kChronicDiseases; ++i) {
             if (!ticked(row, QStringLiteral("Disease") + n(i))) continue;
             addDiagnosis.run(
@@ -190,7 +195,11 @@ int ImportChronicPatients(const QSqlDatabase& file) {
                 QStringLiteral("INSERT INTO ChronicDiagnosis (MainHospitalCode, SubHospitalCode, "
                                "IDCardNumber, ChronicDiseaseCode, DoctorCode, DiagnosisDate) "
                                "VALUES (?, ?, ?, ?, ?, ?)"),
-                {main, main, card, n(i), textOrNull(row.text(QStringLiteral("DoctorCode") + n(i))),
+                {diagnosis(QStringLiteral("MainHospitalCode"), main),
+                 diagnosis(QStringLiteral("SubHospitalCode"), main),
+                 diagnosis(QStringLiteral("IDCardNumber"), card), n(i),
+                 diagnosis(QStringLiteral("DoctorCode"),
+                           row.text(QStringLiteral("DoctorCode") + n(i))),
                  dateOrNull(dateOrFail(row, QStringLiteral("DiagnosisDate") + n(i)))});
         }
         ++count;
@@ -279,6 +288,8 @@ int ImportChronicServices(const QSqlDatabase& file) {
     BeginWriteTransaction(db);
     YearLookups year(db);
     PreparedStatement header, detail;
+    TableTextFit payment(db, QStringLiteral("ChronicPayment"));
+    TableTextFit details(db, QStringLiteral("ChronicDetail"));
     const QDate today = ReferenceToday();
     int count = 0;
     QSqlQuery query = ExecuteSql(file, FileRowsSql(kChronicPaymentTable));
@@ -287,8 +298,10 @@ int ImportChronicServices(const QSqlDatabase& file) {
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const QVariantList key = {
             NextTransactionNumber(QStringLiteral("ChronicPayment"), state().ThisSubHospitalCode),
-            row.text(QStringLiteral("MainHospitalCode")), service,
-            row.text(QStringLiteral("IDCardNumber"))};
+            payment(QStringLiteral("MainHospitalCode"),
+                    row.text(QStringLiteral("MainHospitalCode"))),
+            payment(QStringLiteral("SubHospitalCode"), service),
+            payment(QStringLiteral("IDCardNumber"), row.text(QStringLiteral("IDCardNumber")))};
         if (!year.hospitalExists(service))
             throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
         header.run(
@@ -297,12 +310,13 @@ int ImportChronicServices(const QSqlDatabase& file) {
                            "SubHospitalCode, IDCardNumber, HospitalType, ServiceDate, "
                            "MedicalFee, OthersFee, TotalFee, UserRecord, TimeRecord, "
                            "NewDate, Deleted) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-            key + QVariantList{textOrNull(year.hospitalType(service)),
+            key + QVariantList{payment(QStringLiteral("HospitalType"), year.hospitalType(service)),
                                dateOrNull(dateOrFail(row, QStringLiteral("ServiceDate"))),
                                AmountValue(row.amountOr0(QStringLiteral("MedicalFee"))),
                                AmountValue(row.amountOr0(QStringLiteral("OthersFee"))),
                                AmountValue(row.amountOr0(QStringLiteral("TotalFee"))),
-                               state().CurrentUser, today, today});
+                               payment(QStringLiteral("UserRecord"), state().CurrentUser), today,
+                               today});
         int place = 0;
         for (int i = 1; i <= kChronicServiceCodes; ++i) {
             const QString code = row.text(QStringLiteral("DiagnosisCode") + n(i));
@@ -311,7 +325,7 @@ int ImportChronicServices(const QSqlDatabase& file) {
                        QStringLiteral("INSERT INTO ChronicDetail (TransactionNumber, "
                                       "MainHospitalCode, SubHospitalCode, IDCardNumber, "
                                       "DiagnosisNumber, DiagnosisCode) VALUES (?, ?, ?, ?, ?, ?)"),
-                       key + QVariantList{place++, code});
+                       key + QVariantList{place++, details(QStringLiteral("DiagnosisCode"), code)});
         }
         ++count;
     }

@@ -87,6 +87,20 @@ bool YearLookups::codeExists(const QString& table, const QString& column, const 
     return exists;
 }
 
+QString YearLookups::refusedCode(const QString& table, const QString& column,
+                                 const QString& fileColumn, const QString& code) {
+    if (code.isEmpty()) return QString();
+    auto fit = fits_.find(table);
+    if (fit == fits_.end()) fit = fits_.emplace(table, TableTextFit(db_, table)).first;
+    const QString why = fit->second.refusal(column, code);
+    if (why.isEmpty()) return QString();
+    QString shown = code;
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    return QStringLiteral("    - รหัส '") + shown + QStringLiteral("' ใน Field '") + fileColumn +
+           QStringLiteral("' ใช้ไม่ได้ : ") + why;
+}
+
 VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment) {
     // Minute boundaries: everything from 30 minutes before the moment's minute
     // to the last second of the minute 30 minutes after it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 namespace vx::otherplatform {
@@ -37,6 +39,12 @@ public:
     // own names, the code is bound.
     bool codeExists(const QString& table, const QString& column, const QString& code);
 
+    // The line a check adds for a code that a column of table refuses (too
+    // long, control characters); empty when the column takes it. For the codes
+    // no lookup tests: what a lookup does not find is refused already.
+    QString refusedCode(const QString& table, const QString& column, const QString& fileColumn,
+                        const QString& code);
+
 private:
     std::optional<bool> lockedIn(QHash<QString, std::optional<bool>>& cache,
                                  PreparedStatement& statement, const QString& sql,
@@ -51,6 +59,7 @@ private:
     QHash<QString, std::optional<bool>> icd10_;
     QHash<QString, std::optional<bool>> icd9_;
     QHash<QString, bool> codes_;
+    std::map<QString, TableTextFit> fits_;
     PreparedStatement hospital_, patient_, doctor_, icd10Query_, icd9Query_, near_;
 };
 

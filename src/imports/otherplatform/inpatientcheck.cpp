@@ -149,6 +149,8 @@ void checkStay(const FileRow& row, const QDate& admit, const QDate& out, YearLoo
                         QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่าย");
 }
 
+const QString kDiagnosisTable = QStringLiteral("InpatientDiagnosisDtl");
+
 void checkDiagnoses(const FileRow& row, YearLookups& year, StayFindings& f) {
     for (int i = 1; i <= kInpatientDiagnoses; ++i) {
         const QString code = row.code(QStringLiteral("DiagnosisCode") + n(i));
@@ -173,9 +175,16 @@ void checkDiagnoses(const FileRow& row, YearLookups& year, StayFindings& f) {
             if (!cause.isEmpty() && !isCauseLetter(cause))
                 lines << QStringLiteral("    - รหัส ICD10 '") + cause +
                              QStringLiteral("' ไม่ใช่รหัส Cause");
-        } else if (row.text(QStringLiteral("DiagnosisTypeCode") + n(i)).isEmpty()) {
-            lines << QStringLiteral("    - ไม่ได้ระบุชนิดของโรค");
+            lines << year.refusedCode(kDiagnosisTable, QStringLiteral("CauseCode"),
+                                      QStringLiteral("CauseCode1"),
+                                      row.text(QStringLiteral("CauseCode1")));
+        } else {
+            const QString type = row.text(QStringLiteral("DiagnosisTypeCode") + n(i));
+            if (type.isEmpty()) lines << QStringLiteral("    - ไม่ได้ระบุชนิดของโรค");
+            lines << year.refusedCode(kDiagnosisTable, QStringLiteral("DiagnosisTypeCode"),
+                                      QStringLiteral("DiagnosisTypeCode") + n(i), type);
         }
+        lines.removeAll(QString());
         if (lines.isEmpty()) continue;
         f.diagnoses << QStringLiteral("- รายการโรคที่ ") + n(i);
         f.diagnoses << lines;
@@ -211,17 +220,26 @@ void checkOperations(const FileRow& row, const QDate& admit, const QDate& out, Y
     }
 }
 
+// An amount that is no number makes its row or total wrong, as in the
+// outpatient check: it is never counted as 0.
+std::optional<qint64> plus(std::optional<qint64> sum, std::optional<qint64> part) {
+    return sum && part ? std::optional<qint64>(*sum + *part) : std::nullopt;
+}
+
 void checkPayments(const FileRow& row, StayFindings& f) {
     static const char* const payers[] = {"SocialPaid", "PatientPaid", "InsurancePaid",
                                          "OthersPaid"};
     bool headed = false;
     for (int fee : {14, 15}) {
-        qint64 paid = 0;
-        for (const char* payer : payers) paid += row.amountOr0(QLatin1String(payer) + n(fee));
+        std::optional<qint64> paid = 0;
+        for (const char* payer : payers)
+            paid = plus(paid, row.amount(QLatin1String(payer) + n(fee)));
         // Days and rate both in ten-thousandths: their product carries eight decimals.
-        const qint64 days = row.amountOr0(QStringLiteral("NumberOfDays") + n(fee));
-        const qint64 rate = row.amountOr0(QStringLiteral("BahtPerDay") + n(fee));
-        if (static_cast<__int128>(days) * rate <= static_cast<__int128>(paid) * 10000) continue;
+        const auto days = row.amount(QStringLiteral("NumberOfDays") + n(fee));
+        const auto rate = row.amount(QStringLiteral("BahtPerDay") + n(fee));
+        if (paid && days && rate &&
+            static_cast<__int128>(*days) * *rate <= static_cast<__int128>(*paid) * 10000)
+            continue;
         if (!headed) f.payments << QStringLiteral("- รายการการจ่ายเงิน ที่ ") + n(fee);
         headed = true;
         f.payments << QStringLiteral("    - รายการค่าใช้จ่ายที่ ") + n(fee) +
@@ -236,17 +254,17 @@ void checkPayments(const FileRow& row, StayFindings& f) {
                   {"TotalPatientPaid", "- ผลรวมผู้ป่วยจ่ายไม่ถูกต้อง"},
                   {"TotalInsurancePaid", "- ผลรวม พ.ร.บ. จ่ายไม่ถูกต้อง"},
                   {"TotalOthersPaid", "- ผลรวม อื่นๆ จ่ายไม่ถูกต้อง"}};
-    qint64 grand = 0;
+    std::optional<qint64> grand = 0;
     for (int p = 0; p < 4; ++p) {
-        qint64 sum = 0;
+        std::optional<qint64> sum = 0;
         for (int m = 1; m <= kInpatientFeeRows; ++m)
-            sum += row.amountOr0(QLatin1String(payers[p]) + n(m));
-        grand += sum;
+            sum = plus(sum, row.amount(QLatin1String(payers[p]) + n(m)));
+        grand = plus(grand, sum);
         const auto total = row.amount(QLatin1String(totals[p].total));
-        if (!total || *total != sum) f.payments << QString::fromUtf8(totals[p].line);
+        if (!total || !sum || *total != *sum) f.payments << QString::fromUtf8(totals[p].line);
     }
     const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
-    if (!grandTotal || *grandTotal != grand)
+    if (!grandTotal || !grand || *grandTotal != *grand)
         f.payments << QStringLiteral("- ผลรวมค่าใช้จ่ายทั้งหมดไม่ถูกต้อง");
 }
 

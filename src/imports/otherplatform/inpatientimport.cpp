@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/forms/recordsave.h"
@@ -18,10 +19,6 @@
 namespace vx::otherplatform {
 
 namespace {
-
-QVariant textOrNull(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
 
 QVariant dateOrNull(const std::optional<QDateTime>& moment) {
     return moment ? QVariant(moment->date()) : QVariant();
@@ -62,7 +59,9 @@ public:
         if (!admit || !out) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
         const QVariantList key = {
             NextTransactionNumber(QStringLiteral("Inpatient"), state().ThisSubHospitalCode),
-            row.text(QStringLiteral("MainHospitalCode")), service, card};
+            hdr_(QStringLiteral("MainHospitalCode"), row.text(QStringLiteral("MainHospitalCode"))),
+            hdr_(QStringLiteral("SubHospitalCode"), service),
+            hdr_(QStringLiteral("IDCardNumber"), card)};
         if (!year_.hospitalExists(service))
             throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
         QSqlQuery& patient = patient_.run(
@@ -78,6 +77,7 @@ public:
                 .trimmed();
         const QString sex = patient.value(3).toString();
         const int days = int(admit->date().daysTo(out->date())) + 1;
+        const auto fromFile = [&](const QString& column) { return hdr_(column, row.text(column)); };
         const QDate today = ReferenceToday();
         header_.run(
             db_,
@@ -89,26 +89,27 @@ public:
                 "TotalInsurancePaid, TotalOthersPaid, GrandTotal, UserRecord, TimeRecord, NewDate, "
                 "Status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                 "?, ?, ?, ?, '0')"),
-            key + QVariantList{textOrNull(row.text(QStringLiteral("AN"))),
-                               textOrNull(row.text(QStringLiteral("HN"))),
-                               textOrNull(year_.hospitalType(service)),
-                               textOrNull(name),
-                               textOrNull(sex),
+            key + QVariantList{fromFile(QStringLiteral("AN")),
+                               fromFile(QStringLiteral("HN")),
+                               hdr_(QStringLiteral("HospitalType"), year_.hospitalType(service)),
+                               hdr_(QStringLiteral("Name"), name),
+                               hdr_(QStringLiteral("Sex"), sex),
                                dateOrNull(row.moment(QStringLiteral("BirthDate"))),
                                admit->date(),
                                out->date(),
                                days,
-                               textOrNull(row.text(QStringLiteral("WardCode"))),
-                               textOrNull(row.text(QStringLiteral("DoctorPatientCode"))),
-                               textOrNull(row.text(QStringLiteral("DistributionStatusCode"))),
-                               textOrNull(row.text(QStringLiteral("DistributionTypeCode"))),
-                               textOrNull(row.text(QStringLiteral("TransferToHospitalCode"))),
+                               fromFile(QStringLiteral("WardCode")),
+                               fromFile(QStringLiteral("DoctorPatientCode")),
+                               fromFile(QStringLiteral("DistributionStatusCode")),
+                               fromFile(QStringLiteral("DistributionTypeCode")),
+                               hdr_(QStringLiteral("TRANSF_NO"),
+                                    row.text(QStringLiteral("TransferToHospitalCode"))),
                                amount(row, QStringLiteral("TotalSocialPaid")),
                                amount(row, QStringLiteral("TotalPatientPaid")),
                                amount(row, QStringLiteral("TotalInsurancePaid")),
                                amount(row, QStringLiteral("TotalOthersPaid")),
                                amount(row, QStringLiteral("GrandTotal")),
-                               state().CurrentUser,
+                               hdr_(QStringLiteral("UserRecord"), state().CurrentUser),
                                today,
                                today});
         writeDiagnoses(row, key);
@@ -123,10 +124,13 @@ private:
             "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode, CauseCode, "
             "DiagnosisTypeCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         // The main diagnosis always has its row, even without a code.
-        diagnosis_.run(
-            db_, sql,
-            key + QVariantList{0, textOrNull(row.text(QStringLiteral("DiagnosisCode1"))),
-                               textOrNull(row.text(QStringLiteral("CauseCode1"))), QVariant()});
+        diagnosis_.run(db_, sql,
+                       key + QVariantList{0,
+                                          diagnoses_(QStringLiteral("DiagnosisCode"),
+                                                     row.text(QStringLiteral("DiagnosisCode1"))),
+                                          diagnoses_(QStringLiteral("CauseCode"),
+                                                     row.text(QStringLiteral("CauseCode1"))),
+                                          QVariant()});
         int place = 1;
         for (int i = 2; i <= kInpatientDiagnoses; ++i) {
             const QString code = row.text(QStringLiteral("DiagnosisCode%1").arg(i));
@@ -134,8 +138,9 @@ private:
             diagnosis_.run(
                 db_, sql,
                 key + QVariantList{
-                          place++, code, QVariant(),
-                          textOrNull(row.text(QStringLiteral("DiagnosisTypeCode%1").arg(i)))});
+                          place++, diagnoses_(QStringLiteral("DiagnosisCode"), code), QVariant(),
+                          diagnoses_(QStringLiteral("DiagnosisTypeCode"),
+                                     row.text(QStringLiteral("DiagnosisTypeCode%1").arg(i)))});
         }
     }
 
@@ -151,15 +156,17 @@ private:
                                "ICD9Code, OperatingDate, OperatingDoctorCode) VALUES "
                                "(?, ?, ?, ?, ?, ?, ?, ?)"),
                 key + QVariantList{
-                          place++, code,
+                          place++, operations_(QStringLiteral("ICD9Code"), code),
                           dateOrNull(row.moment(QStringLiteral("OperatingDate%1").arg(i))),
-                          textOrNull(row.text(QStringLiteral("OperatingDoctorCode%1").arg(i)))});
+                          operations_(QStringLiteral("OperatingDoctorCode"),
+                                      row.text(QStringLiteral("OperatingDoctorCode%1").arg(i)))});
         }
     }
 
     void writeCharges(const FileRow& row, const QVariantList& key, int stayDays) {
-        const double days14 = row.number(QStringLiteral("NumberOfDays14"));
-        const double days15 = row.number(QStringLiteral("NumberOfDays15"));
+        // Read as the check read them.
+        const double days14 = AmountValue(row.amountOr0(QStringLiteral("NumberOfDays14")));
+        const double days15 = AmountValue(row.amountOr0(QStringLiteral("NumberOfDays15")));
         for (int m = 1; m <= kInpatientFeeRows; ++m) {
             QVariant days, rate;
             if (m == 14 || m == 15) {
@@ -184,6 +191,10 @@ private:
 
     QSqlDatabase db_;
     YearLookups year_;
+    // Texts as the year's columns hold them.
+    TableTextFit hdr_{db_, QStringLiteral("InpatientHdr")};
+    TableTextFit diagnoses_{db_, QStringLiteral("InpatientDiagnosisDtl")};
+    TableTextFit operations_{db_, QStringLiteral("InpatientSurgeryDtl")};
     PreparedStatement byDates_, byNumbers_, header_, patient_, diagnosis_, surgery_, charge_;
 };
 

@@ -12,8 +12,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vx::otherplatform {
 
@@ -157,45 +161,74 @@ QString FileRow::text(const QString& column) const {
 }
 
 QString FileRow::code(const QString& column) const {
-    return text(column).trimmed().toUpper();
+    return text(column).toUpper();
+}
+
+namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The whole part of a plain decimal: digits, with commas only between groups
+// of three. Nothing when it is none, or beyond the currency's range.
+std::optional<qint64> wholeUnits(QStringView whole) {
+    const qsizetype firstComma = whole.indexOf(QLatin1Char(','));
+    if (firstComma == 0 || firstComma > 3) return std::nullopt;
+    qint64 units = 0;
+    int digits = 0;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const QChar c = whole.at(i);
+        if (c == QLatin1Char(',')) {
+            if (firstComma < 0 || (whole.size() - i) % 4 != 0) return std::nullopt;
+            continue;
+        }
+        if (!isAsciiDigit(c) || (firstComma >= 0 && (whole.size() - i) % 4 == 0))
+            return std::nullopt;
+        if (++digits > 15) return std::nullopt;
+        units = units * 10 + (c.unicode() - u'0');
+    }
+    if (units >= qint64(kLargestAmount)) return std::nullopt;
+    return units;
+}
+
+// A number the driver wrote in exponent form, rounded to the unit.
+std::optional<qint64> exponentUnits(const QString& text) {
+    static const QRegularExpression exponent(
+        QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"));
+    if (!exponent.match(text).hasMatch()) return std::nullopt;
+    const double d = text.toDouble();
+    if (!std::isfinite(d) || std::fabs(d) >= kLargestAmount) return std::nullopt;
+    return qRound64(d * 10000.0);
+}
+
+}  // namespace
+
+std::optional<qint64> FileRow::amountOf(const QVariant& value) {
+    if (value.isNull()) return 0;
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty()) return 0;
+    QStringView rest(text);
+    const bool negative = rest.startsWith(QLatin1Char('-'));
+    if (negative || rest.startsWith(QLatin1Char('+'))) rest = rest.sliced(1);
+    const qsizetype point = rest.indexOf(QLatin1Char('.'));
+    const QStringView whole = point < 0 ? rest : rest.first(point);
+    const QStringView fraction = point < 0 ? QStringView() : rest.sliced(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
+    if (!std::all_of(fraction.begin(), fraction.end(), isAsciiDigit)) return exponentUnits(text);
+    const std::optional<qint64> units = wholeUnits(whole);
+    if (!units) return exponentUnits(text);
+    // Four decimals, as the currency keeps them; beyond: half away from zero.
+    qint64 parts = 0;
+    for (int i = 0; i < 4; ++i)
+        parts = parts * 10 + (i < fraction.size() ? fraction.at(i).unicode() - u'0' : 0);
+    if (fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5')) ++parts;
+    const qint64 total = *units * 10000 + parts;
+    return negative ? -total : total;
 }
 
 std::optional<qint64> FileRow::amount(const QString& column) const {
-    const QVariant value = raw(column);
-    if (value.isNull()) return 0;
-    QString text = value.toString().trimmed();
-    text.remove(QLatin1Char(','));
-    if (text.isEmpty()) return 0;
-    bool negative = false;
-    if (text.startsWith(QLatin1Char('-'))) {
-        negative = true;
-        text.remove(0, 1);
-    }
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? text : text.left(point);
-    QString fraction = point < 0 ? QString() : text.mid(point + 1);
-    if (fraction.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-        // A number the driver wrote in exponent form: round it to the unit.
-        bool ok = false;
-        const double d = value.toDouble(&ok);
-        if (!ok) return std::nullopt;
-        return qRound64(d * 10000.0);
-    }
-    bool okWhole = whole.isEmpty(), okFraction = true;
-    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong(&okWhole);
-    if (fraction.size() > 4) {
-        // Beyond the currency's four decimals: round half away from zero.
-        const bool up = fraction.at(4) >= QLatin1Char('5');
-        fraction = fraction.left(4);
-        qint64 part = fraction.toLongLong(&okFraction);
-        if (up) ++part;
-        units = units * 10000 + part;
-    } else {
-        fraction = fraction.leftJustified(4, QLatin1Char('0'));
-        units = units * 10000 + fraction.toLongLong(&okFraction);
-    }
-    if (!okWhole || !okFraction) return std::nullopt;
-    return negative ? -units : units;
+    return amountOf(raw(column));
 }
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {

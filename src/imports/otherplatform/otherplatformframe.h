@@ -66,16 +66,22 @@ bool FinishCheck(TransferLog& log, bool fault, bool duplicate, bool closeOnFault
 
 // A row of the file's table read by column name; Null text gives empty text,
 // Null amounts 0.
+// The currency's range, whole units: larger amounts are no amounts.
+inline constexpr double kLargestAmount = 922337203685477.0;
+
 class FileRow {
 public:
     explicit FileRow(QSqlQuery& query) : query_(query) {}
     QVariant raw(const QString& column) const;
     QString text(const QString& column) const;
-    // Upper-cased code with blanks trimmed.
+    // The code upper-cased for the checks, blanks kept: a padded or blank code is
+    // found by no lookup, so the check refuses what the import would store.
     QString code(const QString& column) const;
-    // In ten-thousandths (currency exactness); thousands separators accepted;
-    // text that is no number gives nothing.
+    // In ten-thousandths (currency exactness); thousands separators accepted
+    // between groups of three digits; text that is no number (letters, blanks
+    // inside, other digits, beyond the currency's range) gives nothing.
     std::optional<qint64> amount(const QString& column) const;
+    static std::optional<qint64> amountOf(const QVariant& value);
     qint64 amountOr0(const QString& column) const { return amount(column).value_or(0); }
     std::optional<QDateTime> moment(const QString& column) const;
     double number(const QString& column) const;

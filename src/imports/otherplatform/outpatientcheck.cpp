@@ -211,6 +211,10 @@ void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {
         if (!cause.isEmpty() && !isCauseLetter(cause))
             lines << QStringLiteral("    - รหัส ICD10 '") + cause +
                          QStringLiteral("' ไม่ใช่รหัส Cause");
+        const QString refused =
+            year.refusedCode(QStringLiteral("OutpatientDiagnosisDtl2"), QStringLiteral("CauseCode"),
+                             columns.cause[i], row.text(columns.cause[i]));
+        if (!refused.isEmpty()) lines << refused;
         if (doctor.isEmpty()) lines << QStringLiteral("    - ไม่ได้ระบุแพทย์ผู้วินิจฉัย");
         const bool unknownDoctor = !doctor.isEmpty() && !year.doctorExists(doctor);
         if (unknownDoctor)

@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/forms/recordsave.h"
@@ -23,10 +24,6 @@
 namespace vx::otherplatform {
 
 namespace {
-
-QVariant textOrNull(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
 
 // Dates go to the year as the data layer would bind them, written directly.
 QVariant dateOrNull(const std::optional<QDateTime>& moment) {
@@ -70,8 +67,11 @@ public:
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         if (!admit) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
-        const QVariantList key = {numbers_.next(), row.text(QStringLiteral("MainHospitalCode")),
-                                  service, card};
+        const QVariantList key = {
+            numbers_.next(),
+            hdr_(QStringLiteral("MainHospitalCode"), row.text(QStringLiteral("MainHospitalCode"))),
+            hdr_(QStringLiteral("SubHospitalCode"), service),
+            hdr_(QStringLiteral("IDCardNumber"), card)};
         const QDate day = admit->date();
         QSqlQuery& highest = numOfService_.run(
             db_,
@@ -92,16 +92,19 @@ public:
                 "AdmitDate, ISTRANSF, TRANSF_NO, TotalSocialPaid, TotalPatientPaid, "
                 "TotalOthersPaid, GrandTotal, UserRecord, TimeRecord, NewDate) VALUES "
                 "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            key + QVariantList{numOfService, textOrNull(row.text(QStringLiteral("HN"))),
-                               textOrNull(year_.hospitalType(service)), textOrNull(patient.name),
-                               textOrNull(patient.sex), visits::kVisitStatus,
-                               dateOrNull(row.moment(QStringLiteral("BirthDate"))),
-                               momentText(*admit), transfer.isEmpty() ? 0 : 1, textOrNull(transfer),
-                               AmountValue(row.amountOr0(QStringLiteral("TotalSocialPaid"))),
-                               AmountValue(row.amountOr0(QStringLiteral("TotalPatientPaid"))),
-                               AmountValue(row.amountOr0(QStringLiteral("TotalOthersPaid"))),
-                               AmountValue(row.amountOr0(QStringLiteral("GrandTotal"))),
-                               state().CurrentUser, todayText_, todayText_});
+            key + QVariantList{
+                      numOfService, hdr_(QStringLiteral("HN"), row.text(QStringLiteral("HN"))),
+                      hdr_(QStringLiteral("HospitalType"), year_.hospitalType(service)),
+                      hdr_(QStringLiteral("Name"), patient.name),
+                      hdr_(QStringLiteral("Sex"), patient.sex), visits::kVisitStatus,
+                      dateOrNull(row.moment(QStringLiteral("BirthDate"))), momentText(*admit),
+                      transfer.isEmpty() ? 0 : 1, hdr_(QStringLiteral("TRANSF_NO"), transfer),
+                      AmountValue(row.amountOr0(QStringLiteral("TotalSocialPaid"))),
+                      AmountValue(row.amountOr0(QStringLiteral("TotalPatientPaid"))),
+                      AmountValue(row.amountOr0(QStringLiteral("TotalOthersPaid"))),
+                      AmountValue(row.amountOr0(QStringLiteral("GrandTotal"))),
+                      hdr_(QStringLiteral("UserRecord"), state().CurrentUser), todayText_,
+                      todayText_});
         writeDetails(row, key);
     }
 
@@ -131,13 +134,16 @@ private:
         for (int i = 1; i <= kOutpatientSlots; ++i) {
             const QString code = row.text(columns.diagnosis[i]);
             if (code.isEmpty()) continue;
-            diagnosis_.run(db_,
-                           QStringLiteral("INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, "
-                                          "MainHospitalCode, SubHospitalCode, IDCardNumber, "
-                                          "DiagnosisNumber, DiagnosisCode, CauseCode, DoctorCode) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                           key + QVariantList{place++, code, textOrNull(row.text(columns.cause[i])),
-                                              textOrNull(row.text(columns.doctor[i]))});
+            diagnosis_.run(
+                db_,
+                QStringLiteral("INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, "
+                               "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                               "DiagnosisNumber, DiagnosisCode, CauseCode, DoctorCode) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                key + QVariantList{
+                          place++, diagnoses_(QStringLiteral("DiagnosisCode"), code),
+                          diagnoses_(QStringLiteral("CauseCode"), row.text(columns.cause[i])),
+                          diagnoses_(QStringLiteral("DoctorCode"), row.text(columns.doctor[i]))});
         }
         place = 0;
         for (int i = 1; i <= kOutpatientSlots; ++i) {
@@ -149,8 +155,10 @@ private:
                                "MainHospitalCode, SubHospitalCode, IDCardNumber, SurgeryNumber, "
                                "ICD9Code, OperatingDate, OperatingDoctorCode) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                key + QVariantList{place++, code, dateOrNull(row.moment(columns.operated[i])),
-                                   textOrNull(row.text(columns.surgeon[i]))});
+                key + QVariantList{place++, operations_(QStringLiteral("ICD9Code"), code),
+                                   dateOrNull(row.moment(columns.operated[i])),
+                                   operations_(QStringLiteral("OperatingDoctorCode"),
+                                               row.text(columns.surgeon[i]))});
         }
         for (int m = 1; m <= kOutpatientFeeRows; ++m) {
             const qint64 social = row.amountOr0(columns.social[m]);
@@ -175,6 +183,10 @@ private:
     TransactionNumberSeries numbers_;
     const QString todayText_ = StoredDay(ReferenceToday());
     QHash<QString, PatientFacts> patients_;
+    // Texts as the year's columns hold them.
+    TableTextFit hdr_{db_, QStringLiteral("OutpatientHdr2")};
+    TableTextFit diagnoses_{db_, QStringLiteral("OutpatientDiagnosisDtl2")};
+    TableTextFit operations_{db_, QStringLiteral("OutpatientSurgeryDtl2")};
     PreparedStatement numOfService_, patient_;
     WriteStatement mark_, header_, diagnosis_, surgery_, charge_;
 };

@@ -1,8 +1,5 @@
 #include "imports/referencetables/persistedrecordset.h"
 
-#include <QFile>
-#include <QXmlStreamReader>
-
 namespace vx {
 
 namespace {
@@ -12,105 +9,131 @@ const QString kDataTypeNs = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C
 const QString kRowsetNs = QStringLiteral("urn:schemas-microsoft-com:rowset");
 const QString kRowNs = QStringLiteral("#RowsetSchema");
 
-class Parser {
-public:
-    Parser(QIODevice* device, PersistedRecordset& out) : xml_(device), out_(out) {}
-
-    bool run(QString& error) {
-        while (!xml_.atEnd()) {
-            if (xml_.readNext() == QXmlStreamReader::StartElement)
-                startElement();
-            else if (xml_.isEndElement())
-                endElement();
-        }
-        if (xml_.hasError()) {
-            error = QStringLiteral("XML error at line %1: %2")
-                        .arg(xml_.lineNumber())
-                        .arg(xml_.errorString());
-            return false;
-        }
-        if (!sawSchema_) {
-            error = QStringLiteral("The file holds no recordset schema.");
-            return false;
-        }
-        return true;
-    }
-
-private:
-    void startElement() {
-        const QStringView ns = xml_.namespaceUri();
-        const QStringView name = xml_.name();
-        if (ns == kSchemaNs && name == u"Schema") {
-            sawSchema_ = true;
-        } else if (ns == kSchemaNs && name == u"AttributeType") {
-            addField();
-        } else if (ns == kSchemaNs && name == u"datatype" && !out_.fields.isEmpty() &&
-                   inAttributeType_) {
-            out_.fields.last().type =
-                xml_.attributes().value(kDataTypeNs, QStringLiteral("type")).toString();
-        } else if (ns == kRowsetNs && (name == u"delete" || name == u"original")) {
-            ++skipped_;
-        } else if (ns == kRowNs && name == u"row" && skipped_ == 0) {
-            addRow();
-        }
-    }
-
-    void endElement() {
-        const QStringView ns = xml_.namespaceUri();
-        const QStringView name = xml_.name();
-        if (ns == kSchemaNs && name == u"AttributeType") inAttributeType_ = false;
-        if (ns == kRowsetNs && (name == u"delete" || name == u"original")) --skipped_;
-    }
-
-    void addField() {
-        inAttributeType_ = true;
-        const QXmlStreamAttributes attributes = xml_.attributes();
-        PersistedField field;
-        field.attribute = attributes.value(QStringLiteral("name")).toString();
-        field.name = attributes.hasAttribute(kRowsetNs, QStringLiteral("name"))
-                         ? attributes.value(kRowsetNs, QStringLiteral("name")).toString()
-                         : field.attribute;
-        out_.fields.append(field);
-    }
-
-    void addRow() {
-        QVariantList row(out_.fields.size());
-        const QXmlStreamAttributes attributes = xml_.attributes();
-        for (const QXmlStreamAttribute& attribute : attributes) {
-            if (!attribute.namespaceUri().isEmpty()) continue;
-            const int column = columnOf(attribute.name());
-            if (column >= 0) row[column] = attribute.value().toString();
-        }
-        out_.rows.append(row);
-    }
-
-    // The field an attribute of a row fills: the last one of that attribute name.
-    int columnOf(QStringView attribute) const {
-        for (qsizetype i = out_.fields.size() - 1; i >= 0; --i)
-            if (out_.fields.at(i).attribute == attribute) return static_cast<int>(i);
-        return -1;
-    }
-
-    QXmlStreamReader xml_;
-    PersistedRecordset& out_;
-    bool sawSchema_ = false;
-    bool inAttributeType_ = false;
-    int skipped_ = 0;
-};
-
 }  // namespace
+
+PersistedRowReader::PersistedRowReader(const QString& path) : file_(path) {
+    if (!file_.open(QIODevice::ReadOnly)) {
+        error_ = file_.errorString();
+        done_ = true;
+        return;
+    }
+    xml_.setDevice(&file_);
+}
+
+bool PersistedRowReader::next() {
+    while (!done_ && !xml_.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml_.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView ns = xml_.namespaceUri();
+            if (ns == kRowNs && xml_.name() == u"row" && skipped_ == 0) {
+                if (readRow()) return true;
+            } else {
+                startElement();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            endElement();
+        } else if (token == QXmlStreamReader::DTD) {
+            // A saved recordset never declares a document type; its entities
+            // would be text the file does not hold.
+            xml_.raiseError(QStringLiteral("The file declares a document type."));
+        }
+    }
+    finish();
+    return false;
+}
+
+void PersistedRowReader::finish() {
+    if (done_) return;
+    done_ = true;
+    row_.clear();
+    if (xml_.hasError())
+        error_ = QStringLiteral("XML error at line %1: %2")
+                     .arg(xml_.lineNumber())
+                     .arg(xml_.errorString());
+    else if (!sawSchema_)
+        error_ = QStringLiteral("The file holds no recordset schema.");
+}
+
+void PersistedRowReader::startElement() {
+    const QStringView ns = xml_.namespaceUri();
+    const QStringView name = xml_.name();
+    if (ns == kSchemaNs && name == u"Schema") {
+        if (sawSchema_) xml_.raiseError(QStringLiteral("The file holds a second schema."));
+        sawSchema_ = true;
+    } else if (ns == kSchemaNs && name == u"AttributeType") {
+        if (rows_ > 0)
+            xml_.raiseError(QStringLiteral("A field is declared after the rows."));
+        else
+            addField();
+    } else if (ns == kSchemaNs && name == u"datatype" && !fields_.isEmpty() && inAttributeType_) {
+        fields_.last().type =
+            xml_.attributes().value(kDataTypeNs, QStringLiteral("type")).toString();
+    } else if (ns == kRowsetNs && (name == u"delete" || name == u"original")) {
+        ++skipped_;
+    }
+}
+
+void PersistedRowReader::endElement() {
+    const QStringView ns = xml_.namespaceUri();
+    const QStringView name = xml_.name();
+    if (ns == kSchemaNs && name == u"AttributeType") inAttributeType_ = false;
+    if (ns == kRowsetNs && (name == u"delete" || name == u"original")) --skipped_;
+}
+
+void PersistedRowReader::addField() {
+    inAttributeType_ = true;
+    const QXmlStreamAttributes attributes = xml_.attributes();
+    PersistedField field;
+    field.attribute = attributes.value(QStringLiteral("name")).toString();
+    field.name = attributes.hasAttribute(kRowsetNs, QStringLiteral("name"))
+                     ? attributes.value(kRowsetNs, QStringLiteral("name")).toString()
+                     : field.attribute;
+    fields_.append(field);
+}
+
+// A row takes its values from the attributes of the schema's fields; a field
+// without its attribute is Null.
+bool PersistedRowReader::readRow() {
+    const qsizetype number = ++rows_;
+    if (fields_.isEmpty()) {
+        xml_.raiseError(QStringLiteral("Row %1 stands before the schema's fields.").arg(number));
+        return false;
+    }
+    row_.fill(QVariant(), fields_.size());
+    const QXmlStreamAttributes attributes = xml_.attributes();
+    for (const QXmlStreamAttribute& attribute : attributes) {
+        if (!attribute.namespaceUri().isEmpty()) continue;
+        const int column = columnOf(attribute.name());
+        if (column < 0) {
+            xml_.raiseError(QStringLiteral("Row %1 has the attribute %2, which no field declares.")
+                                .arg(number)
+                                .arg(attribute.name()));
+            return false;
+        }
+        row_[column] = attribute.value().toString();
+    }
+    return true;
+}
+
+// The field an attribute of a row fills: the last one of that attribute name.
+int PersistedRowReader::columnOf(QStringView attribute) const {
+    for (qsizetype i = fields_.size() - 1; i >= 0; --i)
+        if (fields_.at(i).attribute == attribute) return static_cast<int>(i);
+    return -1;
+}
 
 bool ReadPersistedRecordset(const QString& path, PersistedRecordset& recordset, QString& error) {
     recordset = {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    PersistedRowReader reader(path);
+    qsizetype rows = 0;
+    while (reader.next()) ++rows;
+    if (reader.failed()) {
+        error = reader.error();
         return false;
     }
-    Parser parser(&file, recordset);
-    if (parser.run(error)) return true;
-    recordset = {};
-    return false;
+    recordset.fields = reader.fields();
+    recordset.rowCount = rows;
+    return true;
 }
 
 }  // namespace vx

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QXmlStreamReader>
 
 namespace vx {
 
@@ -15,16 +17,51 @@ struct PersistedField {
     QString type;
 };
 
-// A recordset saved in the XML persistence format: the fields of its schema
-// section in their order, and the rows of its data section, each value a text
-// or Null where the row has no attribute for the field.
+// What a first reading of a persisted recordset file tells: the fields of its
+// schema in their order and the number of rows of its data section.
 struct PersistedRecordset {
     QList<PersistedField> fields;
-    QList<QVariantList> rows;
+    qsizetype rowCount = 0;
 };
 
-// Reads a persisted recordset file. False with error set when the file cannot
-// be read, is no well-formed XML (the line is named), or holds no rowset schema.
+// Reads a persisted recordset file row by row, holding one row at a time. A
+// row's values are texts, or Null where the row has no attribute for the
+// field. The file is refused (failed() and error() say why, naming the line)
+// when it cannot be read, is no well-formed XML, declares a document type,
+// holds no rowset schema or a second one, declares fields after its rows, or
+// has a row before the fields or with an attribute no field declares.
+class PersistedRowReader {
+public:
+    explicit PersistedRowReader(const QString& path);
+    // Moves to the next row; false at the end of the rows or on a refusal.
+    bool next();
+    const QList<PersistedField>& fields() const { return fields_; }
+    const QVariantList& row() const { return row_; }
+    bool failed() const { return !error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+private:
+    void startElement();
+    void endElement();
+    void addField();
+    bool readRow();
+    int columnOf(QStringView attribute) const;
+    void finish();
+
+    QFile file_;
+    QXmlStreamReader xml_;
+    QList<PersistedField> fields_;
+    QVariantList row_;
+    qsizetype rows_ = 0;
+    bool sawSchema_ = false;
+    bool inAttributeType_ = false;
+    bool done_ = false;
+    int skipped_ = 0;
+    QString error_;
+};
+
+// Reads the whole file once, holding no rows: its fields and row count. False
+// with error set when the reader refuses the file.
 bool ReadPersistedRecordset(const QString& path, PersistedRecordset& recordset, QString& error);
 
 }  // namespace vx

@@ -135,6 +135,7 @@ const QList<ReferenceTableMember>& ReferenceTableMembers() {
 
 ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
                                              const ReferenceTableMember& member,
+                                             const QString& path,
                                              const PersistedRecordset& recordset,
                                              const std::function<void(int, int)>& progress) {
     if (recordset.fields.isEmpty() || recordset.fields.first().name != member.keyField) {
@@ -142,21 +143,30 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
         outcome.result = ReferenceUpdateOutcome::Result::WrongFile;
         return outcome;
     }
-    const int total = static_cast<int>(recordset.rows.size());
+    const int total = static_cast<int>(recordset.rowCount);
+    int done = 0;
     try {
         const Mapping map = mapFields(db, member, recordset);
         const QString sql = insertSql(member.table, map.columns);
+        // The rows are read again one at a time: the file is never held whole.
+        PersistedRowReader rows(path);
         BeginWriteTransaction(db);
         ExecuteSql(db, QStringLiteral("DELETE FROM ") + member.table);
         WriteStatement insert;
         QVariantList values(map.columns.size());
-        for (int i = 0; i < total; ++i) {
-            const QVariantList& row = recordset.rows.at(i);
+        while (rows.next()) {
+            const QVariantList& row = rows.row();
             for (int c = 0; c < map.columns.size(); ++c)
                 values[c] = storedValue(map.kinds.at(c), row.at(map.fields.at(c)));
             insert.run(db, sql, values);
-            if (progress) progress(i + 1, total);
+            ++done;
+            if (progress) progress(done, total);
         }
+        // A file that changed since it was first read is not taken.
+        if (rows.failed() || rows.fields().size() != recordset.fields.size() || done != total)
+            throw DataError(DataErrorNumber::Unspecified,
+                            rows.failed() ? rows.error()
+                                          : QStringLiteral("The file changed while it was read."));
         CommitWriteTransaction(db);
     } catch (const Refusal& refusal) {
         return failed(refusal.number, refusal.description);
@@ -181,11 +191,12 @@ void UpdateReferenceTable(const ReferenceTableMember& member, ImportProgress& pr
         outcome = failed(DataErrorNumber::Unspecified,
                          QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
     } else {
-        const int rows = static_cast<int>(recordset.rows.size());
+        const int rows = static_cast<int>(recordset.rowCount);
         progress.setMaximum(rows);
-        outcome = ReplaceReferenceTable(DataConnection(), member, recordset, [&](int done, int) {
-            progress.report(done, static_cast<int>((done - 1) * 100LL / rows));
-        });
+        outcome =
+            ReplaceReferenceTable(DataConnection(), member, path, recordset, [&](int done, int) {
+                progress.report(done, static_cast<int>((done - 1) * 100LL / rows));
+            });
     }
     switch (outcome.result) {
         case ReferenceUpdateOutcome::Result::WrongFile:

@@ -1,0 +1,305 @@
+// Hostile values in the files of other hospital software: codes with blanks,
+// tabs, Thai digits or lower case, amounts that are no number, over-long texts
+// and control characters. Each is refused in the log before anything is
+// written, or stored as its column may hold it.
+
+#include "core/files/thaitext.h"
+#include "imports/otherplatform/chronicimports.h"
+#include "imports/otherplatform/inpatientcheck.h"
+#include "imports/otherplatform/outpatientcheck.h"
+#include "imports/otherplatformfiles.h"
+
+using namespace exchangetest;
+using namespace otherplatformtest;
+using namespace vx;
+
+namespace {
+
+const QString kFaultBox = "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '";
+
+Row with(Row row, const Row& changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
+    return row;
+}
+
+Row visit() {
+    return {{"TransactionNumber", "T1"},
+            {"MainHospitalCode", "M1"},
+            {"ServiceHospitalCode", "N1"},
+            {"IDCardNumber", "1111111111111"},
+            {"HN", "HN1"},
+            {"BirthDate", "1980-05-01"},
+            {"AdmitDate", "2024-03-05 10:00:00"},
+            {"DiagnosisCode1", "J00"},
+            {"DoctorCode1", "D1"},
+            {"SocialPaid1", 100},
+            {"TotalSocialPaid", 100},
+            {"TotalPatientPaid", 0},
+            {"TotalOthersPaid", 0},
+            {"GrandTotal", 100}};
+}
+
+Row stay() {
+    return {{"TransactionNumber", "S1"},
+            {"MainHospitalCode", "M1"},
+            {"ServiceHospitalCode", "N1"},
+            {"IDCardNumber", "1111111111111"},
+            {"HN", "HN1"},
+            {"AN", "AN1"},
+            {"BirthDate", "1980-05-01"},
+            {"AdmitDate", "2024-03-01"},
+            {"OutDate", "2024-03-03"},
+            {"DoctorPatientCode", "D1"},
+            {"WardCode", "W1"},
+            {"DistributionStatusCode", "1"},
+            {"DistributionTypeCode", "1"},
+            {"DiagnosisCode1", "J00"},
+            {"NumberOfDays15", 3},
+            {"BahtPerDay15", 500},
+            {"SocialPaid15", 1500},
+            {"TotalSocialPaid", 1500},
+            {"GrandTotal", 1500}};
+}
+
+Row service() {
+    return {{"MainHospitalCode", "M1"},
+            {"ServiceHospitalCode", "N1"},
+            {"IDCardNumber", "1111111111111"},
+            {"ServiceDate", "2024-03-06"},
+            {"MedicalFee", 100},
+            {"OthersFee", 0},
+            {"TotalFee", 100},
+            {"DiagnosisCode1", "J00"}};
+}
+
+struct Mode {
+    QString key;
+    QString table;
+    QStringList columns;
+    Row row;
+    QString header;  // the year's header table
+    QString codes;   // the year's table of the diagnosis codes
+};
+
+Mode mode(const QString& name) {
+    if (name == "visits")
+        return {"FormImportOutpatient2",
+                "Outpatient",
+                otherplatform::OutpatientColumns(),
+                visit(),
+                "OutpatientHdr2",
+                "OutpatientDiagnosisDtl2"};
+    if (name == "stays")
+        return {"FormImportInpatient",
+                "Inpatient",
+                otherplatform::InpatientColumns(),
+                stay(),
+                "InpatientHdr",
+                "InpatientDiagnosisDtl"};
+    return {"FormImportChronicPayment",
+            "ChronicPayment",
+            otherplatform::ChronicPaymentColumns(),
+            service(),
+            "ChronicPayment",
+            "ChronicDetail"};
+}
+
+}  // namespace
+
+class TestOtherPlatformBadInput : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Site> site;
+
+    // OK pressed on a file of rows; the boxes shown after the file was chosen.
+    QStringList run(const Mode& m, const QList<Row>& rows) {
+        const QString zip = zipFile(site->path(), m.table, m.columns, rows);
+        FrmImportExport* w = openMode(m.key);
+        if (!w) return {"<no window>"};
+        vxtest::PromptScript script;
+        chooseFile(script, w, zip);
+        // The notice of the modes that show one, then the result.
+        if (m.key != "FormImportChronicPayment" && m.key != "FormImportInpatient") script.box("Ok");
+        script.box("Ok");
+        w->findChild<QPushButton*>("btnOk")->click();
+        if (!script.finished()) qWarning() << script.report();
+        QStringList shown = script.texts().mid(1);
+        closeWindow(w);
+        return shown;
+    }
+
+    QString log() const { return DecodeWindows874(readBytes(site->file("TransferLog.txt"))); }
+
+private slots:
+    void initTestCase() { registerWindows(); }
+    void init() {
+        site = std::make_unique<Site>(kEditionNetwork, "N1", "SUB");
+        exec(site->db(),
+             "INSERT INTO Patient (IDCardNumber, PrefixName, Name, LastName, Sex) VALUES "
+             "('1111111111111', 'นาง', 'สมศรี', 'ใจดี', '2')");
+        exec(site->db(),
+             "INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, IDCardNumber, "
+             "Deleted) VALUES ('M1', 'M1', '1111111111111', 0)");
+        exec(site->db(), "INSERT INTO ICD10 (ICD10Code, IsLocked) VALUES ('J00', 0)");
+        exec(site->db(), "INSERT OR IGNORE INTO Ward (WardCode) VALUES ('W1')");
+        exec(site->db(),
+             "INSERT OR IGNORE INTO DistributionStatus (DistributionStatusCode) VALUES ('1')");
+        exec(site->db(),
+             "INSERT OR IGNORE INTO DistributionType (DistributionTypeCode) VALUES ('1')");
+        site->doctor("D1", "หมอหนึ่ง");
+    }
+    void cleanup() { site.reset(); }
+
+    // The check looks a code up as the import stores it (upper-cased only):
+    // padding, tabs and Thai digits are found by no lookup and refused; lower
+    // case passes and is stored as the file gives it.
+    void codesCheckedAsStored_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("refused");
+        for (const char* m : {"visits", "stays", "services"}) {
+            QTest::addRow("%s: padded", m) << m << "J00  " << true;
+            QTest::addRow("%s: blank", m) << m << "   " << true;
+            QTest::addRow("%s: leading blank", m) << m << " J00" << true;
+            QTest::addRow("%s: tab", m) << m << "J00\t" << true;
+            QTest::addRow("%s: Thai digits", m) << m << "J๐๐" << true;
+            QTest::addRow("%s: lower case", m) << m << "j00" << false;
+        }
+    }
+    void codesCheckedAsStored() {
+        QFETCH(QString, mode);
+        QFETCH(QString, code);
+        QFETCH(bool, refused);
+        const Mode m = ::mode(mode);
+        const QStringList shown = run(m, {with(m.row, {{"DiagnosisCode1", code}})});
+        FileDb year(site->yearFile());
+        if (refused) {
+            QVERIFY2(shown.last().startsWith(kFaultBox), qPrintable(shown.join('|')));
+            QVERIFY2(log().contains("ไม่พบรหัส ICD10 '" + code.toUpper() + "'"), qPrintable(log()));
+            QCOMPARE(year.count(m.header), 0);
+            QCOMPARE(year.count(m.codes), 0);
+        } else {
+            QVERIFY2(shown.last().contains(" 1 รายการ"), qPrintable(shown.join('|')));
+            QCOMPARE(year.value("SELECT DiagnosisCode FROM " + m.codes), code);
+        }
+    }
+
+    // Amounts must read as numbers: a blank inside, letters, Thai digits or
+    // misplaced separators make the row's total wrong, never 0.
+    void amountsThatAreNoNumber_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("line");
+        const QString stayTotal = "- ผลรวมประกันสังคมจ่ายไม่ถูกต้อง";
+        const QString stayRate = "รายการค่าใช้จ่ายที่ 15  ผลรวมผิดพลาด";
+        const QString visitTotal = "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง";
+        for (const char* amount : {"1 500", "15OO", "๑๕๐๐", "1.500,00", "1,50,0", "--1500"}) {
+            QTest::addRow("stays: payer '%s'", amount) << "stays"
+                                                       << "SocialPaid3" << amount << stayTotal;
+            QTest::addRow("visits: payer '%s'", amount) << "visits"
+                                                        << "SocialPaid2" << amount << visitTotal;
+        }
+        QTest::newRow("stays: days no number") << "stays"
+                                               << "NumberOfDays15"
+                                               << "3 days" << stayRate;
+        QTest::newRow("stays: rate no number") << "stays"
+                                               << "BahtPerDay15"
+                                               << "5OO" << stayRate;
+    }
+    void amountsThatAreNoNumber() {
+        QFETCH(QString, mode);
+        QFETCH(QString, column);
+        QFETCH(QString, amount);
+        QFETCH(QString, line);
+        const Mode m = ::mode(mode);
+        const QStringList shown = run(m, {with(m.row, {{column, amount}})});
+        QVERIFY2(shown.last().startsWith(kFaultBox), qPrintable(shown.join('|')));
+        QVERIFY2(log().contains(line), qPrintable(log()));
+        QCOMPARE(FileDb(site->yearFile()).count(m.header), 0);
+    }
+
+    // Grouped thousands and blanks around the number are amounts.
+    void amountsWithSeparatorsPass() {
+        const Mode m = ::mode("stays");
+        const QStringList shown = run(m, {with(m.row, {{"SocialPaid15", " 1,500.00 "},
+                                                       {"NumberOfDays15", "3"},
+                                                       {"TotalSocialPaid", "1,500"},
+                                                       {"GrandTotal", "1500.0000"}})});
+        QCOMPARE(shown.last(), QString("รับข้อมูลการรักษาผู้ป่วยในเข้า 1 รายการ"));
+        QCOMPARE(FileDb(site->yearFile())
+                     .value("SELECT SocialPaid || '/' || NumberOfDays FROM InpatientChargesDtl "
+                            "WHERE MedicalServiceFeeCode = '15'"),
+                 QString("1500.0/3"));
+    }
+
+    // A code no lookup tests is refused in the log when its column cannot take
+    // it; other texts are cut to their column.
+    void textsFitTheirColumns_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("visits: long cause") << "visits"
+                                            << "CauseCode1"
+                                            << "X59" + QString(20, 'A');
+        QTest::newRow("visits: cause with a control") << "visits"
+                                                      << "CauseCode1"
+                                                      << "X59\x01";
+        QTest::newRow("stays: long cause") << "stays"
+                                           << "CauseCode1"
+                                           << "X59" + QString(20, 'A');
+        QTest::newRow("stays: type with NUL") << "stays"
+                                              << "DiagnosisTypeCode2" << QString("1") + QChar(0);
+    }
+    void textsFitTheirColumns() {
+        QFETCH(QString, mode);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        const Mode m = ::mode(mode);
+        const QStringList shown = run(m, {with(m.row, {{"DiagnosisCode1", "S061"},
+                                                       {"DiagnosisCode2", "J00"},
+                                                       {"DoctorCode2", "D1"},
+                                                       {column, value}})});
+        QVERIFY2(shown.last().startsWith(kFaultBox), qPrintable(shown.join('|')));
+        QVERIFY2(log().contains("ใน Field '" + column + "' ใช้ไม่ได้"), qPrintable(log()));
+        QCOMPARE(FileDb(site->yearFile()).count(m.header), 0);
+    }
+    void longTextsAreCut() {
+        exec(site->db(), "INSERT INTO ICD10 (ICD10Code, IsLocked) VALUES ('S061', 0)");
+        for (const QString& name : {QString("visits"), QString("stays")}) {
+            const Mode m = ::mode(name);
+            const QString hn = QString(500, '7');
+            const QStringList shown =
+                run(m, {with(m.row, {{"HN", hn}, {"AN", QString("AN") + QChar(0) + "9"}})});
+            QVERIFY2(shown.last().contains(" 1 รายการ"), qPrintable(shown.join('|')));
+            FileDb year(site->yearFile());
+            QCOMPARE(year.value("SELECT HN FROM " + m.header), hn.left(15));
+            if (name == "stays")
+                QCOMPARE(year.value("SELECT AN FROM InpatientHdr"), QString("AN9"));
+        }
+    }
+
+    // A birth date that is no date refuses the registrations, naming the card.
+    void birthDateNoDateNamesTheCard() {
+        const Row registration = {{"MainHospitalCode", "M1"},  {"IDCardNumber", "1111111111111"},
+                                  {"BirthDate", "31/02/2530"}, {"Disease1", 1},
+                                  {"DoctorCode1", "D1"},       {"DiagnosisDate1", "2023-01-01"}};
+        exec(site->db(), "DELETE FROM ChronicPatient");
+        const Mode m{"FormImportChronicPatient",
+                     "ChronicPatient",
+                     otherplatform::ChronicPatientColumns(),
+                     registration,
+                     "ChronicPatient",
+                     "ChronicDiagnosis"};
+        const QStringList shown = run(m, {registration});
+        QVERIFY2(shown.last().startsWith("ไม่สามารถนำเข้าข้อมูลได้\n"), qPrintable(shown.join('|')));
+        QVERIFY2(shown.last().contains("BirthDate '31/02/2530'"), qPrintable(shown.last()));
+        QVERIFY2(shown.last().contains("'1111111111111'"), qPrintable(shown.last()));
+        FileDb year(site->yearFile());
+        QCOMPARE(year.count("ChronicPatient"), 0);
+        QCOMPARE(year.count("ChronicDiagnosis"), 0);
+    }
+};
+
+QTEST_MAIN(TestOtherPlatformBadInput)
+#include "tst_otherplatform_badinput.moc"
