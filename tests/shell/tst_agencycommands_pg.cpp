@@ -21,12 +21,15 @@
 #include "reports/frmreports.h"
 #include "reports/layer/reportoutput.h"
 #include "reports/layer/reporttemplate.h"
+#include "shell/mainwindow/frmmain.h"
+#include "shell/mainwindow/menudefs.h"
 #include "shell/windowregistration.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -185,6 +188,67 @@ ReportRequest printRequest(RecordWindow* w) {
     return handed;
 }
 
+struct Row {
+    QString key;
+    Action action;
+    QString expected;  // a text the action must show or print
+};
+
+// The agency's commands: its menus in a per-visit year, the receive command of
+// Import/Export and the check window's keys, which the dispatcher opens.
+QList<Row> rows() {
+    QList<Row> all;
+    for (const char* key : {"FormUsers", "FormUserPrivilege", "FormChangePassword",
+                            "FormOutpatient2", "FormChronicPatientInformation", "FormEditICD10",
+                            "FormEditICD9CM", "FormEditCauseCode", "FormEditSubCodeInvalid"})
+        all.append({key, Action::Open, {}});
+    // The reference updates come before the copies, which read the lists.
+    for (const char* key : {"FormUpdateChronicDisease", "FormUpdateICD10", "FormUpdateICD9CM",
+                            "FormUpdateHospitalCodeTrans"})
+        all.append({key, Action::Replace, "นำข้อมูลเข้า"});
+    all.append({"FormImportOtherLastYear", Action::Copy, "นำเข้าข้อมูลอื่นๆ เสร็จเรียบร้อยแล้ว"});
+    // The agency has no insured persons outside 2557: the job stops at its first check.
+    all.append(
+        {"FormImportOPFromOldData", Action::Refused, "ต้องนำเข้าข้อมูลผู้ประกันตนก่อนที่จะนำเข้าข้อมูลผู้ป่วยนอก"});
+    all.append({"FormKOVImport", Action::Receive, "การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว"});
+    all.append({"FormSummarizeService", Action::PrintEachOption, {}});
+    all.append({"FormCheckOutpatient", Action::PrintEachOption, {}});
+    for (const char* key :
+         {"FormCheckInpatient180Day", "FormCheckInpatientRoomDay", "FormCheckInpatientSocialPaid",
+          "FormCheckInpatientAdmit", "FormCheckInpatientHNAN", "FormCheckChronicpayment"})
+        all.append({key, Action::Print, {}});
+    return all;
+}
+
+// The form keys of the menu items the main window shows, in menu order.
+QStringList shownMenuKeys(const FrmMain& w) {
+    QHash<QString, std::pair<QString, int>> parentOf;
+    for (const MenuArrayDef& def : MainMenuDefs())
+        for (const MenuItemDef& item : def.items)
+            if (!item.submenu.isEmpty()) parentOf.insert(item.submenu, {def.array, item.index});
+    std::function<bool(const MenuArrayDef&)> shown = [&](const MenuArrayDef& def) {
+        if (!def.menuName.isEmpty()) return w.menuNamed(def.menuName)->menuAction()->isVisible();
+        const auto [array, index] = parentOf.value(def.array);
+        for (const MenuArrayDef& parent : MainMenuDefs())
+            if (parent.array == array)
+                return w.menuItem(array, index)->isVisible() && shown(parent);
+        return false;
+    };
+    QStringList keys;
+    for (const MenuArrayDef& def : MainMenuDefs())
+        for (const MenuItemDef& item : def.items)
+            if (!item.key.isEmpty() && w.menuItem(def.array, item.index)->isVisible() && shown(def))
+                keys << item.key;
+    return keys;
+}
+
+QAction* menuItemOfKey(const FrmMain& w, const QString& key) {
+    for (const MenuArrayDef& def : MainMenuDefs())
+        for (const MenuItemDef& item : def.items)
+            if (item.key == key) return w.menuItem(def.array, item.index);
+    return nullptr;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -196,6 +260,7 @@ private slots:
     void cleanupTestCase();
     void commandRuns_data();
     void commandRuns();
+    void menusOfferNoOtherCommand();
 
 private:
     void receiveMarch();
@@ -254,38 +319,8 @@ void AgencyCommandsPgTest::commandRuns_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<Action>("action");
     QTest::addColumn<QString>("expected");  // a text the action must show or print
-    // Users
-    QTest::newRow("FormUsers") << "FormUsers" << Action::Open << QString();
-    QTest::newRow("FormUserPrivilege") << "FormUserPrivilege" << Action::Open << QString();
-    QTest::newRow("FormChangePassword") << "FormChangePassword" << Action::Open << QString();
-    // Transactions of a per-visit year, and the code corrections
-    QTest::newRow("FormOutpatient2") << "FormOutpatient2" << Action::Open << QString();
-    QTest::newRow("FormChronicPatientInformation")
-        << "FormChronicPatientInformation" << Action::Open << QString();
-    for (const char* key :
-         {"FormEditICD10", "FormEditICD9CM", "FormEditCauseCode", "FormEditSubCodeInvalid"})
-        QTest::newRow(key) << key << Action::Open << QString();
-    // Import/Export: the reference updates first, the copies, the receipt
-    for (const char* key : {"FormUpdateChronicDisease", "FormUpdateICD10", "FormUpdateICD9CM",
-                            "FormUpdateHospitalCodeTrans"})
-        QTest::newRow(key) << key << Action::Replace << "นำข้อมูลเข้า";
-    QTest::newRow("FormImportOtherLastYear")
-        << "FormImportOtherLastYear" << Action::Copy << "นำเข้าข้อมูลอื่นๆ เสร็จเรียบร้อยแล้ว";
-    // The agency has no insured persons outside 2557, so the job stops at its first check.
-    QTest::newRow("FormImportOPFromOldData") << "FormImportOPFromOldData" << Action::Refused
-                                             << "ต้องนำเข้าข้อมูลผู้ประกันตนก่อนที่จะนำเข้าข้อมูลผู้ป่วยนอก";
-    QTest::newRow("FormKOVImport")
-        << "FormKOVImport" << Action::Receive << "การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว";
-    // Reports
-    QTest::newRow("FormSummarizeService")
-        << "FormSummarizeService" << Action::PrintEachOption << QString();
-    QTest::newRow("FormCheckOutpatient")
-        << "FormCheckOutpatient" << Action::PrintEachOption << QString();
-    // The agency's check window, reached by the dispatcher
-    for (const char* key :
-         {"FormCheckInpatient180Day", "FormCheckInpatientRoomDay", "FormCheckInpatientSocialPaid",
-          "FormCheckInpatientAdmit", "FormCheckInpatientHNAN", "FormCheckChronicpayment"})
-        QTest::newRow(key) << key << Action::Print << QString();
+    for (const Row& row : rows())
+        QTest::newRow(qPrintable(row.key)) << row.key << row.action << row.expected;
 }
 
 void AgencyCommandsPgTest::commandRuns() {
@@ -333,6 +368,30 @@ void AgencyCommandsPgTest::commandRuns() {
     }
     for (QWidget* w : WindowHost::loadedWindows()) delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Every key the agency's menus show in a per-visit year has its row above,
+// or its menu item does nothing in this edition: no window, no message.
+void AgencyCommandsPgTest::menusOfferNoOtherCommand() {
+    QStringList covered;
+    for (const Row& row : rows()) covered << row.key;
+    FrmMain w(kEditionAgency, state().AppFolder);
+    w.ApplyEdition();
+    w.ShowMenusForYear(true);
+    w.EnableMenus(true);
+    QStringList idle;
+    for (const QString& key : shownMenuKeys(w)) {
+        if (covered.contains(key)) continue;
+        vxtest::PromptScript script;
+        menuItemOfKey(w, key)->trigger();
+        QVERIFY2(script.finished() && script.shown().isEmpty(), qPrintable(script.report()));
+        QVERIFY2(WindowHost::loadedWindows().isEmpty(), qPrintable(key));
+        idle << key;
+    }
+    // The patient reports of Report > Outpatient2 and Report > Chronic Patient.
+    QCOMPARE(idle, QStringList({"FormOutpatient2PerTransaction", "FormSummarizeOutpatient2",
+                                "FormRptOutpatientFee", "FormChronicPatientRegister",
+                                "FormSummarizeChronicRegister"}));
 }
 
 void AgencyCommandsPgTest::replace(const QString& key) {
