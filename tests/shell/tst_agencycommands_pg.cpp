@@ -100,68 +100,6 @@ admissions::AdmissionRecord stay(const QDate& admit, int days, qint64 socialSata
     return r;
 }
 
-// The main hospital M1 registers a chronic patient, saves a stay and a chronic
-// service in March and a stay in April, and sends each month to the agency.
-Files mainHospitalMonths(const QString& outbox) {
-    Files files;
-    exchangetest::Site m(kEditionMain, kMain, "MAIN");
-    state().BuddhistEra = true;
-    state().Today = QDate(2024, 5, 2);
-    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
-    m.doctor("D1", "หมอหนึ่ง");
-    referenceLists(m.db());
-    grantEveryLevel(m.db(), "SUPERVISOR");
-
-    ChronicRegistration registration;
-    registration.mainHospitalCode = registration.subHospitalCode = kMain;
-    registration.hospitalType = "MAIN";
-    registration.idCardNumber = kCard;
-    registration.hn = "HN1";
-    registration.name = "สมชาย ใจดี";
-    registration.birthDate = QDate(1970, 3, 1);
-    registration.sex = "1";
-    registration.diseases = LoadDiseaseList();
-    registration.diseases[0].ticked = true;
-    registration.diseases[0].doctorCode = "D1";
-    registration.diseases[0].diagnosisDate = QDate(2024, 1, 5);
-    if (CheckRegistration(registration).gap != RegistrationGap::None ||
-        !SaveChronicRegistration(registration))
-        qWarning("the chronic registration was not saved");
-    ChronicService service;
-    service.mainHospitalCode = service.subHospitalCode = kMain;
-    service.hospitalType = "MAIN";
-    service.idCardNumber = kCard;
-    service.hn = "HN1";
-    service.serviceDate = QDate(2024, 3, 7);
-    service.medicalFeeSatang = 30000;
-    service.othersFeeSatang = 5025;
-    service.diagnosisCodes = {"E11"};
-    if (!SaveChronicService(service)) qWarning("the chronic service was not saved");
-    for (auto r : {stay(QDate(2024, 3, 10), 4, 1234550), stay(QDate(2024, 4, 2), 3, 800000)})
-        if (admissions::SaveAdmission(r) != NumberedSaveOutcome::Saved)
-            qWarning("a stay was not saved");
-
-    for (const QDate& month : {QDate(2024, 3, 1), QDate(2024, 4, 1)}) {
-        ExportRequest request;
-        request.scope = TransferScope::All;
-        request.month = month;
-        request.outputFolder = outbox;
-        vxtest::PromptScript script;
-        script.box().box();  // the notice that the export runs, then its success
-        const ExportOutcome outcome = RunMonthlyExport(request);
-        if (!outcome.sent || !script.finished() ||
-            script.last().text != "การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว")
-            qWarning("%s", qPrintable(script.report()));
-        RemoveTransferFiles(outcome.databasePath);
-    }
-    files.marchZip = outbox + "/1234567(M1)_03_2567_All.zip";
-    files.aprilZip = outbox + "/1234567(M1)_04_2567_All.zip";
-    QDir(outbox).mkpath("2566");
-    files.mainYear = outbox + "/2566/ZRN_Data.mdb";
-    QFile::copy(m.yearFile(), files.mainYear);
-    return files;
-}
-
 // Renders a report request to PDF; the reason it could not, or its text.
 QString rendered(const ReportRequest& request, const QString& pdf) {
     try {
@@ -215,8 +153,10 @@ QList<Row> rows() {
     all.append({"FormCheckOutpatient", Action::PrintEachOption, {}});
     for (const char* key :
          {"FormCheckInpatient180Day", "FormCheckInpatientRoomDay", "FormCheckInpatientSocialPaid",
-          "FormCheckInpatientAdmit", "FormCheckInpatientHNAN", "FormCheckChronicpayment"})
+          "FormCheckInpatientHNAN", "FormCheckChronicpayment"})
         all.append({key, Action::Print, {}});
+    // March's received stay was admitted and discharged within the month.
+    all.append({"FormCheckInpatientAdmit", Action::Print, "AN0310"});
     return all;
 }
 
@@ -263,6 +203,7 @@ private slots:
     void menusOfferNoOtherCommand();
 
 private:
+    void makeMainHospitalMonths();
     void receiveMarch();
     void replace(const QString& key);
     void print(RecordWindow* w, const QString& key, const QString& expected);
@@ -272,10 +213,69 @@ private:
     vxtest::PgYearSession year_;
 };
 
+// The main hospital M1 registers a chronic patient, saves a stay and a chronic
+// service in March and a stay in April, and sends each month to the agency.
+void AgencyCommandsPgTest::makeMainHospitalMonths() {
+    const QString outbox = outbox_.path();
+    exchangetest::Site m(kEditionMain, kMain, "MAIN");
+    state().BuddhistEra = true;
+    state().Today = QDate(2024, 5, 2);
+    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+    m.doctor("D1", "หมอหนึ่ง");
+    referenceLists(m.db());
+    grantEveryLevel(m.db(), "SUPERVISOR");
+
+    ChronicRegistration registration;
+    registration.mainHospitalCode = registration.subHospitalCode = kMain;
+    registration.hospitalType = "MAIN";
+    registration.idCardNumber = kCard;
+    registration.hn = "HN1";
+    registration.name = "สมชาย ใจดี";
+    registration.birthDate = QDate(1970, 3, 1);
+    registration.sex = "1";
+    registration.diseases = LoadDiseaseList();
+    registration.diseases[0].ticked = true;
+    registration.diseases[0].doctorCode = "D1";
+    registration.diseases[0].diagnosisDate = QDate(2024, 1, 5);
+    QVERIFY(CheckRegistration(registration).gap == RegistrationGap::None);
+    QVERIFY(SaveChronicRegistration(registration));
+    ChronicService service;
+    service.mainHospitalCode = service.subHospitalCode = kMain;
+    service.hospitalType = "MAIN";
+    service.idCardNumber = kCard;
+    service.hn = "HN1";
+    service.serviceDate = QDate(2024, 3, 7);
+    service.medicalFeeSatang = 30000;
+    service.othersFeeSatang = 5025;
+    service.diagnosisCodes = {"E11"};
+    QVERIFY(SaveChronicService(service));
+    for (auto r : {stay(QDate(2024, 3, 10), 4, 1234550), stay(QDate(2024, 4, 2), 3, 800000)})
+        QCOMPARE(admissions::SaveAdmission(r), NumberedSaveOutcome::Saved);
+
+    for (const QDate& month : {QDate(2024, 3, 1), QDate(2024, 4, 1)}) {
+        ExportRequest request;
+        request.scope = TransferScope::All;
+        request.month = month;
+        request.outputFolder = outbox;
+        vxtest::PromptScript script;
+        script.box().box();  // the notice that the export runs, then its success
+        const ExportOutcome outcome = RunMonthlyExport(request);
+        RemoveTransferFiles(outcome.databasePath);
+        QVERIFY2(outcome.sent && script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+    }
+    files_.marchZip = outbox + "/1234567(M1)_03_2567_All.zip";
+    files_.aprilZip = outbox + "/1234567(M1)_04_2567_All.zip";
+    QDir(outbox).mkpath("2566");
+    files_.mainYear = outbox + "/2566/ZRN_Data.mdb";
+    QVERIFY(QFile::copy(m.yearFile(), files_.mainYear));
+}
+
 void AgencyCommandsPgTest::initTestCase() {
     VXTEST_REQUIRE_PG_SERVER();
     RegisterSystemWindows();
-    files_ = mainHospitalMonths(outbox_.path());
+    makeMainHospitalMonths();
+    if (QTest::currentTestFailed()) return;
     QVERIFY(QFile::exists(files_.marchZip) && QFile::exists(files_.aprilZip));
     QString error;
     QVERIFY2(year_.open(kEditionAgency, kSchema, &error), qPrintable(error));
@@ -313,6 +313,9 @@ void AgencyCommandsPgTest::receiveMarch() {
     RemoveTransferFiles(extracted->databasePath);
     QCOMPARE(vxtest::pgValue("SELECT COUNT(*) FROM InpatientHdr"), QString("1"));
     QCOMPARE(vxtest::pgValue("SELECT COUNT(*) FROM ChronicPayment"), QString("1"));
+    QCOMPARE(vxtest::pgValue("SELECT GrandTotal || '|' || TotalSocialPaid FROM InpatientHdr"),
+             QString("12345.5000|12345.5000"));
+    QCOMPARE(vxtest::pgValue("SELECT TotalFee FROM ChronicPayment"), QString("350.25"));
 }
 
 void AgencyCommandsPgTest::commandRuns_data() {
