@@ -140,6 +140,8 @@ QList<Row> rows() {
                             "FormOutpatient2", "FormChronicPatientInformation", "FormEditICD10",
                             "FormEditICD9CM", "FormEditCauseCode", "FormEditSubCodeInvalid"})
         all.append({key, Action::Open, {}});
+    // Reached from the physician pick lists of the visit and chronic windows.
+    all.append({"FormPhysician", Action::Open, {}});
     // The reference updates come before the copies, which read the lists.
     for (const char* key : {"FormUpdateChronicDisease", "FormUpdateICD10", "FormUpdateICD9CM",
                             "FormUpdateHospitalCodeTrans"})
