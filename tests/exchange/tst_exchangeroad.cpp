@@ -150,7 +150,9 @@ private slots:
             ToolbarButton(w->toolbarMenu(), 6)->trigger();
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QCOMPARE(previewPages, 1);
+            // The network export keeps its working database until the window closes.
             const QString working = w->transferDatabasePath();
+            QVERIFY(QFile::exists(working));
             QVERIFY(closeWindow(w));
             QVERIFY(!QFile::exists(reportData));
             QVERIFY(!QFile::exists(working));
