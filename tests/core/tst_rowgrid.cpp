@@ -217,8 +217,10 @@ void RowGridTest::scrollBarCommitsTheCellAndRepaints() {
     QCOMPARE(g->cell(1, 0), QString("X9"));
     QCOMPARE(g->topRow(), 2);
     QCOMPARE(rowNumbers(g), QStringList({" 3", " 4", " 5"}));
-    QCOMPARE(QApplication::focusWidget(), w.newButton());
-    QVERIFY(w.pendingField() == nullptr);
+    // The focus comes back to the current cell, which now shows another row.
+    QCOMPARE(QApplication::focusWidget(), g->box(0, 1));
+    QCOMPARE(w.pendingField(), g->box(0, 1));
+    QCOMPARE(g->box(0, 1)->text(), QString("D"));
 }
 
 void RowGridTest::settingTopRowInCodeDoesNotRepaintTwice() {

@@ -150,6 +150,8 @@ private:
         std::function<bool()> enter;
         std::function<void()> leave;
     };
+    bool saveAndFinish(int& fieldId);
+    void handBackFromNewButton(Qt::FocusReason reason);
     void onToolbar(QAction* action);
     void growBox(QWidget* control, bool entering);
 
