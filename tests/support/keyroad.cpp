@@ -29,6 +29,8 @@ void KeyRoad::key(int key, int modifiers) {
     QWidget* target = focused();
     if (!target) return;
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // What the key set going runs before the next key, as in the event loop.
+    QCoreApplication::processEvents();
     path_.append(focusedName());
     if (QWidget* now = focused(); now && unseen(now)) hidden_.append(now->objectName());
 }

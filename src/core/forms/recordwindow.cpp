@@ -14,10 +14,12 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace vx {
@@ -239,10 +241,18 @@ void RecordWindow::commitPendingField() {
 // The New button is never seen: Tab running past the last field onto it gives
 // the focus straight back to the field the clerk was in. Commands park the
 // focus there on purpose (OtherFocusReason) and move it on themselves.
+//
+// The platform also parks the focus there when it hides the control that had
+// it (a page brought forward): the hand-back waits until the move that hid it
+// is done, and only the focus still on the button goes back.
 void RecordWindow::handBackFromNewButton(Qt::FocusReason reason) {
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-        reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
-        FocusField(currentField_);
+    if (focusing_) return;
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+        reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (QApplication::focusWidget() == btnNew_) FocusField(currentField_);
+    });
 }
 
 bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -266,9 +276,17 @@ void RecordWindow::FocusField(int fieldId) {
     const auto target = targets_.constFind(fieldId);
     if (target == targets_.constEnd()) return;
     QWidget* control = (*target)();
+    // Bringing a page forward hides the control that had the focus; the focus
+    // the platform parks on the New button meanwhile is not handed back.
+    const QScopedValueRollback<bool> moving(focusing_, true);
     if (control) showPagesOf(control);
     if (control && control->isEnabled() && control->isVisibleTo(this))
         control->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordWindow::whileMovingFocus(const std::function<void()>& move) {
+    const QScopedValueRollback<bool> moving(focusing_, true);
+    move();
 }
 
 bool RecordWindow::AskToSave(int& fieldId) {

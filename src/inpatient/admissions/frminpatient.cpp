@@ -557,7 +557,7 @@ void FrmInpatient::FocusField(int fieldId) {
                      : fieldId <= FieldDiagnosisType ? 1
                      : fieldId <= FieldSurgeon       ? 2
                                                      : 3;
-    tabs_->setCurrentIndex(page);
+    whileMovingFocus([this, page] { tabs_->setCurrentIndex(page); });
     RecordWindow::FocusField(fieldId);
 }
 
