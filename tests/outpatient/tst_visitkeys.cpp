@@ -10,6 +10,7 @@
 #include "visityear.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ private slots:
     void keysAtTheGridEdges_data();
     void keysAtTheGridEdges();
     void escapeInAGridLosesNothing();
+    void typingOnWhileAListOpens();
     void pickButtonShowsOnlyBesideTheFocusedCell();
     void rowNumbersAndFirstFeeRow();
 };
@@ -263,6 +265,35 @@ void VisitKeysTest::escapeInAGridLosesNothing() {
     QVERIFY(w->isVisible());
     QCOMPARE(w->diagnosisGrid()->cell(0, 0), QString("J00"));
     QCOMPARE(w->diagnosisGrid()->cell(0, 3), QString("D1"));
+    QVERIFY2(keys.hiddenStops().isEmpty(), qPrintable(keys.hiddenStops().join(",")));
+}
+
+// The clerk types on while the diagnosis list opens and leaves it with
+// Escape: the keys went to the list's search, the cell keeps its code, the
+// field before it keeps its value and the focus is back in the cell.
+void VisitKeysTest::typingOnWhileAListOpens() {
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(keys.typeAt("editHospitalNo", "HN5"), qPrintable(keys.report()));
+    QVERIFY2(keys.tabTo("editDiagnosisCode_0", 40), qPrintable(keys.report()));
+    keys.type("j00");
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* list) {
+        QWidget* search = list->findChild<QWidget*>("TextSearch");
+        QTest::keyClicks(search, "e1s5");
+        QTest::keyClick(search, Qt::Key_Escape);
+    });
+    w->diagnosisGrid()->findChild<QToolButton*>("btnDiagnosisList_0")->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(keys.focusedName(), QString("editDiagnosisCode_0"));
+    keys.tab();
+    QCOMPARE(w->diagnosisGrid()->cell(0, 0), QString("J00"));
+    QCOMPARE(vxtest::findBox(w, "editHospitalNo")->text(), QString("HN5"));
     QVERIFY2(keys.hiddenStops().isEmpty(), qPrintable(keys.hiddenStops().join(",")));
 }
 
