@@ -74,6 +74,7 @@ private slots:
     void typedDatesFollowTheEra_data();
     void typedDatesFollowTheEra();
     void scrollingRepaintsTickedRows();
+    void arrowTowardsAnUntickedRowKeepsTheBox();
     void networkEditionOnlyFindsAndShows();
     void agencyEditionCorrectsTheFoundRegistration();
     void captionsAreReadableInFull_data();
@@ -386,6 +387,33 @@ void RegistrationWindowTest::scrollingRepaintsTickedRows() {
     QTest::keyClick(first, Qt::Key_Up);
     QCOMPARE(QApplication::focusWidget(), first);  // the row above is not ticked
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// Down towards an unticked row changes nothing: what the clerk types next in
+// the same box is still the row's and is saved.
+void RegistrationWindowTest::arrowTowardsAnUntickedRowKeepsTheBox() {
+    QVERIFY(open(kEditionMain));
+    vxtest::PromptScript script;
+    typeInto(child<QLineEdit>(w_, "editCardNo"), kCard);
+    typeInto(child<QLineEdit>(w_, "editHospitalNo"), "HN1");
+    child<QCheckBox>(w_, row("chkChronicCode", 0))->click();
+    auto* code = child<QLineEdit>(w_, row("editPhysicianCode", 0));
+    QCOMPARE(QApplication::focusWidget(), code);
+    QTest::keyClick(code, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), code);
+    QTest::keyClicks(QApplication::focusWidget(), "d1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* date = child<QLineEdit>(w_, row("editDiagnosisDate", 0));
+    QCOMPARE(QApplication::focusWidget(), date);
+    QTest::keyClick(date, Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), date);
+    QTest::keyClicks(date, "10/01/2546");
+    leaveTo(child<QLineEdit>(w_, "editBirthDate"));
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->column("SELECT ChronicDiseaseCode || DoctorCode || DiagnosisDate FROM "
+                           "ChronicDiagnosis"),
+             QStringList({"1D12003-01-10"}));
 }
 
 void RegistrationWindowTest::captionsAreReadableInFull_data() {

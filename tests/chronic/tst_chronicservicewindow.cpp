@@ -82,6 +82,10 @@ private slots:
     void bigTotalIsNoticedButSaved();
     void agencySaveOnAFreshWindow();
     void unregisteredCardShowsNothingButIsStored();
+    void storedTotalIsShownAndKept();
+    void diseaseGridKeepsItsHeight();
+    void savedAgainWithoutAQuestion_data();
+    void savedAgainWithoutAQuestion();
     void captionsAreReadableInFull_data();
     void captionsAreReadableInFull();
 
@@ -245,6 +249,79 @@ void ServiceWindowTest::unregisteredCardShowsNothingButIsStored() {
     press(w_, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(year_->value("SELECT MedicalFee FROM ChronicPayment"), QString("50"));
+}
+
+// A stored total that is not the sum of its amounts (as older files hold) is
+// shown as stored and saved back unchanged.
+void ServiceWindowTest::storedTotalIsShownAndKept() {
+    QVERIFY(open(kEditionMain));
+    ChronicService s = service(5000);
+    QVERIFY(SaveChronicService(s, "N001"));
+    exec(DataConnection(), "UPDATE ChronicPayment SET TotalFee = 70");
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001"));
+    press(w_, 4);
+    QCOMPARE(child<QLabel>(w_, "editTotalFee")->text(), QString("70.00"));
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->value("SELECT MedicalFee || '/' || OthersFee || '/' || TotalFee FROM "
+                          "ChronicPayment"),
+             QString("50.0/10.0/70.0"));
+}
+
+// A patient with many registered diseases makes the grid taller; the next
+// patient, with few, keeps that height.
+void ServiceWindowTest::diseaseGridKeepsItsHeight() {
+    QVERIFY(open(kEditionMain));
+    ChronicRegistration many = chronictest::sampleRegistration(
+        "M001", "HN-1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, QDate(2004, 2, 2));
+    QVERIFY(SaveChronicRegistration(many));
+    ChronicRegistration few =
+        chronictest::sampleRegistration("M001", "HN-2", {2}, QDate(2004, 2, 2));
+    few.idCardNumber = chronictest::kOtherCard;
+    QVERIFY(SaveChronicRegistration(few));
+    ChronicService first = service(5000);
+    QVERIFY(SaveChronicService(first, "N001"));
+    ChronicService second = service(5000);
+    second.idCardNumber = chronictest::kOtherCard;
+    second.hn = "HN-2";
+    QVERIFY(SaveChronicService(second, "N001"));
+    auto* grid = child<QTableWidget>(w_, "gridDisease");
+    QCOMPARE(grid->rowCount(), 8);
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001"));
+    press(w_, 4);
+    QCOMPARE(grid->rowCount(), 10);
+    script.dialog(choose("2", "N001"));
+    press(w_, 4);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(grid->rowCount(), 10);
+    QCOMPARE(grid->item(0, 1)->text(), QString("3"));
+    QVERIFY(grid->item(1, 1) == nullptr || grid->item(1, 1)->text().isEmpty());
+}
+
+void ServiceWindowTest::savedAgainWithoutAQuestion_data() {
+    QTest::addColumn<int>("command");
+    QTest::newRow("close") << 1;
+    QTest::newRow("new") << 3;
+    QTest::newRow("find") << 4;
+}
+
+// Nothing can be typed here: a shown service is never changed on screen, so no
+// command asks the save question over it, and a save clears the screen.
+void ServiceWindowTest::savedAgainWithoutAQuestion() {
+    QFETCH(int, command);
+    QVERIFY(open(kEditionMain));
+    ChronicService s = service(5000);
+    QVERIFY(SaveChronicService(s, "N001"));
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001"));
+    press(w_, 4);
+    QVERIFY(!w_->isDirty());
+    if (command == 4) script.dialog([](QDialog* d) { d->reject(); });
+    press(w_, command);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->count("ChronicPayment"), 1);
 }
 
 void ServiceWindowTest::captionsAreReadableInFull_data() {

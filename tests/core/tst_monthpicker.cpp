@@ -50,6 +50,8 @@ private slots:
     void cancelKeepsTheText();
     void emptyTextOpensOnTheStartMonth_data();
     void emptyTextOpensOnTheStartMonth();
+    void emptyTextOpensInTheOpenServiceYear_data();
+    void emptyTextOpensInTheOpenServiceYear();
     void textThatNamesNoMonth_data();
     void textThatNamesNoMonth();
     void keysAndYearButtons_data();
@@ -67,6 +69,7 @@ void MonthPickerTest::init() {
     s.BuddhistEra = false;
     s.Today = QDate(2024, 5, 15);
     s.TodayText = ShortDateText(s.Today);
+    s.ServiceYearNumber = 0;
     ClearExchangeSlots();
 }
 
@@ -136,6 +139,40 @@ void MonthPickerTest::emptyTextOpensOnTheStartMonth() {
         QCOMPARE(result, ok ? QString("05/%1").arg(year) : QString());
         QCOMPARE(shownMonth, 5);
         QCOMPARE(shownYear, year);
+    }
+}
+
+void MonthPickerTest::emptyTextOpensInTheOpenServiceYear_data() {
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("openIndex");
+    QTest::addColumn<int>("openYear");
+    QTest::newRow("empty, Gregorian") << false << "" << 4 << 2021;
+    QTest::newRow("empty, Buddhist") << true << "" << 4 << 2564;
+    QTest::newRow("filled keeps its month") << true << "03/2566" << 2 << 2566;
+}
+
+// With an earlier year open, an empty field opens on today's month of that year.
+void MonthPickerTest::emptyTextOpensInTheOpenServiceYear() {
+    QFETCH(bool, buddhist);
+    QFETCH(QString, initial);
+    QFETCH(int, openIndex);
+    QFETCH(int, openYear);
+    state().BuddhistEra = buddhist;
+    state().ServiceYearNumber = 2021;
+    for (const bool ok : {false, true}) {
+        vxtest::PromptScript script;
+        script.dialog([&](QDialog* d) {
+            QCOMPARE(chosenIndex(d), openIndex);
+            QCOMPARE(yearShown(d), QString::number(openYear));
+            press(d, ok ? "btnEnter" : "btnEsc");
+        });
+        int month = 0;
+        int year = 0;
+        const QString result = PickMonth(100, 100, initial, month, year);
+        QCOMPARE(result, ok ? QString("%1/%2").arg(openIndex + 1, 2, 10, QChar('0')).arg(openYear)
+                            : initial);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
     }
 }
 

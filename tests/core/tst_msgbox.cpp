@@ -8,9 +8,11 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <memory>
 
@@ -71,6 +73,9 @@ private slots:
     void longTextGrowsTheBox_data();
     void longTextGrowsTheBox();
     void showMessageUnderScript();
+    void platformBoxShowsItsIcon_data();
+    void platformBoxShowsItsIcon();
+    void unknownIconFailsUnderScript();
 };
 
 void MsgBoxTest::layoutPerKind_data() {
@@ -381,6 +386,41 @@ void MsgBoxTest::longTextGrowsTheBox() {
     }
     box.apply(kind, "Save?", "บันทึก?", 0, 0, "MESSAGE");
     QCOMPARE(box.height(), TwipsToPixels(3030));
+}
+
+void MsgBoxTest::platformBoxShowsItsIcon_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("none") << "" << int(QMessageBox::NoIcon);
+    QTest::newRow("exclamation") << "exclamation" << int(QMessageBox::Warning);
+    QTest::newRow("warning") << "warning" << int(QMessageBox::Warning);
+    QTest::newRow("information") << "information" << int(QMessageBox::Information);
+    QTest::newRow("critical") << "critical" << int(QMessageBox::Critical);
+    QTest::newRow("question") << "question" << int(QMessageBox::Question);
+}
+
+// The real box, not the script: what the clerk would see.
+void MsgBoxTest::platformBoxShowsItsIcon() {
+    QFETCH(QString, name);
+    QFETCH(int, icon);
+    int shown = -1;
+    QTimer::singleShot(0, [&shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        shown = box->icon();
+        box->accept();
+    });
+    PlatformMessageBox("text", "caption", name);
+    QCOMPARE(shown, icon);
+}
+
+void MsgBoxTest::unknownIconFailsUnderScript() {
+    QVERIFY(!IsMessageBoxIcon("exclamatoin"));
+    vxtest::PromptScript script;
+    script.box("Ok");
+    PlatformMessageBox("text", "caption", "exclamatoin");
+    QVERIFY(!script.finished());
+    QVERIFY(script.report().contains("exclamatoin"));
 }
 
 QTEST_MAIN(MsgBoxTest)

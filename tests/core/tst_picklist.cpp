@@ -1,3 +1,4 @@
+#include "core/data/columnfacts.h"
 #include "core/dispatch/privileges.h"
 #include "core/files/reporthandoff.h"
 #include "core/picklist/frmeditpopup.h"
@@ -145,6 +146,9 @@ private slots:
     void captionsShorterThanColumns_data();
     void captionsShorterThanColumns();
     void operatorListEnablesSecondValueForBetween();
+    void storedDatesShowInTheUsersFormat_data();
+    void storedDatesShowInTheUsersFormat();
+    void columnsFitTheirCaptions();
 
     void findMovesToFirstMatch_data();
     void findMovesToFirstMatch();
@@ -195,6 +199,11 @@ void PickListTest::initTestCase() {
     for (const QVariantList& row : rows)
         exec(data, "INSERT INTO Codes VALUES (?, ?, ?, ?, ?, ?)", row);
     exec(data, "CREATE TABLE Empty (Code VARCHAR(10), Name VARCHAR(60))");
+    // A year file's dates: ISO text in TEXT columns, known as dates by the schema.
+    exec(data, "CREATE TABLE Stays (Code VARCHAR(10), AdmitDate TEXT, OutDate TEXT)");
+    exec(data,
+         "INSERT INTO Stays VALUES ('S1', '2024-03-28 08:05:00', '2024-03-30'), "
+         "('S2', '2024-03-29 00:00:00', NULL)");
 }
 
 void PickListTest::init() {
@@ -530,10 +539,78 @@ void PickListTest::popupContextWidensOnce() {
         QVERIFY(afterExpand != fixedPixels);
         press(d, "BtnCancel");
     });
+    // Captions that fit the narrowest fixed column, which a caption would widen.
+    PickArgs args;
+    args.captions = QList<QStringList>(6, QStringList{"#", "#"});
     QVariantList row;
-    pick(row);
+    pick(row, args);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     if (context != "Something") QVERIFY(state().PopupContext.isEmpty());
+}
+
+void PickListTest::storedDatesShowInTheUsersFormat_data() {
+    QTest::addColumn<bool>("buddhist");
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QTest::newRow("Buddhist") << true << QStringList{"S1", "28/03/2567 08:05", "30/03/2567"}
+                              << QStringList{"S2", "29/03/2567", ""};
+    QTest::newRow("Gregorian") << false << QStringList{"S1", "28/03/2024 08:05", "30/03/2024"}
+                               << QStringList{"S2", "29/03/2024", ""};
+}
+
+void PickListTest::storedDatesShowInTheUsersFormat() {
+    QFETCH(bool, buddhist);
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    state().BuddhistEra = buddhist;
+    SetColumnFactsProvider(
+        [](const QString& table, const QString& column) -> std::optional<ColumnFacts> {
+            if (table.compare("Stays", Qt::CaseInsensitive) != 0) return std::nullopt;
+            ColumnFacts facts;
+            facts.known = true;
+            facts.kind = column == "AdmitDate" ? ColumnClass::DateTime
+                         : column == "OutDate" ? ColumnClass::Date
+                                               : ColumnClass::Text;
+            return facts;
+        });
+    ClearColumnFactsCache();
+    QStringList shown[2];
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        QAbstractItemModel* model = grid(d)->model();
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) shown[r] << model->index(r, c).data().toString();
+        press(d, "BtnCancel");
+    });
+    QVariantList row;
+    ShowPickList(false, "SELECT S.Code, S.AdmitDate AS Admitted, OutDate FROM Stays S ORDER BY 1",
+                 {"Code", "Admitted", "OutDate"}, row, {}, true, 2, 1500, 1500, "FormTemp", "");
+    SetColumnFactsProvider({});
+    ClearColumnFactsCache();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(shown[0], first);
+    QCOMPARE(shown[1], second);
+}
+
+// A column reckoned from a short field name still shows its whole caption.
+void PickListTest::columnsFitTheirCaptions() {
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        QHeaderView* header = grid(d)->horizontalHeader();
+        for (int c = 0; c < 2; ++c) {
+            const QString caption = grid(d)->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(
+                grid(d)->columnWidth(c) >= QFontMetrics(header->font()).horizontalAdvance(caption),
+                qPrintable(caption));
+        }
+        press(d, "BtnCancel");
+    });
+    PickArgs args;
+    args.captions = {{"Code", "รหัสหน่วยบริการที่รับการรักษา"}, {"Name", "ชื่อ"}};
+    args.lastColumn = 1;
+    QVariantList row;
+    pick(row, args);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
 void PickListTest::captionsShorterThanColumns_data() {

@@ -73,12 +73,14 @@ public:
     }
     QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
     bool growsMultiLineBoxes() const override { return true; }
+    void ListRecords() override { ++lists; }
 
     QList<int> ids;
     QLineEdit* code;
     QPlainTextEdit* notes;
     QComboBox* kind;
     int resets = 0;
+    int lists = 0;
     bool refuse = false;
     bool fromSlot = false;
     QStringList saved;
@@ -118,6 +120,9 @@ private slots:
     void multiLineBoxGrowsWhileEdited();
     void closeAsksToSave_data();
     void closeAsksToSave();
+    void saveQuestionOfEveryCommand_data();
+    void saveQuestionOfEveryCommand();
+    void yesFromTheListThenSaveStoresOnce();
     void pendingEditIsCommittedBeforeAToolbarCommand();
     void savedWindowStartsAfreshWithoutAQuestion();
     void refusedSaveKeepsTheInputAndAsksNothing();
@@ -232,6 +237,67 @@ void RecordWindowTest::closeAsksToSave() {
     QCOMPARE(QApplication::focusWidget(),
              incompleteShown ? static_cast<QWidget*>(w.code) : w.notes);
     QVERIFY(w.isDirty());
+}
+
+void RecordWindowTest::saveQuestionOfEveryCommand_data() {
+    QTest::addColumn<int>("command");  // a toolbar index, or 0 for the New button
+    QTest::addColumn<QString>("answer");
+    const QList<std::pair<const char*, int>> commands{
+        {"close", 1}, {"new", 3}, {"list", 4}, {"new button", 0}};
+    const QList<std::pair<const char*, QString>> answers{
+        {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}};
+    for (const auto& [commandName, command] : commands)
+        for (const auto& [answerName, answer] : answers)
+            QTest::addRow("%s %s", commandName, answerName) << command << answer;
+}
+
+// Whatever command asks the save question, Yes stores the record once and the
+// window starts afresh, No drops the edits, Cancel keeps them where they were.
+void RecordWindowTest::saveQuestionOfEveryCommand() {
+    QFETCH(int, command);
+    QFETCH(QString, answer);
+    NoteWindow w;
+    QVERIFY(showActive(&w));
+    typeInto(w.code, "k7");
+    typeInto(w.notes, "ask me");
+    const int resetsBefore = w.resets;
+    vxtest::PromptScript script;
+    script.message(answer);
+    if (command == 0)
+        w.newButton()->click();
+    else
+        toolbarButton(w, command)->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().thaiText, state().MsgAskSave.thai);
+    const bool yes = answer == kResultYes;
+    const bool cancel = answer == kResultCancel;
+    QCOMPARE(w.saved, yes ? QStringList({"K7|ask me"}) : QStringList());
+    QCOMPARE(w.isVisible(), command != 1 || cancel);
+    QCOMPARE(w.lists, command == 4 && !cancel ? 1 : 0);
+    QCOMPARE(w.isDirty(), cancel);
+    const bool keptOnScreen = cancel || (answer == kResultNo && command != 3 && command != 0);
+    QCOMPARE(w.code->text(), keptOnScreen ? QString("K7") : QString());
+    QCOMPARE(w.resets > resetsBefore, !keptOnScreen);
+    // The focus goes back to the field the clerk was in (this window's reset
+    // names no first field).
+    if (w.isVisible()) QCOMPARE(QApplication::focusWidget(), w.notes);
+}
+
+// A clerk answers Yes to the list's question, cancels the list and carries on:
+// the saved record is gone from the screen, so a second Save stores no copy.
+void RecordWindowTest::yesFromTheListThenSaveStoresOnce() {
+    NoteWindow w;
+    QVERIFY(showActive(&w));
+    typeInto(w.code, "k8");
+    vxtest::PromptScript script;
+    script.message(kResultYes);
+    toolbarButton(w, 4)->trigger();
+    typeInto(w.notes, "later");
+    script.message("1");  // the code is required again
+    toolbarButton(w, 2)->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(w.saved, QStringList({"K8|"}));
+    QCOMPARE(QApplication::focusWidget(), w.code);
 }
 
 void RecordWindowTest::pendingEditIsCommittedBeforeAToolbarCommand() {

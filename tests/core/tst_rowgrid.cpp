@@ -97,6 +97,10 @@ private slots:
     void shiftRowsOpensAndCloses_data();
     void shiftRowsOpensAndCloses();
     void switchTabLeavesTheGridFromTheLastCell();
+    void lastCellGoesOnToTheNamedField_data();
+    void lastCellGoesOnToTheNamedField();
+    void tabPastTheLastFieldComesBack();
+    void rowNumbersWithATrailingBlank();
     void feePageScrollMovesTheFrame();
     void rowButtonsAddInsertAndDelete();
 };
@@ -217,8 +221,10 @@ void RowGridTest::scrollBarCommitsTheCellAndRepaints() {
     QCOMPARE(g->cell(1, 0), QString("X9"));
     QCOMPARE(g->topRow(), 2);
     QCOMPARE(rowNumbers(g), QStringList({" 3", " 4", " 5"}));
-    QCOMPARE(QApplication::focusWidget(), w.newButton());
-    QVERIFY(w.pendingField() == nullptr);
+    // The focus comes back to the current cell, which now shows another row.
+    QCOMPARE(QApplication::focusWidget(), g->box(0, 1));
+    QCOMPARE(w.pendingField(), g->box(0, 1));
+    QCOMPARE(g->box(0, 1)->text(), QString("D"));
 }
 
 void RowGridTest::settingTopRowInCodeDoesNotRepaintTwice() {
@@ -301,6 +307,58 @@ void RowGridTest::switchTabLeavesTheGridFromTheLastCell() {
     QCOMPARE(beeps.count(), 1);
     QCOMPARE(QApplication::focusWidget(), w.trailer);
     QCOMPARE(g->rowCount(), 2);
+}
+
+void RowGridTest::lastCellGoesOnToTheNamedField_data() {
+    QTest::addColumn<bool>("refusedLine");
+    QTest::newRow("Tab from the last line's cell") << false;
+    QTest::newRow("Tab into a refused line") << true;
+}
+
+// A grid whose next field lies on another page sends Tab there, whether the
+// last cell is left on its last line or towards a line the grid refuses.
+void RowGridTest::lastCellGoesOnToTheNamedField() {
+    QFETCH(bool, refusedLine);
+    GridWindow w(refusedLine ? 3 : 1);
+    QVERIFY(showActive(&w));
+    RowGrid* g = w.grid;
+    g->setNextField(0);  // the header box stands for the next page's first field
+    g->box(0, 0)->setFocus();
+    QTest::keyClicks(g->box(0, 0), "a1");
+    if (refusedLine) {
+        QTest::keyClick(g->box(0, 0), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), g->box(0, 1));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.header);
+    QCOMPARE(g->cell(0, 0), QString("A1"));
+    QCOMPARE(w.pendingField(), w.header);
+}
+
+// Tab from the window's last field runs onto the hidden New button, which
+// gives the focus straight back; nothing is left focused that cannot be seen.
+void RowGridTest::tabPastTheLastFieldComesBack() {
+    GridWindow w;
+    QVERIFY(showActive(&w));
+    typeInto(w.trailer, "t");
+    QTest::keyClick(w.trailer, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), w.trailer);
+    QCOMPARE(w.pendingField(), w.trailer);
+    w.header->setFocus();
+    QTest::keyClick(w.header, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), w.header);
+}
+
+void RowGridTest::rowNumbersWithATrailingBlank() {
+    GridWindow w;
+    RowGrid spaced(&w, 1, {{"txtOther", 900, true, "TrimCaps", {}, 6}},
+                   {3, 405, true, false, false, false, true}, &w);
+    spaced.LoadRows({{"A"}, {"B"}}, true);
+    QCOMPARE(rowNumbers(&spaced), QStringList({" 1 ", " 2 ", " 3 "}));
+    w.grid->LoadRows({{"A", ""}}, true);
+    QCOMPARE(rowNumbers(w.grid), QStringList({" 1", " 2", ""}));
 }
 
 void RowGridTest::feePageScrollMovesTheFrame() {

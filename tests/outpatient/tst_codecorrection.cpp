@@ -110,6 +110,8 @@ private slots:
     void codePickListOffersTheModesCodes();
     void savedCorrectionsChangeOnlyTheirRows();
     void unsavedCorrectionsAreAskedAbout();
+    void saveQuestionOfEachCommand_data();
+    void saveQuestionOfEachCommand();
     void networkModeRemovesVisitsOnlyWhenConfirmed();
     void relationsRefuseWhatAForeignKeyRefuses();
     void exportWritesTheListAsShown();
@@ -391,6 +393,47 @@ void CodeCorrectionTest::unsavedCorrectionsAreAskedAbout() {
     click(w, "btnOk");
     QCOMPARE(w->errorRows().first().dxCode, QString("Q99"));
     QVERIFY(!w->isDirty());
+}
+
+void CodeCorrectionTest::saveQuestionOfEachCommand_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("answer");
+    for (const auto& [name, command] :
+         QList<std::pair<const char*, int>>{{"close", 1}, {"new", 3}, {"new button", 0}})
+        for (const auto& [answerName, answer] : QList<std::pair<const char*, QString>>{
+                 {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}})
+            QTest::addRow("%s %s", name, answerName) << command << answer;
+}
+
+// Yes stores the typed code once, as Save does; the corrected row is then no
+// longer listed, so nothing is left on screen to store twice.
+void CodeCorrectionTest::saveQuestionOfEachCommand() {
+    QFETCH(int, command);
+    QFETCH(QString, answer);
+    CorrectionYear y;
+    writeReferenceFile();
+    FrmEditErrorCode* w = open("FormEditICD10");
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    type(w, "editCode_0", "s52.5");
+    script.message(answer);
+    if (command == 0)
+        w->newButton()->click();
+    else
+        admintest::press(w, command);
+    FINISHED(script);
+    const bool yes = answer == kResultYes;
+    const bool cancel = answer == kResultCancel;
+    QCOMPARE(stored("SELECT DiagnosisCode FROM OutpatientDiagnosisDtl2 WHERE TransactionNumber = 1 "
+                    "AND DiagnosisNumber = 1"),
+             yes ? QString("S52.5") : QString("Q99"));
+    if (command == 1 && !cancel) return;
+    QCOMPARE(w->isDirty(), cancel);
+    if (cancel) QCOMPARE(w->errorRows().first().dxCode, QString("S52.5"));
+    admintest::press(w, 2);
+    FINISHED(script);
+    QCOMPARE(stored("SELECT count(*) FROM OutpatientDiagnosisDtl2 WHERE DiagnosisCode = 'S52.5'"),
+             QString(yes || cancel ? "1" : "0"));
 }
 
 void CodeCorrectionTest::networkModeRemovesVisitsOnlyWhenConfirmed() {

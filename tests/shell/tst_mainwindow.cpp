@@ -96,6 +96,7 @@ private slots:
     void yearKindChoosesMenus();
     void languageSwitchKeepsThaiMenus();
     void languageSwitchActivatesEveryChild();
+    void activatingAFrameActivatesItsWindow();
     void editCommandsWorkOnActiveControl();
     void editErrorItemAddsPrivilegeRowOnce();
     void chronicDiseaseReportHandsOverYearFiles();
@@ -270,6 +271,23 @@ void MainWindowTest::languageSwitchActivatesEveryChild() {
     QVERIFY(activated.contains(secondFrame));
     QCOMPARE(w->documentArea()->activeSubWindow(), firstFrame);
     QCOMPARE(w->documentArea()->subWindowList().size(), 2);
+}
+
+// A window inside the document area hears of its frame's activation, so that
+// it can show its captions in the language of the moment.
+void MainWindowTest::activatingAFrameActivatesItsWindow() {
+    auto w = start("ZRN44HN");
+    auto* first = new RecordProbe;
+    auto* second = new RecordProbe;
+    QMdiSubWindow* firstFrame = w->documentArea()->addSubWindow(first);
+    firstFrame->show();
+    QMdiSubWindow* secondFrame = w->documentArea()->addSubWindow(second);
+    secondFrame->show();
+    w->documentArea()->setActiveSubWindow(secondFrame);
+    const int before = first->activations;
+    w->documentArea()->setActiveSubWindow(firstFrame);
+    QVERIFY(first->activations > before);
+    QVERIFY(second->activations > 0);
 }
 
 void MainWindowTest::editCommandsWorkOnActiveControl() {

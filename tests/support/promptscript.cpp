@@ -88,6 +88,9 @@ vx::PromptAnswer PromptScript::answer(const vx::PromptRequest& request) {
                          what);
         return {};
     }
+    if (!vx::IsMessageBoxIcon(request.icon))
+        failures_.append(QStringLiteral("unknown icon \"") + request.icon +
+                         QStringLiteral("\" on ") + what);
     if (step.action) step.action();
     return step.answer;
 }

@@ -552,9 +552,13 @@ bool FrmChronicPatientInformation::eventFilter(QObject* watched, QEvent* event) 
 }
 
 // Up and Down move between the visible rows only; the list does not scroll.
+// Towards an unticked row, whose box cannot take the focus, neither the row nor
+// the focus moves, so the box being typed in still saves what it shows.
 void FrmChronicPatientInformation::moveRow(int i, int keyCode, int fieldId) {
     const int target = keyCode == Qt::Key_Up ? i - 1 : i + 1;
     if (target < 0 || target >= kVisibleRows) return;
+    const RowControls& cell = cells_.at(target);
+    if (!(fieldId == kPhysicianId ? cell.physicianCode : cell.diagnosisDate)->isEnabled()) return;
     commitPendingField();
     currentRow_ = target;
     FocusField(fieldId);

@@ -271,7 +271,8 @@ void FrmChronicPatient::makeReadOnly() {
 void FrmChronicPatient::setupDiseaseGrid() {
     gridDisease_->clear();
     gridDisease_->setColumnCount(3);
-    gridDisease_->setRowCount(8);
+    // A grid grown for a patient with many diseases stays that tall.
+    gridDisease_->setRowCount(std::max(8, gridDisease_->rowCount()));
     gridDisease_->setHorizontalHeaderLabels(
         {QStringLiteral("#"), QStringLiteral("รหัส"), QStringLiteral("โรคเรื้อรัง")});
     const int widths[] = {420, 600, 2400};
@@ -437,6 +438,7 @@ ChronicService FrmChronicPatient::screenService() const {
     // Amounts are read as shown, thousands separators included.
     s.medicalFeeSatang = AmountSatang(editMedical_->text());
     s.othersFeeSatang = AmountSatang(editOther_->text());
+    s.shownTotalSatang = AmountSatang(editTotal_->text());
     for (int r = 0; r < grid_->rowCount(); ++r) s.diagnosisCodes << grid_->cell(r, 0);
     return s;
 }

@@ -109,12 +109,13 @@ std::optional<ChronicService> LoadChronicService(qint32 transactionNumber,
                                                  const QString& subHospitalCode) {
     const QSqlDatabase db = DataConnection();
     const QVariantList key{transactionNumber, mainHospitalCode, subHospitalCode};
-    QSqlQuery q = ExecuteSql(db,
-                             QStringLiteral("SELECT HospitalType, IDCardNumber, ServiceDate, "
-                                            "MedicalFee, OthersFee FROM ChronicPayment WHERE "
-                                            "TransactionNumber = ? AND MainHospitalCode = ? AND "
-                                            "SubHospitalCode = ?"),
-                             key);
+    QSqlQuery q =
+        ExecuteSql(db,
+                   QStringLiteral("SELECT HospitalType, IDCardNumber, ServiceDate, "
+                                  "MedicalFee, OthersFee, TotalFee FROM ChronicPayment WHERE "
+                                  "TransactionNumber = ? AND MainHospitalCode = ? AND "
+                                  "SubHospitalCode = ?"),
+                   key);
     if (!q.next()) return std::nullopt;
     ChronicService s;
     s.transactionNumber = transactionNumber;
@@ -125,6 +126,7 @@ std::optional<ChronicService> LoadChronicService(qint32 transactionNumber,
     s.serviceDate = ToDateOrEmpty(q.value(2));
     s.medicalFeeSatang = AmountSatang(q.value(3));
     s.othersFeeSatang = AmountSatang(q.value(4));
+    s.shownTotalSatang = AmountSatang(q.value(5));
     QSqlQuery d = ExecuteSql(db,
                              QStringLiteral("SELECT DiagnosisCode FROM ChronicDetail WHERE "
                                             "TransactionNumber = ? AND MainHospitalCode = ? AND "

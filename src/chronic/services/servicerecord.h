@@ -30,7 +30,13 @@ struct ChronicService {
     // The diagnosis list in order; an empty code keeps its place in the numbering.
     QStringList diagnosisCodes;
 
-    qint64 totalSatang() const { return medicalFeeSatang + othersFeeSatang; }
+    // The total as shown and stored; the two amounts' sum until one is given.
+    // A stored total that differs from the sum stays as it was.
+    std::optional<qint64> shownTotalSatang;
+
+    qint64 totalSatang() const {
+        return shownTotalSatang.value_or(medicalFeeSatang + othersFeeSatang);
+    }
 };
 
 // What keeps a service from being saved, in the order it is checked.

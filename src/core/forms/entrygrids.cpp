@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -32,10 +33,44 @@ void BringRowIntoView(RowGrid* g, int row) {
     g->PaintRows(0, g->visibleRows() - 1);
 }
 
+namespace {
+
+// Shows a cell's "..." button only while the cell has the focus, so a line
+// shows no more than the one button of the cell being typed in. A prompt or a
+// pick list taking the focus for a while does not hide it.
+class CellButtonShower : public QObject {
+public:
+    CellButtonShower(QWidget* cell, QWidget* button) : QObject(button), button_(button) {
+        cell->installEventFilter(this);
+        button_->hide();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            button_->show();
+            button_->raise();
+        } else if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                button_->hide();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* button_;
+};
+
+}  // namespace
+
 QToolButton* MakeCellPickButton(RowGrid* grid, int column, int line, const QString& name) {
-    const QRect r = grid->box(column, line)->geometry();
-    return MakePickButton(grid, name + QStringLiteral("_%1").arg(line),
-                          QRect(r.right() - 15, r.top(), 16, r.height()));
+    QLineEdit* cell = grid->box(column, line);
+    const QRect r = cell->geometry();
+    QToolButton* button = MakePickButton(grid, name + QStringLiteral("_%1").arg(line),
+                                         QRect(r.right() - 15, r.top(), 16, r.height()));
+    new CellButtonShower(cell, button);
+    return button;
 }
 
 bool PickForCell(RowGrid* grid, int column, int line, const PickListSource& source, bool physicians,

@@ -14,10 +14,12 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 
 namespace vx {
@@ -86,6 +88,7 @@ RecordWindow::RecordWindow(QWidget* parent) : QWidget(parent) {
     btnNew_->setObjectName(QStringLiteral("btnNew"));
     btnNew_->setGeometry(TwipsRect(0, 0, 450, 210));
     connect(btnNew_, &QPushButton::clicked, this, &RecordWindow::NewCommand);
+    btnNew_->installEventFilter(this);
 
     toolbar_ = CreateToolbarMenu(this);
     toolbar_->move(0, 0);
@@ -235,7 +238,28 @@ void RecordWindow::commitPendingField() {
     if (binding != bindings_.constEnd()) binding->leave();
 }
 
+// The New button is never seen: Tab running past the last field onto it gives
+// the focus straight back to the field the clerk was in. Commands park the
+// focus there on purpose (OtherFocusReason) and move it on themselves.
+//
+// The platform also parks the focus there when it hides the control that had
+// it (a page brought forward): the hand-back waits until the move that hid it
+// is done, and only the focus still on the button goes back.
+void RecordWindow::handBackFromNewButton(Qt::FocusReason reason) {
+    if (focusing_) return;
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason &&
+        reason != Qt::MouseFocusReason && reason != Qt::ShortcutFocusReason)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (QApplication::focusWidget() == btnNew_) FocusField(currentField_);
+    });
+}
+
 bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == btnNew_ && event->type() == QEvent::FocusIn) {
+        handBackFromNewButton(static_cast<QFocusEvent*>(event)->reason());
+        return QWidget::eventFilter(watched, event);
+    }
     auto* control = qobject_cast<QWidget*>(watched);
     if (!control || !bindings_.contains(control)) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
@@ -252,16 +276,24 @@ void RecordWindow::FocusField(int fieldId) {
     const auto target = targets_.constFind(fieldId);
     if (target == targets_.constEnd()) return;
     QWidget* control = (*target)();
+    // Bringing a page forward hides the control that had the focus; the focus
+    // the platform parks on the New button meanwhile is not handed back.
+    const QScopedValueRollback<bool> moving(focusing_, true);
     if (control) showPagesOf(control);
     if (control && control->isEnabled() && control->isVisibleTo(this))
         control->setFocus(Qt::OtherFocusReason);
+}
+
+void RecordWindow::whileMovingFocus(const std::function<void()>& move) {
+    const QScopedValueRollback<bool> moving(focusing_, true);
+    move();
 }
 
 bool RecordWindow::AskToSave(int& fieldId) {
     if (!dirty_) return true;
     const QString answer = ShowMessage(BoxYesNoCancel, state().MsgAskSave.english,
                                        state().MsgAskSave.thai, QStringLiteral("MESSAGE"));
-    if (answer == kResultYes) return SaveRecord(fieldId);
+    if (answer == kResultYes) return saveAndFinish(fieldId);
     if (answer == kResultNo) {
         dirty_ = false;
         return true;
@@ -277,8 +309,9 @@ bool RecordWindow::NewAfterAsk(int& fieldId) {
 }
 
 bool RecordWindow::NewFromSlot(int& fieldId) {
-    if (!AskToSave(fieldId)) return false;
+    // Read before the question: a save answered Yes starts a new record itself.
     const QVariant key = ExchangeSlot(1);
+    if (!AskToSave(fieldId)) return false;
     // A key with no row clears the window, so that nothing of the previous
     // record stays on screen looking saved.
     if (key.isNull() || key.toString().isEmpty() || !ShowRecordByKey(key)) ResetForm();
@@ -294,16 +327,22 @@ void RecordWindow::NewCommand() {
     FocusField(started ? currentField_ : fieldId);
 }
 
-// After a save the window starts afresh; a save that did not happen leaves
-// the window as it was, with its input and its unsaved-changes flag.
+// Every save that succeeds, whether Save or a save question started it, ends
+// the same way: the window starts afresh, so the stored record never stays on
+// screen without what identifies it. A save that did not happen leaves the
+// window as it was, with its input and its unsaved-changes flag.
+bool RecordWindow::saveAndFinish(int& fieldId) {
+    if (!SaveRecord(fieldId)) return false;
+    int newId = currentField_;
+    if (startsNewAfterSave()) StartNew(newId);
+    if (hasRowGrids()) justSaved_ = true;
+    fieldId = currentField_;
+    return true;
+}
+
 void RecordWindow::SaveCommand() {
     int fieldId = currentField_;
-    if (SaveRecord(fieldId)) {
-        int newId = currentField_;
-        if (startsNewAfterSave()) StartNew(newId);
-        if (hasRowGrids()) justSaved_ = true;
-        fieldId = currentField_;
-    }
+    saveAndFinish(fieldId);
     FocusField(fieldId);
 }
 

@@ -134,6 +134,11 @@ protected:
         return EnterAsTabFilter::Scope::SingleLineOnly;
     }
 
+    // Runs move (a page brought forward) as FocusField does, so that the focus
+    // the platform parks meanwhile on the New button stays there for the caller
+    // to move on.
+    void whileMovingFocus(const std::function<void()>& move);
+
     // Size in twips, centred on the screen (or in the host's area).
     void placeCentred(int widthTwips, int heightTwips);
 
@@ -150,6 +155,8 @@ private:
         std::function<bool()> enter;
         std::function<void()> leave;
     };
+    bool saveAndFinish(int& fieldId);
+    void handBackFromNewButton(Qt::FocusReason reason);
     void onToolbar(QAction* action);
     void growBox(QWidget* control, bool entering);
 
@@ -159,6 +166,7 @@ private:
     bool changed_ = false;
     bool dirty_ = false;
     bool justSaved_ = false;
+    bool focusing_ = false;
 
     QToolBar* toolbar_ = nullptr;
     QPushButton* btnNew_ = nullptr;

@@ -133,6 +133,7 @@ void FeeGrid::build() {
         rate->setEnabled(false);
         rates_.append(rate);
     }
+    orderTabs();
 
     bar_ = new QScrollBar(Qt::Vertical, this);
     bar_->setObjectName(QStringLiteral("VScroll_2"));
@@ -161,6 +162,18 @@ void FeeGrid::build() {
                      TwipsRect(firstPayerLeft(), netTop, kPayerWidthTwips, kCellHeightTwips), true);
     resize(TwipsToPixels(right + 60 + kBarWidthTwips),
            TwipsToPixels(netTop + kCellHeightTwips + 60));
+}
+
+// Tab runs row by row; a day row's count of days comes before its amounts.
+void FeeGrid::orderTabs() {
+    QList<QWidget*> chain;
+    for (int r = 0; r < rows_; ++r) {
+        for (int d = 0; d < days_.size(); ++d)
+            if (options_.dayRows.at(d).row == r) chain.append(days_.at(d));
+        for (int c = 0; c < columnCount(); ++c)
+            if (QLineEdit* box = cell(r, c)) chain.append(box);
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
 void FeeGrid::takeFieldIds() {

@@ -121,6 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void orderTabs();
     void build();
     int firstPayerLeft() const;
     int lastRowOf(int column) const;

@@ -42,6 +42,7 @@ RowGrid::RowGrid(RecordWindow* host, int gridIndex, const QList<GridColumn>& col
       withPointer_(options.rowPointer),
       listOnly_(options.listOnly),
       numberWithStop_(options.numberWithStop),
+      numberWithBlank_(options.numberWithBlank),
 
       withButtons_(options.rowButtons) {
     setObjectName(QStringLiteral("Frame_%1").arg(gridIndex));
@@ -208,7 +209,9 @@ void RowGrid::PaintRows(int first, int last) {
     for (int i = std::max(first, 0); i <= std::min(last, visible_ - 1); ++i) {
         const int row = top_ + i;
         const bool shown = row < rows_.size();
-        const QString number = numberWithStop_ ? QStringLiteral(" %1. ") : QStringLiteral(" %1");
+        const QString number = numberWithStop_    ? QStringLiteral(" %1. ")
+                               : numberWithBlank_ ? QStringLiteral(" %1 ")
+                                                  : QStringLiteral(" %1");
         rowLabels_.at(i)->setText(shown ? number.arg(row + 1) : QString());
         const bool editable = shown && (!rowEditable || rowEditable(row));
         for (int c = 0; c < columns_.size(); ++c) {
@@ -332,6 +335,7 @@ bool RowGrid::EnterCell(int column, int visibleRow) {
     if (!CanEnterRow(visibleRow, true)) return false;
     const GridColumn& spec = columns_.at(column);
     host_->FieldEnter(box(column, visibleRow), cellFieldId(column), spec.keyword, spec.prompt);
+    if (entered) entered(column);
     return true;
 }
 
@@ -464,11 +468,16 @@ void RowGrid::onScroll(int value) {
     host_->newButton()->setFocus(Qt::OtherFocusReason);
     top_ = value;
     PaintRows(0, visible_ - 1);
+    // The focus was parked only so that the cell finished; it goes back.
+    host_->FocusField(host_->currentFieldId());
 }
 
 void RowGrid::onSwitchTab() {
     if (host_->currentFieldId() == lastCellFieldId()) {
-        static_cast<SwitchTabBridge*>(switchTab_)->passOn();
+        if (nextField_ >= 0)
+            host_->FocusField(nextField_);
+        else
+            static_cast<SwitchTabBridge*>(switchTab_)->passOn();
         return;
     }
     int lastColumn = columnOfField(lastCellFieldId());

@@ -48,6 +48,8 @@ public:
         bool listOnly = false;
         // Row numbers shown as " 1. " rather than " 1".
         bool numberWithStop = false;
+        // Row numbers shown as " 1 " rather than " 1".
+        bool numberWithBlank = false;
     };
 
     RowGrid(RecordWindow* host, int gridIndex, const QList<GridColumn>& columns,
@@ -60,6 +62,9 @@ public:
     // The column whose cells carry the id; -1 when none.
     int columnOfField(int fieldId) const;
     int lastCellFieldId() const;
+    // The field Tab goes on to from the grid's last cell (the first field of the
+    // next page); without one it goes to the next control in the tab order.
+    void setNextField(int fieldId) { nextField_ = fieldId; }
 
     int gridIndex() const { return index_; }
     int columnCount() const { return static_cast<int>(columns_.size()); }
@@ -76,6 +81,8 @@ public:
     // put its description and dependent cells into the row (an unknown code
     // empties them). The row is repainted afterwards.
     std::function<void(int row, int column)> lookup;
+    // What the window does once a cell of the column has been entered.
+    std::function<void(int column)> entered;
     // With listOnly: whether the boxes of a listed row take input (all do when unset).
     std::function<bool(int row)> rowEditable;
 
@@ -136,6 +143,8 @@ private:
     bool withPointer_;
     bool listOnly_;
     bool numberWithStop_;
+    bool numberWithBlank_;
+    int nextField_ = -1;
     bool withButtons_;
     QList<int> fieldIds_;
 

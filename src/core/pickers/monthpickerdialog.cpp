@@ -29,9 +29,13 @@ QString monthText(int month, int year) {
         .arg(year, 4, 10, QLatin1Char('0'));
 }
 
+// An empty field opens on today's month of the open service year, so that a
+// clerk keying in an earlier year's data need not step back to it.
 QString startMonthText() {
-    const QDate started = ReferenceToday();
-    return monthText(started.month(), ShownYear(started));
+    const QDate today = ReferenceToday();
+    const int serviceYear = state().ServiceYearNumber;
+    const QDate shown = serviceYear > 0 ? QDate(serviceYear, today.month(), 1) : today;
+    return monthText(shown.month(), ShownYear(shown));
 }
 
 QToolButton* yearButton(QWidget* parent, const QString& name, Qt::ArrowType arrow,

@@ -52,7 +52,7 @@ bool ReadMonthText(const QString& text, int& month, int& year);
 // the chosen month as "mm/yyyy" on OK, initialText unchanged on Cancel. month and
 // year receive what the picker showed as it closed, on OK and Cancel alike.
 // initialText empty, or naming no month, opens on the month the program started
-// in. Exchange slots 1 to 3 are empty again afterwards.
+// in, in the open service year. Exchange slots 1 to 3 are empty again afterwards.
 QString PickMonth(int top, int left, const QString& initialText, int& month, int& year);
 
 }  // namespace vx

@@ -230,8 +230,8 @@ void FrmEditPopUp::layOutColumns() {
         const picklist::PickColumn& column = columns.at(i);
         PickListFieldNames[i] = column.name;
         if (PickListCaptions.at(i).isNull()) PickListCaptions[i] = column.name;
-        const int characters = picklist::ColumnCharacters(column.kind, row >= 0,
-                                                          data_->value(row, i), column.definedSize);
+        const int characters = picklist::ColumnCharacters(
+            column.kind, row >= 0, data_->value(row, i), column.definedSize, column.withTime);
         const int twips = qMax(characters * letterTwips,
                                static_cast<int>(column.name.size()) * (letterTwips + 10));
         tableData_->setColumnWidth(i, TwipsToPixels(twips));
@@ -242,6 +242,24 @@ void FrmEditPopUp::layOutColumns() {
         for (int i = 0; i < count && i < 7; ++i)
             tableData_->setColumnWidth(i, TwipsToPixels(fixedWidths[i]));
         state().PopupContext.clear();
+    }
+    fitCaptions();
+}
+
+// A column is never narrower than its caption, Thai captions being often
+// wider than the field names the widths are reckoned from.
+void FrmEditPopUp::fitCaptions() {
+    QHeaderView* header = tableData_->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    QStyle* style = header->style();
+    const int margin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                       (header->isSortIndicatorShown()
+                            ? style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+                            : 0);
+    for (int i = 0; i < data_->columnCount(); ++i) {
+        const QString caption = data_->headerData(i, Qt::Horizontal).toString();
+        const int wanted = metrics.horizontalAdvance(caption) + margin;
+        if (tableData_->columnWidth(i) < wanted) tableData_->setColumnWidth(i, wanted);
     }
 }
 

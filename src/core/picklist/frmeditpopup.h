@@ -50,6 +50,7 @@ private:
     void sizeByPopupContext();
     void firstActivation();
     void layOutColumns();
+    void fitCaptions();
     void enableButtons();
     void operatorChosen(int index);
     void chooseSearchColumn(int column);

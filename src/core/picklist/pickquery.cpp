@@ -42,6 +42,16 @@ QDate storedDate(const QVariant& value) {
     }
 }
 
+// The time of day of a stored date and time: QDateTime from a server, ISO
+// text ("yyyy-MM-dd HH:mm:ss" or with a T) from SQLite.
+QTime storedTime(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().time();
+    if (value.typeId() == QMetaType::QDate) return {};
+    const QString text = value.toString();
+    if (text.size() < 16) return {};
+    return QTime::fromString(text.mid(11, 8).trimmed(), Qt::ISODate);
+}
+
 QString comparisonSql(SearchOperator op) {
     switch (op) {
         case SearchOperator::Greater:
@@ -112,16 +122,20 @@ std::optional<QVariant> SearchValue(const QString& text, ColumnKind kind) {
     }
 }
 
-QString DisplayText(const QVariant& value, ColumnKind kind) {
+QString DisplayText(const QVariant& value, ColumnKind kind, bool withTime) {
     if (value.isNull()) return QString();
     if (kind == ColumnKind::Date) {
         const QDate date = storedDate(value);
-        if (date.isValid()) return ShortDateText(date);
+        if (!date.isValid()) return value.toString();
+        const QTime time = withTime ? storedTime(value) : QTime();
+        if (!time.isValid() || time == QTime(0, 0)) return ShortDateText(date);
+        return ShortDateText(date) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm"));
     }
     return value.toString();
 }
 
-int ColumnCharacters(ColumnKind kind, bool hasCurrentRow, const QVariant& value, int definedSize) {
+int ColumnCharacters(ColumnKind kind, bool hasCurrentRow, const QVariant& value, int definedSize,
+                     bool withTime) {
     if (!hasCurrentRow) return 10;
     switch (kind) {
         case ColumnKind::Integer:
@@ -129,7 +143,7 @@ int ColumnCharacters(ColumnKind kind, bool hasCurrentRow, const QVariant& value,
         case ColumnKind::Real:
             return 8;
         case ColumnKind::Date:
-            return 13;
+            return withTime ? 19 : 13;
         case ColumnKind::Boolean:
             return 2;
         case ColumnKind::Text: {

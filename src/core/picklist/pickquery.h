@@ -37,12 +37,14 @@ std::optional<SearchOperator> OperatorFromText(const QString& text);
 std::optional<QVariant> SearchValue(const QString& text, ColumnKind kind);
 
 // The text the list shows for a stored value: empty for null, dates in the
-// short date format.
-QString DisplayText(const QVariant& value, ColumnKind kind);
+// short date format, followed by the time of day (hours and minutes) when the
+// column holds times and the value is not at midnight.
+QString DisplayText(const QVariant& value, ColumnKind kind, bool withTime = false);
 
 // Characters of width a column gets in the grid, from its kind and the value of
 // the current row (no current row: 10).
-int ColumnCharacters(ColumnKind kind, bool hasCurrentRow, const QVariant& value, int definedSize);
+int ColumnCharacters(ColumnKind kind, bool hasCurrentRow, const QVariant& value, int definedSize,
+                     bool withTime = false);
 
 // An identifier quoted for SQL; any character of the name is kept as part of it.
 QString QuoteIdentifier(const QString& name);

@@ -1,5 +1,7 @@
 #include "core/picklist/pickrows.h"
 
+#include "core/data/columnfacts.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -64,9 +66,17 @@ int declaredSize(const QString& declared) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+// What SQLite tells of a result column: its declared type and, for a column
+// read straight from a table, that table and column.
+struct SqliteColumn {
+    QString declared;
+    QString table;
+    QString origin;
+};
+
 // SQLite reports dates and sizes only in the declared types, which QtSql does
 // not pass on: they are read from the statement itself.
-QStringList sqliteDeclaredTypes(const QSqlDatabase& db, const QString& sql) {
+QList<SqliteColumn> sqliteColumns(const QSqlDatabase& db, const QString& sql) {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return {};
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
@@ -78,23 +88,38 @@ QStringList sqliteDeclaredTypes(const QSqlDatabase& db, const QString& sql) {
         sqlite3_finalize(statement);
         return {};
     }
-    QStringList types;
+    QList<SqliteColumn> columns;
     for (int i = 0; i < sqlite3_column_count(statement); ++i)
-        types.append(QString::fromUtf8(sqlite3_column_decltype(statement, i)));
+        columns.append({QString::fromUtf8(sqlite3_column_decltype(statement, i)),
+                        QString::fromUtf8(sqlite3_column_table_name(statement, i)),
+                        QString::fromUtf8(sqlite3_column_origin_name(statement, i))});
     sqlite3_finalize(statement);
-    return types;
+    return columns;
+}
+
+// A year file keeps its dates as ISO text: the schema, not the declared type,
+// tells that a column holds dates, and whether with their times.
+void applyStoredDateFacts(const QSqlDatabase& db, const SqliteColumn& source, PickColumn& column) {
+    if (source.table.isEmpty() || source.origin.isEmpty()) return;
+    const ColumnFacts facts = LookupColumnFacts(db, source.table, source.origin);
+    if (facts.kind != ColumnClass::Date && facts.kind != ColumnClass::DateTime) return;
+    column.kind = ColumnKind::Date;
+    column.withTime = facts.kind == ColumnClass::DateTime;
 }
 
 QList<PickColumn> columnsOf(const QSqlDatabase& db, const QString& sql, const QSqlRecord& record) {
-    const QStringList declared = sqliteDeclaredTypes(db, sql);
+    const QList<SqliteColumn> sqlite = sqliteColumns(db, sql);
     QList<PickColumn> columns;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         PickColumn column;
         column.name = field.name();
-        const QString type = declared.value(i);
+        const SqliteColumn source = sqlite.value(i);
+        const QString& type = source.declared;
         column.kind = kindOfDeclaredType(type).value_or(kindOfMetaType(field.metaType().id()));
+        column.withTime = field.metaType().id() == QMetaType::QDateTime;
         column.definedSize = type.isEmpty() ? qMax(0, field.length()) : declaredSize(type);
+        applyStoredDateFacts(db, source, column);
         columns.append(column);
     }
     return columns;
@@ -199,7 +224,8 @@ QVariant PickRowsModel::value(int row, int column) const {
 }
 
 QString PickRowsModel::text(int row, int column) const {
-    return DisplayText(value(row, column), kindOf(column));
+    const bool withTime = column >= 0 && column < columns_.size() && columns_.at(column).withTime;
+    return DisplayText(value(row, column), kindOf(column), withTime);
 }
 
 QVariantList PickRowsModel::rowValues(int row) const {

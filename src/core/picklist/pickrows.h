@@ -14,7 +14,8 @@ namespace vx::picklist {
 struct PickColumn {
     QString name;
     ColumnKind kind = ColumnKind::Text;
-    int definedSize = 0;  // characters; 0 when the database does not say
+    int definedSize = 0;    // characters; 0 when the database does not say
+    bool withTime = false;  // a date column that holds times of day too
 };
 
 // The rows of the list. They are read a page at a time as the list is scrolled

@@ -14,11 +14,23 @@ Prompt::Handler& currentHandler() {
     return handler;
 }
 
+// The platform's icon names; "exclamation" is its other name for the warning.
+const QList<QPair<QString, QMessageBox::Icon>>& iconNames() {
+    static const QList<QPair<QString, QMessageBox::Icon>> names = {
+        {QString(), QMessageBox::NoIcon},
+        {QStringLiteral("information"), QMessageBox::Information},
+        {QStringLiteral("warning"), QMessageBox::Warning},
+        {QStringLiteral("exclamation"), QMessageBox::Warning},
+        {QStringLiteral("critical"), QMessageBox::Critical},
+        {QStringLiteral("question"), QMessageBox::Question},
+    };
+    return names;
+}
+
 QMessageBox::Icon iconByName(const QString& icon) {
-    if (icon == QLatin1String("information")) return QMessageBox::Information;
-    if (icon == QLatin1String("warning")) return QMessageBox::Warning;
-    if (icon == QLatin1String("critical")) return QMessageBox::Critical;
-    if (icon == QLatin1String("question")) return QMessageBox::Question;
+    for (const auto& [name, value] : iconNames())
+        if (name == icon) return value;
+    qWarning("unknown message box icon %s", qPrintable(icon));
     return QMessageBox::NoIcon;
 }
 
@@ -36,6 +48,12 @@ const QList<QPair<QString, QMessageBox::StandardButton>>& buttonNames() {
 }
 
 }  // namespace
+
+bool IsMessageBoxIcon(const QString& icon) {
+    const auto& names = iconNames();
+    return std::any_of(names.begin(), names.end(),
+                       [&icon](const auto& name) { return name.first == icon; });
+}
 
 namespace Prompt {
 

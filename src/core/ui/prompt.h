@@ -31,8 +31,8 @@ struct PromptRequest {
     QString text;         // the text the user reads (in the language shown)
     QString englishText;  // ShowMessage: both texts as given
     QString thaiText;
-    int boxKind = -1;           // ShowMessage layout kind
-    QString icon;               // "information", "warning", "critical", "question" or empty
+    int boxKind = -1;  // ShowMessage layout kind
+    QString icon;      // "information", "warning" ("exclamation"), "critical", "question" or empty
     QStringList buttons;        // buttons offered, by name
     QVariantMap details;        // what else a test may want to see (filter, folder, lengths...)
     QDialog* dialog = nullptr;  // PromptKind::Dialog: the dialog, shown but not executed
@@ -62,6 +62,9 @@ void setHandler(Handler handler);
 bool scripted();
 
 }  // namespace Prompt
+
+// Whether the platform message box knows the icon name; empty means no icon.
+bool IsMessageBoxIcon(const QString& icon);
 
 // The platform message box. buttons are names among "Ok", "Cancel", "Yes", "No",
 // "Retry", "Abort", "Ignore"; returns the name of the button pressed ("" when closed).

@@ -162,9 +162,8 @@ void FrmInpatient::buildHeader() {
         if (page >= 0 && page < 4) FocusField(targets[page]);
     });
 
-    connect(header_.networkList, &QToolButton::clicked, this,
-            [this] { pickHeader(FieldNetworkHospital); });
-    connect(header_.patientList, &QToolButton::clicked, this, [this] { pickHeader(FieldCard); });
+    connectPick(header_.networkList, FieldNetworkHospital);
+    connectPick(header_.patientList, FieldCard);
     header_.mainList->setEnabled(false);
 }
 
@@ -241,12 +240,11 @@ void FrmInpatient::buildStayPage(QWidget* page) {
                                      editPhysicianPatientCode_, editPhysicianPatientName_);
     addSentinel(page, QStringLiteral("SwitchTab_Main"), FieldPhysician, FieldMainDiagnosis);
 
-    connect(ward, &QToolButton::clicked, this, [this] { pickHeader(FieldWard); });
-    connect(status, &QToolButton::clicked, this, [this] { pickHeader(FieldDistributionStatus); });
-    connect(type, &QToolButton::clicked, this, [this] { pickHeader(FieldDistributionType); });
-    connect(btnTransferToHospitalList_, &QToolButton::clicked, this,
-            [this] { pickHeader(FieldTransfer); });
-    connect(physician, &QToolButton::clicked, this, [this] { pickHeader(FieldPhysician); });
+    connectPick(ward, FieldWard);
+    connectPick(status, FieldDistributionStatus);
+    connectPick(type, FieldDistributionType);
+    connectPick(btnTransferToHospitalList_, FieldTransfer);
+    connectPick(physician, FieldPhysician);
     for (int i = 0; i < 3; ++i)
         connect(btnDateList_[i], &QToolButton::clicked, this, [this, i] { pickDate(i); });
 }
@@ -295,8 +293,8 @@ void FrmInpatient::buildDiagnosisPage(QWidget* page) {
         controls_.pickButton(page, QStringLiteral("btnCauseList"), TwipsRect(3420, 510, 300, 315));
     editCauseDescription_ = controls_.value(page, QStringLiteral("editCauseDescription"),
                                             TwipsRect(3800, 510, 7200, 315));
-    connect(mainList, &QToolButton::clicked, this, [this] { pickHeader(FieldMainDiagnosis); });
-    connect(causeList, &QToolButton::clicked, this, [this] { pickHeader(FieldExtCause); });
+    connectPick(mainList, FieldMainDiagnosis);
+    connectPick(causeList, FieldExtCause);
 
     controls_.caption(page, QStringLiteral("LabelSubDiagnosis"), TwipsRect(120, 900, 3000, 255));
     auto* frame = new QFrame(page);
@@ -313,7 +311,7 @@ void FrmInpatient::buildDiagnosisPage(QWidget* page) {
                      {QStringLiteral("editDescription"), 3900, false, kTrimCaps, {}, 0},
                      {QStringLiteral("editDiagnosisType"), 1500, true, kTrimCaps, {}, 5},
                      {QStringLiteral("editTypeDescription"), 2820, false, kTrimCaps, {}, 0}},
-                    {4, 405, true}, frame);
+                    {4, 405, true, false, false, false, true}, frame);
     grids_[0]->move(0, TwipsToPixels(60));
     buildRowButtons(page, 0, QPoint(TwipsToPixels(60), TwipsToPixels(1700)));
 }
@@ -345,7 +343,7 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
                      {QStringLiteral("editSurgeryDate"), 1400, true, kDate, {}, 10},
                      {QStringLiteral("editPhysicianCode"), 1400, true, kTrimCaps, {}, 15},
                      {QStringLiteral("editPhysicianName"), 2305, false, kTrimCaps, {}, 0}},
-                    {4, 405, true}, frame);
+                    {4, 405, true, false, false, false, true}, frame);
     grids_[1]->move(0, TwipsToPixels(60 + shift));
     buildRowButtons(page, 1, QPoint(TwipsToPixels(60), TwipsToPixels(660 + shift)));
 
@@ -559,7 +557,7 @@ void FrmInpatient::FocusField(int fieldId) {
                      : fieldId <= FieldDiagnosisType ? 1
                      : fieldId <= FieldSurgeon       ? 2
                                                      : 3;
-    tabs_->setCurrentIndex(page);
+    whileMovingFocus([this, page] { tabs_->setCurrentIndex(page); });
     RecordWindow::FocusField(fieldId);
 }
 
@@ -923,10 +921,10 @@ void FrmInpatient::FieldLeft(int fieldId) {
 }
 
 void FrmInpatient::leaveNetworkHospital() {
-    bool found = false;
-    if (!LookUpHospital(header_.networkCode, header_.networkName, header_.hospitalType, &found))
-        return;
-    if (!found || checkDuplicate()) return;
+    // A code not found is kept as typed, and still matched against the saved
+    // admissions like any other change of the key.
+    if (!LookUpHospital(header_.networkCode, header_.networkName, header_.hospitalType)) return;
+    if (checkDuplicate()) return;
     header_.networkCode->clear();
     header_.networkName->clear();
     header_.hospitalType->clear();
@@ -1117,7 +1115,13 @@ bool FrmInpatient::checkDuplicate() {
 
 // ---- pickers ----
 
-void FrmInpatient::pickHeader(int fieldId) {
+void FrmInpatient::connectPick(QToolButton* button, int fieldId) {
+    connect(button, &QToolButton::clicked, this,
+            [this, button, fieldId] { pickHeader(fieldId, button); });
+}
+
+// The list opens at its "..." button.
+void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
     QLineEdit* box = nullptr;
     PickListSource source;
     QString key = kFormTemp;
@@ -1187,7 +1191,7 @@ void FrmInpatient::pickHeader(int fieldId) {
     }
     QVariantList row;
     QString answer;
-    if (!RunPickList(source, box, row, answer, key, newEdit)) return;
+    if (!RunPickList(source, button, row, answer, key, newEdit)) return;
     // The field takes the focus first: its own rule checks the value when it is left.
     setCurrentFieldId(fieldId);
     FocusField(fieldId);

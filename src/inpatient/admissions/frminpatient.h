@@ -93,7 +93,8 @@ private:
     void lookUpCell(int grid, int row, int column);
     bool checkDuplicate();
 
-    void pickHeader(int fieldId);
+    void connectPick(QToolButton* button, int fieldId);
+    void pickHeader(int fieldId, const QWidget* button);
     void pickDate(int index);
     void pickCell(int grid, int column, int line);
     void pickSurgeryDate(int line);

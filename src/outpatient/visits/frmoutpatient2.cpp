@@ -164,6 +164,7 @@ void FrmOutpatient2::buildHeader() {
     buildFeePage(fees);
     connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int page) {
         const int targets[] = {FieldBirthDate, FieldSurgeryCode, FieldSocialPaid};
+        if (page == 2) fees_->setCurrentFeeRow(0);
         if (page >= 0 && page < 3) FocusField(targets[page]);
     });
 
@@ -245,7 +246,7 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
                               {QString(), QStringLiteral("ป้อน รหัสแพทย์")},
                               15},
                              {QStringLiteral("editDoctorName"), 2300, false, kTrimCaps, {}, 0}},
-                            {3, 330, true, true}, frame);
+                            {3, 330, true, true, false, false, true}, frame);
     grids_[0]->move(0, TwipsToPixels(300));
 }
 
@@ -267,7 +268,7 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
                      {QStringLiteral("editSurgeryDate"), 1300, true, kDate, {}, 10},
                      {QStringLiteral("editPhysicianCode"), 1300, true, kTrimCaps, {}, 15},
                      {QStringLiteral("editPhysicianName"), 2300, false, kTrimCaps, {}, 0}},
-                    {3, 405, true, true}, frame);
+                    {3, 405, true, true, false, false, true}, frame);
     grids_[1]->move(0, TwipsToPixels(60));
     // The operating date is the visit's day: its cells only show it.
     for (int line = 0; line < 3; ++line) {
@@ -278,6 +279,13 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
     }
     connect(grids_[1], &RowGrid::rowsPainted, this, [this] { paintSurgeryDates(); });
 
+    // Tab from a grid's last cell opens the next page on its first field; the
+    // physician cell sends it to the first fee row.
+    grids_[0]->setNextField(FieldSurgeryCode);
+    grids_[1]->setNextField(FieldSocialPaid);
+    grids_[1]->entered = [this](int column) {
+        if (column == ColDoctor) fees_->setCurrentFeeRow(0);
+    };
     for (int g = 0; g < 2; ++g) {
         grids_[g]->lookup = [this, g](int row, int column) { lookUpCell(g, row, column); };
         const QList<int> pickColumns =
@@ -716,7 +724,8 @@ void FrmOutpatient2::leaveCard() {
     QString name;
     for (int i = 0; i < 3; ++i)
         if (!q.value(i).isNull()) name += q.value(i).toString() + QLatin1Char(' ');
-    header_.patientName->setText(name.trimmed());
+    // The agency shows the name as its database server joins it, blank and all.
+    header_.patientName->setText(state().isAgency() ? name : name.trimmed());
     editBirthDate_->setText(ToShortDateText(q.value(3)));
     setSex(q.value(4).toString(), true);
 }

@@ -92,6 +92,13 @@ FrmMain::FrmMain(const QString& editionCode, const QString& appFolder)
     mdi_->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(mdi_);
     WindowHost::attach(mdi_);
+    // A window inside the document area is never activated as a window of its
+    // own; its frame's activation is passed on, so that it refreshes its captions.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
+        if (!sub || !sub->widget()) return;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(sub->widget(), &activate);
+    });
     buildMenus();
     buildStatusBar();
     SetYearAdminHooks({[this] { return CloseAllWindows(); }, [this] { EnableMenus(false); },

@@ -1,0 +1,140 @@
+#include "chronic/register/frmchronicpatientinformation.h"
+#include "chronicyear.h"
+#include "core/ui/msgbox.h"
+#include "shell/windowregistration.h"
+#include "support/entrytyping.h"
+#include "support/keyroad.h"
+#include "support/promptscript.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace vx;
+using admintest::press;
+using chronictest::ChronicYear;
+using chronictest::kCard;
+
+namespace {
+
+const QString kKey = QStringLiteral("FormChronicPatientInformation");
+
+FrmChronicPatientInformation* open() {
+    return admintest::openWindow<FrmChronicPatientInformation>(kKey);
+}
+
+QStringList diseases(ChronicYear& y) {
+    return y.column(
+        "SELECT ChronicDiseaseCode || DoctorCode || DiagnosisDate FROM "
+        "ChronicDiagnosis ORDER BY CAST(ChronicDiseaseCode AS INTEGER)");
+}
+
+// Ticks the disease row with Space and types its physician and date; the
+// physician's list, which its button opens when Tab reaches it, is closed.
+void tickRow(vxtest::KeyRoad& keys, vxtest::PromptScript& script, int row, const QString& doctor,
+             const QString& date) {
+    const QString tick = QStringLiteral("chkChronicCode_%1").arg(row);
+    QVERIFY2(keys.tabTo(tick, 30), qPrintable(keys.report()));
+    keys.type(" ");
+    QCOMPARE(keys.focusedName(), QStringLiteral("editPhysicianCode_%1").arg(row));
+    keys.type(doctor);
+    keys.tab();
+    QCOMPARE(keys.focusedName(), QStringLiteral("editDiagnosisDate_%1").arg(row));
+    keys.type(date);
+    Q_UNUSED(script);
+}
+
+}  // namespace
+
+class RegistrationKeysTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSystemWindows(); }
+    void init() { InitMessages(); }
+    void cleanup() { year_.reset(); }
+    void wholeRegistrationTypedWithKeys();
+    void saveQuestionOfEachCommand_data();
+    void saveQuestionOfEachCommand();
+
+private:
+    std::unique_ptr<ChronicYear> year_;
+};
+
+void RegistrationKeysTest::wholeRegistrationTypedWithKeys() {
+    year_ = std::make_unique<ChronicYear>(kEditionMain);
+    FrmChronicPatientInformation* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    vxtest::PromptScript script;
+    QCOMPARE(keys.focusedName(), QString("editCardNo"));
+    keys.type(kCard);
+    QVERIFY2(keys.typeAt("editHospitalNo", "hn-1"), qPrintable(keys.report()));
+    tickRow(keys, script, 0, "d1", "10/01/2546");
+    tickRow(keys, script, 2, "D2", "11/01/2546");
+    // The eighth row, then Down at the list's end: the list does not scroll.
+    tickRow(keys, script, 7, "D1", "12/01/2546");
+    keys.down();
+    QCOMPARE(keys.focusedName(), QString("editDiagnosisDate_7"));
+    keys.up();  // the row above is not ticked: the focus stays
+    QCOMPARE(keys.focusedName(), QString("editDiagnosisDate_7"));
+    keys.tab();
+    QVERIFY2(keys.hiddenStops().isEmpty(), qPrintable(keys.hiddenStops().join(",")));
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->value("SELECT HN || '|' || Sex FROM ChronicPatient"), QString("HN-1|1"));
+    QCOMPARE(diseases(*year_), QStringList({"1D12003-01-10", "3D22003-01-11", "8D12003-01-12"}));
+    QCOMPARE(keys.focusedName(), QString("editCardNo"));
+}
+
+void RegistrationKeysTest::saveQuestionOfEachCommand_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("answer");
+    for (const auto& [name, command] : QList<std::pair<const char*, int>>{
+             {"close", 1}, {"new", 3}, {"find", 4}, {"new button", 0}})
+        for (const auto& [answerName, answer] : QList<std::pair<const char*, QString>>{
+                 {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}})
+            QTest::addRow("%s %s", name, answerName) << command << answer;
+}
+
+void RegistrationKeysTest::saveQuestionOfEachCommand() {
+    QFETCH(int, command);
+    QFETCH(QString, answer);
+    year_ = std::make_unique<ChronicYear>(kEditionMain);
+    FrmChronicPatientInformation* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    vxtest::PromptScript script;
+    keys.type(kCard);
+    QVERIFY2(keys.typeAt("editHospitalNo", "hn-1"), qPrintable(keys.report()));
+    tickRow(keys, script, 1, "D1", "10/01/2546");
+    script.message(answer);
+    if (command == 4 && answer != kResultCancel) script.dialog([](QDialog* d) { d->reject(); });
+    if (command == 0)
+        w->newButton()->click();
+    else
+        press(w, command);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const bool yes = answer == kResultYes;
+    const bool cancel = answer == kResultCancel;
+    QCOMPARE(year_->count("ChronicPatient"), yes ? 1 : 0);
+    if (yes) QCOMPARE(diseases(*year_), QStringList({"2D12003-01-10"}));
+    if (command == 1 && !cancel) return;
+    const bool kept = cancel || (command == 4 && answer == kResultNo);
+    QCOMPARE(vxtest::findBox(w, "editCardNo")->text(), kept ? kCard : QString());
+    QCOMPARE(w->isDirty(), cancel);
+    if (!yes) return;
+    // Carrying on with the screen as the question left it stores no copy.
+    vxtest::typeAndLeave(w, "editHospitalNo", "HN-2");
+    script.message("1");  // the card is required again
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->count("ChronicPatient"), 1);
+    QCOMPARE(year_->value("SELECT HN FROM ChronicPatient"), QString("HN-1"));
+}
+
+QTEST_MAIN(RegistrationKeysTest)
+#include "tst_registrationkeys.moc"
