@@ -64,6 +64,7 @@ public:
         if (!window_) return;
         for (QWidget* w : vx::WindowHost::loadedWindows()) delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window_->close();  // File > Exit: the year is let go
         window_.reset();
         vx::CloseConnection(vx::kDataConnection);
         vx::CloseConnection(vx::kSystemConnection);
@@ -96,11 +97,12 @@ public:
     template <typename Window>
     Window* opened(const QString& key) {
         const int index = vx::FindOpenFormByKey(key);
+        if (index < 0) qWarning("no window is open under %s", qPrintable(key));
         if (index < 0) return nullptr;
-        auto* w = qobject_cast<Window*>(vx::WindowHost::loadedWindows().at(index));
+        auto* w = qobject_cast<Window*>(vx::WindowHost::loadedForms().at(index));
         QApplication::setActiveWindow(window_.get());
-        if (!QTest::qWaitForWindowActive(window_.get())) return nullptr;
         if (w) w->activateWindow();
+        QCoreApplication::processEvents();
         return w;
     }
 

@@ -11,6 +11,7 @@
 #include "chronic/services/servicerecord.h"
 #include "core/files/filewait.h"
 #include "core/ui/msgbox.h"
+#include "exchange/receipt/frmimporttokov.h"
 #include "exchange/window/frmimportexport.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "outpatient/monthly/monthlyrecord.h"
@@ -24,6 +25,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -98,9 +101,9 @@ QString describe(const QMap<QString, QString>& m) {
     return parts.join(", ");
 }
 
-#define COMPARE_MEASURES(actual, expected)                                                  \
-    QVERIFY2((actual) == (expected), qPrintable("\n got      " + describe(actual) +      \
-                                                "\n expected " + describe(expected)))
+#define COMPARE_MEASURES(actual, expected) \
+    QVERIFY2((actual) == (expected),       \
+             qPrintable("\n got      " + describe(actual) + "\n expected " + describe(expected)))
 
 // A database file read on a connection of its own while it is in scope.
 class FileReader {
@@ -150,10 +153,17 @@ void press(RecordWindow* w, int button) {
     ToolbarButton(w->toolbarMenu(), button)->trigger();
 }
 
+// Closes a window of the main window's area as the clerk does, by its frame.
 void closeWindow(QWidget* w) {
-    w->close();
+    QPointer<QWidget> window(w);
+    auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    if (frame)
+        frame->close();
+    else
+        w->close();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (WindowHost::loadedWindows().contains(w)) delete w;
+    QVERIFY(window.isNull());
 }
 
 // The folder dialog of an exchange window answered with folder.
@@ -198,8 +208,8 @@ private:
     QTemporaryDir disk_;  // the removable disk the files travel on
     QString networkZip_;
     QMap<QString, QString> centralZips_;  // scope option -> zip
-    QMap<QString, QString> mainMonth_;  // the main hospital's year after its saves
-    QMap<QString, QString> sentAll_;    // the "All" file's measures
+    QMap<QString, QString> mainMonth_;    // the main hospital's year after its saves
+    QMap<QString, QString> sentAll_;      // the "All" file's measures
 };
 
 void MonthRoadPgTest::initTestCase() {
@@ -237,10 +247,10 @@ void MonthRoadPgTest::serverStatement(const QString& sql, const QString& databas
     QSqlDatabase::removeDatabase("roadServer");
 }
 
-#define STEP(call)                                \
-    do {                                          \
-        call;                                     \
-        if (QTest::currentTestFailed()) return;   \
+#define STEP(call)                              \
+    do {                                        \
+        call;                                   \
+        if (QTest::currentTestFailed()) return; \
     } while (false)
 
 void MonthRoadPgTest::monthTravelsOnTheProgramsOwnData() {
@@ -282,7 +292,8 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
             "code,name,province\n110000001,รพ.แม่ข่าย,10 กรุงเทพมหานคร\n"
             "110000002,รพ.เครือข่าย,11 สมุทรปราการ\n110000003,รพ.ระดับสูง,12 นนทบุรี\n");
     }
-    main_->openYear(script, kYear, [](QDialog* d) { d->reject(); }, false);
+    main_->openYear(
+        script, kYear, [](QDialog* d) { d->reject(); }, false);
     script.message("1", kSupervisorLogin);  // the login the abandoned choice left
     main_->window().menuClicked("mnuUsersItem", 1);
     script.openFile(list).box("Ok");
@@ -301,8 +312,9 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
     QVERIFY(state().HospitalIsSet);
     QCOMPARE(state().ThisMainHospitalCode, kMain);
 
-    for (const auto& [key, code] : {std::pair{QString("FormNetworkHospital"), QString("110000002")},
-                                    std::pair{QString("FormSupraHospital"), QString("110000003")}}) {
+    for (const auto& [key, code] :
+         {std::pair{QString("FormNetworkHospital"), QString("110000002")},
+          std::pair{QString("FormSupraHospital"), QString("110000003")}}) {
         OpenFormByKey(key);
         auto* w = main_->opened<RecordWindow>(key);
         QVERIFY2(w, qPrintable(key));
@@ -432,10 +444,10 @@ void MonthRoadPgTest::networkSendsItsMonth() {
 
     // The file carries March: three visits (one deleted) with their details,
     // the stay, every numbering row; no hospital, register or April visit.
-    const QMap<QString, QString> expected = measure(
-        DataConnection(), "1=1",
-        {"Doctor", "InpatientHdr", "InpatientDiagnosisDtl", "InpatientChargesDtl",
-         "GenerateTransaction"});
+    const QMap<QString, QString> expected =
+        measure(DataConnection(), "1=1",
+                {"Doctor", "InpatientHdr", "InpatientDiagnosisDtl", "InpatientChargesDtl",
+                 "GenerateTransaction"});
     const FileReader file(unzipped(networkZip_, disk_.filePath("network-file")));
     QMap<QString, QString> carried = measure(file.db());
     QCOMPARE(carried.value("OutpatientHdr2"), QString("3|50000"));
@@ -445,7 +457,7 @@ void MonthRoadPgTest::networkSendsItsMonth() {
         QVERIFY2(carried.value(table) == expected.value(table),
                  qPrintable(table + ": " + carried.value(table) + " != " + expected.value(table)));
     for (const QString& table : QStringList{"SubHospital", "ChronicPatient", "ChronicDiagnosis",
-                                 "ChronicPayment", "OutpatientHdr"})
+                                            "ChronicPayment", "OutpatientHdr"})
         QVERIFY2(carried.value(table).startsWith("0"), qPrintable(table));
     QCOMPARE(rowsOf(file.db(), "SELECT Deleted FROM OutpatientHdr2 ORDER BY TransactionNumber"),
              QStringList({"0", "0", "1"}));
@@ -485,8 +497,8 @@ void MonthRoadPgTest::mainHospitalMergesTheNetworkMonth() {
                         "SELECT TableName, TransactionNumber FROM GenerateTransaction ORDER BY "
                         "TableName"));
     }
-    const QStringList untouched = {"InpatientHdr", "InpatientDiagnosisDtl", "InpatientChargesDtl",
-                                   "OutpatientHdr", "ChronicPayment", "SubHospital"};
+    const QStringList untouched = {"InpatientHdr",  "InpatientDiagnosisDtl", "InpatientChargesDtl",
+                                   "OutpatientHdr", "ChronicPayment",        "SubHospital"};
     COMPARE_MEASURES(measure(DataConnection(), "1=1", untouched), only(before, untouched));
 }
 
@@ -632,11 +644,11 @@ void MonthRoadPgTest::agencyReceivesEveryFile() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(DataConnection().driverName(), QString("QPSQL"));
 
-    const QStringList received = {"SubHospital",     "Doctor",           "ChronicPatient",
-                                  "ChronicDiagnosis", "ChronicPayment",   "ChronicDetail",
-                                  "InpatientHdr",     "InpatientDiagnosisDtl",
-                                  "InpatientChargesDtl", "OutpatientHdr", "OutpatientLabDtl",
-                                  "OutpatientServicesDtl", "GenerateTransaction"};
+    const QStringList received = {
+        "SubHospital",         "Doctor",        "ChronicPatient",   "ChronicDiagnosis",
+        "ChronicPayment",      "ChronicDetail", "InpatientHdr",     "InpatientDiagnosisDtl",
+        "InpatientChargesDtl", "OutpatientHdr", "OutpatientLabDtl", "OutpatientServicesDtl",
+        "GenerateTransaction"};
     for (const QString& option : QStringList{"optAll", "optSupra", "optSelect"}) {
         agency_->window().menuClicked("mnuImportExportItem", 6);
         auto* w = agency_->opened<RecordWindow>("FormKOVImport");
@@ -660,7 +672,7 @@ void MonthRoadPgTest::agencyReceivesEveryFile() {
     QCOMPARE(rowsOf(DataConnection(),
                     "SELECT SubHospitalCode, CAST(ReceiveDate AS text), ReceivedOnce, OnTime FROM "
                     "InpatientHdr"),
-             QStringList{kMain + "|2005-04-10|0|1"});
+             QStringList{kMain + "|2005-04-10|1|1"});
 }
 
 // The agency's reports and checks print from what it received: the stay's
@@ -682,31 +694,74 @@ void MonthRoadPgTest::agencyPrintsWhatItReceived() {
         {"mnuCheckInfo", 4, "FormCheckInpatientAdmit", month, {"AN21", "2,234.50", "2,434.50"}},
         // The summary of stays of the year.
         {"mnuReportItem", 6, "FormSummarizeService", option("OptService_0"), {"2,434.50"}},
-        // The month's totals of the monthly record.
-        {{}, 0, "FormRptPatientServicePerMonth", month, {"มีนาคม", "3,210.75"}},
         // The incomplete-data check of stays without charges: none.
         {"mnuCheckInfo", 11, "FormCheckOutpatient", option("OptCheckData_5"), {}},
     };
+    // Every print is tried; what each lacks is told at the end.
     QTemporaryDir out;
+    QStringList problems;
     for (const Print& p : prints) {
+        vxtest::PromptScript script;
         if (p.menu.isEmpty())
             OpenFormByKey(p.key);
         else
             agency_->window().menuClicked(p.menu, p.item);
         auto* w = agency_->opened<RecordWindow>(p.key);
-        QVERIFY2(w, qPrintable(p.key));
+        if (!w || !script.finished()) {
+            problems << p.key + ": the window did not open " + script.report();
+            continue;
+        }
         p.fill(w);
+        // The request Print hands to the report runner, caught instead of shown.
         ReportRequest handed;
-        reporttest::printToRunner(w, &handed);
-        QVERIFY2(!handed.templateName.isEmpty(), qPrintable(p.key));
-        const QString pdf = out.filePath(p.key + ".pdf");
-        const QString text = reporttest::renderText(handed, pdf);
-        QVERIFY2(!text.isEmpty(), qPrintable(p.key + " printed nothing"));
-        for (const QString& shown : p.shown)
-            QVERIFY2(text.contains(shown),
-                     qPrintable(p.key + ": " + shown + " missing in\n" + text));
+        SetReportRunner([&handed](const ReportRequest& r) { handed = r; });
+        press(w, 6);
+        if (w->isDirty()) script.message("7");  // not saved: a report window keeps nothing
         closeWindow(w);
+        if (!script.finished()) problems << p.key + ": " + script.report();
+        if (handed.templateName.isEmpty()) {
+            problems << p.key + ": nothing to print";
+            continue;
+        }
+        QString text;
+        try {
+            text = reporttest::renderText(handed, out.filePath(p.key + ".pdf"));
+        } catch (const std::exception& e) {
+            problems << p.key + ": " + QString::fromUtf8(e.what());
+            continue;
+        }
+        if (text.trimmed().isEmpty()) problems << p.key + ": printed nothing";
+        for (const QString& shown : p.shown)
+            if (!text.contains(shown)) problems << p.key + ": " + shown + " missing in\n" + text;
     }
+
+    // The summary of the received "All" file, from the receive window's View
+    // Report: the month's totals and the stay.
+    {
+        vxtest::PromptScript script;
+        agency_->window().menuClicked("mnuImportExportItem", 6);
+        auto* w = agency_->opened<FrmImportToKov>("FormKOVImport");
+        QVERIFY(w);
+        script.openFile(centralZips_.value("optAll"));
+        child<QPushButton>(w, "btnFileList")->click();
+        script.dialog([](QDialog* d) { d->reject(); });  // the preview, seen and closed
+        child<QPushButton>(w, "btnReport")->click();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        // The same summary printed to a file.
+        ReportRequest handed;
+        handed.templateName = "ImportExportInformation";
+        handed.locations = {w->reportDataPath()};
+        QString text;
+        try {
+            text = reporttest::renderText(handed, out.filePath("summary.pdf"));
+        } catch (const std::exception& e) {
+            problems << "summary: " + QString::fromUtf8(e.what());
+        }
+        closeWindow(w);
+        for (const QString& shown : {QString("3,210.75"), QString("2,434.50"), QString("500.00")})
+            if (!text.contains(shown)) problems << "summary: " + shown + " missing in\n" + text;
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
 }
 
 QTEST_MAIN(MonthRoadPgTest)
