@@ -5,9 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+# The network hospital's installation has a program folder of its own, without
+# the year template, which its first run takes from the main hospital's package.
 case "${VEXMIR_EDITION:-network}" in
-    main) exe=vexmir-main ;;
-    agency) exe=vexmir-agency ;;
-    *) exe=vexmir ;;
+    main) exe=bin/vexmir-main ;;
+    agency) exe=bin/vexmir-agency ;;
+    *) exe=bin-network/vexmir ;;
 esac
-exec build/bin/$exe "$@"
+exec build/$exe "$@"

@@ -13,4 +13,15 @@ pgenv=$(bash "$root/scripts/pg-test-server.sh" start "$pgdir")
 eval "$pgenv"
 export QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+log=$(mktemp)
+status=0
+ctest --output-on-failure --parallel "$(nproc)" "$@" | tee "$log" || status=$?
+# CI always runs the server paths: a server test that skipped fails the run.
+if [ "${VEXMIR_REQUIRE_PG_TESTS:-}" = 1 ] || [ "${CI:-}" = true ]; then
+    if grep -E -- '- tst_[A-Za-z0-9_]+_pg \(Skipped\)' "$log"; then
+        echo "server tests were skipped: the PostgreSQL test server did not answer" >&2
+        status=1
+    fi
+fi
+rm -f "$log"
+exit "$status"

@@ -5,10 +5,14 @@
 // exchange tests write into a year directly.
 
 #include "core/data/connections.h"
+#include "core/data/recordlocks.h"
 #include "core/dispatch/windowhost.h"
 #include "core/files/filewait.h"
 #include "core/state/sharedstate.h"
+#include "exchange/export/monthlyexport.h"
+#include "outpatient/visits/visitrecord.h"
 #include "shell/schema/schemacolumnfacts.h"
+#include "support/promptscript.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -19,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -45,6 +50,26 @@ inline QString value(const QSqlDatabase& db, const QString& sql, const QVariantL
 
 inline int count(const QSqlDatabase& db, const QString& table, const QString& where = "1=1") {
     return value(db, "SELECT COUNT(*) FROM " + table + " WHERE " + where).toInt();
+}
+
+// Every row of the tables as "table: column|column...", sorted within each
+// table (Null as "-"): what an operation that must change nothing compares.
+inline QStringList everyRow(const QSqlDatabase& db, const QStringList& tables) {
+    QStringList out;
+    for (const QString& table : tables) {
+        QSqlQuery q(db);
+        if (!q.exec("SELECT * FROM " + table)) return {"<error> " + q.lastError().text()};
+        QStringList rows;
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+            rows << table + ": " + row.join('|');
+        }
+        rows.sort();
+        out << rows;
+    }
+    return out;
 }
 
 // A database file opened on a connection of its own for the length of a scope.
@@ -85,7 +110,7 @@ inline bool infoZipAccepts(const QString& zip) {
 class Site {
 public:
     Site(const QString& edition, const QString& ownCode, const QString& ownType)
-        : edition_(edition), ownCode_(ownCode) {
+        : edition_(edition), ownCode_(ownCode), ownType_(ownType) {
         vxtest::copyBuiltProgramFiles(dir_.path());
         QDir(dir_.path()).mkpath(kYear);
         QDir(dir_.path()).mkpath("Temp");
@@ -206,11 +231,11 @@ public:
              {code, name});
     }
 
+    // The hospital's numbering of table brought to next, drawn as every save
+    // draws a number (the hospital's code as both of the row's codes).
     void numbering(const QString& table, const QString& hospital, int next) {
-        exec(db(),
-             "INSERT OR REPLACE INTO GenerateTransaction (TableName, MainHospitalCode, "
-             "SubHospitalCode, TransactionNumber) VALUES (?, 'M1', ?, ?)",
-             {table, hospital, next});
+        while (vx::NextTransactionNumber(table, hospital) < next) {
+        }
     }
 
     int count(const QString& table, const QString& where = "1=1") const {
@@ -220,10 +245,61 @@ public:
         return exchangetest::value(db(), sql, values);
     }
 
+    // A visit of this hospital saved as the visit window saves it, numbered by
+    // the hospital's own numbering: one diagnosis and one charge of satang paid
+    // by social security. Its number.
+    int saveVisit(const QString& card, const QDateTime& at, qint64 satang = 10000) {
+        vx::visits::VisitRecord r;
+        r.key = {0, "M1", ownCode_, card};
+        r.numOfService = 1;
+        r.hn = "HN" + card.right(4);
+        r.hospitalType = ownType_;
+        r.sex = "1";
+        r.name = "นาย ทดสอบ";
+        r.birthDate = QDate(1980, 5, 1);
+        r.admitDate = at;
+        r.diagnoses = {{"J00", "", "", "", ""}};
+        r.charges = QList<vx::visits::VisitCharge>(vx::visits::kFeeRows);
+        r.charges[0] = {satang, 0, 0};
+        r.totalSocial = satang;
+        r.grandTotal = satang;
+        [&] { QCOMPARE(vx::visits::SaveVisit(r), vx::visits::SaveOutcome::Saved); }();
+        return r.key.number;
+    }
+
+    // Sends the month of the open year as the exchange window does; the zip
+    // delivered into folder, empty when nothing was sent.
+    QString sendMonth(const QDate& month, const QString& folder,
+                      vx::TransferScope scope = vx::TransferScope::Network,
+                      const QString& hospitalCode = QString()) {
+        vxtest::PromptScript script;
+        script.box();
+        if (scope != vx::TransferScope::Network) script.box();
+        vx::ExportRequest r;
+        r.scope = scope;
+        r.month = month;
+        r.outputFolder = folder;
+        r.hospitalCode = hospitalCode;
+        const vx::ExportOutcome outcome = vx::RunMonthlyExport(r);
+        if (!outcome.databasePath.isEmpty()) vx::RemoveTransferFiles(outcome.databasePath);
+        if (!outcome.sent || !script.finished()) {
+            qWarning("%s", qPrintable(script.report() + " " + script.texts().join(" | ")));
+            return QString();
+        }
+        if (scope == vx::TransferScope::Network)
+            return QDir(folder).filePath(vx::NetworkBaseName(ownCode_, month) + ".zip");
+        QString code7 = value(
+            "SELECT HospitalCode7Digit FROM HospitalCodeTrans WHERE HospitalCode9Digit = 'M1'");
+        if (code7 == "<none>") code7 = "ProgrammerErr";
+        return QDir(folder).filePath(vx::CentralBaseName(code7, "M1", month, scope, hospitalCode) +
+                                     ".zip");
+    }
+
 private:
     QTemporaryDir dir_;
     QString edition_;
     QString ownCode_;
+    QString ownType_;
 };
 
 }  // namespace exchangetest

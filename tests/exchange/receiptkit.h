@@ -173,7 +173,7 @@ public:
     void hospital(const QString& code, const QString& type, const QString& name = "รพ.") const {
         exec(
             "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, FullName, "
-            "ThisHospital) VALUES (?, 'M1', ?, ?, 1)",
+            "ThisHospital) VALUES (?, 'M1', ?, ?, 0)",
             {code, type, name});
     }
     // A stay with its diagnosis and `charges` charge rows.

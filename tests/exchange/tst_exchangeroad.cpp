@@ -17,6 +17,7 @@
 #include "support/promptscript.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +45,14 @@ QLineEdit* box(QWidget* w, const char* name) {
 
 QString shown(QWidget* w, const char* name) {
     return w->findChild<QLabel*>(name)->text();
+}
+
+// The files under folder, at any depth, whose names match pattern.
+QStringList filesUnder(const QString& folder, const QString& pattern) {
+    QStringList found;
+    QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    return found;
 }
 
 void typeInto(FrmImportExport* w, const char* name, const QString& text) {
@@ -87,7 +96,7 @@ void fillNetworkMonth(Site& n) {
     n.stay(2, "N1", "4444444444444", "2024-03-01", "2024-03-04", 1);
     n.chronicService(1, "N1", "1111111111111", "2024-03-07", 60);
     n.chronicService(2, "N1", "2222222222222", "2024-03-08", 40, 1);
-    n.numbering("OutpatientHdr2", "N1", 4);
+    n.numbering("Outpatient", "N1", 4);
     n.numbering("ChronicPayment", "N1", 3);
 }
 
@@ -141,7 +150,9 @@ private slots:
             ToolbarButton(w->toolbarMenu(), 6)->trigger();
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QCOMPARE(previewPages, 1);
+            // The network export keeps its working database until the window closes.
             const QString working = w->transferDatabasePath();
+            QVERIFY(QFile::exists(working));
             QVERIFY(closeWindow(w));
             QVERIFY(!QFile::exists(reportData));
             QVERIFY(!QFile::exists(working));
@@ -219,6 +230,11 @@ private slots:
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
             QVERIFY(infoZipAccepts(agency.filePath(name)));
+            // Sent and summarised: the working database is gone before the window
+            // closes; the summary stays for the report.
+            QVERIFY(w->transferDatabasePath().isEmpty());
+            QCOMPARE(filesUnder(m.file("Temp"), "*(M1)_03_2567*.mdb"), QStringList());
+            QVERIFY(QFile::exists(w->reportDataPath()));
             QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), visits);
             const auto received =
                 ExtractTransferFile(agency.filePath(name), agency.filePath("work"));

@@ -42,7 +42,7 @@ void fillNetworkMonth(Site& n) {
     n.stay(2, "N1", "2222222222222", "2024-03-30", "2024-04-02");
     n.chronicService(1, "N1", "1111111111111", "2024-03-07");
     n.chronicService(2, "N1", "1111111111111", "2024-02-28");
-    n.numbering("OutpatientHdr2", "N1", 4);
+    n.numbering("Outpatient", "N1", 4);
 }
 
 void fillMainMonth(Site& m) {
@@ -60,8 +60,8 @@ void fillMainMonth(Site& m) {
     m.visit(1, "N2", "5555555555555", "2024-04-05 12:00:00");
     m.stay(1, "T1", "3333333333333", "2024-03-01", "2024-03-03", 0, 500, "SUPRA");
     m.chronicService(1, "N2", "5555555555555", "2024-03-07");
-    m.numbering("OutpatientHdr2", "N1", 3);
-    m.numbering("OutpatientHdr2", "T1", 2);
+    m.numbering("Outpatient", "N1", 3);
+    m.numbering("Outpatient", "T1", 2);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ public:
         n.visit(3, "N1", "4444444444444", "2024-03-07 08:00:00", "0", 1);
         n.stay(1, "N1", "1111111111111", "2024-03-01", "2024-03-03");
         n.chronicService(1, "N1", "1111111111111", "2024-03-07", 70);
-        n.numbering("OutpatientHdr2", "N1", 4);
+        n.numbering("Outpatient", "N1", 4);
         vxtest::PromptScript script;
         script.box();
         ExportRequest r;
@@ -88,6 +88,58 @@ std::optional<OpenedNetworkFile> open(vxtest::PromptScript& script, const QStrin
     return OpenNetworkTransferFile(zip);
 }
 
+const QDate kMarch(2024, 3, 1);
+
+// A month as a hospital's own saves made it and its export sent it: the
+// zip and a copy of its database, to build altered files from.
+struct SentMonth {
+    QString zip;
+    QString database;
+};
+
+SentMonth sendSavedVisits(const QString& folder, const QString& code, const QString& type,
+                          const QStringList& cards) {
+    Site n(kEditionNetwork, code, type);
+    int day = 5;
+    for (const QString& card : cards)
+        n.saveVisit(card, QDateTime(QDate(2024, 3, day++), QTime(9, 30)), 15000);
+    QDir().mkpath(folder);
+    SentMonth sent{n.sendMonth(kMarch, folder), folder + "/sent.mdb"};
+    const auto files = ExtractTransferFile(sent.zip, folder);
+    if (files) {
+        QFile::copy(files->databasePath, sent.database);
+        RemoveTransferFiles(files->databasePath);
+    }
+    return sent;
+}
+
+// The database altered by sql, zipped under the sent zip's name in folder.
+QString alteredZip(const SentMonth& sent, const QString& folder, const QString& sql) {
+    const QString database = folder + "/" + QFileInfo(sent.zip).completeBaseName() + ".mdb";
+    QDir().mkpath(folder);
+    QFile::remove(database);
+    QFile::copy(sent.database, database);
+    {
+        FileDb db(database);
+        exec(db.db(), sql);
+    }
+    const QString zip = folder + "/" + QFileInfo(sent.zip).fileName();
+    QFile::remove(zip);
+    QString error;
+    if (!ZipTransferDatabase(database, zip, &error)) qWarning("%s", qPrintable(error));
+    QFile::remove(database);
+    return zip;
+}
+
+const QStringList kMergedTables = {"Doctor",
+                                   "ChronicPayment",
+                                   "ChronicDetail",
+                                   "OutpatientHdr2",
+                                   "OutpatientDiagnosisDtl2",
+                                   "OutpatientSurgeryDtl2",
+                                   "OutpatientChargesDtl2",
+                                   "GenerateTransaction"};
+
 }  // namespace
 
 class NetworkMergeTest : public QObject {
@@ -101,7 +153,7 @@ private slots:
         // Chronic services of N1 in March: one of the file's patient, one of another.
         m->chronicService(5, "N1", "1111111111111", "2024-03-02");
         m->chronicService(6, "N1", "9999999999999", "2024-03-02");
-        m->numbering("OutpatientHdr2", "N1", 10);
+        m->numbering("Outpatient", "N1", 10);
         for (int round = 0; round < 2; ++round) {
             vxtest::PromptScript script;
             const auto opened = open(script, sent.zip());
@@ -232,6 +284,8 @@ private slots:
             QTest::newRow(kind) << kind << kFileError;
         QTest::newRow("another main hospital") << "another main hospital" << kNotOurs;
         QTest::newRow("sent by no network hospital") << "central file" << kNotOurs;
+        QTest::newRow("sender is the main hospital") << "main hospital's code" << kNotOurs;
+        QTest::newRow("sender no hospital of ours") << "unknown hospital" << kNotOurs;
     }
     void refusedFiles() {
         QFETCH(QString, kind);
@@ -275,6 +329,12 @@ private slots:
         } else if (kind == "another main hospital") {
             writeZip(zip, {{"N1_03_2567.mdb",
                             altered("UPDATE TransferDescription SET MainHospitalCode = 'M9'")}});
+        } else if (kind == "main hospital's code") {
+            writeZip(zip, {{"N1_03_2567.mdb",
+                            altered("UPDATE TransferDescription SET SubHospitalCode = 'M1'")}});
+        } else if (kind == "unknown hospital") {
+            writeZip(zip, {{"N1_03_2567.mdb",
+                            altered("UPDATE TransferDescription SET SubHospitalCode = 'N7'")}});
         } else {
             writeZip(zip, {{"N1_03_2567.mdb",
                             altered("UPDATE TransferDescription SET SubHospitalCode = 'M1', "
@@ -293,6 +353,98 @@ private slots:
         QCOMPARE(m->count("Doctor"), doctors);
         QVERIFY2(QDir(m->file("Temp")).isEmpty(), "a refused file leaves nothing in Temp");
         QVERIFY(!QFile::exists(sent.folder() + "/N1_03_2567.mdb"));
+    }
+
+    void supraHospitalsMonthIsMerged() {
+        QTemporaryDir dir;
+        const SentMonth sent =
+            sendSavedVisits(dir.path(), "T1", "SUPRA", {"5555555555555", "6666666666666"});
+        auto m = mainSite();
+        vxtest::PromptScript script;
+        const auto opened = open(script, sent.zip);
+        QVERIFY(opened);
+        QCOMPARE(opened->description.hospitalType, QString("SUPRA"));
+        script.box();
+        QVERIFY(MergeNetworkFile(*opened));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        RemoveTransferFiles(opened->files.databasePath);
+        QCOMPARE(m->count("OutpatientHdr2", "SubHospitalCode = 'T1' AND HospitalType = 'SUPRA'"),
+                 2);
+        QCOMPARE(m->value("SELECT TableName || MainHospitalCode || SubHospitalCode || "
+                          "TransactionNumber FROM GenerateTransaction"),
+                 QString("OutpatientT1T12"));
+    }
+
+    // A file altered by hand: rows of another hospital would replace that
+    // hospital's records, and texts the year's columns cannot hold would be
+    // stored as no save stores them.
+    void mergeRefusesRowsItCannotTake_data() {
+        QTest::addColumn<QString>("alteration");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("visit of another network hospital")
+            << "UPDATE OutpatientHdr2 SET SubHospitalCode = 'N2' WHERE TransactionNumber = 1"
+            << "ตาราง OutpatientHdr2 ในไฟล์มีข้อมูลของโรงพยาบาล N2 ซึ่งไม่ใช่โรงพยาบาลที่ส่งไฟล์ (N1)";
+        QTest::newRow("diagnosis of the supra hospital")
+            << "UPDATE OutpatientDiagnosisDtl2 SET SubHospitalCode = 'T1'"
+            << "ตาราง OutpatientDiagnosisDtl2 ในไฟล์มีข้อมูลของโรงพยาบาล T1";
+        QTest::newRow("charges of another main hospital")
+            << "UPDATE OutpatientChargesDtl2 SET MainHospitalCode = 'M9'"
+            << "ตาราง OutpatientChargesDtl2 ในไฟล์มีข้อมูลของโรงพยาบาลหลัก M9 ซึ่งไม่ใช่ M1";
+        QTest::newRow("chronic service of another hospital")
+            << "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, "
+               "SubHospitalCode, HospitalType, IDCardNumber, ServiceDate, TotalFee, Deleted) "
+               "VALUES (1, 'M1', 'N2', 'SUB', '2222222222222', '2024-03-07', 50, 0)"
+            << "ตาราง ChronicPayment ในไฟล์มีข้อมูลของโรงพยาบาล N2";
+        QTest::newRow("over-long user")
+            << "UPDATE OutpatientHdr2 SET UserRecord = '" + QString(39, 'u') +
+                   "' WHERE TransactionNumber = 2"
+            << "ตาราง OutpatientHdr2 ในไฟล์ แถวที่ 2 คอลัมน์ UserRecord ยาวเกิน 15 ตัวอักษร";
+        QTest::newRow("NUL in a name") << "UPDATE OutpatientHdr2 SET Name = 'นาย' || char(0) || 'x'"
+                                       << "คอลัมน์ Name มีอักขระ NUL";
+        QTest::newRow("control character in a diagnosis code")
+            << "UPDATE OutpatientDiagnosisDtl2 SET DiagnosisCode = 'J0' || char(10)"
+            << "ตาราง OutpatientDiagnosisDtl2 ในไฟล์ แถวที่ 1 คอลัมน์ DiagnosisCode มีอักขระควบคุมในรหัส";
+        QTest::newRow("over-long physician name")
+            << "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D7', '" + QString(300, 'd') +
+                   "')"
+            << "คอลัมน์ DoctorName ยาวเกิน";
+    }
+    void mergeRefusesRowsItCannotTake() {
+        QFETCH(QString, alteration);
+        QFETCH(QString, shown);
+        if (!savedN1_) {
+            savedN1_ = sendSavedVisits(saved_.filePath("n1"), "N1", "SUB",
+                                       {"1111111111111", "2222222222222"});
+            savedN2_ = sendSavedVisits(saved_.filePath("n2"), "N2", "SUB",
+                                       {"1111111111111", "2222222222222"});
+        }
+        const SentMonth& n1 = *savedN1_;
+        const SentMonth& n2 = *savedN2_;
+        QTemporaryDir dir;
+        auto m = mainSite();
+        m->addHospital("N2", "SUB", "รพ.ลูกข่ายสอง");
+        vxtest::PromptScript script;
+        const auto held = open(script, n2.zip);
+        QVERIFY(held);
+        script.box();
+        QVERIFY(MergeNetworkFile(*held));
+        RemoveTransferFiles(held->files.databasePath);
+        const QStringList before = everyRow(m->db(), kMergedTables);
+        QCOMPARE(m->count("OutpatientHdr2", "SubHospitalCode = 'N2'"), 2);
+
+        const auto opened = open(script, alteredZip(n1, dir.filePath("bad"), alteration));
+        QVERIFY(opened);
+        script.box();
+        QVERIFY(!MergeNetworkFile(*opened));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().icon, QString("critical"));
+        QVERIFY2(script.last().text.startsWith("ไม่สามารถนำเข้าข้อมูลได้\n") &&
+                     script.last().text.contains(shown),
+                 qPrintable(script.last().text));
+        QCOMPARE(everyRow(m->db(), kMergedTables), before);
+        QCOMPARE(m->value("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'TransferFile'"),
+                 QString("0"));
+        RemoveTransferFiles(opened->files.databasePath);
     }
 
     void infoZipFileAndFreshExtraction() {
@@ -350,6 +502,12 @@ private slots:
                  QString("0"));
         RemoveTransferFiles(opened->files.databasePath);
     }
+
+private:
+    // Months of two network hospitals, saved and sent once for the tests that alter them.
+    QTemporaryDir saved_;
+    std::optional<SentMonth> savedN1_;
+    std::optional<SentMonth> savedN2_;
 };
 
 QTEST_MAIN(NetworkMergeTest)

@@ -112,7 +112,7 @@ void ReceiptPgTest::receivedTwiceKeepsTheFirstMarks() {
         file.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", round == 3 ? 1 : 2,
                   round == 3 ? 1 : 0, 1000 * round);
         file.monthly("2005-05-01", "N1");
-        QVERIFY(file.exec("INSERT INTO GenerateTransaction VALUES ('Inpatient', 'M1', 'N1', ?)",
+        QVERIFY(file.exec("INSERT INTO GenerateTransaction VALUES ('Inpatient', 'N1', 'N1', ?)",
                           {round}));
         QVERIFY(
             file.exec("INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, "

@@ -181,13 +181,16 @@ void ReceiptWindowPgTest::roadOfAReceipt() {
 
 void ReceiptWindowPgTest::filesThatCannotBeOpened_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("inner database of another name") << "inner";
-    QTest::newRow("not a zip") << "text";
-    QTest::newRow("zip without a description") << "nodescription";
+    QTest::addColumn<bool>("summaryStarted");
+    QTest::newRow("inner database of another name") << "inner" << false;
+    QTest::newRow("not a zip") << "text" << false;
+    QTest::newRow("zip without a description") << "nodescription" << false;
+    QTest::newRow("summary fails after its copy") << "nostays" << true;
 }
 
 void ReceiptWindowPgTest::filesThatCannotBeOpened() {
     QFETCH(QString, kind);
+    QFETCH(bool, summaryStarted);
     QString zip = outside_.filePath("bad.zip");
     QFile::remove(zip);
     if (kind == "inner") {
@@ -198,7 +201,8 @@ void ReceiptWindowPgTest::filesThatCannotBeOpened() {
         f.write("not a zip");
     } else {
         CentralFile file(outside_.path(), "bad");
-        QVERIFY(file.exec("DROP TABLE TransferDescription"));
+        QVERIFY(file.exec(kind == "nostays" ? "DROP TABLE InpatientHdr"
+                                            : "DROP TABLE TransferDescription"));
         file.zip(zip);
     }
     FrmImportToKov* w = open();
@@ -211,12 +215,17 @@ void ReceiptWindowPgTest::filesThatCannotBeOpened() {
     for (const char* name : {"editFile", "editMonth", "editHospitalCode", "editHospitalName"})
         QCOMPARE(text(w, name), QString());
     QCOMPARE(text(w, "editReceiveDate"), QString("15/05/2548"));
-    QCOMPARE(w->reportDataPath(), QString());
+    // A summary that failed after copying its report file leaves the window that
+    // file's path, to be removed when the window closes.
+    const QString reportData = w->reportDataPath();
+    QCOMPARE(!reportData.isEmpty(), summaryStarted);
+    if (summaryStarted) QVERIFY(QFile::exists(reportData));
     // Nothing of a file that could not be opened stays in the work folder.
     QCOMPARE(
         QDir(year_->file("Temp")).entryList({"open-*"}, QDir::NoDotAndDotDot | QDir::AllEntries),
         QStringList());
     QVERIFY(close(w));
+    if (summaryStarted) QVERIFY(!QFile::exists(reportData));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 

@@ -9,10 +9,13 @@
 #include "reports/agency/monthview.h"
 #include "reports/checks/checkviews.h"
 #include "reports/checks/frmquerycheckdata.h"
+#include "reports/query/reportprints.h"
 #include "servicefixture.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+
+#include <QRadioButton>
 
 using namespace vx;
 
@@ -99,15 +102,18 @@ void AgencyReportPgTest::checksPrintFromTheYearSchema() {
     v.month = "05/2557";
     v.hospitalCode.clear();
     r = AgencyPrintRequest(v);
-    r.locations = {kYear};
+    QCOMPARE(r.locations, QStringList({kYear, kYear, kYear, SystemDataLocation()}));
     text = reporttest::renderText(r, out.filePath("admit.pdf"));
     QVERIFY2(text.contains("NOHN") && text.contains("OTHER"), qPrintable(text));
 
-    // The incomplete-data checks print from the same schema.
+    // The incomplete-data window prints from the same schema, by the year's name.
     CreateMissingCheckViews(db);
-    ReportRequest check;
-    check.templateName = IncompleteCheckOfOption(0)->templateName;
-    check.locations = {kYear};
+    FrmQueryCheckData window;
+    for (QRadioButton* option : window.findChildren<QRadioButton*>())
+        if (option->property("index").toInt() == 0) option->setChecked(true);
+    const ReportRequest check = window.printRequest();
+    QCOMPARE(check.templateName, IncompleteCheckOfOption(0)->templateName);
+    QCOMPARE(check.locations.first(), kYear);
     text = reporttest::renderText(check, out.filePath("check.pdf"));
     QVERIFY2(text.contains("NOHN") && text.contains("OTHER"), qPrintable(text));
 }

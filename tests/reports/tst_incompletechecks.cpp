@@ -108,6 +108,8 @@ void IncompleteChecksTest::windowShowsSevenOptionsAndPrintsTheChosenCheck() {
     QCOMPARE(handed.templateName, QString("IncompleteChronicDiagnosis"));
     QCOMPARE(handed.title, QString("รายงานสรุปข้อมูลที่ไม่สมบูรณ์"));
     QCOMPARE(handed.locations.size(), 6);
+    // Outside the agency the year is located by its file's full path.
+    QVERIFY(handed.locations.first().endsWith("/ZRN_Data.MDB"));
     QVERIFY(handed.filter.isEmpty());
     QVERIFY(w->isVisible());
 }

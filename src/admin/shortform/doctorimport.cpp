@@ -1,5 +1,6 @@
 #include "admin/shortform/doctorimport.h"
 
+#include "core/data/columnfacts.h"
 #include "core/data/connections.h"
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 
 namespace vx {
@@ -21,19 +21,6 @@ const QString kDoctor = QStringLiteral("Doctor");
 const QString kDoctorCode = QStringLiteral("DoctorCode");
 const QString kDoctorName = QStringLiteral("DoctorName");
 
-QStringList fieldNames(const QSqlRecord& record) {
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i) names.append(record.fieldName(i));
-    return names;
-}
-
-// The columns of the Doctor table on db, read from an empty query: the
-// server's catalogue lookup does not find tables through the year's search path.
-QSqlRecord doctorColumns(const QSqlDatabase& db) {
-    return ExecuteSql(db, QStringLiteral("SELECT * FROM ") + kDoctor + QStringLiteral(" WHERE 1=2"))
-        .record();
-}
-
 bool hasTable(const QSqlDatabase& db, const QString& table) {
     const QStringList tables = db.tables();
     return std::any_of(tables.begin(), tables.end(), [&](const QString& name) {
@@ -43,10 +30,11 @@ bool hasTable(const QSqlDatabase& db, const QString& table) {
 
 // The columns of this year's Doctor table that the source file has too, in
 // this year's order; the code and the name must be among them.
-QStringList sharedColumns(const QSqlRecord& target, const QSqlRecord& source) {
+QStringList sharedColumns(const QStringList& target, const QStringList& source) {
     QStringList shared;
-    for (const QString& name : fieldNames(target))
-        if (source.indexOf(name) >= 0 && IsPlainIdentifier(name)) shared.append(name);
+    for (const QString& name : target)
+        if (source.contains(name, Qt::CaseInsensitive) && IsPlainIdentifier(name))
+            shared.append(name);
     if (!shared.contains(kDoctorCode, Qt::CaseInsensitive) ||
         !shared.contains(kDoctorName, Qt::CaseInsensitive))
         return {};
@@ -59,13 +47,13 @@ struct SourceRows {
     QString reason;
 };
 
-SourceRows readRows(const QSqlDatabase& source, const QSqlRecord& target) {
+SourceRows readRows(const QSqlDatabase& source, const QStringList& target) {
     SourceRows result;
     if (!hasTable(source, kDoctor)) {
         result.reason = QStringLiteral("ไฟล์ที่เลือกไม่ใช่ฐานข้อมูลของปีบริการ (ไม่พบตารางแพทย์)");
         return result;
     }
-    result.columns = sharedColumns(target, doctorColumns(source));
+    result.columns = sharedColumns(target, TableColumnNames(source, kDoctor));
     if (result.columns.isEmpty()) {
         result.reason = QStringLiteral("ตารางแพทย์ในไฟล์ที่เลือกมีรูปแบบไม่ตรงกับปีบริการนี้");
         return result;
@@ -82,7 +70,7 @@ SourceRows readRows(const QSqlDatabase& source, const QSqlRecord& target) {
 }
 
 // The chosen file is opened read-only on a connection of its own.
-SourceRows readSource(const QString& path, const QSqlRecord& target) {
+SourceRows readSource(const QString& path, const QStringList& target) {
     const QString name = QStringLiteral("DoctorImport-") + QUuid::createUuid().toString();
     SourceRows result;
     try {
@@ -126,7 +114,7 @@ DoctorImportOutcome CopyMissingDoctors(const QString& sourcePath) {
     }
     SourceRows source;
     try {
-        source = readSource(sourcePath, doctorColumns(DataConnection()));
+        source = readSource(sourcePath, TableColumnNames(DataConnection(), kDoctor));
     } catch (const DataError& error) {
         source.reason = error.description();
     }

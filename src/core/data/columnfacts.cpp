@@ -101,6 +101,14 @@ ColumnFacts LookupColumnFacts(const QSqlDatabase& db, const QString& table, cons
     return tableFacts(db, table).columns.value(column.toLower());
 }
 
+QStringList TableColumnNames(const QSqlDatabase& db, const QString& table) {
+    QStringList names;
+    if (table.isEmpty()) return names;
+    QSqlQuery columns = ExecuteSql(db, SqlDialect(db).columnsQuery(), {table});
+    while (columns.next()) names.append(columns.value(0).toString());
+    return names;
+}
+
 QStringList PrimaryKeyColumns(const QSqlDatabase& db, const QString& table) {
     return table.isEmpty() ? QStringList() : tableFacts(db, table).primaryKey;
 }

@@ -37,6 +37,10 @@ using ColumnFactsProvider =
 void SetColumnFactsProvider(ColumnFactsProvider provider);
 
 ColumnFacts LookupColumnFacts(const QSqlDatabase& db, const QString& table, const QString& column);
+// The columns of table in their declared order, as the database names them; empty
+// when there is no such table. The one way to list a table's columns: the name
+// matches without case on both engines (the server folds unquoted names).
+QStringList TableColumnNames(const QSqlDatabase& db, const QString& table);
 // The primary key of table, in key order; empty when it has none.
 QStringList PrimaryKeyColumns(const QSqlDatabase& db, const QString& table);
 // The class of a declared type such as "VARCHAR(13)", "CURRENCY" or "timestamp".

@@ -6,6 +6,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
+#include "exchange/checks/filetextcheck.h"
 #include "exchange/checks/networkcheck.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "shell/schema/schema.h"
@@ -19,6 +20,7 @@ namespace {
 
 const QString kOwnConnection = QStringLiteral("NetworkTransferFile");
 const QString kFileError = QStringLiteral("ไฟล์ที่เลือกผิดพลาด ....");
+const QString kCannotMerge = QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้\n");
 const QString kNotOurs = QStringLiteral("ข้อมูลในไฟล์นี้ไม่ใช่ข้อมูลโรงพยาบาลในเครือข่ายของท่าน");
 
 void critical(const QString& text, const QString& caption = QString()) {
@@ -30,13 +32,13 @@ bool hasRow(const QString& sql, const QVariantList& values) {
     return q.next();
 }
 
-// Addressed to this main hospital, by one of its network hospitals.
+// Addressed to this main hospital, by one of its network or supra hospitals.
 bool isOurs(const TransferDescription& d) {
     return hasRow(QStringLiteral("SELECT 1 FROM SubHospital WHERE HospitalType = 'MAIN' "
                                  "AND SubHospitalCode = ?"),
                   {d.mainHospitalCode}) &&
-           hasRow(QStringLiteral("SELECT 1 FROM SubHospital WHERE HospitalType = 'SUB' "
-                                 "AND SubHospitalCode = ?"),
+           hasRow(QStringLiteral("SELECT 1 FROM SubHospital WHERE HospitalType IN ('SUB', "
+                                 "'SUPRA') AND SubHospitalCode = ?"),
                   {d.subHospitalCode});
 }
 
@@ -151,6 +153,56 @@ void mergeNumbering(const QString& hospital) {
               {hospital});
 }
 
+QString bilingual(const QString& english, const QString& thai) {
+    return state().LanguageFlag == 1 ? thai : english;
+}
+
+// The tables whose rows are appended as the file holds them: each row must be
+// the sender's, or the merge would replace another hospital's records.
+const QStringList kSendersTables = {
+    QStringLiteral("ChronicPayment"),        QStringLiteral("ChronicDetail"),
+    QStringLiteral("OutpatientHdr2"),        QStringLiteral("OutpatientDiagnosisDtl2"),
+    QStringLiteral("OutpatientSurgeryDtl2"), QStringLiteral("OutpatientChargesDtl2")};
+
+const QStringList kMergedTables = QStringList{QStringLiteral("Doctor")} + kSendersTables +
+                                  QStringList{QStringLiteral("GenerateTransaction")};
+
+std::optional<QString> rowOfAnotherHospital(const TransferDescription& d) {
+    for (const QString& table : kSendersTables) {
+        QSqlQuery q = ExecuteSql(
+            DataConnection(),
+            QStringLiteral("SELECT SubHospitalCode IS NOT ?, SubHospitalCode, MainHospitalCode "
+                           "FROM %1.%2 WHERE SubHospitalCode IS NOT ? OR MainHospitalCode IS "
+                           "NOT ? LIMIT 1")
+                .arg(kTransferSchema, table),
+            {d.subHospitalCode, d.subHospitalCode, d.mainHospitalCode});
+        if (!q.next()) continue;
+        if (q.value(0).toBool())
+            return bilingual(
+                QStringLiteral("Table %1 of the file holds rows of hospital %2, not "
+                               "of the sender %3.")
+                    .arg(table, q.value(1).toString(), d.subHospitalCode),
+                QStringLiteral("ตาราง %1 ในไฟล์มีข้อมูลของโรงพยาบาล %2 ซึ่งไม่ใช่โรงพยาบาลที่ส่งไฟล์ (%3)")
+                    .arg(table, q.value(1).toString(), d.subHospitalCode));
+        return bilingual(QStringLiteral("Table %1 of the file holds rows of main hospital %2, "
+                                        "not %3.")
+                             .arg(table, q.value(2).toString(), d.mainHospitalCode),
+                         QStringLiteral("ตาราง %1 ในไฟล์มีข้อมูลของโรงพยาบาลหลัก %2 ซึ่งไม่ใช่ %3")
+                             .arg(table, q.value(2).toString(), d.mainHospitalCode));
+    }
+    return std::nullopt;
+}
+
+// Why the attached file may not be merged at all; nullopt when it may.
+std::optional<QString> refusal(const TransferDescription& d) {
+    if (std::optional<QString> reason = rowOfAnotherHospital(d)) return reason;
+    for (const QString& table : kMergedTables)
+        if (const std::optional<UnfitText> unfit =
+                FindUnfitText(DataConnection(), table, kTransferSchema + QLatin1Char('.') + table))
+            return bilingual(unfit->english() + QLatin1Char('.'), unfit->thai());
+    return std::nullopt;
+}
+
 void quietly(const QString& sql) {
     QSqlQuery q(DataConnection());
     q.exec(sql);
@@ -211,6 +263,11 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,
                    {file.files.databasePath});
         attached = true;
+        if (const std::optional<QString> reason = refusal(file.description)) {
+            ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+            critical(kCannotMerge + *reason);
+            return false;
+        }
         if (!CheckNetworkImport(file.month)) {
             ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
             return false;
@@ -219,7 +276,7 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
     } catch (const DataError& error) {
         if (attached) quietly(QStringLiteral("DETACH DATABASE ") + kTransferSchema);
-        critical(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้\n") + error.description());
+        critical(kCannotMerge + error.description());
         return false;
     }
     PlatformMessageBox(state().LanguageFlag == 1

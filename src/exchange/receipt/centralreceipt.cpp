@@ -7,6 +7,7 @@
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
 #include "core/values/dateconversions.h"
+#include "exchange/checks/filetextcheck.h"
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receivedtables.h"
 #include "shell/schema/schema.h"
@@ -77,18 +78,86 @@ void checkColumns(const QSqlDatabase& file, const QString& table) {
                     .arg(table, expected.at(i)));
 }
 
+[[noreturn]] void refuse(const QString& english, const QString& thai) {
+    throw ReceiptRefused(english + QStringLiteral(": it is not received."),
+                         thai + QStringLiteral(" ไม่สามารถรับข้อมูลได้"));
+}
+
+// The first value of column among the table's rows that fails condition (a
+// Null outcome fails); the condition's placeholders take values.
+std::optional<QString> firstValue(const QSqlDatabase& file, const QString& table,
+                                  const QString& column, const QString& condition,
+                                  const QVariantList& values) {
+    QSqlQuery q =
+        ExecuteSql(file,
+                   QStringLiteral("SELECT %1 FROM \"%2\" WHERE NOT COALESCE(%3, 0) LIMIT 1")
+                       .arg(column, table, condition),
+                   values);
+    if (!q.next()) return std::nullopt;
+    return q.value(0).isNull() ? QStringLiteral("(Null)") : q.value(0).toString();
+}
+
+void refuseOtherMain(const QString& table, const QString& code, const QString& main) {
+    refuse(
+        QStringLiteral("Table %1 of the file holds rows of a main hospital other than %2 (%3)")
+            .arg(table, main, code),
+        QStringLiteral("ตาราง %1 ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่นที่ไม่ใช่ %2 (%3)").arg(table, main, code));
+}
+
 void checkProvenance(const QSqlDatabase& file, const QString& table, const QString& main) {
-    QSqlQuery q = ExecuteSql(
-        file,
-        QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE MainHospitalCode IS NOT ?").arg(table),
-        {main});
-    if (q.next() && q.value(0).toLongLong() > 0)
-        throw ReceiptRefused(
-            QStringLiteral("Table %1 of the file holds rows of a main hospital other than %2: it "
-                           "is not received.")
-                .arg(table, main),
-            QStringLiteral("ตาราง %1 ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่นที่ไม่ใช่ %2 ไม่สามารถรับข้อมูลได้")
-                .arg(table, main));
+    if (const auto code = firstValue(file, table, QStringLiteral("MainHospitalCode"),
+                                     QStringLiteral("MainHospitalCode IS ?"), {main}))
+        refuseOtherMain(table, *code, main);
+}
+
+// A hospital numbers its own records under its own code (MainHospitalCode and
+// SubHospitalCode alike), so a main hospital that merged a network hospital's
+// month sends that hospital's numbering too. A row is taken when its hospital
+// is the main hospital or one of the file's hospitals of this main hospital.
+void checkNumbering(const QSqlDatabase& file, const TransferDescription& d) {
+    const QString table = QStringLiteral("GenerateTransaction");
+    const QString filesHospitals =
+        QStringLiteral("(SELECT SubHospitalCode FROM SubHospital WHERE MainHospitalCode = ?)");
+    if (const auto code = firstValue(
+            file, table, QStringLiteral("SubHospitalCode"),
+            QStringLiteral("SubHospitalCode IN (?, ?) OR SubHospitalCode IN ") + filesHospitals,
+            {d.mainHospitalCode, d.subHospitalCode, d.mainHospitalCode}))
+        refuse(QStringLiteral("Table %1 of the file numbers records of hospital %2, which the "
+                              "file does not name")
+                   .arg(table, *code),
+               QStringLiteral("ตาราง %1 ในไฟล์มีเลขที่รายการของโรงพยาบาล %2 ซึ่งไม่มีในไฟล์")
+                   .arg(table, *code));
+    if (const auto code = firstValue(
+            file, table, QStringLiteral("MainHospitalCode"),
+            QStringLiteral("MainHospitalCode = ? OR MainHospitalCode IN ") + filesHospitals,
+            {d.mainHospitalCode, d.mainHospitalCode}))
+        refuseOtherMain(table, *code, d.mainHospitalCode);
+}
+
+// Every received detail row belongs to a header of the file: the header's
+// receipt replaces its details, so a detail without one would be appended
+// beside the central rows it repeats.
+void checkDetailsHaveHeaders(const QSqlDatabase& file, const ReceivedTable& header) {
+    QStringList match;
+    for (const QString& column : header.key) match << QStringLiteral("h.%1 = d.%1").arg(column);
+    for (const QString& detail : header.details) {
+        QSqlQuery q = ExecuteSql(
+            file, QStringLiteral("SELECT d.SubHospitalCode FROM \"%1\" AS d WHERE NOT EXISTS "
+                                 "(SELECT 1 FROM \"%2\" AS h WHERE %3) LIMIT 1")
+                      .arg(detail, header.name, match.join(QStringLiteral(" AND "))));
+        if (q.next())
+            refuse(QStringLiteral("Table %1 of the file holds rows of hospital %2 whose %3 row "
+                                  "is not in the file")
+                       .arg(detail, q.value(0).toString(), header.name),
+                   QStringLiteral("ตาราง %1 ในไฟล์มีข้อมูลของโรงพยาบาล %2 ที่ไม่มีรายการในตาราง %3")
+                       .arg(detail, q.value(0).toString(), header.name));
+    }
+}
+
+void checkTexts(const QSqlDatabase& file, const QString& table) {
+    if (const std::optional<UnfitText> unfit =
+            FindUnfitText(file, table, QLatin1Char('"') + table + QLatin1Char('"')))
+        refuse(unfit->english(), unfit->thai());
 }
 
 // ---- the file's rows on the server ----
@@ -277,8 +346,15 @@ TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
     }
     checkDescription(description);
     for (const ReceivedTable& t : ReceivedTables()) checkColumns(file, t.name);
+    for (const ReceivedTable& t : ReceivedTables()) {
+        if (t.name == QLatin1String("GenerateTransaction"))
+            checkNumbering(file, description);
+        else if (t.carriesMainHospital)
+            checkProvenance(file, t.name, description.mainHospitalCode);
+    }
     for (const ReceivedTable& t : ReceivedTables())
-        if (t.carriesMainHospital) checkProvenance(file, t.name, description.mainHospitalCode);
+        if (t.kind == ReceivedKind::Header) checkDetailsHaveHeaders(file, t);
+    for (const ReceivedTable& t : ReceivedTables()) checkTexts(file, t.name);
     return description;
 }
 

@@ -26,10 +26,12 @@ private:
 };
 
 // Checks an open received database before anything is written: its description
-// names a main hospital, the fourteen received tables are there with the
-// transfer template's columns in its order, and every row that names a main
-// hospital names the file's own. Returns the description; throws ReceiptRefused
-// or DataError.
+// names a main hospital; the fourteen received tables are there with the
+// transfer template's columns in its order; every row names the file's main
+// hospital (a numbering row: the main hospital or one of the file's hospitals,
+// under its own code); every received detail row has its header in the file;
+// and every text fits its column as a save would store it. Returns the
+// description; throws ReceiptRefused or DataError.
 TransferDescription CheckReceivedFile(const QSqlDatabase& file);
 
 struct ReceiptOptions {

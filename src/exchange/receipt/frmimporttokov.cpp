@@ -280,12 +280,14 @@ void FrmImportToKov::OpenReceivedFile() {
     if (!extracted) return fileError();
     TransferDescription description;
     QDate month;
-    ReportData summary;
     try {
         description = readDescription(extracted->databasePath);
         month = MonthOfDescription(description.month);
         if (!month.isValid()) RaiseDataError(DataErrorNumber::Damaged, QStringLiteral("no month"));
-        summary = BuildImportSummary(extracted->databasePath, month);
+        // The window holds the report file from before its copy, so that a
+        // failed summary leaves nothing behind once the window closes.
+        BuildImportSummary(extracted->databasePath, month,
+                           [this](const QString& path) { reportData_ = path; });
     } catch (const DataError&) {
         RemoveTransferFiles(extracted->databasePath);
         return fileError();
@@ -293,7 +295,6 @@ void FrmImportToKov::OpenReceivedFile() {
     // The last file opened replaces the one before; its extraction goes with it.
     RemoveTransferFiles(receivedDatabase_);
     receivedDatabase_ = extracted->databasePath;
-    reportData_ = summary.path;
     month_ = month;
     editMonth_->setText(ShownMonthText(month));
     const QString scope = description.description;

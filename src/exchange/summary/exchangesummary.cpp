@@ -166,8 +166,10 @@ ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& mon
     return data;
 }
 
-ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month) {
+ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month,
+                              const std::function<void(const QString&)>& handOver) {
     ReportData data = newReportFile();
+    if (handOver) handOver(data.path);
     copyTemplate(data.path);
     BuildConnections c(data.path, receivedDatabase);
     insertRow(c.report(), month);

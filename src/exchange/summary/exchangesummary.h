@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace vx {
 
 // The report data file of an exchange summary: a copy of the program folder's
@@ -31,7 +33,10 @@ ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& mon
 
 // The agency's summary of a received central file, counted from its tables
 // (soft-deleted rows included). Throws DataError; its caller reports it.
-ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month);
+// handOver hears the report data file's path before the file is made, so that
+// a caller whose build fails can still remove it.
+ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month,
+                              const std::function<void(const QString&)>& handOver = {});
 
 // Runs the summary report "ImportExportInformation" on a report data file.
 void ShowExchangeReport(const QString& reportDataPath);

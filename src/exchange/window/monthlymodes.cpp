@@ -59,6 +59,12 @@ void runExport(FrmImportExport& w, bool central) {
     w.enableReportButton();
     keepSummary(w, outcome.databasePath,
                 central ? SummaryNames::MainHospital : SummaryNames::SubHospital);
+    // The file to the agency is sent and summarised: its working database goes
+    // at once. The network export keeps its own until the window closes.
+    if (central) {
+        RemoveTransferFiles(outcome.databasePath);
+        w.setTransferDatabasePath(QString());
+    }
     w.setOkEnabled(false);
 }
 

@@ -35,7 +35,7 @@ struct SourceTable {
     QStringList columns;
     SourceRows rows;
 
-    int column(const QString& name) const { return static_cast<int>(columns.indexOf(name)); }
+    int column(const QString& name) const { return ColumnIndex(columns, name); }
     QVariant value(const QVariantList& row, const QString& name) const {
         return row.at(column(name));
     }

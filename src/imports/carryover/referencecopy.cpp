@@ -26,7 +26,7 @@ struct CopiedTable {
 };
 
 void appendMissing(const CopiedTable& copy) {
-    const qsizetype keyIndex = copy.columns.indexOf(copy.key);
+    const int keyIndex = ColumnIndex(copy.columns, copy.key);
     const QString sql =
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(copy.table, ColumnList(copy.columns),

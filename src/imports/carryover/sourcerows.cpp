@@ -1,5 +1,6 @@
 #include "imports/carryover/sourcerows.h"
 
+#include "core/data/columnfacts.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
@@ -31,10 +32,15 @@ SourceRows ReadSourceRows(OtherDataFile& file, const QString& sql) {
 }
 
 QStringList OpenYearColumns(const QString& table) {
-    const QSqlRecord record = DataConnection().record(table);
-    QStringList names;
-    for (int i = 0; i < record.count(); ++i) names.append(record.fieldName(i));
-    return names;
+    return TableColumnNames(DataConnection(), table);
+}
+
+int ColumnIndex(const QStringList& columns, const QString& column) {
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    throw DataError(DataErrorNumber::ItemNotFound,
+                    QStringLiteral("There is no column '%1' among %2.")
+                        .arg(column, columns.join(QStringLiteral(", "))));
 }
 
 void RequireSameColumns(const OtherDataFile& file, const QString& table) {

@@ -21,6 +21,10 @@ SourceRows ReadSourceRows(OtherDataFile& file, const QString& sql);
 // The columns of the open year's table, in its order.
 QStringList OpenYearColumns(const QString& table);
 
+// The place of column among columns, whatever the case of either (the server
+// names the year's columns in lower case). Throws DataError 3265 when absent.
+int ColumnIndex(const QStringList& columns, const QString& column);
+
 // Refuses (DataError 3265) a source table whose column names or order differ
 // from the open year's table of that name: its rows are copied by position.
 void RequireSameColumns(const OtherDataFile& file, const QString& table);

@@ -48,8 +48,8 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
             map.fields.append(index);
         }
     } else {
-        const QSqlRecord record = db.record(member.table);
-        if (record.count() < member.byPosition)
+        const QStringList columns = TableColumnNames(db, member.table);
+        if (columns.size() < member.byPosition)
             throw Refusal{DataErrorNumber::ItemNotFound,
                           QStringLiteral("The table %1 has too few columns.").arg(member.table)};
         if (recordset.fields.size() < member.byPosition)
@@ -58,7 +58,7 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
                               .arg(recordset.fields.size())
                               .arg(member.byPosition)};
         for (int i = 0; i < member.byPosition; ++i) {
-            map.columns.append(record.fieldName(i));
+            map.columns.append(columns.at(i));
             map.fields.append(i);
         }
     }

@@ -9,7 +9,7 @@ namespace vx {
 
 namespace {
 
-enum class Location { YearFile, SystemFile, YearName, SystemName };
+enum class Location { EditionYear, SystemFile, YearName, SystemName };
 
 struct AgencyReport {
     const char* key;
@@ -23,8 +23,8 @@ struct AgencyReport {
 
 QString locationText(Location l) {
     switch (l) {
-        case Location::YearFile:
-            return YearDataLocation();
+        case Location::EditionYear:
+            return EditionYearLocation();
         case Location::SystemFile:
             return SystemDataLocation();
         case Location::YearName:
@@ -48,15 +48,15 @@ const QList<AgencyReport>& reports() {
     const QStringList month{QStringLiteral("GetMonth")};
     static const QList<AgencyReport> all{
         {"FormCheckInpatient180Day", "CheckInpatient180Day", "รายงานตรวจสอบข้อมูลผู้ป่วยใน", month, stay,
-         times(L::YearFile, 3, L::SystemFile), true},
+         times(L::EditionYear, 3, L::SystemFile), true},
         {"FormCheckInpatientRoomDay", "CheckInpatientRoomDay", "รายงานตรวจสอบข้อมูลจำนวนวันนอนผู้ป่วยใน",
-         month, stay, times(L::YearFile, 3, L::SystemFile), true},
+         month, stay, times(L::EditionYear, 3, L::SystemFile), true},
         {"FormCheckInpatientSocialPaid", "CheckInpatientSocialPaid",
          "รายงานตรวจสอบข้อมูลค่าใช้จ่ายประกันสังคมผู้ป่วยใน", month, stay,
-         times(L::YearFile, 2, L::SystemFile), true},
+         times(L::EditionYear, 2, L::SystemFile), true},
         {"FormCheckInpatientAdmit", "CheckInpatientAdmit",
          "รายงานตรวจสอบข้อมูลผู้ป่วยใน Admit - Discharge", month, stay,
-         times(L::YearFile, 3, L::SystemFile), true},
+         times(L::EditionYear, 3, L::SystemFile), true},
         {"FormCheckInpatientHNAN",
          "CheckInpatientHNAN",
          "รายงานตรวจสอบข้อมูลผู้ป่วยใน",

@@ -71,7 +71,7 @@ ReportRequest FrmQueryCheckData::printRequest() const {
     ReportRequest r;
     r.title = kTitle;
     r.templateName = IncompleteCheckOfOption(chosenOption())->templateName;
-    for (int i = 0; i < 5; ++i) r.locations << YearDataLocation();
+    for (int i = 0; i < 5; ++i) r.locations << EditionYearLocation();
     r.locations << SystemDataLocation();
     return r;
 }

@@ -198,6 +198,10 @@ QString YearDataLocation() {
     return s.AppFolder + QLatin1Char('/') + s.YearDbName + QStringLiteral("/ZRN_Data.MDB");
 }
 
+QString EditionYearLocation() {
+    return state().isAgency() ? state().YearDbName : YearDataLocation();
+}
+
 QString SystemDataLocation() {
     return state().AppFolder + state().SystemDbFileName;
 }

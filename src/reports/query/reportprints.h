@@ -25,5 +25,8 @@ ReportRequest QueryReportRequest(const QString& formKey, const QueryReportValues
 // The open year's data file and the system database file, as locations.
 QString YearDataLocation();
 QString SystemDataLocation();
+// The year as the reports of every edition read it: the agency's year lives on
+// its server and is located by its name; elsewhere by its file's full path.
+QString EditionYearLocation();
 
 }  // namespace vx

@@ -68,8 +68,7 @@ bool ServiceSummaryOptionEnabled(int option, int serviceYearNumber) {
 }
 
 QStringList SummaryDataLocations() {
-    const QString year = state().isAgency() ? state().YearDbName : YearDataLocation();
-    return QStringList(5, year) << SystemDataLocation();
+    return QStringList(5, EditionYearLocation()) << SystemDataLocation();
 }
 
 ReportRequest ServiceSummaryRequest(int option) {

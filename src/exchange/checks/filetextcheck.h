@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+
+namespace vx {
+
+// A text of a transfer file that its column cannot take as the file holds it.
+struct UnfitText {
+    enum class Fault { TooLong, NulCharacter, ControlCharacter };
+    QString table;
+    QString column;
+    qint64 row = 0;  // the row's place (rowid) in the file's table
+    Fault fault = Fault::TooLong;
+    int limit = 0;  // the column's size
+
+    // The reason, naming table, row and column, without a closing full stop.
+    QString english() const;
+    QString thai() const;
+};
+
+// The first text of the file's table that a save would not store as it is: one
+// longer than the column's size, one holding a NUL character, or a code or key
+// holding any control character. The bulk copies write values as the file
+// holds them, so they refuse such a file before writing rather than cut it or
+// fail half-way. table is the year table's name; source names it in db (an
+// attached schema's prefix included). Set-based: one statement over the table.
+// Throws DataError when the table cannot be read.
+std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& table,
+                                       const QString& source);
+
+}  // namespace vx

@@ -1,0 +1,330 @@
+// A month's road on the program's own data: a network and a supra hospital
+// save their visits and send their month, the main hospital saves its own,
+// merges theirs and sends its month to the agency in every scope, and the
+// agency receives each file on the server. Files the main hospital sent, then
+// altered by hand, show what the agency refuses without writing anything.
+
+#include "chronic/register/registrationrecord.h"
+#include "chronic/services/servicerecord.h"
+#include "core/state/sharedstate.h"
+#include "exchange/merge/mainmerge.h"
+#include "exchange/receipt/centralreceipt.h"
+#include "exchange/receipt/receivedtables.h"
+#include "exchangesites.h"
+#include "inpatient/admissions/admissionrecord.h"
+#include "outpatient/monthly/monthlyrecord.h"
+#include "receiptkit.h"
+#include "support/pgyear.h"
+#include "support/promptscript.h"
+
+#include <QTest>
+
+using namespace vx;
+
+namespace {
+
+const QDate kMarch(2024, 3, 1);
+const QString kReceived = "การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว";
+const QString kNotReceived = "การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ";
+
+QDateTime march(int day, int hour) {
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
+
+bool merge(const QString& zip) {
+    vxtest::PromptScript script;
+    script.box().box();
+    const auto opened = OpenNetworkTransferFile(zip);
+    if (!opened) return false;
+    const bool merged = MergeNetworkFile(*opened);
+    RemoveTransferFiles(opened->files.databasePath);
+    if (!merged || !script.finished())
+        qWarning("%s", qPrintable(script.report() + " " + script.texts().join(" | ")));
+    return merged && script.finished();
+}
+
+// What only the main hospital records, each through its own save: a stay of
+// its own, its month of totals, and a network hospital's chronic patient
+// registered there with a service.
+void saveMainHospitalsRecords() {
+    admissions::AdmissionRecord stay;
+    stay.key = {0, "M1", "M1", "6666666666666"};
+    stay.hospitalType = "MAIN";
+    stay.hn = "HN6666";
+    stay.an = "AN1";
+    stay.admitDate = QDate(2024, 3, 10);
+    stay.outDate = QDate(2024, 3, 14);
+    stay.numberOfDays = 5;
+    stay.mainDiagnosis = "A09";
+    stay.charges[0] = {100000, 0, 0, 0};
+    stay.totalSocial = stay.grandTotal = 100000;
+    QCOMPARE(admissions::SaveAdmission(stay), admissions::SaveOutcome::Saved);
+
+    monthly::MonthlyRecord totals;
+    totals.key = {kMarch, "M1", "M1"};
+    totals.hospitalType = "MAIN";
+    totals.allVisitors = totals.personsServed = 7;
+    totals.netSatang = totals.totalFeeSatang = 70000;
+    for (int i = 0; i < monthly::kLabRows; ++i) totals.labs[i] = {QString::number(i + 1), 1};
+    for (int i = 0; i < monthly::kServiceRows; ++i)
+        totals.services[i] = {QString::number(i + 1), 1, i == 0 ? 70000 : 0, 0};
+    QVERIFY(monthly::SaveMonth(totals, "SUPERVISOR", QDate(2024, 4, 2)));
+
+    ChronicRegistration patient;
+    patient.mainHospitalCode = "M1";
+    patient.subHospitalCode = "N1";
+    patient.hospitalType = "SUB";
+    patient.idCardNumber = "7777777777777";
+    patient.hn = "HN7777";
+    patient.birthDate = QDate(1960, 1, 1);
+    patient.sex = "2";
+    patient.diseases = {{"1", "", true, "D1", "", QDate(2020, 1, 2)}};
+    QVERIFY(SaveChronicRegistration(patient));
+    ChronicService service;
+    service.mainHospitalCode = "M1";
+    service.subHospitalCode = "N1";
+    service.hospitalType = "SUB";
+    service.idCardNumber = "7777777777777";
+    service.hn = "HN7777";
+    service.serviceDate = QDate(2024, 3, 12);
+    service.medicalFeeSatang = 45000;
+    service.diagnosisCodes = {"E11"};
+    QVERIFY(SaveChronicService(service));
+}
+
+// The total of a column over a table, as text with two decimals.
+QString total(const QSqlDatabase& db, const QString& table, const QString& column) {
+    return QString::number(
+        receipttest::rows(db, "SELECT SUM(" + column + ") FROM " + table).value(0).toDouble(), 'f',
+        2);
+}
+
+}  // namespace
+
+class MergedMonthReceiptPgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void centralFileIsReceived_data();
+    void centralFileIsReceived();
+    void alteredFileIsRefused_data();
+    void alteredFileIsRefused();
+
+private:
+    // The main hospital's zip extracted afresh into the agency's work folder.
+    QString extracted(const QString& zip);
+    // Receives the database through the window's call; the texts shown.
+    QStringList receive(const QString& database);
+
+    QTemporaryDir files_;
+    QMap<QString, QString> central_;  // scope name -> the main hospital's zip
+    QStringList mainNumbering_;       // the main year's numbering rows after the merges
+    std::unique_ptr<receipttest::CentralYear> year_;
+};
+
+void MergedMonthReceiptPgTest::initTestCase() {
+    VXTEST_REQUIRE_PG_SERVER();
+    QString n1;
+    QString t1;
+    {
+        exchangetest::Site n(kEditionNetwork, "N1", "SUB");
+        n.saveVisit("1111111111111", march(5, 10), 12000);
+        n.saveVisit("2222222222222", march(6, 9), 8000);
+        n.saveVisit("3333333333333", march(7, 8), 5000);
+        QVERIFY(QDir().mkpath(files_.filePath("n1")));
+        n1 = n.sendMonth(kMarch, files_.filePath("n1"));
+        QVERIFY(QFile::exists(n1));
+    }
+    {
+        exchangetest::Site t(kEditionNetwork, "T1", "SUPRA");
+        t.saveVisit("4444444444444", march(8, 11), 30000);
+        QVERIFY(QDir().mkpath(files_.filePath("t1")));
+        t1 = t.sendMonth(kMarch, files_.filePath("t1"));
+        QVERIFY(QFile::exists(t1));
+    }
+    {
+        exchangetest::Site m(kEditionMain, "M1", "MAIN");
+        m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+        m.addHospital("T1", "SUPRA", "รพ.ระดับสูง");
+        exchangetest::exec(m.db(),
+                           "INSERT INTO HospitalCodeTrans (HospitalCode9Digit, HospitalCode7Digit) "
+                           "VALUES ('M1', '1234567')");
+        m.saveVisit("5555555555555", march(9, 10), 20000);
+        saveMainHospitalsRecords();
+        QVERIFY(merge(n1));
+        QVERIFY2(merge(t1), "a supra hospital's month is merged");
+        QCOMPARE(m.count("OutpatientHdr2"), 5);
+        mainNumbering_ = receipttest::rows(
+            m.db(),
+            "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber FROM "
+            "GenerateTransaction ORDER BY 1, 2, 3");
+        QCOMPARE(mainNumbering_,
+                 QStringList({"ChronicPayment|M1|M1|1", "Inpatient|M1|M1|1", "Outpatient|M1|M1|1",
+                              "Outpatient|N1|N1|3", "Outpatient|T1|T1|1"}));
+        const QList<std::tuple<QString, TransferScope, QString>> scopes = {
+            {"All", TransferScope::All, ""},
+            {"Supra", TransferScope::Supra, ""},
+            {"N1", TransferScope::One, "N1"}};
+        for (const auto& [name, scope, code] : scopes) {
+            QVERIFY(QDir().mkpath(files_.filePath(name)));
+            central_[name] = m.sendMonth(kMarch, files_.filePath(name), scope, code);
+            QVERIFY2(QFile::exists(central_[name]), qPrintable(name));
+        }
+        // A year before per-visit records travel: charge rows without their visits.
+        state().ServiceYearNumber = 2004;
+        QVERIFY(QDir().mkpath(files_.filePath("2547")));
+        central_["2547"] = m.sendMonth(kMarch, files_.filePath("2547"), TransferScope::All);
+        QVERIFY(QFile::exists(central_["2547"]));
+    }
+
+    state().ServiceYearNumber = 2024;
+    year_ = std::make_unique<receipttest::CentralYear>(vxtest::randomSchemaName("road"));
+    QVERIFY(year_->ready());
+}
+
+void MergedMonthReceiptPgTest::cleanupTestCase() {
+    year_.reset();
+}
+
+void MergedMonthReceiptPgTest::init() {
+    year_->empty();
+    state().BuddhistEra = true;
+    state().LanguageFlag = 1;
+}
+
+QString MergedMonthReceiptPgTest::extracted(const QString& zip) {
+    const auto files = ExtractTransferFile(zip, year_->file("Temp"));
+    return files ? files->databasePath : QString();
+}
+
+QStringList MergedMonthReceiptPgTest::receive(const QString& database) {
+    vxtest::PromptScript script;
+    script.box();
+    ImportReceivedData(database, "15/04/2567", false);
+    if (!script.finished()) qWarning("%s", qPrintable(script.report()));
+    return script.texts();
+}
+
+void MergedMonthReceiptPgTest::centralFileIsReceived_data() {
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QStringList>("hospitals");
+    QTest::addColumn<int>("stays");  // and months of totals: the main hospital's own
+    QTest::addColumn<int>("chronicServices");
+    QTest::newRow("all hospitals") << "All" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
+    QTest::newRow("supra hospitals") << "Supra" << QStringList({"T1"}) << 0 << 0;
+    QTest::newRow("one network hospital") << "N1" << QStringList({"N1"}) << 0 << 1;
+    QTest::newRow("year of monthly totals") << "2547" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
+}
+
+void MergedMonthReceiptPgTest::centralFileIsReceived() {
+    QFETCH(QString, scope);
+    QFETCH(QStringList, hospitals);
+    QFETCH(int, stays);
+    QFETCH(int, chronicServices);
+    const QString database = extracted(central_[scope]);
+    QVERIFY(!database.isEmpty());
+    {
+        exchangetest::FileDb file(database);
+        QCOMPARE(file.count("SubHospital"), hospitals.size());
+        QCOMPARE(file.count("InpatientHdr"), stays);
+        QCOMPARE(file.count("OutpatientHdr"), stays);
+        QCOMPARE(file.count("ChronicPayment"), chronicServices);
+        if (scope == "2547") {
+            QCOMPARE(file.count("OutpatientHdr2"), 0);
+            QVERIFY(file.count("OutpatientChargesDtl2") > 0);
+        }
+    }
+    QStringList numbering;
+    for (const QString& row : mainNumbering_)
+        if (hospitals.contains(row.section('|', 2, 2))) numbering << row;
+    // A file received again is taken again, nothing doubled.
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(receive(database), QStringList{kReceived});
+        QCOMPARE(receipttest::rows(receipttest::central(),
+                                   "SELECT TableName, MainHospitalCode, SubHospitalCode, "
+                                   "TransactionNumber FROM GenerateTransaction ORDER BY 1, 2, 3"),
+                 numbering);
+        QCOMPARE(receipttest::rows(receipttest::central(),
+                                   "SELECT SubHospitalCode FROM SubHospital ORDER BY 1"),
+                 hospitals);
+        QCOMPARE(receipttest::centralCount("OutpatientHdr2"), 0);
+        exchangetest::FileDb file(database);
+        for (const ReceivedTable& t : ReceivedTables())
+            QVERIFY2(receipttest::centralCount(t.name) == file.count(t.name), qPrintable(t.name));
+        for (const auto& [table, column] :
+             QList<std::pair<QString, QString>>{{"InpatientHdr", "GrandTotal"},
+                                                {"InpatientChargesDtl", "SocialPaid"},
+                                                {"OutpatientHdr", "NetAmount"},
+                                                {"ChronicPayment", "TotalFee"}})
+            QCOMPARE(total(receipttest::central(), table, column), total(file.db(), table, column));
+    }
+    RemoveTransferFiles(database);
+}
+
+void MergedMonthReceiptPgTest::alteredFileIsRefused_data() {
+    QTest::addColumn<QString>("alteration");
+    QTest::addColumn<QString>("shown");
+    const QString hundredAndOne = QString(101, 'x');
+    QTest::newRow("hospital of another main hospital")
+        << "UPDATE SubHospital SET MainHospitalCode = 'M9' WHERE SubHospitalCode = 'T1'"
+        << "ตาราง SubHospital ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่นที่ไม่ใช่ M1 (M9)";
+    QTest::newRow("numbering of another main hospital")
+        << "UPDATE GenerateTransaction SET MainHospitalCode = 'M9' WHERE SubHospitalCode = 'N1'"
+        << "ตาราง GenerateTransaction ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่นที่ไม่ใช่ M1 (M9)";
+    QTest::newRow("numbering of a hospital the file does not name")
+        << "DELETE FROM SubHospital WHERE SubHospitalCode = 'N1'"
+        << "ตาราง GenerateTransaction ในไฟล์มีเลขที่รายการของโรงพยาบาล N1 ซึ่งไม่มีในไฟล์";
+    QTest::newRow("numbering under the main hospital's code")
+        << "INSERT INTO GenerateTransaction VALUES ('Inpatient', 'M1', 'N9', 3)"
+        << "ตาราง GenerateTransaction ในไฟล์มีเลขที่รายการของโรงพยาบาล N9 ซึ่งไม่มีในไฟล์";
+    QTest::newRow("charge row without its stay")
+        << "INSERT INTO InpatientChargesDtl (TransactionNumber, MainHospitalCode, "
+           "SubHospitalCode, IDCardNumber, MedicalServiceFeeCode, SocialPaid) VALUES (7, 'M1', "
+           "'N1', '1111111111111', '1', 10)"
+        << "ตาราง InpatientChargesDtl ในไฟล์มีข้อมูลของโรงพยาบาล N1 ที่ไม่มีรายการในตาราง InpatientHdr";
+    QTest::newRow("over-long hospital name")
+        << "UPDATE SubHospital SET FullName = '" + hundredAndOne + "' WHERE SubHospitalCode = 'N1'"
+        << "คอลัมน์ FullName ยาวเกิน 100 ตัวอักษร";
+    QTest::newRow("over-long user of a chronic service")
+        << "UPDATE ChronicPayment SET UserRecord = '" + QString(39, 'u') + "'"
+        << "ตาราง ChronicPayment ในไฟล์ แถวที่ 1 คอลัมน์ UserRecord ยาวเกิน 15 ตัวอักษร";
+    QTest::newRow("NUL in a hospital name")
+        << "UPDATE SubHospital SET FullName = 'รพ.' || char(0) || 'x' WHERE SubHospitalCode = 'N1'"
+        << "คอลัมน์ FullName มีอักขระ NUL";
+    QTest::newRow("control character in a key")
+        << "UPDATE GenerateTransaction SET TableName = 'Out' || char(9) || 'patient' WHERE "
+           "SubHospitalCode = 'N1'"
+        << "คอลัมน์ TableName มีอักขระควบคุมในรหัส";
+}
+
+void MergedMonthReceiptPgTest::alteredFileIsRefused() {
+    QFETCH(QString, alteration);
+    QFETCH(QString, shown);
+    // The server holds the month already; the altered file must leave it so.
+    const QString sent = extracted(central_["All"]);
+    QCOMPARE(receive(sent), QStringList{kReceived});
+    RemoveTransferFiles(sent);
+    const QStringList before =
+        exchangetest::everyRow(receipttest::central(), receipttest::kCentralTables);
+    QVERIFY(!before.isEmpty());
+    const QString database = extracted(central_["All"]);
+    {
+        exchangetest::FileDb file(database);
+        exchangetest::exec(file.db(), alteration);
+    }
+    // Refused the first time and every time after.
+    for (int round = 0; round < 2; ++round) {
+        const QStringList texts = receive(database);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(kNotReceived) && texts.first().contains(shown),
+                 qPrintable(texts.first()));
+        QCOMPARE(exchangetest::everyRow(receipttest::central(), receipttest::kCentralTables),
+                 before);
+    }
+    RemoveTransferFiles(database);
+}
+
+QTEST_MAIN(MergedMonthReceiptPgTest)
+#include "tst_mergedmonthreceipt_pg.moc"

@@ -1,0 +1,215 @@
+// The import jobs of the agency edition on its server, where unquoted table and
+// column names are folded to lower case: the replacements that copy by position
+// and the copies from another data file must still find the year's columns.
+
+#include "core/data/connections.h"
+#include "core/dispatch/dispatcher.h"
+#include "core/state/sharedstate.h"
+#include "imports/recordsetxml.h"
+#include "shell/windowregistration.h"
+#include "support/pgyear.h"
+#include "support/promptscript.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vx;
+using importtest::Field;
+using importtest::names;
+using importtest::recordsetXml;
+
+namespace {
+
+const QString kSchema = vxtest::randomSchemaName("ij");
+const QString kSourceConnection = "ImportJobsSource";
+
+// Every row of a table, its columns joined by "|", in key order.
+QStringList rowsOf(const QString& table, const QString& order) {
+    QSqlQuery q(DataConnection());
+    if (!q.exec("SELECT * FROM " + table + " ORDER BY " + order)) return {q.lastQuery()};
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values.append(q.value(i).isNull() ? "<null>" : q.value(i).toString());
+        rows.append(values.join("|"));
+    }
+    return rows;
+}
+
+QString write(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) return QString();
+    out.write(bytes);
+    return path;
+}
+
+// Another installation's year file: a copy of the year template with the rows given.
+QString sourceYear(const QString& folder, const QStringList& statements) {
+    QDir(folder).mkpath("2566");
+    const QString path = folder + "/2566/ZRN_Data.mdb";
+    QFile::remove(path);
+    QFile::copy(vxtest::builtProgramFolder() + "/ZRN_Data.MDB", path);
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kSourceConnection);
+        db.setDatabaseName(path);
+        db.open();
+        for (const QString& sql : statements) vxtest::runSql(db, sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(kSourceConnection);
+    return path;
+}
+
+}  // namespace
+
+class ImportJobsPgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void replacementsCopyByPosition_data();
+    void replacementsCopyByPosition();
+    void otherRowsComeFromAnotherYearFile();
+    void visitsComeFromAnOlderYearFile();
+
+private:
+    vxtest::PgYearSession year_;
+    QTemporaryDir files_;
+};
+
+void ImportJobsPgTest::initTestCase() {
+    VXTEST_REQUIRE_PG_SERVER();
+    RegisterSystemWindows();
+    QString error;
+    QVERIFY2(year_.open(kEditionAgency, kSchema, &error), qPrintable(error));
+    state().BuddhistEra = true;
+    state().CurrentServiceYear = "2567";
+    state().ServiceYearNumber = 2024;
+    state().YearDbName = kSchema;
+    state().LanguageFlag = 1;
+    QVERIFY(vxtest::addPgClerk("Form54"));
+    QVERIFY(vxtest::runSql(DataConnection(),
+                           "UPDATE UserPrivilege SET Form55 = 3, Form56 = 3, Form57 = 3, Form59 = "
+                           "3, Form60 = 3, Form61 = 3, Form62 = 3 WHERE UserName = 'CLERK'"));
+}
+
+void ImportJobsPgTest::cleanupTestCase() {
+    year_.close();
+}
+
+void ImportJobsPgTest::replacementsCopyByPosition_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("ICD10") << "FormUpdateICD10"
+                           << recordsetXml(
+                                  {{"ICD10Code"},
+                                   {"Text"},
+                                   {"IsChronicDisease", "boolean"},
+                                   {"ChronicDiseaseCode"},
+                                   {"IsLocked", "ui1"},
+                                   {"Extra"}},
+                                  {{"E11", "เบาหวาน", "True", "1", "0", "x"},
+                                   {"A00", "อหิวาตกโรค 'ชนิด'", "False", "<null>", "1", "y"}})
+                           << "ICD10Code"
+                           << QStringList{"A00|อหิวาตกโรค 'ชนิด'|0|<null>|1", "E11|เบาหวาน|1|1|0"};
+    QTest::newRow("ICD9CM") << "FormUpdateICD9CM"
+                            << recordsetXml(names({"ICD9Code", "Description", "IsLocked"}),
+                                            {{"99.0", "ผ่าตัด", "0"}})
+                            << "ICD9Code" << QStringList{"99.0|ผ่าตัด|0"};
+    QTest::newRow("code conversions")
+        << "FormUpdateHospitalCodeTrans"
+        << recordsetXml(names({"HospitalCode9Digit", "Code7", "Name", "Remark", "More"}),
+                        {{"110000001", "1100001", "รพ.หลัก", "<null>", "z"}})
+        << "HospitalCode9Digit" << QStringList{"110000001|1100001|รพ.หลัก|<null>"};
+    QTest::newRow("chronic diseases by name")
+        << "FormUpdateChronicDisease"
+        << recordsetXml({{"ChronicDiseaseCode"}, {"Point", "r4"}, {"Description"}},
+                        {{"1", "2", "เบาหวาน"}})
+        << "ChronicDiseaseCode" << QStringList{"1|เบาหวาน|2"};
+}
+
+void ImportJobsPgTest::replacementsCopyByPosition() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, order);
+    QFETCH(QStringList, rows);
+    const QString table = key.mid(QString("FormUpdate").size());
+    QVERIFY(vxtest::runSql(DataConnection(),
+                           "INSERT INTO " + table + " (" + order + ") VALUES ('OLD')"));
+    vxtest::PromptScript script;
+    script.openFile(write(files_.filePath(table + ".xml"), xml)).box();
+    OpenFormByKey(key);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("นำข้อมูลเข้า %1 รายการ").arg(rows.size()));
+    QCOMPARE(script.last().icon, QString("information"));
+    QCOMPARE(rowsOf(table, order), rows);
+}
+
+void ImportJobsPgTest::otherRowsComeFromAnotherYearFile() {
+    QVERIFY(vxtest::runSql(DataConnection(),
+                           "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D1', 'หมอเดิม')"));
+    const QString source = sourceYear(
+        files_.path(),
+        {"INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D1', 'หมอในไฟล์'), "
+         "('D2', 'Dr O''Brien')",
+         "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, FullName, "
+         "ThisHospital) VALUES ('M1', 'M1', 'MAIN', 'รพ.ของไฟล์', 1), "
+         "('N1', 'M1', 'SUB', 'รพ.เครือข่าย', 0)"});
+    vxtest::PromptScript script;
+    script.openFile(source).box();
+    OpenFormByKey("FormImportOtherLastYear");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("นำเข้าข้อมูลอื่นๆ เสร็จเรียบร้อยแล้ว"));
+    QCOMPARE(rowsOf("Doctor", "DoctorCode"), QStringList({"D1|หมอเดิม", "D2|Dr O'Brien"}));
+    QCOMPARE(vxtest::pgValue("SELECT string_agg(SubHospitalCode, ',') FROM SubHospital"),
+             QString("N1"));
+}
+
+void ImportJobsPgTest::visitsComeFromAnOlderYearFile() {
+    QVERIFY(
+        vxtest::runSql(DataConnection(),
+                       "INSERT INTO Patient (IDCardNumber, Name) VALUES ('1000000000001', 'x')"));
+    QVERIFY(vxtest::runSql(DataConnection(),
+                           "INSERT INTO ICD10 (ICD10Code, Description, IsLocked) VALUES "
+                           "('J00', 'หวัด', 0)"));
+    const QString visit = "(7, 'M1', 'N1', '1000000000001'";
+    const QString source = sourceYear(
+        files_.path(),
+        {"INSERT INTO GenerateTransaction (TableName, MainHospitalCode, SubHospitalCode, "
+         "TransactionNumber) VALUES ('OutpatientHdr2', 'N1', 'N1', 8)",
+         "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+         "IDCardNumber, HN, Name, AdmitDate, GrandTotal, Deleted, Exported) VALUES " +
+             visit + ", 'HN7', 'นาย ทดสอบ', '2024-03-05 10:00:00', 150, 0, 0)",
+         "INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, MainHospitalCode, "
+         "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES " +
+             visit + ", 1, 'J00')",
+         "INSERT INTO OutpatientChargesDtl2 (TransactionNumber, MainHospitalCode, "
+         "SubHospitalCode, IDCardNumber, MedicalServiceFeeCode, SocialPaid, PatientPaid, "
+         "OthersPaid) VALUES " +
+             visit + ", 'F1', 150, 0, 0)"});
+    vxtest::PromptScript script;
+    script.openFile(source).box();
+    OpenFormByKey("FormImportOPFromOldData");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("นำเข้าข้อมูลผู้ป่วยนอกจากฐานข้อมูลเดิม เสร็จเรียบร้อยแล้ว"));
+    QCOMPARE(vxtest::pgValue("SELECT TransactionNumber || '|' || HN || '|' || "
+                             "CAST(AdmitDate AS text) || '|' || GrandTotal FROM OutpatientHdr2"),
+             QString("7|HN7|2024-03-05 10:00:00|150.0000"));
+    QCOMPARE(vxtest::pgValue("SELECT COUNT(*) FROM OutpatientDiagnosisDtl2"), QString("1"));
+    QCOMPARE(vxtest::pgValue("SELECT SocialPaid FROM OutpatientChargesDtl2"), QString("150"));
+    QCOMPARE(vxtest::pgValue("SELECT TransactionNumber FROM GenerateTransaction WHERE "
+                             "SubHospitalCode = 'N1'"),
+             QString("8"));
+}
+
+QTEST_MAIN(ImportJobsPgTest)
+#include "tst_importjobs_pg.moc"
