@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -23,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -32,16 +35,43 @@ namespace roadtest {
 inline const QStringList kSupervisorLogin = {QStringLiteral("supervisor"),
                                              QStringLiteral("SUPERVISOR")};
 
+// Copies an installed program folder's files (not its executables), with its
+// Report folder, into folder.
+inline void copyInstalledFiles(const QString& installed, const QString& folder) {
+    const QDir from(installed);
+    for (const QFileInfo& info : from.entryInfoList(QDir::Files))
+        if (!info.isExecutable()) QFile::copy(info.filePath(), folder + "/" + info.fileName());
+    QDir().mkpath(folder + QStringLiteral("/Report"));
+    for (const QFileInfo& info :
+         QDir(from.filePath(QStringLiteral("Report"))).entryInfoList(QDir::Files))
+        QFile::copy(info.filePath(), folder + QStringLiteral("/Report/") + info.fileName());
+}
+
+// The network hospital's installation as the build lays it out, beside the
+// folder of the other two editions.
+inline QString builtNetworkFolder() {
+    return QDir(vxtest::builtProgramFolder() + QStringLiteral("/../bin-network")).absolutePath();
+}
+
 class Installation {
 public:
-    explicit Installation(const QString& edition)
-        : edition_(edition), folder_(std::make_unique<vxtest::TestProgramFolder>(edition)) {}
+    // The edition's program folder; for the network hospital its own
+    // installation, which holds no year template.
+    explicit Installation(const QString& edition) : edition_(edition) {
+        if (edition == vx::kEditionNetwork) {
+            QVERIFY2(QDir(builtNetworkFolder()).exists(), qPrintable(builtNetworkFolder()));
+            own_ = std::make_unique<QTemporaryDir>();
+            copyInstalledFiles(builtNetworkFolder(), own_->path());
+        } else {
+            folder_ = std::make_unique<vxtest::TestProgramFolder>(edition);
+        }
+    }
     ~Installation() { stop(); }
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
-    QString path() const { return folder_->path(); }
-    QString file(const QString& name) const { return folder_->file(name); }
+    QString path() const { return folder_ ? folder_->path() : own_->path(); }
+    QString file(const QString& name) const { return path() + QLatin1Char('/') + name; }
     vx::FrmMain& window() { return *window_; }
 
     // The agency edition's settings: the test server, in a database of the road's own.
@@ -109,6 +139,7 @@ public:
 private:
     QString edition_;
     std::unique_ptr<vxtest::TestProgramFolder> folder_;
+    std::unique_ptr<QTemporaryDir> own_;
     std::unique_ptr<vx::FrmMain> window_;
 };
 

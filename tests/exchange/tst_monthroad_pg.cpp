@@ -357,7 +357,7 @@ void MonthRoadPgTest::mainHospitalBuildsTheStartPackage() {
 // saved that its main hospital does not take.
 void MonthRoadPgTest::networkTakesThePackageAndSavesItsMonth() {
     network_ = std::make_unique<Installation>(kEditionNetwork);
-    QFile::remove(network_->file("ZRN_Data.MDB"));
+    QVERIFY(QDir(network_->path()).entryList({"ZRN_Data.*"}, QDir::Files).isEmpty());
     network_->start();
     vxtest::PromptScript script;
     script.box("Ok").openFile(disk_.filePath("ZRN_Data.zip")).box("Ok");
