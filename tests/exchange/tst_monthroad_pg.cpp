@@ -13,6 +13,7 @@
 #include "core/ui/msgbox.h"
 #include "exchange/receipt/frmimporttokov.h"
 #include "exchange/window/frmimportexport.h"
+#include "imports/recordsetxml.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "outpatient/monthly/monthlyrecord.h"
 #include "outpatient/visits/visitrecord.h"
@@ -200,6 +201,8 @@ private:
     void agencyPrintsWhatItReceived();
 
     void startMain(vxtest::PromptScript& script);
+    void saveMonthlyTotals(const QString& hospital, const QString& type, int visitors,
+                           qint64 netSatang);
     void serverStatement(const QString& sql, const QString& database);
 
     std::unique_ptr<Installation> main_;
@@ -301,6 +304,27 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("นำข้อมูลเข้าเรียบร้อยแล้ว"));
 
+    // The reference updates the main hospital receives with the program.
+    const QList<std::tuple<int, QString, QByteArray>> updates = {
+        {1, "ChronicDisease.xml",
+         importtest::recordsetXml({{"ChronicDiseaseCode"}, {"Point", "r4"}, {"Description"}},
+                                  {{"1", "2", "เบาหวาน"}, {"2", "1", "ความดันโลหิตสูง"}})},
+        {4, "HospitalCodeTrans.xml",
+         importtest::recordsetXml(importtest::names({"HospitalCode9Digit", "HospitalCode7Digit",
+                                                     "HospitalName", "Remark"}),
+                                  {{kMain, "1100001", "รพ.แม่ข่าย", "<null>"}})},
+    };
+    for (const auto& [item, name, xml] : updates) {
+        QFile f(disk_.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+        f.close();
+        script.openFile(f.fileName()).box();
+        main_->window().menuClicked("mnuImportUpdateItem", item);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY2(script.last().text.startsWith("นำข้อมูลเข้า"), qPrintable(script.last().text));
+    }
+
     main_->openYear(script, kYear, [](QDialog* d) {
         QApplication::setActiveWindow(d);
         QVERIFY(QTest::qWaitForWindowActive(d));
@@ -324,6 +348,17 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
         QVERIFY(!w->isDirty());
         closeWindow(w);
     }
+    // The physician who registers the chronic patient.
+    main_->window().menuClicked("mnuMaintainItem", 5);
+    auto* physician = main_->opened<RecordWindow>("FormPhysician");
+    QVERIFY(physician);
+    typeInto(physician, "editCode", "ว12345");
+    typeInto(physician, "editName", "นพ.ทดสอบ ระบบ");
+    press(physician, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    closeWindow(physician);
+    QCOMPARE(rowsOf(DataConnection(), "SELECT DoctorCode, DoctorName FROM Doctor"),
+             QStringList{"ว12345|นพ.ทดสอบ ระบบ"});
     QCOMPARE(rowsOf(DataConnection(),
                     "SELECT SubHospitalCode, MainHospitalCode, HospitalType, ThisHospital FROM "
                     "SubHospital ORDER BY SubHospitalCode"),
@@ -419,6 +454,7 @@ void MonthRoadPgTest::networkTakesThePackageAndSavesItsMonth() {
     stay.totalSocial = baht(900);
     stay.grandTotal = baht(900);
     QCOMPARE(admissions::SaveAdmission(stay), NumberedSaveOutcome::Saved);
+    saveMonthlyTotals(kNetwork, "SUB", 7, baht(560));
 
     QCOMPARE(rowsOf(DataConnection(),
                     "SELECT TableName, MainHospitalCode, SubHospitalCode, TransactionNumber FROM "
@@ -456,8 +492,8 @@ void MonthRoadPgTest::networkSendsItsMonth() {
     for (const QString& table : expected.keys())
         QVERIFY2(carried.value(table) == expected.value(table),
                  qPrintable(table + ": " + carried.value(table) + " != " + expected.value(table)));
-    for (const QString& table : QStringList{"SubHospital", "ChronicPatient", "ChronicDiagnosis",
-                                            "ChronicPayment", "OutpatientHdr"})
+    for (const QString& table :
+         QStringList{"SubHospital", "ChronicPatient", "ChronicDiagnosis", "ChronicPayment"})
         QVERIFY2(carried.value(table).startsWith("0"), qPrintable(table));
     QCOMPARE(rowsOf(file.db(), "SELECT Deleted FROM OutpatientHdr2 ORDER BY TransactionNumber"),
              QStringList({"0", "0", "1"}));
@@ -482,6 +518,7 @@ void MonthRoadPgTest::mainHospitalMergesTheNetworkMonth() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว"));
     closeWindow(w);
+    QVERIFY(QFile::exists(main_->file("TransferLog.txt")));  // the check before the merge
 
     const QString network = "SubHospitalCode = '" + kNetwork + "'";
     const QStringList merged = {"OutpatientHdr2", "OutpatientDiagnosisDtl2",
@@ -496,9 +533,20 @@ void MonthRoadPgTest::mainHospitalMergesTheNetworkMonth() {
                  rowsOf(file.db(),
                         "SELECT TableName, TransactionNumber FROM GenerateTransaction ORDER BY "
                         "TableName"));
+        // The physicians are the file's, which are the main hospital's own.
+        QCOMPARE(rowsOf(DataConnection(), "SELECT DoctorCode, DoctorName FROM Doctor"),
+                 rowsOf(file.db(), "SELECT DoctorCode, DoctorName FROM Doctor"));
+        // The file's stay and monthly totals stay out.
+        QCOMPARE(measure(file.db(), "1=1", {"InpatientHdr"}).value("InpatientHdr"),
+                 QString("1|90000"));
+        QCOMPARE(measure(file.db(), "1=1", {"OutpatientHdr"}).value("OutpatientHdr"),
+                 QString("1|56000"));
     }
-    const QStringList untouched = {"InpatientHdr",  "InpatientDiagnosisDtl", "InpatientChargesDtl",
-                                   "OutpatientHdr", "ChronicPayment",        "SubHospital"};
+    const QStringList untouched = {
+        "InpatientHdr",   "InpatientDiagnosisDtl", "InpatientChargesDtl",
+        "OutpatientHdr",  "OutpatientLabDtl",      "OutpatientServicesDtl",
+        "ChronicPayment", "ChronicPatient",        "Doctor",
+        "SubHospital"};
     COMPARE_MEASURES(measure(DataConnection(), "1=1", untouched), only(before, untouched));
 }
 
@@ -515,7 +563,11 @@ void MonthRoadPgTest::mainHospitalSavesItsOwnMonth() {
     reg.name = "ผู้ป่วยเรื้อรัง 21";
     reg.birthDate = QDate(1960, 6, 1);
     reg.sex = "1";
-    reg.diseases = {{"1", {}, true, "D001", {}, QDate(2004, 1, 10)}};
+    reg.diseases = LoadDiseaseList();
+    QCOMPARE(reg.diseases.size(), 2);
+    reg.diseases[0].ticked = true;
+    reg.diseases[0].doctorCode = "ว12345";
+    reg.diseases[0].diagnosisDate = QDate(2004, 1, 10);
     QCOMPARE(CheckRegistration(reg).gap, RegistrationGap::None);
     QVERIFY(SaveChronicRegistration(reg));
 
@@ -538,25 +590,7 @@ void MonthRoadPgTest::mainHospitalSavesItsOwnMonth() {
     stay.grandTotal = baht(2434.5);
     QCOMPARE(admissions::SaveAdmission(stay), NumberedSaveOutcome::Saved);
 
-    monthly::MonthlyRecord month;
-    month.key = {QDate(2005, 3, 1), kMain, kMain};
-    month.hospitalType = "MAIN";
-    month.illness = 30;
-    month.accident = 10;
-    month.allVisitors = 40;
-    month.personsServed = 35;
-    const QList<monthly::CodeRow> labs = monthly::ReadLaboratories();
-    const QList<monthly::CodeRow> services = monthly::ReadServices();
-    QCOMPARE(labs.size(), monthly::kLabRows);
-    QCOMPARE(services.size(), monthly::kServiceRows);
-    for (int i = 0; i < monthly::kLabRows; ++i) month.labs[i] = {labs[i].code, i == 0 ? 5 : 0};
-    for (int i = 0; i < monthly::kServiceRows; ++i)
-        month.services[i] = {services[i].code, i == 0 ? 12 : 0, i == 0 ? baht(4321.25) : 0,
-                             i == 0 ? baht(3210.75) : 0};
-    month.totalFeeSatang = baht(4321.25);
-    month.totalPaidSatang = baht(3210.75);
-    month.netSatang = baht(3210.75);
-    QVERIFY(monthly::SaveMonth(month, state().CurrentUser, QDate(2005, 4, 1)));
+    saveMonthlyTotals(kMain, "MAIN", 40, baht(3210.75));
 
     ChronicService service;
     service.mainHospitalCode = kMain;
@@ -571,6 +605,30 @@ void MonthRoadPgTest::mainHospitalSavesItsOwnMonth() {
     QCOMPARE(CheckChronicService(service, false), ServiceGap::None);
     QVERIFY(SaveChronicService(service));
     mainMonth_ = measure(DataConnection());
+}
+
+// The month's totals of a hospital for March through the monthly save: the
+// visitors on the first service row, paid net.
+void MonthRoadPgTest::saveMonthlyTotals(const QString& hospital, const QString& type, int visitors,
+                                        qint64 netSatang) {
+    monthly::MonthlyRecord month;
+    month.key = {QDate(2005, 3, 1), kMain, hospital};
+    month.hospitalType = type;
+    month.illness = visitors;
+    month.allVisitors = visitors;
+    month.personsServed = visitors;
+    const QList<monthly::CodeRow> labs = monthly::ReadLaboratories();
+    const QList<monthly::CodeRow> services = monthly::ReadServices();
+    QCOMPARE(labs.size(), monthly::kLabRows);
+    QCOMPARE(services.size(), monthly::kServiceRows);
+    for (int i = 0; i < monthly::kLabRows; ++i) month.labs[i] = {labs[i].code, i == 0 ? 5 : 0};
+    for (int i = 0; i < monthly::kServiceRows; ++i)
+        month.services[i] = {services[i].code, i == 0 ? visitors : 0, i == 0 ? netSatang + 1000 : 0,
+                             i == 0 ? netSatang : 0};
+    month.totalFeeSatang = netSatang + 1000;
+    month.totalPaidSatang = netSatang;
+    month.netSatang = netSatang;
+    QVERIFY(monthly::SaveMonth(month, state().CurrentUser, QDate(2005, 4, 1)));
 }
 
 // The main hospital sends the month to the agency for all hospitals, for its
@@ -605,10 +663,8 @@ void MonthRoadPgTest::mainHospitalSendsEveryScope() {
         const QString suffix = scope.option == "optAll"     ? QString("All")
                                : scope.option == "optSupra" ? QString("Supra")
                                                             : scope.code;
-        const QStringList found =
-            QDir(disk_.path()).entryList({"*_03_2548_" + suffix + ".zip"}, QDir::Files);
-        QCOMPARE(found.size(), 1);
-        const QString zip = disk_.filePath(found.first());
+        const QString zip = disk_.filePath("1100001(" + kMain + ")_03_2548_" + suffix + ".zip");
+        QVERIFY2(QFile::exists(zip), qPrintable(zip));
         centralZips_.insert(scope.option, zip);
 
         // Everything of the scope is in the month (the year holds nothing
