@@ -220,6 +220,11 @@ void MonthRoadPgTest::initTestCase() {
     // A Thai clerk's workstation: dates in the Buddhist era.
     qputenv("LC_TIME", "th_TH.UTF-8");
     RegisterSystemWindows();
+    // The files that travelled (packages, month files) kept for a look by hand.
+    if (qEnvironmentVariableIsSet("VX_KEEP_ROAD")) {
+        disk_.setAutoRemove(false);
+        qInfo("the disk is %s", qPrintable(disk_.path()));
+    }
     SetFileWaitPauses(std::chrono::milliseconds(1));
     const QString server = vxtest::pgServer().database;
     serverStatement("DROP DATABASE IF EXISTS " + kAgencyDatabase, server);
