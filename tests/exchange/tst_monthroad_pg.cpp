@@ -480,6 +480,7 @@ void MonthRoadPgTest::networkSendsItsMonth() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"));
     closeWindow(w);
+    QVERIFY(QFile::exists(network_->file("TransferLog.txt")));  // the check before the export
     networkZip_ = disk_.filePath(kNetwork + "_03_2548.zip");
     QVERIFY(QFile::exists(networkZip_));
 
