@@ -124,7 +124,7 @@ FrmReportOldChronicRegistor* OldChronicRegisterTest::open() {
     const int index = FindOpenFormByKey(kKey);
     return index < 0
                ? nullptr
-               : qobject_cast<FrmReportOldChronicRegistor*>(WindowHost::loadedWindows().at(index));
+               : qobject_cast<FrmReportOldChronicRegistor*>(WindowHost::loadedForms().at(index));
 }
 
 void OldChronicRegisterTest::registerIsPrintedFromTheFile() {
