@@ -65,6 +65,16 @@ QVariant caseInsensitive(const QVariantMap& map, const QString& name) {
     return QVariant();
 }
 
+// The lines with their placeholders filled, without those whose column is empty.
+QStringList filledLines(const QList<ReportLine>& lines, const QVariantMap& values) {
+    QStringList filled;
+    for (const ReportLine& line : lines)
+        if (line.whenFilled.isEmpty() ||
+            !caseInsensitive(values, line.whenFilled).toString().isEmpty())
+            filled << FillPlaceholders(line.text, values);
+    return filled;
+}
+
 qint64 hundredths(const QVariant& value) {
     return AmountSatang(value);
 }
@@ -96,6 +106,9 @@ struct ReportRenderer::State {
     QList<Totals> groupTotals;
     Totals grand;
     std::deque<Block> pending;
+    // The headings of the groups open on the page so far, outermost first: a
+    // page that continues them repeats them.
+    QStringList openHeadings;
 };
 
 ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest& request,
@@ -125,10 +138,8 @@ ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest
             if (!hospital.isNull()) info_.hospital = hospital.toString();
         }
     }
-    for (const QString& line : report_.headingLines)
-        headingLines_ << FillPlaceholders(line, headingValues);
-    for (const QString& line : report_.closingLines)
-        closingLines_ << FillPlaceholders(line, headingValues);
+    headingLines_ = filledLines(report_.headingLines, headingValues);
+    closingLines_ = filledLines(report_.closingLines, headingValues);
 
     // The result's columns, found by name without regard to case.
     QSqlQuery probe(db_);
@@ -222,6 +233,22 @@ QVariantMap ReportRenderer::rowMap(const QVariantList& row) const {
     return map;
 }
 
+QString ReportRenderer::subreportItem(const ReportSubreport& sub, const QSqlQuery& query) {
+    if (!sub.item.isEmpty()) {
+        QVariantMap values;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) values.insert(record.fieldName(i), query.value(i));
+        return FillPlaceholders(sub.item, values);
+    }
+    QStringList parts;
+    for (int i = 0; i < sub.fields.size(); ++i) {
+        const QString text = FormatReportValue(query.value(sub.fields.at(i)),
+                                               sub.formats.value(i, QStringLiteral("text")));
+        if (!text.isEmpty()) parts << text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 QStringList ReportRenderer::sublines(const QVariantList& row) {
     QStringList lines;
     for (size_t s = 0; s < subqueries_.size(); ++s) {
@@ -238,15 +265,7 @@ QStringList ReportRenderer::sublines(const QVariantList& row) {
             throw ReportTemplateError(QStringLiteral("The subreport ") + sub.name +
                                       QStringLiteral(" failed: ") + query.lastError().text());
         QStringList items;
-        while (query.next()) {
-            QStringList parts;
-            for (int i = 0; i < sub.fields.size(); ++i) {
-                const QString text = FormatReportValue(
-                    query.value(sub.fields.at(i)), sub.formats.value(i, QStringLiteral("text")));
-                if (!text.isEmpty()) parts << text;
-            }
-            items << parts.join(QLatin1Char(' '));
-        }
+        while (query.next()) items << subreportItem(sub, query);
         query.finish();
         if (!items.isEmpty())
             lines << sub.caption + QStringLiteral(": ") + items.join(QStringLiteral(", "));
@@ -500,14 +519,36 @@ void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y)
     }
 }
 
+// The height of the totals that close the groups (and the report) right after
+// the next block: they stay on the page of the row they follow.
+double ReportRenderer::closingTotalsHeight(State& state, QSqlQuery& query) {
+    while (state.pending.empty() && !state.finished) produce(state, query);
+    double height = 0;
+    for (const Block& next : state.pending) {
+        if (next.kind != Block::Kind::GroupFooter && next.kind != Block::Kind::GrandTotal) break;
+        height += blockHeight(next);
+    }
+    return height;
+}
+
 bool ReportRenderer::runPage(QPainter* painter, State& state, QSqlQuery& query, int page) {
     double y = paintHeader(painter);
     const double bottom = pageSize().height() - kMargin - kFooterHeight - 2;
+    for (int level = 0; level < state.openHeadings.size(); ++level) {
+        const Block continued{Block::Kind::GroupHeader,
+                              level,
+                              {},
+                              {state.openHeadings.at(level) + QStringLiteral(" (ต่อ)")},
+                              {}};
+        if (painter) paintBlock(*painter, continued, y);
+        y += blockHeight(continued);
+    }
     bool any = false;
     Block block;
     while (nextBlock(state, query, block)) {
         double need = blockHeight(block);
         if (block.kind == Block::Kind::GroupHeader) need += kLine;  // never alone at a page's foot
+        if (block.kind == Block::Kind::Detail) need += closingTotalsHeight(state, query);
         if (any && y + need > bottom) {
             state.pending.push_front(std::move(block));
             break;
@@ -515,6 +556,12 @@ bool ReportRenderer::runPage(QPainter* painter, State& state, QSqlQuery& query, 
         if (painter) paintBlock(*painter, block, y);
         y += blockHeight(block);
         any = true;
+        if (block.kind == Block::Kind::GroupHeader) {
+            state.openHeadings = state.openHeadings.mid(0, block.level);
+            state.openHeadings << block.lines.value(0);
+        } else if (block.kind == Block::Kind::GroupFooter) {
+            state.openHeadings = state.openHeadings.mid(0, block.level);
+        }
     }
     paintFooter(painter, page);
     return !(state.finished && state.pending.empty());

@@ -84,10 +84,12 @@ private:
     void fetch(State& state, QSqlQuery& query);
     void produce(State& state, QSqlQuery& query);
     bool runPage(QPainter* painter, State& state, QSqlQuery& query, int page);
+    double closingTotalsHeight(State& state, QSqlQuery& query);
     double paintHeader(QPainter* painter) const;
     void paintFooter(QPainter* painter, int page) const;
     void paintBlock(QPainter& painter, const Block& block, double y) const;
     QStringList sublines(const QVariantList& row);
+    static QString subreportItem(const ReportSubreport& sub, const QSqlQuery& query);
     QVariantMap rowMap(const QVariantList& row) const;
     double blockHeight(const Block& block) const;
 
