@@ -64,6 +64,7 @@ private slots:
 
 private:
     void addExchangeSummary();
+    static void addRecordsTheChecksFind();
     std::unique_ptr<admintest::TestYear> year_;
     std::unique_ptr<reporttest::OldProgramFile> old_;
     QTemporaryDir out_{QDir::tempPath() + QStringLiteral("/vxindex-XXXXXX")};
@@ -87,6 +88,7 @@ void TemplateIndexTest::initTestCase() {
     s.Today = QDate(2024, 7, 1);
     reporttest::addClerkWithEveryRight(DataConnection());
     savedyear::saveYear(DataConnection());
+    addRecordsTheChecksFind();
     CreateMissingCheckViews(DataConnection());
     QVERIFY(EnsureMonthView(DataConnection()));
     old_ = std::make_unique<reporttest::OldProgramFile>(year_->file(QStringLiteral("old/ZRN.mdb")));
@@ -132,6 +134,29 @@ void TemplateIndexTest::initTestCase() {
         r.locations = {exchangeData};
         return r;
     });
+}
+
+// A stay of more than 180 days, an admission number used twice, a stay without
+// diagnosis, a visit without diagnosis and one without charges, two chronic
+// services of one day.
+void TemplateIndexTest::addRecordsTheChecksFind() {
+    using namespace savedyear;
+    vx::admissions::AdmissionRecord longStay =
+        stay(kMain, kCard2, "นาง สมหญิง รักไทย", kLongAn, QDate(2024, 1, 10), 194, "A09");
+    longStay.hn = QStringLiteral("HN-0001");
+    longStay.key.idCardNumber = kCard1;
+    longStay.charges[0].social = 4000000;
+    saveStay(longStay);
+    vx::admissions::AdmissionRecord undiagnosed =
+        stay(kSub, kCard2, "นาง สมหญิง รักไทย", "AN67-009", QDate(2024, 1, 12), 1, QString());
+    undiagnosed.charges[0].social = 50000;
+    saveStay(undiagnosed);
+    saveVisit(kMain, kCard2, "นาง สมหญิง รักไทย", QDateTime(QDate(2024, 1, 18), QTime(11, 0)),
+              vx::visits::VisitMode::Visit, {{20000, 0, 0}}, {});
+    saveVisit(kSub, kCard1, "นาย สมชาย ใจดี", QDateTime(QDate(2024, 1, 19), QTime(11, 0)),
+              vx::visits::VisitMode::Visit, {}, {"J00"});
+    vx::ChronicService again = service(kMain, kCard1, QDate(2024, 2, 10), 10000, 0, {"E11"});
+    QVERIFY(vx::SaveChronicService(again));
 }
 
 // The main hospital's January sent to the agency, and the summary of the file.
@@ -226,6 +251,8 @@ void TemplateIndexTest::everyTemplatePrints() {
     const QString title = request.title.isEmpty() ? LoadReportTemplate(path).title : request.title;
     QVERIFY2(text.contains(title), qPrintable(title + "\n---\n" + text));
     QVERIFY2(text.contains(QStringLiteral("หน้า 1 / ")), qPrintable(text));
+    // Codes, numbers and captions are printed whole, never cut short.
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
 }
 
 QTEST_MAIN(TemplateIndexTest)

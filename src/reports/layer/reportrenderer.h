@@ -3,6 +3,7 @@
 #include "core/files/reporthandoff.h"
 #include "reports/layer/reporttemplate.h"
 
+#include <QRectF>
 #include <QSizeF>
 #include <QSqlDatabase>
 #include <QString>
@@ -88,6 +89,9 @@ private:
     double paintHeader(QPainter* painter) const;
     void paintFooter(QPainter* painter, int page) const;
     void paintBlock(QPainter& painter, const Block& block, double y) const;
+    // Where the columns' texts go on a band from top, left to right.
+    QList<QRectF> cellRects(double top, double height) const;
+    Qt::Alignment alignmentOf(int column) const;
     QStringList sublines(const QVariantList& row);
     static QString subreportItem(const ReportSubreport& sub, const QSqlQuery& query);
     QVariantMap rowMap(const QVariantList& row) const;
