@@ -61,6 +61,7 @@ private slots:
     void cleanupTestCase();
     void everyTemplatePrints_data();
     void everyTemplatePrints();
+    void registeredPatientsLineOnlyWhenCounted();
 
 private:
     void addExchangeSummary();
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<reporttest::OldProgramFile> old_;
     QTemporaryDir out_{QDir::tempPath() + QStringLiteral("/vxindex-XXXXXX")};
     QString exchangeData_;
+    QString transferFile_;
     QMap<QString, Producer> producers_;
 };
 
@@ -174,6 +176,7 @@ void TemplateIndexTest::addExchangeSummary() {
         BuildExchangeReport(sent.databasePath, r.month, SummaryNames::MainHospital, true);
     QVERIFY(summary.built);
     exchangeData_ = summary.path;
+    transferFile_ = sent.databasePath;
 }
 
 void TemplateIndexTest::cleanupTestCase() {
@@ -253,6 +256,24 @@ void TemplateIndexTest::everyTemplatePrints() {
     QVERIFY2(text.contains(QStringLiteral("หน้า 1 / ")), qPrintable(text));
     // Codes, numbers and captions are printed whole, never cut short.
     QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+}
+
+// The agency's summary of a received file does not count the register: the
+// line of registered patients is left out rather than printed without a number.
+void TemplateIndexTest::registeredPatientsLineOnlyWhenCounted() {
+    const QString counted = reporttest::renderText(producers_.value("ImportExportInformation")(),
+                                                   out_.filePath(QStringLiteral("counted.pdf")));
+    QVERIFY2(counted.contains(QStringLiteral("จำนวนผู้ป่วยเรื้อรังที่ลงทะเบียน 1 ราย")),
+             qPrintable(counted));
+    const ReportData received = BuildImportSummary(transferFile_, QDate(2024, 1, 1));
+    ReportRequest request;
+    request.templateName = QStringLiteral("ImportExportInformation");
+    request.locations = {received.path};
+    const QString text =
+        reporttest::renderText(request, out_.filePath(QStringLiteral("received.pdf")));
+    QVERIFY2(text.contains(QStringLiteral("43,685.00")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("ลงทะเบียน")) && !text.contains(QStringLiteral(" ราย\n")),
+             qPrintable(text));
 }
 
 QTEST_MAIN(TemplateIndexTest)
