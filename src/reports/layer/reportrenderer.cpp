@@ -231,7 +231,11 @@ void ReportRenderer::prepareSql(const ReportRequest& request) {
 }
 
 void ReportRenderer::openQuery(QSqlQuery& query) const {
-    query.setForwardOnly(true);
+    // The server's driver reads a forward-only result row by row from the
+    // connection, and loses the rest when another statement runs on it (a
+    // subreport, the next page painted while the preview lays pages out): there
+    // the whole result is taken at once.
+    query.setForwardOnly(db_.driverName() != QLatin1String("QPSQL"));
     if (!query.prepare(sql_))
         throw ReportTemplateError(QStringLiteral("The report's query failed: ") +
                                   query.lastError().text());

@@ -33,7 +33,8 @@ struct ReportPageInfo {
 //
 // layout() reads the query once, without painting, and keeps for each page only
 // where it starts (the row reached, the open groups, the running totals), so
-// memory does not grow with the rows; paintPage() reads the query again from
+// memory does not grow with the rows (on the database server the driver holds
+// each result whole); paintPage() reads the query again from
 // that row on. Painting every page in order (paintAll) reads it once more. The
 // preview lays pages out a few at a time (layoutSome), so its first page shows
 // before the last is known; until then a footer says "page x / …".
