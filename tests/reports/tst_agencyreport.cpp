@@ -11,7 +11,9 @@
 #include "reports/layer/reportsource.h"
 #include "reports/reportsregistration.h"
 #include "servicefixture.h"
+#include "support/captionfit.h"
 #include "support/promptscript.h"
+#include "windowfit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -56,6 +58,8 @@ private slots:
     void cleanup();
     void modesShowTheirFields_data();
     void modesShowTheirFields();
+    void modesClearTheToolbar_data() { modesShowTheirFields_data(); }
+    void modesClearTheToolbar();
     void requestOfEachMode_data();
     void requestOfEachMode();
     void monthOfAnotherYearIsEmptied();
@@ -580,6 +584,21 @@ void AgencyReportTest::serviceReportsPrintTheirFigures() {
         QVERIFY2(text.contains(shown), qPrintable(shown + " missing in: " + text));
     for (const QString& hidden : absent)
         QVERIFY2(!text.contains(hidden), qPrintable(hidden + " shown in: " + text));
+}
+
+// Every row stands below the toolbar and inside the window, and every caption
+// is read in full.
+void AgencyReportTest::modesClearTheToolbar() {
+    QFETCH(QString, key);
+    FrmQueryKOVReport* w = open(key);
+    QVERIFY(w);
+    reporttest::saveShot(w, key);
+    QVERIFY2(reporttest::underToolbar(w).isEmpty(),
+             qPrintable(reporttest::underToolbar(w).join(", ")));
+    QVERIFY2(vxtest::cutCaptions(w).isEmpty(), qPrintable(vxtest::cutCaptions(w).join(" | ")));
+    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(w) && child != w->toolbarMenu())
+            QVERIFY2(w->rect().contains(child->geometry()), qPrintable(child->objectName()));
 }
 
 QTEST_MAIN(AgencyReportTest)

@@ -22,7 +22,7 @@ using namespace vx;
 namespace {
 
 const QString kYear = "2533";  // years of this test's own
-const QString kOtherYear = "2519";
+const QString kOtherYear = "2527";
 
 QStringList monthViewsIn(const QString& schema) {
     QSqlQuery q(DataConnection());

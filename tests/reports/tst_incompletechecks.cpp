@@ -7,7 +7,9 @@
 #include "reportfixture.h"
 #include "reports/checks/checkviews.h"
 #include "reports/checks/frmquerycheckdata.h"
+#include "support/captionfit.h"
 #include "support/promptscript.h"
+#include "windowfit.h"
 
 #include <QRadioButton>
 #include <QSqlRecord>
@@ -22,6 +24,7 @@ private slots:
     void viewsAreCreatedOnceInTheirOrder();
     void eachViewListsExactlyItsFaults();
     void windowShowsSevenOptionsAndPrintsTheChosenCheck();
+    void frameCaptionClearsTheToolbar();
     void everyTemplatePrintsItsRecords();
 
 private:
@@ -129,6 +132,28 @@ void IncompleteChecksTest::everyTemplatePrintsItsRecords() {
     w->findChild<QRadioButton*>("OptCheckData_5")->setChecked(true);
     const QString text = reporttest::renderText(w->printRequest(), out.filePath("hdr.pdf"));
     QVERIFY2(text.contains("ไม่มีโรค O'Neil") && text.contains("250.00"), qPrintable(text));
+}
+
+// The frame's caption and every option stand below the toolbar, inside the
+// window, read in full.
+void IncompleteChecksTest::frameCaptionClearsTheToolbar() {
+    vxtest::PromptScript silent;
+    auto* w = admintest::openWindow<FrmQueryCheckData>(QStringLiteral("FormCheckOutpatient"));
+    QVERIFY(w);
+    reporttest::saveShot(w, QStringLiteral("frmQueryCheckData"));
+    QCOMPARE(w->size(), QSize(TwipsToPixels(7880), TwipsToPixels(4995)));
+    QVERIFY2(reporttest::underToolbar(w).isEmpty(),
+             qPrintable(reporttest::underToolbar(w).join(", ")));
+    QVERIFY2(vxtest::cutCaptions(w).isEmpty(), qPrintable(vxtest::cutCaptions(w).join(" | ")));
+    auto* frame = w->findChild<QWidget*>(QStringLiteral("FrameCheckData"));
+    QVERIFY(w->rect().contains(frame->geometry()));
+    for (auto* option : frame->findChildren<QRadioButton*>())
+        if (option->isVisibleTo(w)) {
+            QVERIFY2(frame->rect().contains(option->geometry()), qPrintable(option->text()));
+            QVERIFY2(
+                option->fontMetrics().horizontalAdvance(option->text()) + 24 <= option->width(),
+                qPrintable(option->text()));
+        }
 }
 
 QTEST_MAIN(IncompleteChecksTest)

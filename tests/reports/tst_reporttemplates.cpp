@@ -117,7 +117,7 @@ void ReportTemplatesTest::printedReports_data() {
     v.month = "03/2024";
     QTest::newRow("monthly outpatients of March")
         << "FormOutpatientPerMonth" << v
-        << QStringList{"03/2024", "โรงพยาบาลลูกข่าย O'Hara", "ชันสูตร: L01 12", "160", "5,500.00"}
+        << QStringList{"03/2024", "โรงพยาบาลลูกข่าย O'Hara", "ชันสูตร: L01 = 12 ราย", "160", "5,500.00"}
         << QStringList{"04/2024"};
     QTest::newRow("chronic register leaves out withdrawals")
         << "FormChronicPatientRegister" << none()

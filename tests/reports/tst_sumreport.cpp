@@ -8,7 +8,9 @@
 #include "reports/summary/frmquerysumreport.h"
 #include "reports/summary/sumreportprints.h"
 #include "shell/schema/schema.h"
+#include "support/captionfit.h"
 #include "support/promptscript.h"
+#include "windowfit.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -133,6 +135,8 @@ private slots:
     void serviceTemplatesPrintTheYear_data();
     void serviceTemplatesPrintTheYear();
     void topTenStopsAfterTheTenthPlace();
+    void bothModesClearTheToolbar_data();
+    void bothModesClearTheToolbar();
 
 private:
     FrmQuerySumReport* open(const QString& key);
@@ -468,6 +472,27 @@ void SumReportTest::topTenStopsAfterTheTenthPlace() {
     QVERIFY2(text.contains("1 B01") && text.contains("1 B09") && text.contains("10 J00"),
              qPrintable(text));
     QVERIFY2(!text.contains("I10"), qPrintable(text));
+}
+
+void SumReportTest::bothModesClearTheToolbar_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("service summaries") << kServiceKey;
+    QTest::newRow("chronic register") << kRegisterKey;
+}
+
+// The frames stand below the toolbar and inside the window, whose size the
+// mode sets, and every caption is read in full.
+void SumReportTest::bothModesClearTheToolbar() {
+    QFETCH(QString, key);
+    FrmQuerySumReport* w = open(key);
+    QVERIFY(w);
+    reporttest::saveShot(w, key);
+    QVERIFY2(reporttest::underToolbar(w).isEmpty(),
+             qPrintable(reporttest::underToolbar(w).join(", ")));
+    QVERIFY2(vxtest::cutCaptions(w).isEmpty(), qPrintable(vxtest::cutCaptions(w).join(" | ")));
+    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(w) && child != w->toolbarMenu())
+            QVERIFY2(w->rect().contains(child->geometry()), qPrintable(child->objectName()));
 }
 
 QTEST_MAIN(SumReportTest)

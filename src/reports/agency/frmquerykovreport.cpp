@@ -25,7 +25,10 @@ namespace {
 
 constexpr int kRowHeight = 315;
 constexpr int kLabelLeft = 120;
-constexpr int kBoxLeft = 1950;
+// The rows start at 900 twips, below the toolbar; the labels hold the longest
+// Thai caption ("หมายเลขบัตรประชาชน :").
+constexpr int kLabelWidth = 2100;
+constexpr int kBoxLeft = 2250;
 const QString kDesignCaption = QStringLiteral("Query Report Center");
 const QString kMonthlyCaption = QStringLiteral("Query Report :: การใช้บริการทางการแพทย์ประจำเดือน");
 const QString kStayCheckCaption = QStringLiteral("รายงานการตรวจสอบข้อมูลผู้ป่วยใน");
@@ -82,45 +85,46 @@ FrmQueryKOVReport::FrmQueryKOVReport(QWidget* parent) : RecordWindow(parent) {
 }
 
 void FrmQueryKOVReport::buildControls() {
-    labelMonth_ =
-        MakeLabel(this, QStringLiteral("LabelMonth"), TwipsRect(kLabelLeft, 650, 1800, kRowHeight));
+    labelMonth_ = MakeLabel(this, QStringLiteral("LabelMonth"),
+                            TwipsRect(kLabelLeft, 900, kLabelWidth, kRowHeight));
     QPalette blue = labelMonth_->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     labelMonth_->setPalette(blue);
-    month_ = makeBox(this, QStringLiteral("editMonth"), kBoxLeft, 650, 1000);
+    month_ = makeBox(this, QStringLiteral("editMonth"), kBoxLeft, 900, 1000);
     QToolButton* monthButton = MakePickButton(this, QStringLiteral("btnMonthList"),
-                                              TwipsRect(kBoxLeft + 1020, 650, 300, kRowHeight));
+                                              TwipsRect(kBoxLeft + 1020, 900, 300, kRowHeight));
     onTime_ = new QCheckBox(this);
     onTime_->setObjectName(QStringLiteral("ChkOnTime"));
-    onTime_->setGeometry(TwipsRect(3500, 650, 2600, kRowHeight));
+    onTime_->setGeometry(TwipsRect(3700, 900, 2500, kRowHeight));
     onTime_->setChecked(true);
     monthRow_ = {labelMonth_, month_, monthButton};
 
     QLabel* hospitalLabel = MakeLabel(this, QStringLiteral("LabelHospitalCode"),
-                                      TwipsRect(kLabelLeft, 1000, 1800, kRowHeight));
-    hospitalCode_ = makeBox(this, QStringLiteral("editHospitalCode"), kBoxLeft, 1000, 1000);
+                                      TwipsRect(kLabelLeft, 1250, kLabelWidth, kRowHeight));
+    hospitalCode_ = makeBox(this, QStringLiteral("editHospitalCode"), kBoxLeft, 1250, 1000);
     QToolButton* hospitalButton = MakePickButton(this, QStringLiteral("btnHospitalList"),
-                                                 TwipsRect(kBoxLeft + 1020, 1000, 300, kRowHeight));
+                                                 TwipsRect(kBoxLeft + 1020, 1250, 300, kRowHeight));
     hospitalName_ = paleLabel(this, QStringLiteral("editHospitalName"),
-                              TwipsRect(kBoxLeft + 1400, 1000, 2800, kRowHeight));
+                              TwipsRect(kBoxLeft + 1400, 1250, 2500, kRowHeight));
     hospitalRow_ = {hospitalLabel, hospitalCode_, hospitalButton, hospitalName_};
 
-    frameTr_ = makeFrame(this, QStringLiteral("FrameTr"), 1350);
-    MakeLabel(frameTr_, QStringLiteral("LabelTr"), TwipsRect(kLabelLeft, 0, 1800, kRowHeight));
+    frameTr_ = makeFrame(this, QStringLiteral("FrameTr"), 1600);
+    MakeLabel(frameTr_, QStringLiteral("LabelTr"),
+              TwipsRect(kLabelLeft, 0, kLabelWidth, kRowHeight));
     fromTrNo_ = makeBox(frameTr_, QStringLiteral("editFromTrNo"), kBoxLeft, 0, 1000);
     MakeLabel(frameTr_, QStringLiteral("LabelTo"), TwipsRect(kBoxLeft + 1100, 0, 400, kRowHeight));
     toTrNo_ = makeBox(frameTr_, QStringLiteral("editToTrNo"), kBoxLeft + 1550, 0, 1000);
 
     QLabel* cardLabel = MakeLabel(this, QStringLiteral("LabelCardNo"),
-                                  TwipsRect(kLabelLeft, 1700, 1800, kRowHeight));
-    cardNo_ = makeBox(this, QStringLiteral("editCardNo"), kBoxLeft, 1700, 1800);
+                                  TwipsRect(kLabelLeft, 1950, kLabelWidth, kRowHeight));
+    cardNo_ = makeBox(this, QStringLiteral("editCardNo"), kBoxLeft, 1950, 1800);
     QToolButton* patientButton = MakePickButton(this, QStringLiteral("btnPatientList"),
-                                                TwipsRect(kBoxLeft + 1820, 1700, 300, kRowHeight));
+                                                TwipsRect(kBoxLeft + 1820, 1950, 300, kRowHeight));
     patientName_ = paleLabel(this, QStringLiteral("editInpatientName"),
-                             TwipsRect(kBoxLeft, 2050, 4150, kRowHeight));
+                             TwipsRect(kBoxLeft, 2300, 3900, kRowHeight));
     cardRow_ = {cardLabel, cardNo_, patientButton, patientName_};
 
-    frameOrder_ = makeFrame(this, QStringLiteral("FrameOrder"), 2450, 400);
+    frameOrder_ = makeFrame(this, QStringLiteral("FrameOrder"), 2700, 400);
     auto* order = new QButtonGroup(frameOrder_);
     QRadioButton* byDate = MakeOption(frameOrder_, QStringLiteral("optByDate"), QString(),
                                       TwipsRect(kBoxLeft, 0, 1500, kRowHeight));
@@ -130,17 +134,17 @@ void FrmQueryKOVReport::buildControls() {
     order->addButton(byPatient);
     byDate->setChecked(true);
 
-    frameRegion_ = makeFrame(this, QStringLiteral("FrameRegion"), 2900);
+    frameRegion_ = makeFrame(this, QStringLiteral("FrameRegion"), 3150);
     MakeLabel(frameRegion_, QStringLiteral("LabelRegion"),
-              TwipsRect(kLabelLeft, 0, 1800, kRowHeight));
+              TwipsRect(kLabelLeft, 0, kLabelWidth, kRowHeight));
     regionCode_ = makeBox(frameRegion_, QStringLiteral("editRegionCode"), kBoxLeft, 0, 1000);
     QToolButton* regionButton = MakePickButton(frameRegion_, QStringLiteral("btnRegionList"),
                                                TwipsRect(kBoxLeft + 1020, 0, 300, kRowHeight));
     regionName_ = paleLabel(frameRegion_, QStringLiteral("editRegionName"),
-                            TwipsRect(kBoxLeft + 1400, 0, 2800, kRowHeight));
+                            TwipsRect(kBoxLeft + 1400, 0, 2500, kRowHeight));
     frameRegion_->setVisible(false);
 
-    frameChronic_ = makeFrame(this, QStringLiteral("FrameChronic"), 3300, 400);
+    frameChronic_ = makeFrame(this, QStringLiteral("FrameChronic"), 3550, 400);
     auto* chronic = new QButtonGroup(frameChronic_);
     chronic0_ = MakeOption(frameChronic_, QStringLiteral("OptChronic_0"),
                            QStringLiteral("การจ่ายเงินผู้ป่วยเรื้อรัง"),
@@ -258,7 +262,7 @@ void FrmQueryKOVReport::ArrangeForMode() {
         labelMonth_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         hide(hospitalRow_);
         hideRecordRows();
-        resize(TwipsToPixels(6300), TwipsToPixels(2250));
+        resize(TwipsToPixels(6300), TwipsToPixels(2500));
         setWindowTitle(kMonthlyCaption);
     } else if (stayChecks.contains(key)) {
         onTime_->setVisible(false);
@@ -275,7 +279,7 @@ void FrmQueryKOVReport::ArrangeForMode() {
     } else if (key == QLatin1String("FormCheckChronicpayment")) {
         onTime_->setVisible(false);
         frameChronic_->setVisible(true);
-        moveTop(frameChronic_, 1000);
+        moveTop(frameChronic_, 1250);
         hide(monthRow_);
         hide(hospitalRow_);
         hideRecordRows();
@@ -285,7 +289,7 @@ void FrmQueryKOVReport::ArrangeForMode() {
         hide(hospitalRow_);
         hideRecordRows();
         frameRegion_->setVisible(true);
-        moveTop(frameRegion_, 1340);
+        moveTop(frameRegion_, 1590);
         resize(TwipsToPixels(6300), TwipsToPixels(2400));
         setWindowTitle(QStringLiteral("รายงานสรุป :: แยกตามสถานพยาบาลและภูมิภาค"));
     }

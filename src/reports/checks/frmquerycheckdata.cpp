@@ -29,7 +29,8 @@ FrmQueryCheckData::FrmQueryCheckData(QWidget* parent) : RecordWindow(parent) {
     auto* frame = new QGroupBox(QStringLiteral("ตรวจสอบข้อมูลที่ไม่สมบูรณ์"), this);
     frame->setObjectName(QStringLiteral("FrameCheckData"));
     frame->setStyleSheet(QStringLiteral("QGroupBox { color: blue; }"));
-    frame->setGeometry(TwipsRect(120, 650, 7600, 3900));
+    // Below the toolbar, so that the caption is seen whole.
+    frame->setGeometry(TwipsRect(120, 900, 7600, 3900));
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 12; ++i) {
         auto* option = new QRadioButton(frame);

@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtMath>
 
 #include <stdexcept>
 
@@ -65,6 +66,39 @@ QVariant caseInsensitive(const QVariantMap& map, const QString& name) {
     return QVariant();
 }
 
+// Room left between a number and the text of the next column, so that "1" and
+// "110000001" never read as one figure.
+constexpr double kNumberGap = 10;
+// A total's label keeps this much room even when a total stands in the first column.
+constexpr double kMinLabelWidth = 90;
+
+// Draws text in rect in the painter's font, or in a size up to a quarter
+// smaller when it is wider than the rect; only what even that size cannot hold
+// is cut with an ellipsis.
+void drawFitted(QPainter& painter, const QRectF& rect, Qt::Alignment align, const QString& text) {
+    const QFont base = painter.font();
+    QFont font = base;
+    const int smallest = qMax(1, qCeil(base.pixelSize() * 0.75));
+    for (int size = base.pixelSize(); size >= smallest; --size) {
+        font.setPixelSize(size);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= rect.width()) break;
+    }
+    painter.setFont(font);
+    painter.drawText(rect, align | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
+    painter.setFont(base);
+}
+
+// The lines with their placeholders filled, without those whose column is empty.
+QStringList filledLines(const QList<ReportLine>& lines, const QVariantMap& values) {
+    QStringList filled;
+    for (const ReportLine& line : lines)
+        if (line.whenFilled.isEmpty() ||
+            !caseInsensitive(values, line.whenFilled).toString().isEmpty())
+            filled << FillPlaceholders(line.text, values);
+    return filled;
+}
+
 qint64 hundredths(const QVariant& value) {
     return AmountSatang(value);
 }
@@ -96,6 +130,9 @@ struct ReportRenderer::State {
     QList<Totals> groupTotals;
     Totals grand;
     std::deque<Block> pending;
+    // The headings of the groups open on the page so far, outermost first: a
+    // page that continues them repeats them.
+    QStringList openHeadings;
 };
 
 ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest& request,
@@ -125,10 +162,8 @@ ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest
             if (!hospital.isNull()) info_.hospital = hospital.toString();
         }
     }
-    for (const QString& line : report_.headingLines)
-        headingLines_ << FillPlaceholders(line, headingValues);
-    for (const QString& line : report_.closingLines)
-        closingLines_ << FillPlaceholders(line, headingValues);
+    headingLines_ = filledLines(report_.headingLines, headingValues);
+    closingLines_ = filledLines(report_.closingLines, headingValues);
 
     // The result's columns, found by name without regard to case.
     QSqlQuery probe(db_);
@@ -196,7 +231,11 @@ void ReportRenderer::prepareSql(const ReportRequest& request) {
 }
 
 void ReportRenderer::openQuery(QSqlQuery& query) const {
-    query.setForwardOnly(true);
+    // The server's driver reads a forward-only result row by row from the
+    // connection, and loses the rest when another statement runs on it (a
+    // subreport, the next page painted while the preview lays pages out): there
+    // the whole result is taken at once.
+    query.setForwardOnly(db_.driverName() != QLatin1String("QPSQL"));
     if (!query.prepare(sql_))
         throw ReportTemplateError(QStringLiteral("The report's query failed: ") +
                                   query.lastError().text());
@@ -222,6 +261,22 @@ QVariantMap ReportRenderer::rowMap(const QVariantList& row) const {
     return map;
 }
 
+QString ReportRenderer::subreportItem(const ReportSubreport& sub, const QSqlQuery& query) {
+    if (!sub.item.isEmpty()) {
+        QVariantMap values;
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i) values.insert(record.fieldName(i), query.value(i));
+        return FillPlaceholders(sub.item, values);
+    }
+    QStringList parts;
+    for (int i = 0; i < sub.fields.size(); ++i) {
+        const QString text = FormatReportValue(query.value(sub.fields.at(i)),
+                                               sub.formats.value(i, QStringLiteral("text")));
+        if (!text.isEmpty()) parts << text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 QStringList ReportRenderer::sublines(const QVariantList& row) {
     QStringList lines;
     for (size_t s = 0; s < subqueries_.size(); ++s) {
@@ -238,15 +293,7 @@ QStringList ReportRenderer::sublines(const QVariantList& row) {
             throw ReportTemplateError(QStringLiteral("The subreport ") + sub.name +
                                       QStringLiteral(" failed: ") + query.lastError().text());
         QStringList items;
-        while (query.next()) {
-            QStringList parts;
-            for (int i = 0; i < sub.fields.size(); ++i) {
-                const QString text = FormatReportValue(
-                    query.value(sub.fields.at(i)), sub.formats.value(i, QStringLiteral("text")));
-                if (!text.isEmpty()) parts << text;
-            }
-            items << parts.join(QLatin1Char(' '));
-        }
+        while (query.next()) items << subreportItem(sub, query);
         query.finish();
         if (!items.isEmpty())
             lines << sub.caption + QStringLiteral(": ") + items.join(QStringLiteral(", "));
@@ -380,20 +427,22 @@ double ReportRenderer::paintHeader(QPainter* painter) const {
                           QStringLiteral("ปีบริการ: ") + info_.serviceYear);
     }
     y += kLine * 1.3;
-    const double band = kLine * 1.4;
+    // A caption may be given on several lines ("\n"); the band is as tall as the
+    // tallest, and shorter captions stand on its last lines.
+    qsizetype captionLines = 1;
+    for (const ReportColumn& column : report_.columns)
+        captionLines = qMax(captionLines, column.caption.count(QLatin1Char('\n')) + 1);
+    const double band = kLine * (0.4 + double(captionLines));
     if (painter) {
         painter->setFont(pageFont(kBodyFont, true));
         painter->drawLine(QPointF(kMargin, y), QPointF(kMargin + width, y));
-        double total = 0;
-        for (const ReportColumn& column : report_.columns) total += column.width;
-        double x = kMargin;
-        for (const ReportColumn& column : report_.columns) {
-            const double w = width * column.width / total;
-            const Qt::Alignment align = isNumeric(column.format) ? Qt::AlignRight : Qt::AlignLeft;
-            painter->drawText(
-                QRectF(x + 2, y, w - 4, band), align | Qt::AlignVCenter,
-                QFontMetricsF(painter->font()).elidedText(column.caption, Qt::ElideRight, w - 4));
-            x += w;
+        const QList<QRectF> cells = cellRects(y + kLine * 0.2, kLine);
+        for (int c = 0; c < report_.columns.size(); ++c) {
+            const QStringList lines = report_.columns.at(c).caption.split(QLatin1Char('\n'));
+            const double first = double(captionLines - lines.size());
+            for (int l = 0; l < lines.size(); ++l)
+                drawFitted(*painter, cells.at(c).translated(0, (first + l) * kLine), alignmentOf(c),
+                           lines.at(l));
         }
         painter->drawLine(QPointF(kMargin, y + band), QPointF(kMargin + width, y + band));
     }
@@ -416,31 +465,37 @@ void ReportRenderer::paintFooter(QPainter* painter, int page) const {
                           .arg(laidOut_ ? QString::number(pageCount()) : QStringLiteral("…")));
 }
 
-void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y) const {
+QList<QRectF> ReportRenderer::cellRects(double top, double height) const {
     const double width = pageSize().width() - 2 * kMargin;
     double total = 0;
     for (const ReportColumn& column : report_.columns) total += column.width;
-    auto cells = [&](const std::function<QString(int)>& textOf, bool bold) {
-        painter.setFont(pageFont(kBodyFont, bold));
-        const QFontMetricsF metrics(painter.font());
-        double x = kMargin;
-        for (int c = 0; c < report_.columns.size(); ++c) {
-            const ReportColumn& column = report_.columns.at(c);
-            const double w = width * column.width / total;
-            const Qt::Alignment align = isNumeric(column.format) ? Qt::AlignRight : Qt::AlignLeft;
-            painter.drawText(QRectF(x + 2, y, w - 4, kLine), align | Qt::AlignVCenter,
-                             metrics.elidedText(textOf(c), Qt::ElideRight, w - 4));
-            x += w;
-        }
-    };
+    QList<QRectF> cells;
+    double x = kMargin;
+    for (int c = 0; c < report_.columns.size(); ++c) {
+        const double w = width * report_.columns.at(c).width / total;
+        const bool afterNumber = c > 0 && isNumeric(report_.columns.at(c - 1).format) &&
+                                 !isNumeric(report_.columns.at(c).format);
+        const double left = afterNumber ? kNumberGap : 2;
+        cells << QRectF(x + left, top, w - left - 2, height);
+        x += w;
+    }
+    return cells;
+}
+
+Qt::Alignment ReportRenderer::alignmentOf(int column) const {
+    return isNumeric(report_.columns.at(column).format) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y) const {
+    const double width = pageSize().width() - 2 * kMargin;
     switch (block.kind) {
         case Block::Kind::Detail: {
-            cells(
-                [&](int c) {
-                    return FormatReportValue(block.row.value(columnIndex_.at(c)),
-                                             report_.columns.at(c).format);
-                },
-                false);
+            painter.setFont(pageFont(kBodyFont));
+            const QList<QRectF> cells = cellRects(y, kLine);
+            for (int c = 0; c < report_.columns.size(); ++c)
+                drawFitted(painter, cells.at(c), alignmentOf(c),
+                           FormatReportValue(block.row.value(columnIndex_.at(c)),
+                                             report_.columns.at(c).format));
             painter.setFont(pageFont(kBodyFont - 0.5));
             const QFontMetricsF metrics(painter.font());
             double sy = y + kLine;
@@ -464,22 +519,20 @@ void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y)
             const QString label =
                 (grand ? QStringLiteral("รวมทั้งสิ้น %1 รายการ") : QStringLiteral("รวม %1 รายการ"))
                     .arg(QLocale(QLocale::English).toString(block.totals.count));
-            const double top = y + kLine * 0.2;
             painter.setFont(pageFont(kBodyFont, true));
-            const QFontMetricsF metrics(painter.font());
-            double x = kMargin;
-            for (int c = 0; c < report_.columns.size(); ++c) {
-                const ReportColumn& column = report_.columns.at(c);
-                const double w = width * column.width / total;
-                if (column.total)
-                    painter.drawText(QRectF(x + 2, top, w - 4, kLine),
-                                     Qt::AlignRight | Qt::AlignVCenter,
-                                     totalText(block.totals.sums.value(c), column.format));
-                x += w;
-            }
-            painter.drawText(QRectF(kMargin + 2, top, width / 2, kLine),
-                             Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(label, Qt::ElideRight, width / 2));
+            const QList<QRectF> cells = cellRects(y + kLine * 0.2, kLine);
+            // The label takes the room left of the first total.
+            double labelRight = kMargin + width / 2;
+            for (int c = report_.columns.size() - 1; c >= 0; --c)
+                if (report_.columns.at(c).total) labelRight = cells.at(c).left() - 4;
+            for (int c = 0; c < report_.columns.size(); ++c)
+                if (report_.columns.at(c).total)
+                    drawFitted(painter, cells.at(c), Qt::AlignRight,
+                               totalText(block.totals.sums.value(c), report_.columns.at(c).format));
+            drawFitted(painter,
+                       QRectF(kMargin + 2, cells.value(0).top(),
+                              qMax(labelRight - kMargin - 2, kMinLabelWidth), kLine),
+                       Qt::AlignLeft, label);
             break;
         }
         case Block::Kind::Closing: {
@@ -500,14 +553,36 @@ void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y)
     }
 }
 
+// The height of the totals that close the groups (and the report) right after
+// the next block: they stay on the page of the row they follow.
+double ReportRenderer::closingTotalsHeight(State& state, QSqlQuery& query) {
+    while (state.pending.empty() && !state.finished) produce(state, query);
+    double height = 0;
+    for (const Block& next : state.pending) {
+        if (next.kind != Block::Kind::GroupFooter && next.kind != Block::Kind::GrandTotal) break;
+        height += blockHeight(next);
+    }
+    return height;
+}
+
 bool ReportRenderer::runPage(QPainter* painter, State& state, QSqlQuery& query, int page) {
     double y = paintHeader(painter);
     const double bottom = pageSize().height() - kMargin - kFooterHeight - 2;
+    for (int level = 0; level < state.openHeadings.size(); ++level) {
+        const Block continued{Block::Kind::GroupHeader,
+                              level,
+                              {},
+                              {state.openHeadings.at(level) + QStringLiteral(" (ต่อ)")},
+                              {}};
+        if (painter) paintBlock(*painter, continued, y);
+        y += blockHeight(continued);
+    }
     bool any = false;
     Block block;
     while (nextBlock(state, query, block)) {
         double need = blockHeight(block);
         if (block.kind == Block::Kind::GroupHeader) need += kLine;  // never alone at a page's foot
+        if (block.kind == Block::Kind::Detail) need += closingTotalsHeight(state, query);
         if (any && y + need > bottom) {
             state.pending.push_front(std::move(block));
             break;
@@ -515,6 +590,12 @@ bool ReportRenderer::runPage(QPainter* painter, State& state, QSqlQuery& query, 
         if (painter) paintBlock(*painter, block, y);
         y += blockHeight(block);
         any = true;
+        if (block.kind == Block::Kind::GroupHeader) {
+            state.openHeadings = state.openHeadings.mid(0, block.level);
+            state.openHeadings << block.lines.value(0);
+        } else if (block.kind == Block::Kind::GroupFooter) {
+            state.openHeadings = state.openHeadings.mid(0, block.level);
+        }
     }
     paintFooter(painter, page);
     return !(state.finished && state.pending.empty());

@@ -3,6 +3,7 @@
 #include "core/files/reporthandoff.h"
 #include "reports/layer/reporttemplate.h"
 
+#include <QRectF>
 #include <QSizeF>
 #include <QSqlDatabase>
 #include <QString>
@@ -32,7 +33,8 @@ struct ReportPageInfo {
 //
 // layout() reads the query once, without painting, and keeps for each page only
 // where it starts (the row reached, the open groups, the running totals), so
-// memory does not grow with the rows; paintPage() reads the query again from
+// memory does not grow with the rows (on the database server the driver holds
+// each result whole); paintPage() reads the query again from
 // that row on. Painting every page in order (paintAll) reads it once more. The
 // preview lays pages out a few at a time (layoutSome), so its first page shows
 // before the last is known; until then a footer says "page x / …".
@@ -84,10 +86,15 @@ private:
     void fetch(State& state, QSqlQuery& query);
     void produce(State& state, QSqlQuery& query);
     bool runPage(QPainter* painter, State& state, QSqlQuery& query, int page);
+    double closingTotalsHeight(State& state, QSqlQuery& query);
     double paintHeader(QPainter* painter) const;
     void paintFooter(QPainter* painter, int page) const;
     void paintBlock(QPainter& painter, const Block& block, double y) const;
+    // Where the columns' texts go on a band from top, left to right.
+    QList<QRectF> cellRects(double top, double height) const;
+    Qt::Alignment alignmentOf(int column) const;
     QStringList sublines(const QVariantList& row);
+    static QString subreportItem(const ReportSubreport& sub, const QSqlQuery& query);
     QVariantMap rowMap(const QVariantList& row) const;
     double blockHeight(const Block& block) const;
 

@@ -27,6 +27,17 @@ QString textOrLines(const QJsonValue& value) {
     return value.isArray() ? textList(value).join(QLatin1Char(' ')) : value.toString();
 }
 
+QList<ReportLine> readLines(const QJsonValue& value) {
+    QList<ReportLine> lines;
+    for (const QJsonValue& item : value.toArray()) {
+        const QJsonObject o = item.toObject();
+        lines << (item.isObject()
+                      ? ReportLine{o.value(u"text").toString(), o.value(u"whenFilled").toString()}
+                      : ReportLine{item.toString(), QString()});
+    }
+    return lines;
+}
+
 QList<ReportColumn> readColumns(const QJsonArray& array) {
     QList<ReportColumn> columns;
     for (const QJsonValue& item : array) {
@@ -51,8 +62,8 @@ ReportTemplate readTemplate(const QJsonObject& o) {
     t.query = textOrLines(o.value(u"query"));
     t.order = o.value(u"order").toString();
     t.headingQuery = textOrLines(o.value(u"headingQuery"));
-    t.headingLines = textList(o.value(u"headingLines"));
-    t.closingLines = textList(o.value(u"closingLines"));
+    t.headingLines = readLines(o.value(u"headingLines"));
+    t.closingLines = readLines(o.value(u"closingLines"));
     t.grandTotal = o.value(u"grandTotal").toBool(true);
     t.emptyText = o.value(u"emptyText").toString(QStringLiteral("ไม่มีข้อมูล (no data)"));
     for (const QJsonValue& item : o.value(u"groups").toArray()) {
@@ -63,10 +74,10 @@ ReportTemplate readTemplate(const QJsonObject& o) {
     t.columns = readColumns(o.value(u"columns").toArray());
     for (const QJsonValue& item : o.value(u"subreports").toArray()) {
         const QJsonObject s = item.toObject();
-        t.subreports << ReportSubreport{s.value(u"name").toString(), s.value(u"caption").toString(),
-                                        textOrLines(s.value(u"query")),
-                                        textList(s.value(u"fields")),
-                                        textList(s.value(u"formats"))};
+        t.subreports << ReportSubreport{
+            s.value(u"name").toString(),    s.value(u"caption").toString(),
+            textOrLines(s.value(u"query")), textList(s.value(u"fields")),
+            textList(s.value(u"formats")),  s.value(u"item").toString()};
     }
     return t;
 }

@@ -20,7 +20,9 @@
 //   "headingQuery" optional one-row SELECT whose columns, with the parameters,
 //                  fill "{Name}" or "{Name:format}" in "headingLines" and
 //                  "closingLines"; a column HospitalName replaces the header's hospital
-//   "headingLines" lines printed under the title
+//   "headingLines" lines printed under the title; a line is a text, or
+//                  { "text", "whenFilled": column } for a line left out when that
+//                  column of the heading query is empty
 //   "groups"       [{ "field": result column, "orderBy": SQL expression,
 //                     "header": text with {Column} placeholders }], outermost first;
 //                  each group ends with its count and totals
@@ -29,9 +31,12 @@
 //                  "number" (1,234), "integer"; "total": true sums the column
 //   "subreports"   [{ "name", "caption", "query" with named parameters taken from
 //                     the row's columns of the same name, "fields": [...],
-//                     "formats": [...] }], printed as one line under each row
+//                     "formats": [...], "item": text with {Column} placeholders }],
+//                  printed as one line under each row; an item shows a row of the
+//                  subreport (without one, its fields joined by blanks)
 //   "grandTotal"   false leaves out the closing count and totals (default true)
-//   "closingLines" lines printed after the grand total
+//   "closingLines" lines printed after the grand total, of the same kinds as
+//                  "headingLines"
 //   "emptyText"    what the only page says when no row is selected
 //
 // Every text is the template author's; nothing a user types enters a template.
@@ -67,6 +72,12 @@ struct ReportSubreport {
     QString query;
     QStringList fields;
     QStringList formats;
+    QString item;
+};
+
+struct ReportLine {
+    QString text;
+    QString whenFilled;  // a heading column the line needs; empty: always printed
 };
 
 struct ReportTemplate {
@@ -79,11 +90,11 @@ struct ReportTemplate {
     QString query;
     QString order;
     QString headingQuery;
-    QStringList headingLines;
+    QList<ReportLine> headingLines;
     QList<ReportGroup> groups;
     QList<ReportColumn> columns;
     QList<ReportSubreport> subreports;
-    QStringList closingLines;
+    QList<ReportLine> closingLines;
     bool grandTotal = true;
     QString emptyText;
 };

@@ -29,6 +29,8 @@ const QString kRegisterKey = QStringLiteral("FormSummarizeChronicRegister");
 constexpr int kRowTop = 600;
 constexpr int kRowHeight = 330;
 constexpr int kFrameHeight = kRowTop + 8 * kRowHeight + 150;
+// The frames' top, below the toolbar.
+constexpr int kFrameTop = 900;
 
 // The order of the disease list: by the code's numeric value ("2" before "10").
 int numericCode(const QString& code) {
@@ -58,7 +60,7 @@ void FrmQuerySumReport::buildServiceFrame() {
     frameService_ = new QGroupBox(QStringLiteral("ข้อมูลการใช้บริการ"), this);
     frameService_->setObjectName(QStringLiteral("FrameService"));
     frameService_->setStyleSheet(QStringLiteral("QGroupBox { color: blue; }"));
-    frameService_->setGeometry(TwipsRect(120, 650, 5640, 2100));
+    frameService_->setGeometry(TwipsRect(120, kFrameTop, 5640, 2100));
     frameService_->setVisible(false);
     auto* group = new QButtonGroup(this);
     int place = 0;
@@ -77,7 +79,7 @@ void FrmQuerySumReport::buildServiceFrame() {
 void FrmQuerySumReport::buildDiseaseFrame() {
     frame_ = new QGroupBox(this);
     frame_->setObjectName(QStringLiteral("Frame"));
-    frame_->setGeometry(TwipsRect(120, 650, 5880, kFrameHeight));
+    frame_->setGeometry(TwipsRect(120, kFrameTop, 5880, kFrameHeight));
     frame_->setVisible(false);
     auto* hash = new QLabel(QStringLiteral("#"), frame_);
     hash->setObjectName(QStringLiteral("LabelIndex"));

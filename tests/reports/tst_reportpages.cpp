@@ -1,0 +1,176 @@
+// Printed pages as a clerk reads them: a group's totals never open a page on
+// their own, a group running over pages is named again, admission numbers and
+// codes are whole, fee codes stand apart from their amounts, and sex is a word.
+
+#include "admin/testyear.h"
+#include "reports/query/reportprints.h"
+#include "savedyear.h"
+
+#include <QTemporaryDir>
+
+using namespace vx;
+
+namespace {
+
+// The pages of a PDF's text, each as its lines.
+QList<QStringList> pagesOf(const QString& text) {
+    QList<QStringList> pages;
+    for (const QString& page : text.split(QLatin1Char('\f'), Qt::SkipEmptyParts)) {
+        QStringList lines;
+        for (const QString& line : page.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line.simplified();
+        if (!lines.isEmpty()) pages << lines;
+    }
+    return pages;
+}
+
+// The lines under the column captions, which start with caption.
+QStringList bodyLines(const QStringList& page, const QString& caption) {
+    for (int i = 0; i + 1 < page.size(); ++i)
+        if (page.at(i).startsWith(caption)) return page.mid(i + 1);
+    return {};
+}
+
+QString firstBodyLine(const QStringList& page, const QString& caption) {
+    return bodyLines(page, caption).value(0);
+}
+
+}  // namespace
+
+class ReportPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup() { year_.reset(); }
+    void groupTotalsNeverOpenAPage();
+    void groupRunningOverPagesIsNamedAgain();
+    void admissionNumberIsWhole_data();
+    void admissionNumberIsWhole();
+    void feeCodesStandApartFromAmounts();
+    void sexIsPrintedAsAWord();
+
+private:
+    QString render(const ReportRequest& request, int* pages = nullptr);
+    std::unique_ptr<admintest::TestYear> year_;
+    QTemporaryDir out_;
+    int rendered_ = 0;
+};
+
+void ReportPagesTest::init() {
+    year_ = std::make_unique<admintest::TestYear>(kEditionMain);
+    SharedState& s = state();
+    s.YearDbName = QStringLiteral("2567");
+    s.CurrentServiceYear = QStringLiteral("2567");
+    s.ServiceYearNumber = 2024;
+    s.ThisSubHospitalCode = savedyear::kMain;
+    s.ThisMainHospitalCode = savedyear::kMain;
+    s.Today = QDate(2024, 7, 1);
+    s.BuddhistEra = true;
+    reporttest::addClerkWithEveryRight(DataConnection());
+    savedyear::addCodesAndPeople(DataConnection());
+}
+
+QString ReportPagesTest::render(const ReportRequest& request, int* pages) {
+    return reporttest::renderText(
+        request, out_.filePath(QStringLiteral("page%1.pdf").arg(++rendered_)), pages);
+}
+
+// Sixty persons of one visit each after a first person (by name) whose visits
+// grow one by one: the page break falls at every place of a group in turn, and each
+// person's total stays on the page of the person's last visit.
+void ReportPagesTest::groupTotalsNeverOpenAPage() {
+    const QString caption = QStringLiteral("เลขที่ วันที่รับบริการ");
+    const QDateTime morning(QDate(2024, 1, 2), QTime(8, 0));
+    for (int person = 1; person <= 60; ++person)
+        savedyear::saveVisit(savedyear::kMain,
+                             QStringLiteral("31000000%1").arg(person, 5, 10, QChar('0')),
+                             QStringLiteral("ผู้ป่วย %1").arg(person), morning.addSecs(60 * person),
+                             visits::VisitMode::Visit, {{76800, 0, 0}}, {"J00"});
+    for (int visits = 1; visits <= 6; ++visits) {
+        savedyear::saveVisit(savedyear::kMain, QStringLiteral("3000000000000"),
+                             QStringLiteral("กมล มาประจำ"), morning.addDays(visits),
+                             visits::VisitMode::Visit, {{10000, 0, 0}}, {"J00"});
+        int pages = 0;
+        const QString text = render(QueryReportRequest("FormSummarizeOutpatient2", {}), &pages);
+        const QList<QStringList> all = pagesOf(text);
+        QCOMPARE(all.size(), pages);
+        QVERIFY(pages >= 2);
+        // A total prints its sums, then its label: neither may open a page.
+        for (int page = 1; page < all.size(); ++page) {
+            const QStringList body = bodyLines(all.at(page), caption);
+            QVERIFY2(body.size() >= 2, qPrintable(all.at(page).join('\n')));
+            QVERIFY2(!body.at(0).startsWith(QStringLiteral("รวม")) &&
+                         !body.at(1).startsWith(QStringLiteral("รวม")),
+                     qPrintable(QStringLiteral("%1 visits first, page %2 opens with: %3 / %4")
+                                    .arg(visits)
+                                    .arg(page + 1)
+                                    .arg(body.at(0), body.at(1))));
+        }
+    }
+}
+
+void ReportPagesTest::groupRunningOverPagesIsNamedAgain() {
+    for (int visit = 0; visit < 60; ++visit)
+        savedyear::saveVisit(savedyear::kMain, savedyear::kCard1, QStringLiteral("นาย สมชาย ใจดี"),
+                             QDateTime(QDate(2024, 1, 2), QTime(8, 0)).addDays(visit),
+                             visits::VisitMode::Visit, {{10000, 0, 0}}, {"J00"});
+    int pages = 0;
+    const QList<QStringList> all =
+        pagesOf(render(QueryReportRequest("FormSummarizeOutpatient2", {}), &pages));
+    QVERIFY(pages >= 2);
+    QCOMPARE(all.size(), pages);
+    const QString heading = savedyear::kCard1 + QStringLiteral(" นาย สมชาย ใจดี");
+    QVERIFY2(all.at(0).contains(heading), qPrintable(all.at(0).join('\n')));
+    for (int page = 1; page < all.size(); ++page)
+        QCOMPARE(firstBodyLine(all.at(page), QStringLiteral("เลขที่ วันที่รับบริการ")),
+                 heading + QStringLiteral(" (ต่อ)"));
+    QVERIFY2(all.last().contains(QStringLiteral("รวม 60 รายการ")) &&
+                 all.last().contains(QStringLiteral("6,000.00 0.00 0.00 6,000.00")),
+             qPrintable(all.last().join('\n')));
+}
+
+void ReportPagesTest::admissionNumberIsWhole_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("stays") << "FormInpatientPerTransaction";
+    QTest::newRow("stays by hospital") << "FormSummarizeInpatient";
+    QTest::newRow("inpatient fees") << "FormRptInpatientFee";
+}
+
+void ReportPagesTest::admissionNumberIsWhole() {
+    QFETCH(QString, key);
+    savedyear::saveStays();
+    QueryReportValues v;
+    v.socialPaid = QStringLiteral("0.00");
+    v.totalPaid = QStringLiteral("0.00");
+    const QString text = render(QueryReportRequest(key, v));
+    QVERIFY2(text.contains(savedyear::kLongAn + QStringLiteral(" นาย สมชาย ใจดี")),
+             qPrintable(text));
+    QVERIFY2(text.contains(savedyear::kSub), qPrintable(text));
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+}
+
+void ReportPagesTest::feeCodesStandApartFromAmounts() {
+    savedyear::saveStays();
+    savedyear::saveVisits();
+    const QString stays = render(QueryReportRequest("FormInpatientPerTransaction", {}));
+    QVERIFY2(stays.contains(QStringLiteral("ค่าบริการ: หมวด 1 = 1,185.00\n")), qPrintable(stays));
+    QVERIFY2(stays.contains(
+                 QStringLiteral("ค่าบริการ: หมวด 1 = 1,500.00, หมวด 2 = 500.00, หมวด 17 = 500.00")),
+             qPrintable(stays));
+    const QString visits = render(QueryReportRequest("FormOutpatient2PerTransaction", {}));
+    QVERIFY2(visits.contains(QStringLiteral("ค่าบริการ: หมวด 1 = 185.00, หมวด 2 = 1,000.00")),
+             qPrintable(visits));
+    QVERIFY2(visits.contains(QStringLiteral("ค่าบริการ: หมวด 1 = 800.00")), qPrintable(visits));
+}
+
+void ReportPagesTest::sexIsPrintedAsAWord() {
+    savedyear::saveChronic();
+    const QString text = render(QueryReportRequest("FormChronicPatientRegister", {}));
+    QVERIFY2(text.contains(QStringLiteral("นาย สมชาย ใจดี HN-0001 ชาย 01/03/2513")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("นาง สมหญิง รักไทย HN-0002 หญิง 05/05/2523")),
+             qPrintable(text));
+}
+
+QTEST_MAIN(ReportPagesTest)
+#include "tst_reportpages.moc"
