@@ -385,9 +385,9 @@ void SumReportTest::serviceTemplatesPrintTheYear_data() {
     QTest::newRow("stays") << 0
                            << QStringList{"ข้อมูลผู้ป่วยใน ปีบริการ 2567",
                                           "1100 โรงพยาบาลแม่ข่าย",
-                                          "04/2024 1 1 2 40,000.00",
+                                          "04/2024 1 1 2 1 40,000.00",
                                           "1101 โรงพยาบาลลูกข่าย O'Hara",
-                                          "05/2024 1 1 2 60,000.00",
+                                          "05/2024 1 1 2 1 60,000.00",
                                           "60,000.00",
                                           "49,000.00",
                                           "ผู้ป่วยในทั้งปี 2 คน 2 ครั้ง"}
@@ -396,22 +396,24 @@ void SumReportTest::serviceTemplatesPrintTheYear_data() {
         << 1
         << QStringList{"ข้อมูลผู้ป่วยนอกรายเดือน ปีบริการ 2567", "5,000.00 5,000.00 4,500.00",
                        "3,000.00 3,000.00 2,900.00", "1,000.00 1,000.00 1,000.00",
-                       "ผู้ใช้บริการทั้งปี 240 ครั้ง"}
+                       "ผู้มารับบริการทั้งปี 240 ครั้ง"}
         << QStringList{};
     QTest::newRow("chronic services")
         << 3
-        << QStringList{"ข้อมูลผู้ป่วยโรคเรื้อรัง ปีบริการ 2567", "06/2024 1 1 300.00 50.00 350.00",
-                       "06/2024 1 1 1,000.00 0.00 1,000.00", "ผู้ป่วยโรคเรื้อรังทั้งปี 2 คน 2 ครั้ง"}
+        << QStringList{"ข้อมูลผู้ป่วยโรคเรื้อรัง ปีบริการ 2567", "06/2024 1 1 1 300.00 50.00 350.00",
+                       "06/2024 1 1 0 1,000.00 0.00 1,000.00", "ผู้ป่วยโรคเรื้อรังทั้งปี 2 คน 2 ครั้ง"}
         << QStringList{"7.00"};
     QTest::newRow("top principal diagnoses of stays")
         << 4
         << QStringList{"10 ลำดับโรคหลักสูงสุด ข้อมูลผู้ป่วยใน ปีบริการ 2567",
-                       "1 I10 Essential (primary) hypertension 1 1 40,000.00 60,000.00",
-                       "1 J00 Acute nasopharyngitis [common cold] 1 1 60,000.00 49,000.00"}
+                       "1 I10 Essential (primary) hypertension 1 40,000.00 0.00 20,000.00 "
+                       "60,000.00",
+                       "1 J00 Acute nasopharyngitis [common cold] 1 60,000.00 0.00 -11,000.00 "
+                       "49,000.00"}
         << QStringList{"E11", "K35"};
     QTest::newRow("top surgeries of stays") << 5
                                             << QStringList{"10 ลำดับการผ่าตัด ข้อมูลผู้ป่วยใน ปีบริการ 2567",
-                                                           "1 4701 Laparoscopic appendectomy 2 2"}
+                                                           "1 4701 Laparoscopic appendectomy 2"}
                                             << QStringList{"8901", "Interview"};
     // Live outpatient visits: 1 (1100, January, 800.00), 2 and 5 (1101, March,
     // 15,000.00 and 9,999.99); 3 is a sterilization and 4 is deleted.
