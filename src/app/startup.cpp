@@ -14,10 +14,14 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace vx {
 
@@ -82,6 +86,33 @@ private:
     bool closing_ = false;
 };
 
+// The start-up benchmark's hook: once the main window's first expose has
+// painted it, prints the monotonic clock (ns), lets the instance lock go and
+// ends at once.
+class ExitAtFirstPaint : public QObject {
+public:
+    ExitAtFirstPaint(QWidget* window, QLockFile* lock) : QObject(window), lock_(lock) {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !static_cast<QWindow*>(watched)->isExposed())
+            return false;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        lock_->unlock();
+        std::_Exit(0);
+    }
+
+private:
+    QLockFile* lock_;
+};
+
 }  // namespace
 
 // The session ending (SIGTERM, SIGHUP) is a close request of the main window, so
@@ -122,6 +153,8 @@ int RunVexmir(int argc, char** argv, const QString& editionCode) {
     QApplication app(argc, argv);
     RunningProgram program = StartProgram(editionCode, QApplication::applicationDirPath());
     if (!program.window) return 0;
+    if (qEnvironmentVariableIsSet("VEXMIR_EXIT_AT_FIRST_PAINT"))
+        new ExitAtFirstPaint(program.window.get(), program.lock.get());
     CloseOnTermination(program.window.get());
     return app.exec();
 }
