@@ -9,7 +9,8 @@
 //     and plain prepared inserts write as many rows into SQLite;
 //   - the peak memory while reading a table a tenth as large and after the
 //     large one, which stays flat in the number of rows.
-// Usage: bench_otherfiles [rows of the large table, default 300000]
+// Usage: bench_otherfiles [rows of the large table, default 300000] [the Jet 4
+//        fixture, default tests/fixtures/jet/DateTestDatabase.mdb]
 
 #include "core/data/dataerror.h"
 #include "core/otherfiles/jetreader.h"
@@ -333,7 +334,7 @@ void largeTable(const QString& fixture, const QString& folder, qint64 wanted) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 300000;
-    const QString fixture = defaultFixture();
+    const QString fixture = argc > 2 ? QString::fromLocal8Bit(argv[2]) : defaultFixture();
     if (!QFileInfo(fixture).isFile()) fail(QStringLiteral("no Jet fixture at ") + fixture);
     QTemporaryDir folder;
     state().AppFolder = folder.path();

@@ -63,7 +63,7 @@ run bench_startup 7
 QT_QPA_PLATFORM=offscreen run bench_outpatient $visits
 run bench_receipt $stays
 run bench_imports $lines
-run bench_otherfiles $jetrows
+run bench_otherfiles $jetrows "$root/tests/fixtures/jet/DateTestDatabase.mdb"
 run bench_exchange $month
 QT_QPA_PLATFORM=offscreen run bench_reports
 QT_QPA_PLATFORM=offscreen run bench_picklist
@@ -126,7 +126,7 @@ aim "agency receipt, found again / COPY" "${again:--}${again:+x}" \
 kept=$(first bench_imports '/keeps/ { for (i = 1; i <= NF; ++i) if ($i == "keeps") { sub("%", "", $(i+1)); printf "%.2f", $(i+1) / 100 } }')
 aim "insured-person list, kept rows / plain" "${kept:--}${kept:+x}" \
     "${kept:+$(holds "$kept >= 0.5")}" ">= 0.5x"
-icd=$(first bench_imports '/^ICD10 from a file/ { r = $(NF-6); p = $(NF-1); printf "%.2f", r / p }')
+icd=$(first bench_imports '/^ICD10 from a file/ { n = 0; for (i = 2; i <= NF; ++i) if ($i ~ /^rows\/s/) rate[++n] = $(i-1); if (n == 2 && rate[2] > 0) printf "%.2f", rate[1] / rate[2] }')
 aim "ICD10 replacement / plain" "${icd:--}${icd:+x}" "${icd:+$(holds "$icd >= 0.5")}" ">= 0.5x"
 
 jet=$(first bench_otherfiles '/reader \/ mdb-export/ { sub("x", "", $NF); print $NF }')
