@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
@@ -96,6 +97,7 @@ private slots:
     void yearKindChoosesMenus();
     void languageSwitchKeepsThaiMenus();
     void languageSwitchActivatesEveryChild();
+    void menuBarShownAfterCaptionChanges();
     void editCommandsWorkOnActiveControl();
     void editErrorItemAddsPrivilegeRowOnce();
     void chronicDiseaseReportHandsOverYearFiles();
@@ -248,6 +250,16 @@ void MainWindowTest::languageSwitchKeepsThaiMenus() {
     w->menuItem("mnuOptionsItem", 1)->trigger();
     QCOMPARE(state().LanguageFlag, 1);
     QVERIFY(w->windowTitle().startsWith("Vexmir for Sub Hospital  "));
+}
+
+// The captions are rewritten with the menu bar hidden; it must come back.
+void MainWindowTest::menuBarShownAfterCaptionChanges() {
+    auto w = start("ZRN44HN");
+    QVERIFY(w->menuBar()->isVisible());
+    QVERIFY(w->menuBar()->actions().first()->isVisible());
+    w->menuItem("mnuOptionsItem", 1)->trigger();
+    QVERIFY(w->menuBar()->isVisible());
+    QVERIFY(w->menuBar()->height() > 0);
 }
 
 void MainWindowTest::languageSwitchActivatesEveryChild() {
