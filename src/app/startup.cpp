@@ -16,12 +16,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace vx {
 
@@ -113,6 +115,26 @@ private:
     QLockFile* lock_;
 };
 
+// The font configuration and libthai's word-break dictionary are read on the
+// first measure of Thai text (the menu captions), on the way to the first paint.
+// Each is one shared instance, which Qt then finds ready: reading them on a
+// worker thread while the application connects to the display hides that time.
+std::thread warmUpThaiText() {
+    return std::thread([] {
+        if (auto fcInit = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) fcInit();
+        void* thai = dlopen("libthai.so.0", RTLD_NOW);
+        if (!thai) return;
+        using FindBreaks = int (*)(void*, const unsigned char*, int*, size_t);
+        if (auto findBreaks = reinterpret_cast<FindBreaks>(dlsym(thai, "th_brk_find_breaks"))) {
+            // "สวัสดี" in TIS-620; no breaker given: libthai's shared one is made.
+            const unsigned char text[] = {0xca, 0xc7, 0xd1, 0xca, 0xb4, 0xd5, 0};
+            int breaks[8];
+            findBreaks(nullptr, text, breaks, 8);
+        }
+        // The library stays loaded: Qt resolves the same functions from it.
+    });
+}
+
 }  // namespace
 
 // The session ending (SIGTERM, SIGHUP) is a close request of the main window, so
@@ -134,24 +156,33 @@ void CloseOnTermination(QWidget* window) {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-RunningProgram StartProgram(const QString& editionCode, const QString& programFolder) {
+RunningProgram StartProgram(const QString& editionCode, const QString& programFolder,
+                            const std::function<void()>& beforeCaptions) {
     RunningProgram program;
     program.lock = ClaimSingleInstance(programFolder);
     if (!program.lock) {
+        if (beforeCaptions) beforeCaptions();
         TellAlreadyRunning();
         return program;
     }
     RegisterSystemWindows();
     schema::InstallSchemaColumnFacts();
     program.window = std::make_unique<FrmMain>(editionCode, programFolder);
+    if (beforeCaptions) beforeCaptions();
     program.window->Start();
     program.window->setWindowState(Qt::WindowMaximized);
     return program;
 }
 
 int RunVexmir(int argc, char** argv, const QString& editionCode) {
+    std::thread warmUp = warmUpThaiText();
+    const auto joinWarmUp = [&warmUp] {
+        if (warmUp.joinable()) warmUp.join();
+    };
     QApplication app(argc, argv);
-    RunningProgram program = StartProgram(editionCode, QApplication::applicationDirPath());
+    RunningProgram program =
+        StartProgram(editionCode, QApplication::applicationDirPath(), joinWarmUp);
+    joinWarmUp();
     if (!program.window) return 0;
     if (qEnvironmentVariableIsSet("VEXMIR_EXIT_AT_FIRST_PAINT"))
         new ExitAtFirstPaint(program.window.get(), program.lock.get());
