@@ -116,9 +116,12 @@ private:
 };
 
 // The font configuration and libthai's word-break dictionary are read on the
-// first measure of Thai text (the menu captions), on the way to the first paint.
-// Each is one shared instance, which Qt then finds ready: reading them on a
-// worker thread while the application connects to the display hides that time.
+// first measure of text and of Thai text (the menu captions), on the way to the
+// first paint. Each is one shared instance, which Qt then finds ready: reading
+// them on a worker thread while the application connects to the display and the
+// main window is built hides that time. fontconfig loads its configuration
+// safely from two threads; libthai's shared breaker is made before any Thai text
+// is measured (StartProgram's beforeCaptions waits for it).
 std::thread warmUpThaiText() {
     return std::thread([] {
         if (auto fcInit = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) fcInit();
