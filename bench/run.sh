@@ -2,9 +2,10 @@
 # Runs every benchmark and prints one line per aim: the figure, the aim, and
 # whether it holds. Every aim is a ratio or a time measured side by side with
 # its yardstick in the same run, so a loaded machine moves both.
-# Usage: bash bench/run.sh [--quick]
-#   --quick  smaller years, files and tables (about a minute; the figures are
-#            rougher and the fixed costs weigh more)
+# Usage: bash bench/run.sh [--quick | --report FOLDER]
+#   --quick   smaller years, files and tables (about a minute; the figures are
+#             rougher and the fixed costs weigh more)
+#   --report  prints the aims again from an earlier run's raw output
 # The benchmarks needing PostgreSQL use the server VEXMIR_PG_* names, or a
 # throwaway one started here (scripts/pg-test-server.sh); the start-up one uses
 # DISPLAY, or an Xvfb started here. The raw output of each benchmark is kept in
@@ -15,60 +16,69 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${VEXMIR_BUILD_DIR:-$root/build}
 bench=$build/bench
-quick=0
+quick=0 report=
 [ "${1:-}" = "--quick" ] && quick=1
+[ "${1:-}" = "--report" ] && report=${2:?the folder of an earlier run}
 
-if [ ! -x "$bench/bench_startup" ] || [ ! -x "$build/bin/vexmir" ]; then
-    [ -n "${VEXMIR_BUILD_DIR:-}" ] && { echo "no benchmarks built in $build" >&2; exit 1; }
-    bash scripts/build.sh
-fi
+run_all() {
+    if [ ! -x "$bench/bench_startup" ] || [ ! -x "$build/bin/vexmir" ]; then
+        [ -n "${VEXMIR_BUILD_DIR:-}" ] && { echo "no benchmarks built in $build" >&2; exit 1; }
+        bash scripts/build.sh
+    fi
 
-out=${VEXMIR_BENCH_OUTPUT:-$(mktemp -d /tmp/vexmir-bench.XXXXXX)}
-mkdir -p "$out"
-cleanup=()
-finish() {
-    local step
-    for step in "${cleanup[@]}"; do eval "$step"; done
+    out=${VEXMIR_BENCH_OUTPUT:-$(mktemp -d /tmp/vexmir-bench.XXXXXX)}
+    mkdir -p "$out"
+    cleanup=()
+    finish() {
+        local step
+        for step in "${cleanup[@]}"; do eval "$step"; done
+    }
+    trap finish EXIT
+
+    if [ -z "${VEXMIR_PG_PORT:-}" ]; then
+        pgdir=$(mktemp -d /tmp/vexmir-bench-pg.XXXXXX)
+        eval "$(bash scripts/pg-test-server.sh start "$pgdir")"
+        cleanup+=("bash '$root/scripts/pg-test-server.sh' stop '$pgdir'")
+    fi
+    if [ -z "${DISPLAY:-}" ]; then
+        display=90
+        while [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
+        Xvfb :$display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+        cleanup+=("kill $!")
+        for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
+        export DISPLAY=:$display
+    fi
+
+    if [ $quick = 1 ]; then
+        visits=20000 stays=20000 lines=200000 jetrows=100000 month=5000 platform=10000
+    else
+        visits=100000 stays=100000 lines=1000000 jetrows=300000 month=20000 platform=50000
+    fi
+
+    run() {
+        local name=$1
+        shift
+        printf 'running %s ...\n' "$name" >&2
+        "$bench/$name" "$@" >"$out/$name.txt" 2>"$out/$name.err" ||
+            printf '%s failed (see %s)\n' "$name" "$out/$name.err" >&2
+    }
+    run bench_startup 7
+    QT_QPA_PLATFORM=offscreen run bench_outpatient $visits
+    run bench_receipt $stays
+    run bench_imports $lines
+    run bench_otherfiles $jetrows "$root/tests/fixtures/jet/DateTestDatabase.mdb"
+    run bench_exchange $month
+    QT_QPA_PLATFORM=offscreen run bench_reports
+    QT_QPA_PLATFORM=offscreen run bench_picklist
+    run bench_otherplatform $platform
+    run bench_dataaccess
 }
-trap finish EXIT
 
-if [ -z "${VEXMIR_PG_PORT:-}" ]; then
-    pgdir=$(mktemp -d /tmp/vexmir-bench-pg.XXXXXX)
-    eval "$(bash scripts/pg-test-server.sh start "$pgdir")"
-    cleanup+=("bash '$root/scripts/pg-test-server.sh' stop '$pgdir'")
-fi
-if [ -z "${DISPLAY:-}" ]; then
-    display=90
-    while [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
-    Xvfb :$display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    cleanup+=("kill $!")
-    for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
-    export DISPLAY=:$display
-fi
-
-if [ $quick = 1 ]; then
-    visits=20000 stays=20000 lines=200000 jetrows=100000 month=5000 platform=10000
+if [ -n "$report" ]; then
+    out=$report
 else
-    visits=100000 stays=100000 lines=1000000 jetrows=300000 month=20000 platform=50000
+    run_all
 fi
-
-run() {
-    local name=$1
-    shift
-    printf 'running %s ...\n' "$name" >&2
-    "$bench/$name" "$@" >"$out/$name.txt" 2>"$out/$name.err" ||
-        printf '%s failed (see %s)\n' "$name" "$out/$name.err" >&2
-}
-run bench_startup 7
-QT_QPA_PLATFORM=offscreen run bench_outpatient $visits
-run bench_receipt $stays
-run bench_imports $lines
-run bench_otherfiles $jetrows "$root/tests/fixtures/jet/DateTestDatabase.mdb"
-run bench_exchange $month
-QT_QPA_PLATFORM=offscreen run bench_reports
-QT_QPA_PLATFORM=offscreen run bench_picklist
-run bench_otherplatform $platform
-run bench_dataaccess
 
 # aim LABEL FIGURE HOLDS AIM: one line; HOLDS is 1, 0, or empty when the
 # figure is missing.
@@ -78,8 +88,10 @@ aim() {
     [ "$3" = 0 ] && verdict=MISSED
     printf '%-44s %-34s %-22s %s\n' "$1" "$2" "$4" "$verdict"
 }
-# first FILE AWK-PROGRAM: the first line the program prints for the file.
-first() { awk "$2" "$out/$1.txt" 2>/dev/null | head -n 1; }
+# first FILE AWK-PROGRAM: the first line the program prints for the file;
+# last FILE AWK-PROGRAM: what it prints at the end. Empty when nothing matched.
+first() { awk "$2" "$out/$1.txt" 2>/dev/null | head -n 1 || true; }
+last() { awk "$2" "$out/$1.txt" 2>/dev/null || true; }
 holds() { awk "BEGIN { print ($1) ? 1 : 0 }"; }
 
 echo
@@ -136,7 +148,7 @@ aim "libmdb reader into SQLite / mdb-export" "${jet:--}${jet:+x}" "${jet:+$(hold
 # Exchange: the larger month's lines ("..., 0.62 of plain, ...").
 exchange() {
     local label=$1 pattern=$2 value
-    value=$(awk -v p="$pattern" 'index($0, p) { for (i = 1; i <= NF; ++i) if ($i == "of" && $(i+1) == "plain,") v = $(i-1) } END { print v }' "$out/bench_exchange.txt" 2>/dev/null)
+    value=$(awk -v p="$pattern" 'index($0, p) { for (i = 1; i <= NF; ++i) if ($i == "of" && $(i+1) == "plain,") v = $(i-1) } END { print v }' "$out/bench_exchange.txt" 2>/dev/null || true)
     aim "$label" "${value:--}${value:+x}" "${value:+$(holds "$value >= 0.5")}" ">= 0.5x plain"
 }
 exchange "exchange: copy into the transfer file" "copy into the transfer file"
@@ -144,7 +156,7 @@ exchange "exchange: export (file, zip, copies)" "export (file, zip, copies)"
 exchange "exchange: check and merge, new month" "check and merge, new month"
 exchange "exchange: check and merge, all held" "check and merge, all held"
 
-page=$(awk '/preview.s first page after/ { v = $(NF-9) } END { print v }' "$out/bench_reports.txt" 2>/dev/null)
+page=$(last bench_reports '/preview.s first page after/ { v = $(NF-9) } END { print v }')
 aim "reports: preview's first page, 20,000 visits" "${page:--}${page:+ s}" \
     "${page:+$(holds "$page < 1")}" "< 1 s"
 
@@ -154,7 +166,7 @@ for what in open "find =" "find >" filter expand sort; do
         "< 100 ms"
 done
 
-platform=$(awk '/visits  check/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") v = $(i+1) } END { print v }' "$out/bench_otherplatform.txt" 2>/dev/null)
+platform=$(last bench_otherplatform '/visits  check/ { for (i = 1; i <= NF; ++i) if ($i == "ratio") v = $(i+1) } END { print v }')
 aim "other-platform visits import / plain" "${platform:--}${platform:+x}" \
     "${platform:+$(holds "$platform >= 0.333")}" ">= 0.33x plain"
 
