@@ -44,7 +44,7 @@ run_all() {
         display=90
         while [ -e /tmp/.X$display-lock ]; do display=$((display + 1)); done
         Xvfb :$display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-        cleanup+=("kill $!")
+        cleanup+=("kill $!; wait $! 2>/dev/null || true")
         for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
         export DISPLAY=:$display
     fi
