@@ -107,6 +107,7 @@ private slots:
     void missingOrDamagedSystemDatabase();
     void existingFoldersAreLeftAlone();
     void secondInstanceIsRefused();
+    void beforeCaptionsRunsBeforeAnyThaiText();
 
 private:
     std::unique_ptr<FrmMain> start(const QString& edition);
@@ -467,6 +468,33 @@ void MainWindowTest::secondInstanceIsRefused() {
     QVERIFY(program.window);
     QVERIFY(program.window->isVisible());
     QVERIFY(FormRegistry::allKeys().size() > 0);
+}
+
+// Start-up reads the Thai text support on a worker thread until this call:
+// nothing may have written Thai text by then.
+void MainWindowTest::beforeCaptionsRunsBeforeAnyThaiText() {
+    folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
+    {
+        std::unique_ptr<QLockFile> first = ClaimSingleInstance(folder_->path());
+        vxtest::PromptScript script;
+        script.box("Ok");
+        qsizetype promptsBefore = -1;
+        StartProgram("ZRN44HN", folder_->path(), [&] { promptsBefore = script.shown().size(); });
+        QCOMPARE(promptsBefore, qsizetype(0));
+    }
+    QStringList titlesBefore;
+    int calls = 0;
+    RunningProgram program = StartProgram("ZRN44HN", folder_->path(), [&] {
+        ++calls;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<FrmMain*>(top))
+                for (QAction* menu : w->menuBar()->actions()) titlesBefore << menu->text();
+    });
+    QCOMPARE(calls, 1);
+    QVERIFY(!titlesBefore.isEmpty());
+    for (const QString& title : titlesBefore)
+        for (const QChar c : title) QVERIFY2(c.script() != QChar::Script_Thai, qPrintable(title));
+    QCOMPARE(program.window->menuNamed("mnuFile")->title(), QString::fromUtf8("แฟ้มข้อมูล"));
 }
 
 QTEST_MAIN(MainWindowTest)
