@@ -3,9 +3,11 @@
 // same SQLite file in the same run: opening the window, saving one visit (header,
 // 3 diagnoses, 2 procedures, 5 charge rows), the repeat-visit, numbering and
 // duplicate checks, loading a visit and the list of the mode's visits; then, on as
-// many inpatient admissions in the same year, saving one admission (header, 3
-// diagnoses, 2 surgeries, 17 charge rows), the duplicate-stay check and loading
-// an admission. Prints milliseconds; asserts nothing.
+// many inpatient admissions in the same year, opening the inpatient window, saving
+// one admission (header, 3 diagnoses, 2 surgeries, 17 charge rows), the
+// duplicate-stay check and loading an admission. Opening a window is also timed
+// beside every statement it ran (traced on both connections, then run bare).
+// Prints milliseconds; asserts nothing.
 // Usage: bench_outpatient [visits]
 
 #include "core/data/connections.h"
@@ -15,6 +17,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "inpatient/admissions/admissionrecord.h"
+#include "inpatient/admissions/frminpatient.h"
 #include "outpatient/visits/frmoutpatient2.h"
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
@@ -25,11 +28,15 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 using namespace vx;
@@ -128,6 +135,77 @@ double timeIt(int repeats, const std::function<void(int)>& step) {
 
 void print(const char* what, double ours, double bare) {
     std::printf("%-34s %10.2f ms %10.2f ms %7.2fx\n", what, ours, bare, bare > 0 ? ours / bare : 0);
+}
+
+// The statements a step runs on a connection, with their bound values, as SQLite
+// traces them.
+class StatementTrace {
+public:
+    explicit StatementTrace(const QSqlDatabase& db)
+        : db_(*static_cast<sqlite3* const*>(db.driver()->handle().data())) {
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &StatementTrace::traced, this);
+    }
+    ~StatementTrace() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
+    const QStringList& statements() const { return statements_; }
+
+private:
+    static int traced(unsigned, void* self, void* statement, void* text) {
+        // Statements of triggers come as comments: the outer statement holds them.
+        if (std::strncmp(static_cast<const char*>(text), "--", 2) == 0) return 0;
+        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        static_cast<StatementTrace*>(self)->statements_.append(QString::fromUtf8(expanded));
+        sqlite3_free(expanded);
+        return 0;
+    }
+    sqlite3* db_;
+    QStringList statements_;
+};
+
+struct TracedStatements {
+    QStringList system;
+    QStringList year;
+};
+
+// Runs step once, tracing what it runs on the system and the year connections.
+TracedStatements traceStatements(const std::function<void()>& step) {
+    const StatementTrace system(QSqlDatabase::database(kSystemConnection));
+    const StatementTrace year(QSqlDatabase::database(kDataConnection));
+    step();
+    return {system.statements(), year.statements()};
+}
+
+// Runs the traced statements bare: each executed and read to its end.
+void runBare(const TracedStatements& traced) {
+    for (const auto& [connection, statements] :
+         {std::pair{kSystemConnection, &traced.system}, std::pair{kDataConnection, &traced.year}}) {
+        const QSqlDatabase db = QSqlDatabase::database(connection);
+        for (const QString& sql : *statements) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(sql);
+            while (q.next()) {
+            }
+        }
+    }
+}
+
+// Opening a window beside the statements it runs, run bare.
+template <typename Window>
+void timeOpening(const char* what, const QString& formKey) {
+    state().LastFormKey = formKey;
+    const auto open = [](int) {
+        auto* w = new Window;
+        w->show();
+        QCoreApplication::processEvents();
+        delete w;
+    };
+    open(0);
+    const TracedStatements traced = traceStatements([&] { open(0); });
+    const double ours = timeIt(5, open);
+    const double bare = timeIt(5, [&](int) { runBare(traced); });
+    print(what, ours, bare);
+    std::printf("(%lld statements traced)\n",
+                static_cast<long long>(traced.system.size() + traced.year.size()));
 }
 
 VisitRecord benchVisit(int i) {
@@ -365,6 +443,7 @@ int main(int argc, char** argv) {
             }
         });
         print("open the window", open, openBare);
+        timeOpening<FrmOutpatient2>("open the window, traced", QStringLiteral("FormOutpatient2"));
 
         const double save = timeIt(50, [](int i) {
             VisitRecord r = benchVisit(i);
@@ -471,6 +550,8 @@ int main(int argc, char** argv) {
         });
         print("list the mode's visits", list, listBare);
         std::printf("(every one of the %d listed visits read bare: %.2f ms)\n", listed, allBare);
+
+        timeOpening<FrmInpatient>("open the inpatient window", QStringLiteral("FormInpatient"));
 
         const double admissionSave = timeIt(50, [](int i) {
             admissions::AdmissionRecord r = benchAdmission(i);

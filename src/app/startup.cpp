@@ -14,10 +14,16 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
 
 namespace vx {
 
@@ -82,6 +88,56 @@ private:
     bool closing_ = false;
 };
 
+// The start-up benchmark's hook: once the main window's first expose has
+// painted it, prints the monotonic clock (ns), lets the instance lock go and
+// ends at once.
+class ExitAtFirstPaint : public QObject {
+public:
+    ExitAtFirstPaint(QWidget* window, QLockFile* lock) : QObject(window), lock_(lock) {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !static_cast<QWindow*>(watched)->isExposed())
+            return false;
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        lock_->unlock();
+        std::_Exit(0);
+    }
+
+private:
+    QLockFile* lock_;
+};
+
+// The font configuration and libthai's word-break dictionary are read on the
+// first measure of text and of Thai text (the menu captions), on the way to the
+// first paint. Each is one shared instance, which Qt then finds ready: reading
+// them on a worker thread while the application connects to the display and the
+// main window is built hides that time. fontconfig loads its configuration
+// safely from two threads; libthai's shared breaker is made before any Thai text
+// is measured (StartProgram's beforeCaptions waits for it).
+std::thread warmUpThaiText() {
+    return std::thread([] {
+        if (auto fcInit = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) fcInit();
+        void* thai = dlopen("libthai.so.0", RTLD_NOW);
+        if (!thai) return;
+        using FindBreaks = int (*)(void*, const unsigned char*, int*, size_t);
+        if (auto findBreaks = reinterpret_cast<FindBreaks>(dlsym(thai, "th_brk_find_breaks"))) {
+            // "สวัสดี" in TIS-620; no breaker given: libthai's shared one is made.
+            const unsigned char text[] = {0xca, 0xc7, 0xd1, 0xca, 0xb4, 0xd5, 0};
+            int breaks[8];
+            findBreaks(nullptr, text, breaks, 8);
+        }
+        // The library stays loaded: Qt resolves the same functions from it.
+    });
+}
+
 }  // namespace
 
 // The session ending (SIGTERM, SIGHUP) is a close request of the main window, so
@@ -103,25 +159,36 @@ void CloseOnTermination(QWidget* window) {
     sigaction(SIGHUP, &action, nullptr);
 }
 
-RunningProgram StartProgram(const QString& editionCode, const QString& programFolder) {
+RunningProgram StartProgram(const QString& editionCode, const QString& programFolder,
+                            const std::function<void()>& beforeCaptions) {
     RunningProgram program;
     program.lock = ClaimSingleInstance(programFolder);
     if (!program.lock) {
+        if (beforeCaptions) beforeCaptions();
         TellAlreadyRunning();
         return program;
     }
     RegisterSystemWindows();
     schema::InstallSchemaColumnFacts();
     program.window = std::make_unique<FrmMain>(editionCode, programFolder);
+    if (beforeCaptions) beforeCaptions();
     program.window->Start();
     program.window->setWindowState(Qt::WindowMaximized);
     return program;
 }
 
 int RunVexmir(int argc, char** argv, const QString& editionCode) {
+    std::thread warmUp = warmUpThaiText();
+    const auto joinWarmUp = [&warmUp] {
+        if (warmUp.joinable()) warmUp.join();
+    };
     QApplication app(argc, argv);
-    RunningProgram program = StartProgram(editionCode, QApplication::applicationDirPath());
+    RunningProgram program =
+        StartProgram(editionCode, QApplication::applicationDirPath(), joinWarmUp);
+    joinWarmUp();
     if (!program.window) return 0;
+    if (qEnvironmentVariableIsSet("VEXMIR_EXIT_AT_FIRST_PAINT"))
+        new ExitAtFirstPaint(program.window.get(), program.lock.get());
     CloseOnTermination(program.window.get());
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -20,7 +21,10 @@ struct RunningProgram {
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<FrmMain> window;
 };
-RunningProgram StartProgram(const QString& editionCode, const QString& programFolder);
+// beforeCaptions runs before the first Thai text is measured: once the main
+// window is built, or before the message that another instance runs.
+RunningProgram StartProgram(const QString& editionCode, const QString& programFolder,
+                            const std::function<void()>& beforeCaptions = {});
 
 // SIGTERM and SIGHUP end the session: open dialogs are answered as Cancel, then
 // window gets its close request (see startup.cpp).

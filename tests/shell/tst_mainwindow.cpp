@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSqlQuery>
 #include <QTest>
 #include <QVBoxLayout>
@@ -97,6 +98,7 @@ private slots:
     void languageSwitchKeepsThaiMenus();
     void languageSwitchActivatesEveryChild();
     void activatingAFrameActivatesItsWindow();
+    void menuBarShownAfterCaptionChanges();
     void editCommandsWorkOnActiveControl();
     void editErrorItemAddsPrivilegeRowOnce();
     void chronicDiseaseReportHandsOverYearFiles();
@@ -106,6 +108,7 @@ private slots:
     void missingOrDamagedSystemDatabase();
     void existingFoldersAreLeftAlone();
     void secondInstanceIsRefused();
+    void beforeCaptionsRunsBeforeAnyThaiText();
 
 private:
     std::unique_ptr<FrmMain> start(const QString& edition);
@@ -249,6 +252,16 @@ void MainWindowTest::languageSwitchKeepsThaiMenus() {
     w->menuItem("mnuOptionsItem", 1)->trigger();
     QCOMPARE(state().LanguageFlag, 1);
     QVERIFY(w->windowTitle().startsWith("Vexmir for Sub Hospital  "));
+}
+
+// The captions are rewritten with the menu bar hidden; it must come back.
+void MainWindowTest::menuBarShownAfterCaptionChanges() {
+    auto w = start("ZRN44HN");
+    QVERIFY(w->menuBar()->isVisible());
+    QVERIFY(w->menuBar()->actions().first()->isVisible());
+    w->menuItem("mnuOptionsItem", 1)->trigger();
+    QVERIFY(w->menuBar()->isVisible());
+    QVERIFY(w->menuBar()->height() > 0);
 }
 
 void MainWindowTest::languageSwitchActivatesEveryChild() {
@@ -473,6 +486,33 @@ void MainWindowTest::secondInstanceIsRefused() {
     QVERIFY(program.window);
     QVERIFY(program.window->isVisible());
     QVERIFY(FormRegistry::allKeys().size() > 0);
+}
+
+// Start-up reads the Thai text support on a worker thread until this call:
+// nothing may have written Thai text by then.
+void MainWindowTest::beforeCaptionsRunsBeforeAnyThaiText() {
+    folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
+    {
+        std::unique_ptr<QLockFile> first = ClaimSingleInstance(folder_->path());
+        vxtest::PromptScript script;
+        script.box("Ok");
+        qsizetype promptsBefore = -1;
+        StartProgram("ZRN44HN", folder_->path(), [&] { promptsBefore = script.shown().size(); });
+        QCOMPARE(promptsBefore, qsizetype(0));
+    }
+    QStringList titlesBefore;
+    int calls = 0;
+    RunningProgram program = StartProgram("ZRN44HN", folder_->path(), [&] {
+        ++calls;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<FrmMain*>(top))
+                for (QAction* menu : w->menuBar()->actions()) titlesBefore << menu->text();
+    });
+    QCOMPARE(calls, 1);
+    QVERIFY(!titlesBefore.isEmpty());
+    for (const QString& title : titlesBefore)
+        for (const QChar c : title) QVERIFY2(c.script() != QChar::Script_Thai, qPrintable(title));
+    QCOMPARE(program.window->menuNamed("mnuFile")->title(), QString::fromUtf8("แฟ้มข้อมูล"));
 }
 
 QTEST_MAIN(MainWindowTest)

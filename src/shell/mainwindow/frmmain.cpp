@@ -262,6 +262,11 @@ QString FrmMain::windowTitleFor() const {
 
 void FrmMain::ApplyEdition() {
     setWindowTitle(windowTitleFor());
+    // A visible menu bar measures all its captions again at each change; hidden
+    // while they change, it lays itself out once, when shown again.
+    QMenuBar* bar = menuBar();
+    const bool barHidden = bar->isHidden();
+    bar->hide();
     SetThaiMenuCaptions();
     const SharedState& s = state();
     const auto hideItems = [this](const QString& array, std::initializer_list<int> indexes) {
@@ -274,6 +279,7 @@ void FrmMain::ApplyEdition() {
         menuNamed(u"mnuMaintain"_s)->menuAction()->setVisible(false);
         hideItems(u"mnuImportExportItem"_s, {1, 2, 5, 7, 8, 9, 10});
     }
+    bar->setHidden(barHidden);
 }
 
 void FrmMain::SetThaiMenuCaptions() {
