@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -73,29 +72,6 @@ public:
 
     int questions = 0;
     QStringList unexpected;
-};
-
-// Another workstation holding the whole year file (in the middle of a long
-// piece of work) until release().
-class HeldFile {
-public:
-    explicit HeldFile(const QString& file) {
-        holder_.start("sqlite3", {file});
-        holder_.waitForStarted();
-        holder_.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-        while (!holder_.readAllStandardOutput().contains("held"))
-            if (!holder_.waitForReadyRead(5000)) break;
-    }
-    ~HeldFile() { release(); }
-    void release() {
-        if (holder_.state() == QProcess::NotRunning) return;
-        holder_.write("COMMIT;\n.quit\n");
-        holder_.closeWriteChannel();
-        holder_.waitForFinished(5000);
-    }
-
-private:
-    QProcess holder_;
 };
 
 }  // namespace
@@ -187,8 +163,8 @@ void LockLoadTest::yearHeldByAnotherWorkstation() {
     QFETCH(QStringList, answers);
     QFETCH(bool, succeeds);
     SetLockWaitMs(50);
-    std::unique_ptr<HeldFile> held;
-    const auto hold = [&] { held = std::make_unique<HeldFile>(yearFile()); };
+    std::unique_ptr<vxtest::HoldingWorkstation> held;
+    const auto hold = [&] { held = std::make_unique<vxtest::HoldingWorkstation>(yearFile()); };
     const auto release = [&] { held->release(); };
     vxtest::PromptScript script;
     if (stage == "check") {

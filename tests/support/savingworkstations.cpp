@@ -44,23 +44,28 @@ void saveBackToBack(const QString& number) {
     }
 }
 
-// Sums over the workstations' numbering rows, read on a connection of its own.
+// The workstations' last numbers, read on a connection of its own that waits
+// for their locks as the program's connections do.
 QList<int> numbersDrawn(const QString& yearFile) {
-    QList<int> numbers;
     const QString name = QStringLiteral("SavingWorkstationsProbe");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(yearFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT TransactionNumber FROM GenerateTransaction WHERE "
-                                      "MainHospitalCode LIKE '9999999%'")))
-                while (q.next()) numbers << q.value(0).toInt();
+    vx::SqliteOpenOptions options;
+    options.readOnly = true;
+    for (;;) {
+        QList<int> numbers;
+        try {
+            QSqlQuery q = vx::ExecuteSql(
+                vx::OpenSqliteConnection(name, yearFile, options),
+                QStringLiteral("SELECT TransactionNumber FROM GenerateTransaction WHERE "
+                               "MainHospitalCode LIKE '9999999%'"));
+            while (q.next()) numbers << q.value(0).toInt();
+        } catch (const vx::DataError& error) {
+            vx::CloseConnection(name);
+            if (error.isLocked()) continue;
+            return numbers;
         }
+        vx::CloseConnection(name);
+        return numbers;
     }
-    QSqlDatabase::removeDatabase(name);
-    return numbers;
 }
 
 }  // namespace
@@ -100,6 +105,25 @@ int SavingWorkstations::saves() const {
     int total = 0;
     for (int n : numbersDrawn(yearFile_)) total += n;
     return total;
+}
+
+HoldingWorkstation::HoldingWorkstation(const QString& file) {
+    holder_.start(QStringLiteral("sqlite3"), {file});
+    holder_.waitForStarted();
+    holder_.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    while (!holder_.readAllStandardOutput().contains("held"))
+        if (!holder_.waitForReadyRead(5000)) break;
+}
+
+HoldingWorkstation::~HoldingWorkstation() {
+    release();
+}
+
+void HoldingWorkstation::release() {
+    if (holder_.state() == QProcess::NotRunning) return;
+    holder_.write("COMMIT;\n.quit\n");
+    holder_.closeWriteChannel();
+    holder_.waitForFinished(5000);
 }
 
 bool IsSavingWorkstation(int argc, char** argv) {

@@ -32,6 +32,20 @@ private:
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
+// Another workstation holding a whole database file, as in the middle of a long
+// piece of work, until release() (a sqlite3 process of its own).
+class HoldingWorkstation {
+public:
+    explicit HoldingWorkstation(const QString& file);
+    ~HoldingWorkstation();
+    HoldingWorkstation(const HoldingWorkstation&) = delete;
+    HoldingWorkstation& operator=(const HoldingWorkstation&) = delete;
+    void release();
+
+private:
+    QProcess holder_;
+};
+
 // For the test program's main(): true when started as a saving workstation,
 // which RunSavingWorkstation then runs until it is ended.
 bool IsSavingWorkstation(int argc, char** argv);
