@@ -20,6 +20,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 #include "shell/serviceyear/openyear.h"
+#include "shell/serviceyear/yeardb.h"
 #include "shell/serviceyear/yearmenus.h"
 
 #include <QApplication>
@@ -273,7 +274,7 @@ int main(int argc, char** argv) {
         int(opens.ms.size()), savers, saves, elapsed / 1000.0, LockWaitMs());
     printFigures("open", opens);
     printFigures("login", logins);
-    CloseConnection(kDataConnection);
+    CloseYearDataConnection();
     CloseConnection(kSystemConnection);
     return 0;
 }

@@ -122,7 +122,17 @@ void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
 // crash between the two renames can leave the first copy alone, which the next
 // export of the month replaces. Temporary copies that a crash of this host
 // left behind are removed here.
-bool deliver(const QString& zip, const QStringList& targets, QString* reason) {
+bool deliver(const QString& zip, const QStringList& places, QString* reason) {
+    QStringList targets;  // the chosen folder may be SentData itself
+    QStringList seen;
+    for (const QString& place : places) {
+        const QFileInfo info(place);
+        const QString same =
+            QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
+        if (seen.contains(same)) continue;
+        seen << same;
+        targets << place;
+    }
     QStringList staged;
     for (const QString& target : targets) {
         RemoveAbandonedStagedCopies(QFileInfo(target).absolutePath());
