@@ -237,6 +237,9 @@ int main(int argc, char** argv) {
     InitGlobals(kEdition, dir.path());
     OpenSqliteConnection(kSystemConnection, state().DatabaseFolder + state().SystemDbFileName);
     Prompt::setHandler(answer);
+    // A privilege check that finds the year unreachable ends the program;
+    // here that counts as a failure of the login.
+    SetProgramEndAction([] { current->failures << QStringLiteral("the program would end here"); });
 
     std::vector<std::unique_ptr<QProcess>> workstations;
     for (int i = 0; i < savers; ++i) {
