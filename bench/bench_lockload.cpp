@@ -210,6 +210,8 @@ bool logIn() {
 }
 
 int savesMade() {
+    // A privilege check that found the year unreachable has closed it.
+    if (!DataConnection().isOpen()) OpenYearConnection(kYear);
     QSqlQuery q = ExecuteSql(DataConnection(),
                              QStringLiteral("SELECT coalesce(sum(TransactionNumber), 0) FROM "
                                             "GenerateTransaction WHERE MainHospitalCode LIKE "
@@ -259,11 +261,15 @@ int main(int argc, char** argv) {
     QElapsedTimer all;
     all.start();
     for (int round = 0; round < rounds && all.elapsed() < kTimeBudgetMs; ++round) {
+        const int openFailures = opens.failed;
+        const int loginFailures = logins.failed;
         measure(opens, [&menus] { return openYear(menus); });
         measure(logins, [] { return logIn(); });
-        std::fprintf(stderr, "round %d: open %lld ms, %d questions; login %lld ms, %d questions\n",
-                     round + 1, opens.ms.back(), opens.questions.back(), logins.ms.back(),
-                     logins.questions.back());
+        std::fprintf(stderr,
+                     "round %d: open %lld ms, %d questions%s; login %lld ms, %d questions%s\n",
+                     round + 1, opens.ms.back(), opens.questions.back(),
+                     opens.failed > openFailures ? " (failed)" : "", logins.ms.back(),
+                     logins.questions.back(), logins.failed > loginFailures ? " (failed)" : "");
     }
     const qint64 elapsed = all.elapsed();
     for (auto& process : workstations) {
