@@ -7,6 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "shell/mainwindow/frmmain.h"
+#include "shell/serviceyear/openyear.h"
 #include "shell/serviceyear/yeardb.h"
 #include "shell/yearadmin/yearfileinuse.h"
 #include "support/promptscript.h"
@@ -84,6 +85,7 @@ private slots:
     void openLoginAndWindowsWhileOthersSave();
     void yearHeldByAnotherWorkstation_data();
     void yearHeldByAnotherWorkstation();
+    void ownRowCheckHeldIsNoMissingRow();
 
 private:
     QString yearFile() const { return folder_->file("2557/ZRN_Data.mdb"); }
@@ -199,6 +201,37 @@ void LockLoadTest::yearHeldByAnotherWorkstation() {
     QCOMPARE(DataConnection().isOpen(), opened);
     const bool loggedIn = stage == "check" || succeeds;
     QCOMPARE(state().CurrentUser, loggedIn ? QString("SUPERVISOR") : QString());
+}
+
+namespace {
+
+struct MenusSeen : YearMenus {
+    void EnableMenus(bool on) override { enabled = on; }
+    void ShowMenusForYear(bool) override {}
+    bool enabled = true;
+};
+
+}  // namespace
+
+// The check for this hospital's own row meets a lock the clerk will not wait
+// for: that says nothing about the row, so the first-time dialog is not
+// offered; the clerk is logged out as when the check fails.
+void LockLoadTest::ownRowCheckHeldIsNoMissingRow() {
+    vxtest::PromptScript script;
+    yearroad::chooseYear(script, "2557");
+    script.message("1", kSupervisorLogin);
+    window_->menuClicked("mnuFileItem", 2);
+    QVERIFY(state().HospitalIsSet);
+    SetLockWaitMs(50);
+    vxtest::HoldingWorkstation other(yearFile());
+    script.message("7").whenShown([&other] { other.release(); });
+    MenusSeen menus;
+    CheckThisHospital(menus);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().englishText, kLockQuestion);
+    QVERIFY(!state().HospitalIsSet);
+    QVERIFY(!menus.enabled);
+    QCOMPARE(state().CurrentUser, QString());
 }
 
 int main(int argc, char** argv) {
