@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "shell/mainwindow/frmmain.h"
 #include "shell/mainwindow/singleinstance.h"
 #include "shell/schema/schemacolumnfacts.h"
@@ -173,6 +175,7 @@ RunningProgram StartProgram(const QString& editionCode, const QString& programFo
     program.window = std::make_unique<FrmMain>(editionCode, programFolder);
     if (beforeCaptions) beforeCaptions();
     program.window->Start();
+    RemoveAbandonedWorkFolders(ExchangeWorkFolder());
     program.window->setWindowState(Qt::WindowMaximized);
     return program;
 }

@@ -9,12 +9,34 @@
 #include <QFileInfo>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 namespace vx {
 
 namespace {
+
+int lockWaitMs = kLockWaitMs;
+// Another workstation's save holds the file for a few milliseconds; looking
+// again this often finds the gap before the next save takes the file.
+constexpr int kLockPollMs = 2;
+
+// SQLite's own wait looks again after ever longer pauses (100 ms at the last),
+// and under back-to-back saves of other workstations keeps missing the short
+// gaps between them. This one looks every few milliseconds for the whole wait.
+int waitForLock(void* waitMs, int attempt) {
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    if (attempt == 0) since = Clock::now();
+    const auto limit = std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(waitMs));
+    if (Clock::now() - since >= limit) return 0;
+    sqlite3_sleep(kLockPollMs);
+    return 1;
+}
 
 QSqlDatabase addConnection(const QString& driver, const QString& connectionName) {
     CloseConnection(connectionName);
@@ -26,7 +48,8 @@ QSqlDatabase addConnection(const QString& driver, const QString& connectionName)
 // connection goes. A connection that cannot be made at all is reported by
 // unreachable when given.
 QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& statements,
-                          const std::function<DataError(const DataError&)>& unreachable = {}) {
+                          const std::function<DataError(const DataError&)>& unreachable = {},
+                          const std::function<void(const QSqlDatabase&)>& opened = {}) {
     std::optional<DataError> failure;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -35,6 +58,7 @@ QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& stat
                 const DataError error = DataErrorFromSql(db, db.lastError());
                 throw unreachable ? unreachable(error) : error;
             }
+            if (opened) opened(db);
             for (const QString& sql : statements) ExecuteSql(db, sql);
         } catch (const DataError& error) {
             failure = error;
@@ -68,7 +92,20 @@ QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& 
                            // Reading the schema here finds a file that is no database.
                            QStringLiteral("SELECT count(*) FROM sqlite_master")};
     if (!options.readOnly) statements.prepend(QStringLiteral("PRAGMA journal_mode = DELETE"));
-    return openAndSetUp(connectionName, statements);
+    const auto waitOften = [wait = options.busyTimeoutMs](const QSqlDatabase& db) {
+        if (sqlite3* handle = SqliteHandle(db))
+            sqlite3_busy_handler(handle, waitForLock,
+                                 reinterpret_cast<void*>(static_cast<std::intptr_t>(wait)));
+    };
+    return openAndSetUp(connectionName, statements, {}, waitOften);
+}
+
+int LockWaitMs() {
+    return lockWaitMs;
+}
+
+void SetLockWaitMs(int ms) {
+    lockWaitMs = ms;
 }
 
 PgTarget PgTargetFromState(const QString& database, const QString& schema) {

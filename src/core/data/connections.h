@@ -5,11 +5,18 @@
 
 namespace vx {
 
-// How long a statement waits for another user's lock before it fails with 3260.
+// How long a statement waits for another user's lock before it fails with 3260
+// and the user is asked. While it waits it tries again every few milliseconds,
+// so that the short gaps between other workstations' saves are found.
 inline constexpr int kLockWaitMs = 1500;
 
+// The wait of the connections opened from now on: kLockWaitMs unless a test
+// shortens it.
+int LockWaitMs();
+void SetLockWaitMs(int ms);
+
 struct SqliteOpenOptions {
-    int busyTimeoutMs = kLockWaitMs;
+    int busyTimeoutMs = LockWaitMs();
     bool foreignKeys = true;
     bool readOnly = false;
 };
@@ -28,7 +35,7 @@ struct PgTarget {
     QString password;
     QString database;
     QString schema;  // the service year's schema, such as "2557"
-    int lockWaitMs = kLockWaitMs;
+    int lockWaitMs = LockWaitMs();
 };
 
 // The agency server as the settings give it (SqlServerName, port, DbUser, DbPassword).

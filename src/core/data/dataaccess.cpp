@@ -36,11 +36,17 @@ void probeDataConnection() {
         throw DataError(DataErrorNumber::FileNotFound, text, text);
     }
     QSqlDatabase probe = QSqlDatabase::cloneDatabase(data, kTestConnection);
+    // A file that another workstation holds for its save can be reached: the
+    // probe does not wait for it, and the lock is no reason to end the program.
     if (sqlite)
-        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=1500"));
+        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
     if (!probe.open()) throw DataErrorFromSql(probe, probe.lastError());
-    ExecuteSql(probe, sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master")
-                             : QStringLiteral("SELECT 1"));
+    try {
+        ExecuteSql(probe, sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master")
+                                 : QStringLiteral("SELECT 1"));
+    } catch (const DataError& error) {
+        if (!error.isLocked()) throw;
+    }
 }
 
 void showViewError(const QString& viewName, const DataError& error) {

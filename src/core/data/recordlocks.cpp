@@ -117,6 +117,18 @@ bool AskLockRetry() {
     return ShowMessage(BoxYesNo, kSaveQuestion.english, kSaveQuestion.thai, kCaption) == kResultYes;
 }
 
+bool RunWithLockRetry(const std::function<void()>& step) {
+    for (;;) {
+        try {
+            step();
+            return true;
+        } catch (const DataError& error) {
+            if (!error.isLocked()) throw;
+            if (!AskLockRetry()) return false;
+        }
+    }
+}
+
 qint16 HandleDataError(const DataError& error) {
     switch (error.number()) {
         case DataErrorNumber::ProviderFailed:

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -51,6 +52,12 @@ bool UpdateWithRetry(Recordset& recordset);
 // The question a save asks when a lock outlasted its wait: true when the user
 // chose to try again.
 bool AskLockRetry();
+
+// Runs step, one statement or a few that belong together, as work that is no
+// save meets a lock: when the lock outlasts the connection's wait the user is
+// asked AskLockRetry's question, Yes runs the step again and No gives up. True
+// when the step ran, false when the user gave up; any other error is thrown on.
+bool RunWithLockRetry(const std::function<void()>& step);
 
 // The common error path of saves and deletes: 0 when the user chose to retry a
 // locked row (the transaction stays open), -1 when the transaction on

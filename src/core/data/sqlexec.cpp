@@ -31,13 +31,6 @@ QSet<QString>& stepsInProgress() {
     return names;
 }
 
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    if (!db.isOpen() || !db.driver()) return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
 // A statement's text is mostly the very literal of the last run: no need to
 // compare it character by character.
 bool sameText(const QString& a, const QString& b) {
@@ -87,9 +80,16 @@ void runGuarded(const QSqlDatabase& db, QSqlQuery& query, const std::function<bo
 
 }  // namespace
 
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver()) return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
 bool InWriteTransaction(const QSqlDatabase& db) {
     if (SqlDialect(db).isSqlite()) {
-        sqlite3* handle = sqliteHandle(db);
+        sqlite3* handle = SqliteHandle(db);
         return handle && sqlite3_get_autocommit(handle) == 0;
     }
     return openServerTransactions().contains(db.connectionName());
@@ -211,7 +211,7 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
         elsewhere_.run(db, sqlText, values);
         return;
     }
-    sqlite3* handle = sqliteHandle(db);
+    sqlite3* handle = SqliteHandle(db);
     if (!handle)
         RaiseDataError(DataErrorNumber::ObjectClosed,
                        QStringLiteral("The connection is not open."));
@@ -245,7 +245,7 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
 }
 
 bool HoldsWriteLock(const QSqlDatabase& db) {
-    sqlite3* handle = sqliteHandle(db);
+    sqlite3* handle = SqliteHandle(db);
     return handle && sqlite3_txn_state(handle, "main") == SQLITE_TXN_WRITE;
 }
 

@@ -7,9 +7,13 @@
 
 #include <functional>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vx {
+
+// The engine's own handle of an open SQLite connection; null for any other.
+sqlite3* SqliteHandle(const QSqlDatabase& db);
 
 // Runs sqlText on db with values bound to its placeholders (?) in order and
 // returns the executed query, positioned before its first row. A failure throws

@@ -2,6 +2,7 @@
 
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/security/passwordhash.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
@@ -26,11 +27,33 @@ const BilingualText kRefusalPrompt{
 const BilingualText kWrongLoginPrompt{QStringLiteral("Incorrect UserName or Password,Try again."),
                                       QStringLiteral("ชื่อหรือรหัสผ่านไม่ถูกต้อง,กรุณาป้อนอีกครั้ง")};
 
+PrivilegeError privilegeError(const DataError& error) {
+    return PrivilegeError(
+        error.number(), error.description().isEmpty() ? error.messageText() : error.description());
+}
+
 void execOrThrow(QSqlQuery& query, const QSqlDatabase& db) {
     if (query.exec()) return;
-    const DataError error = DataErrorFromSql(db, query.lastError());
-    throw PrivilegeError(error.number(),
-                         error.description().isEmpty() ? error.messageText() : error.description());
+    throw privilegeError(DataErrorFromSql(db, query.lastError()));
+}
+
+// The user would not wait for another workstation's lock: the login, or the
+// check, ends as Cancel ends it.
+struct LockDeclined {};
+
+// Users and UserPrivilege are read at every login and before every window
+// while other workstations save: a lock that outlasts the wait asks the user
+// as a save does, and Yes runs the statement again.
+void execAskingAtLocks(QSqlQuery& query, const QSqlDatabase& db) {
+    bool ran = false;
+    try {
+        ran = RunWithLockRetry([&] {
+            if (!query.exec()) throw DataErrorFromSql(db, query.lastError());
+        });
+    } catch (const DataError& error) {
+        throw privilegeError(error);
+    }
+    if (!ran) throw LockDeclined{};
 }
 
 // The current user's level in column; nullopt when the user has no row or
@@ -43,7 +66,7 @@ std::optional<int> currentUserLevel(const QString& column) {
     // User names compare without regard to case, as at the login.
     query.prepare(QStringLiteral("SELECT * FROM UserPrivilege WHERE UPPER(UserName) = ?"));
     query.addBindValue(user.toUpper());
-    execOrThrow(query, db);
+    execAskingAtLocks(query, db);
     if (!query.next()) return std::nullopt;
     // The column name comes from FormProperties: it is looked up among the
     // row's real columns, never placed into the statement.
@@ -75,7 +98,7 @@ bool passwordMatches(const QString& userName, const QString& storedPassword, con
     update.prepare(QStringLiteral("UPDATE Users SET Password = ? WHERE UserName = ?"));
     update.addBindValue(hashed);
     update.addBindValue(userName);
-    execOrThrow(update, db);
+    execAskingAtLocks(update, db);
     return true;
 }
 
@@ -85,7 +108,7 @@ bool credentialsMatch(const QString& typedName, const QString& typedPassword) {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT UserName, Password FROM Users WHERE UPPER(UserName) = ?"));
     query.addBindValue(typedName.toUpper());
-    execOrThrow(query, db);
+    execAskingAtLocks(query, db);
     return query.next() &&
            passwordMatches(query.value(0).toString(), query.value(1).toString(), typedPassword);
 }
@@ -115,8 +138,12 @@ bool CheckPrivilege(const QString& key, int requiredLevel) {
     // An unreachable year database has been reported and the program is ending.
     if (!TestDataConnection()) return false;
     const QString column = PrivilegeColumnOf(key);
-    while (!levelReaches(column, requiredLevel)) {
-        if (!Login(kRefusalPrompt)) return false;
+    try {
+        while (!levelReaches(column, requiredLevel)) {
+            if (!Login(kRefusalPrompt)) return false;
+        }
+    } catch (const LockDeclined&) {
+        return false;
     }
     return true;
 }
@@ -130,7 +157,13 @@ bool Login(const BilingualText& firstPrompt) {
             return false;
         // Names are kept trimmed; a blank name is nobody's, whatever the table holds.
         const QString typedName = name.toString().trimmed();
-        if (!typedName.isEmpty() && credentialsMatch(typedName, password.toString())) {
+        bool matched = false;
+        try {
+            matched = !typedName.isEmpty() && credentialsMatch(typedName, password.toString());
+        } catch (const LockDeclined&) {
+            return false;
+        }
+        if (matched) {
             state().CurrentUser = typedName.toUpper();
             SetStatusPanel(QStringLiteral("User"), state().CurrentUser);
             return true;

@@ -31,11 +31,13 @@ void ShowPrivilegeError(const PrivilegeError& error,
 QString PrivilegeColumnOf(const QString& key);
 // True when the current user, or the user who logs in instead, holds at least
 // requiredLevel for key; nobody logged in holds nothing. False at once when the
-// year database cannot be reached (reported, and the program is ending).
+// year database cannot be reached (reported, and the program is ending), or
+// when the user would not wait for another workstation's lock on the year.
 // Throws PrivilegeError when the level cannot be read.
 bool CheckPrivilege(const QString& key, int requiredLevel);
 // The login loop; true once a user has logged in, false on Cancel. The name is
-// found without regard to case; a blank name never logs in.
+// found without regard to case; a blank name never logs in. A lock on Users
+// that outlasts the wait asks as a save does; No ends the loop as Cancel does.
 bool Login(const BilingualText& prompt);
 
 }  // namespace vx

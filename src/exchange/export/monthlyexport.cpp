@@ -8,10 +8,12 @@
 #include "core/values/hospitalcodes.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
+#include "exchange/transfer/workowner.h"
 #include "shell/serviceyear/yeardb.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace vx {
@@ -114,15 +116,37 @@ void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
     CloseConnection(kWorkingConnection);
 }
 
-// Both copies in place, or neither.
-bool deliver(const QString& zip, const QStringList& targets, QString* reason) {
-    QStringList done;
+// Each copy is first written whole beside its place under a temporary name;
+// only when both are written are they renamed into place, so no torn zip ever
+// bears the final name. A failure before the renames leaves neither copy; a
+// crash between the two renames can leave the first copy alone, which the next
+// export of the month replaces. Temporary copies that a crash of this host
+// left behind are removed here.
+bool deliver(const QString& zip, const QStringList& places, QString* reason) {
+    QStringList targets;  // the chosen folder may be SentData itself
+    QStringList seen;
+    for (const QString& place : places) {
+        const QFileInfo info(place);
+        const QString same =
+            QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
+        if (seen.contains(same)) continue;
+        seen << same;
+        targets << place;
+    }
+    QStringList staged;
     for (const QString& target : targets) {
-        if (!CopyWholeFile(zip, target, reason)) {
-            for (const QString& copy : done) QFile::remove(copy);
+        RemoveAbandonedStagedCopies(QFileInfo(target).absolutePath());
+        staged << StageCopy(zip, target, reason);
+        if (staged.last().isEmpty()) {
+            for (const QString& copy : staged) QFile::remove(copy);
             return false;
         }
-        done << target;
+    }
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        if (PlaceCopy(staged[i], targets[i], reason)) continue;
+        for (qsizetype j = 0; j < i; ++j) QFile::remove(targets[j]);
+        for (qsizetype j = i + 1; j < staged.size(); ++j) QFile::remove(staged[j]);
+        return false;
     }
     return true;
 }
@@ -141,10 +165,15 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         return outcome;
     }
     const QString work = MakeWorkSubfolder(QStringLiteral("export"));
+    if (work.isEmpty()) {
+        showFailure(r, WorkFolderUnwritableText());
+        return outcome;
+    }
     const QString templateFile = state().AppFolder + QStringLiteral("/ZRN_Transfer.mdb");
     outcome.databasePath = work + QLatin1Char('/') + base + QStringLiteral(".mdb");
     const QString zip = work + QLatin1Char('/') + base + QStringLiteral(".zip");
-    if (work.isEmpty() || !QFile::copy(templateFile, outcome.databasePath)) {
+    if (!QFile::copy(templateFile, outcome.databasePath)) {
+        RemoveTransferFiles(outcome.databasePath);
         outcome.databasePath.clear();
         showFailure(r, QStringLiteral("Could not find file '") + templateFile + QLatin1Char('\''));
         return outcome;

@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -243,7 +244,13 @@ std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath)
         if (!opened.month.isValid())
             RaiseDataError(DataErrorNumber::Unspecified,
                            QStringLiteral("The file names no month: ") + opened.description.month);
-        if (!isOurs(opened.description)) {
+        // The year may be held for a moment by another workstation's save.
+        bool ours = false;
+        if (!RunWithLockRetry([&] { ours = isOurs(opened.description); })) {
+            RemoveTransferFiles(files->databasePath);
+            return std::nullopt;
+        }
+        if (!ours) {
             RemoveTransferFiles(files->databasePath);
             critical(kNotOurs);
             return std::nullopt;
@@ -276,6 +283,8 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
     } catch (const DataError& error) {
         if (attached) quietly(QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+        // Nothing of the merge stays; another workstation's lock may be gone soon.
+        if (error.isLocked() && AskLockRetry()) return MergeNetworkFile(file);
         critical(kCannotMerge + error.description());
         return false;
     }

@@ -27,7 +27,9 @@ std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath)
 // the physicians, the sending hospital's chronic services of the month for the
 // file's patients, its visits found in the file and its numbering rows are
 // replaced by the file's, in one transaction; a failure leaves the year as it
-// was. Every outcome is shown; true when merged.
+// was. A lock of another workstation that outlasts the wait asks the save's
+// question first: Yes runs the merge again. Every outcome is shown; true when
+// merged.
 bool MergeNetworkFile(const OpenedNetworkFile& file);
 
 }  // namespace vx

@@ -70,7 +70,7 @@ bool DeliverPackage(const PackageBuild& build, const QString& folder) {
     bool built = false;
     try {
         built = !work.isEmpty() && buildZip(build, work, &zip, &error);
-        if (work.isEmpty()) error = u"Cannot make a work folder in "_s + ExchangeWorkFolder();
+        if (work.isEmpty()) error = WorkFolderUnwritableText();
     } catch (const DataError& failure) {
         QDir(work).removeRecursively();
         SetBusyCursor(kPointerDefault);

@@ -5,6 +5,7 @@
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/exchangemonth.h"
+#include "exchange/transfer/workowner.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <zip.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace vx {
@@ -153,6 +155,7 @@ std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
         }
     }
     opened.folder = MakeWorkSubfolder(QStringLiteral("open"), workFolder);
+    if (opened.folder.isEmpty()) setError(error, WorkFolderUnwritableText(workFolder));
     if (opened.folder.isEmpty() || !ExtractZipEntry(zipPath, entry, opened.folder, false, error)) {
         if (!opened.folder.isEmpty()) QDir(opened.folder).removeRecursively();
         return std::nullopt;
@@ -167,9 +170,11 @@ void RemoveTransferFiles(const QString& databasePath) {
     const QString folder = QFileInfo(databasePath).absolutePath();
     // Only a folder this module made for the file goes with it.
     const QString name = QFileInfo(folder).fileName();
-    if ((name.startsWith(QLatin1String("open-")) || name.startsWith(QLatin1String("export-"))) &&
-        QDir(folder).isEmpty())
-        QDir().rmdir(folder);
+    if (!name.startsWith(QLatin1String("open-")) && !name.startsWith(QLatin1String("export-")))
+        return;
+    QDir work(folder);
+    if (!work.isEmpty()) return;
+    work.removeRecursively();  // the owner's mark is all that is left
 }
 
 bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QString* error) {
@@ -186,15 +191,30 @@ bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QS
     return whole;
 }
 
-bool CopyWholeFile(const QString& file, const QString& target, QString* error) {
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    const bool copied = QFile::copy(file, part) && QFileInfo(part).size() == QFileInfo(file).size();
-    if (copied && (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(part, target))
-        return true;
-    QFile::remove(part);
+QString StageCopy(const QString& file, const QString& target, QString* error) {
+    const QString staged = StagedCopyName(target);
+    QFile::remove(staged);
+    if (QFile::copy(file, staged) && QFileInfo(staged).size() == QFileInfo(file).size())
+        return staged;
+    QFile::remove(staged);
     setError(error, QStringLiteral("cannot copy %1 to %2").arg(file, target));
+    return QString();
+}
+
+bool PlaceCopy(const QString& staged, const QString& target, QString* error) {
+    // rename() replaces an existing target in one step: the name never
+    // stands for a half-written file, nor for none at all.
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) ==
+        0)
+        return true;
+    QFile::remove(staged);
+    setError(error, QStringLiteral("cannot put the copy in place as %1").arg(target));
     return false;
+}
+
+bool CopyWholeFile(const QString& file, const QString& target, QString* error) {
+    const QString staged = StageCopy(file, target, error);
+    return !staged.isEmpty() && PlaceCopy(staged, target, error);
 }
 
 QString ExchangeWorkFolder() {
@@ -207,9 +227,23 @@ QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QString name =
             prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (work.mkdir(name)) return work.filePath(name);
+        if (!work.mkdir(name)) continue;
+        const QString folder = work.filePath(name);
+        if (MarkWorkFolder(folder)) return folder;
+        QDir(folder).removeRecursively();
+        return QString();
     }
     return QString();
+}
+
+QString WorkFolderUnwritableText(const QString& workFolder) {
+    const QString folder =
+        QDir::toNativeSeparators(workFolder.isEmpty() ? ExchangeWorkFolder() : workFolder);
+    return BilingualText{QStringLiteral("Cannot write in the work folder ") + folder +
+                             QStringLiteral(". Check that it exists and may be written to."),
+                         QStringLiteral("ไม่สามารถเขียนไฟล์ในโฟลเดอร์ทำงาน ") + folder +
+                             QStringLiteral(" กรุณาตรวจสอบว่ามีโฟลเดอร์นี้และมีสิทธิ์เขียน")}
+        .pick();
 }
 
 }  // namespace vx

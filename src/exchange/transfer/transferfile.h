@@ -65,11 +65,19 @@ bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath,
 // Copies file to target, replacing a file of that name only once the copy is
 // whole (written beside it under another name, checked, then renamed).
 bool CopyWholeFile(const QString& file, const QString& target, QString* error = nullptr);
+// The two halves of CopyWholeFile, for copies that go into place together:
+// the whole copy beside target under a temporary name (empty text when it
+// cannot be written), then that copy renamed over target in one step.
+QString StageCopy(const QString& file, const QString& target, QString* error = nullptr);
+bool PlaceCopy(const QString& staged, const QString& target, QString* error = nullptr);
 
 // The folder for work files of the exchange under the program folder.
 QString ExchangeWorkFolder();
 // A folder of its own for one piece of work, under parent (the work folder
-// when empty); empty text when none can be made.
+// when empty), marked with this host and process while it is in use; empty
+// text when none can be made.
 QString MakeWorkSubfolder(const QString& prefix, const QString& parent = QString());
+// What the user is told when no work folder can be made there.
+QString WorkFolderUnwritableText(const QString& workFolder = QString());
 
 }  // namespace vx

@@ -15,6 +15,9 @@
 
 #include <QSqlQuery>
 
+#include <functional>
+#include <optional>
+
 namespace vx {
 
 using namespace Qt::Literals::StringLiterals;
@@ -88,26 +91,46 @@ struct NotAYearDatabase {
     QString text;
 };
 
+// The user would not wait for another workstation's lock.
+struct LockDeclined {};
+
+// Runs one step of the open. Other workstations saving hold the file for a
+// moment: the step waits as a save does, then asks as a save does, and Yes
+// runs that step again, not the whole open.
+void step(const std::function<void()>& work) {
+    if (!RunWithLockRetry(work)) throw LockDeclined{};
+}
+
 // A file that is not a year database is refused before the year is marked in
-// use or anyone is asked to log in.
+// use or anyone is asked to log in. The check reads in one read transaction,
+// so that it takes the file's shared lock once, not once for every table.
 void checkIsYearDatabase(const QSqlDatabase& probe) {
     if (state().isAgency()) return;
-    const YearCheck check = CheckYearDatabase(probe);
+    ExecuteSql(probe, u"BEGIN"_s);
+    YearCheck check;
+    try {
+        check = CheckYearDatabase(probe);
+    } catch (...) {
+        RollbackWriteTransaction(probe);
+        throw;
+    }
+    ExecuteSql(probe, u"COMMIT"_s);
     if (!check.ok()) throw NotAYearDatabase{check.problem};
 }
 
 void openYear(const QString& year) {
-    const std::optional<QString> dbName = FindYearDbName(year);
+    std::optional<QString> dbName;
+    step([&] { dbName = FindYearDbName(year); });
     if (!dbName)
         RaiseDataError(DataErrorNumber::NoCurrentRow,
                        u"The service year "_s + year + u" is not listed."_s);
     // The year that is open stays open until the new one is known to open.
-    checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName));
+    step([&] { checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });
     CloseConnection(kProbeConnection);
     CloseYearDataConnection();
     try {
-        OpenYearDataConnection(*dbName);
-    } catch (const DataError&) {
+        step([&] { OpenYearDataConnection(*dbName); });
+    } catch (...) {
         forgetOpenYear();
         throw;
     }
@@ -117,25 +140,20 @@ void openYear(const QString& year) {
 }  // namespace
 
 bool OpenYearConnection(const QString& year) {
-    for (;;) {
-        try {
-            openYear(year);
-            return true;
-        } catch (const DataError& error) {
-            CloseConnection(kProbeConnection);
-            // Other workstations saving hold the file for a moment: the open
-            // waits as a save does, then asks as a save does.
-            if (error.isLocked()) {
-                if (AskLockRetry()) continue;
-                return false;  // the user chose to stop; nothing more to tell
-            }
-            showOpenError(error);
-            return false;
-        } catch (const NotAYearDatabase& refusal) {
-            CloseConnection(kProbeConnection);
-            ShowMessage(BoxOk, refusal.text, refusal.text);
-            return false;
-        }
+    try {
+        openYear(year);
+        return true;
+    } catch (const LockDeclined&) {
+        CloseConnection(kProbeConnection);
+        return false;  // the user chose to stop; nothing more to tell
+    } catch (const DataError& error) {
+        CloseConnection(kProbeConnection);
+        showOpenError(error);
+        return false;
+    } catch (const NotAYearDatabase& refusal) {
+        CloseConnection(kProbeConnection);
+        ShowMessage(BoxOk, refusal.text, refusal.text);
+        return false;
     }
 }
 
@@ -177,12 +195,15 @@ void CheckThisHospital(YearMenus& menus) {
         s.isMain()
             ? u"SELECT count(*) FROM SubHospital WHERE ThisHospital = 1"_s
             : u"SELECT count(*) FROM SubHospital WHERE ThisHospital = 1 AND HospitalType <> 'MAIN'"_s;
+    // A lock the user would not wait for says nothing about the own row: the
+    // first-time dialog is not offered then.
+    bool counted = true;
     try {
-        s.HospitalIsSet = countRows(sql) > 0;
+        counted = RunWithLockRetry([&] { s.HospitalIsSet = countRows(sql) > 0; });
     } catch (const DataError& error) {
         showOpenError(error);
     }
-    if (!s.HospitalIsSet) RunFirstTimeDialog();
+    if (counted && !s.HospitalIsSet) RunFirstTimeDialog();
     if (s.HospitalIsSet) return;
     LogOut();
     menus.EnableMenus(false);
@@ -199,10 +220,12 @@ void ReadThisHospitalCodes() {
             ? u"SELECT MainHospitalCode, SubHospitalCode FROM SubHospital WHERE HospitalType = 'MAIN' AND ThisHospital = 1"_s
             : u"SELECT MainHospitalCode, SubHospitalCode FROM SubHospital WHERE HospitalType <> 'MAIN' AND ThisHospital = 1"_s;
     try {
-        QSqlQuery query = ExecuteSql(DataConnection(), sql);
-        if (!query.next()) return;
-        s.ThisMainHospitalCode = query.value(0).toString();
-        s.ThisSubHospitalCode = query.value(1).toString();
+        RunWithLockRetry([&] {
+            QSqlQuery query = ExecuteSql(DataConnection(), sql);
+            if (!query.next()) return;
+            s.ThisMainHospitalCode = query.value(0).toString();
+            s.ThisSubHospitalCode = query.value(1).toString();
+        });
     } catch (const DataError& error) {
         showOpenError(error);
     }

@@ -1,0 +1,181 @@
+// What a killed export, package delivery or opening of an exchange file leaves
+// in the shared work folder, what the next start removes of it, and how the
+// export's two copies go into place.
+
+#include "app/startup.h"
+#include "core/state/sharedstate.h"
+#include "exchange/export/monthlyexport.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
+#include "exchangesites.h"
+#include "shell/mainwindow/frmmain.h"
+#include "support/promptscript.h"
+
+#include <QCryptographicHash>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTest>
+
+using namespace vx;
+using namespace exchangetest;
+
+namespace {
+
+const QString kSent = "การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว";
+
+// The tag of a process of this host that has ended, as a killed run leaves it.
+QString endedProcessTag() {
+    QProcess shell;
+    shell.start("sh", {"-c", "echo $$"});
+    shell.waitForFinished();
+    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" +
+           QSysInfo::machineHostName();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes = "data") {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A work folder as a run left it, marked with owner (empty: no mark at all).
+void workFolder(const QString& path, const QString& owner) {
+    writeFile(path + "/N1_03_2567.mdb", "patients");
+    if (!owner.isEmpty()) writeFile(path + "/.owner", owner.toUtf8());
+}
+
+QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+QByteArray digest(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+ExportRequest networkExport(const QString& outputFolder) {
+    ExportRequest r;
+    r.month = QDate(2024, 3, 1);
+    r.outputFolder = outputFolder;
+    return r;
+}
+
+}  // namespace
+
+class WorkFoldersTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Temp sits in the program folder, which other workstations may share: the
+    // start removes only the work of this host's ended processes.
+    void startRemovesOnlyWorkOfEndedProcessesOfThisHost() {
+        QTemporaryDir program;
+        vxtest::copyBuiltProgramFiles(program.path());
+        const QString temp = program.filePath("Temp");
+        const QString ended = endedProcessTag();
+        workFolder(temp + "/export-killed", ended);
+        workFolder(temp + "/package-killed", ended);
+        workFolder(temp + "/open-killed", ended);
+        workFolder(temp + "/export-running", OwnerTag());
+        workFolder(temp + "/open-elsewhere", ended.section('@', 0, 0) + "@another-workstation");
+        workFolder(temp + "/export-unmarked", QString());
+        workFolder(temp + "/mine-killed", ended);
+        writeFile(temp + "/TempRpt.mdb");
+        writeFile(temp + "/TempRpt0.mdb");
+        writeFile(temp + "/notes.txt");
+        {
+            vxtest::PromptScript script;
+            RunningProgram started = StartProgram(kEditionMain, program.path());
+            QVERIFY(started.window);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+        }
+        QCOMPARE(listing(temp),
+                 QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-running", "export-unmarked",
+                              "mine-killed", "notes.txt", "open-elsewhere"}));
+        QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
+    }
+
+    // A work folder in use names this host and process until it is removed.
+    void workFolderIsMarkedWhileInUse() {
+        QTemporaryDir work;
+        const QString folder = MakeWorkSubfolder("export", work.path());
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(!IsAbandonedHere(OwnerTag()));
+        QCOMPARE(RemoveAbandonedWorkFolders(work.path()), 0);
+        QVERIFY(QFileInfo::exists(folder));
+        RemoveTransferFiles(folder + "/N1_03_2567.mdb");
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // An export killed while it worked, and once more between putting its two
+    // copies in place: the next start removes its work folder, and the next
+    // export removes the stale temporary copy and puts both copies in place.
+    void nextStartAndExportAfterAKilledExport() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+        QTemporaryDir output;
+        const QString sentData = n.file("SentData");
+        const QString ended = endedProcessTag();
+        // Killed while filling its working database.
+        workFolder(n.file("Temp/export-0123456789ab"), ended);
+        // Killed between the renames: the output folder got the new copy,
+        // SentData holds only the temporary one (and an older file sent before).
+        writeFile(output.filePath("N1_03_2567.zip"), "the copy that reached its place");
+        writeFile(sentData + "/N1_03_2567.zip", "sent last month");
+        writeFile(sentData + "/N1_03_2567.zip.part-" + ended, "torn");
+        const QString elsewhere = sentData + "/N1_02_2567.zip.part-1@another-workstation";
+        writeFile(elsewhere, "another workstation's copy in progress");
+
+        QCOMPARE(RemoveAbandonedWorkFolders(n.file("Temp")), 1);
+        QCOMPARE(listing(n.file("Temp")), QStringList());
+
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(outcome.sent);
+        QCOMPARE(script.last().text, kSent);
+        QCOMPARE(listing(output.path()), QStringList({"N1_03_2567.zip"}));
+        QCOMPARE(listing(sentData),
+                 QStringList({"N1_02_2567.zip.part-1@another-workstation", "N1_03_2567.zip"}));
+        QCOMPARE(digest(output.filePath("N1_03_2567.zip")), digest(sentData + "/N1_03_2567.zip"));
+        QVERIFY(infoZipAccepts(sentData + "/N1_03_2567.zip"));
+        RemoveTransferFiles(outcome.databasePath);
+        QCOMPARE(listing(n.file("Temp")), QStringList());
+    }
+
+    void workFolderThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("on a read-only file system") << "read-only";
+        QTest::newRow("a file where the folder belongs") << "file";
+    }
+
+    // No work folder can be made: the export says so clearly and writes
+    // nothing anywhere.
+    void workFolderThatCannotBeWritten() {
+        QFETCH(QString, kind);
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+        QTemporaryDir output;
+        QVERIFY(QDir(n.file("Temp")).removeRecursively());
+        // Files of /proc cannot be made, not even by the superuser.
+        if (kind == "read-only") QVERIFY(QFile::link("/proc", n.file("Temp")));
+        if (kind == "file") writeFile(n.file("Temp"));
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!outcome.sent);
+        QCOMPARE(outcome.databasePath, QString());
+        QCOMPARE(script.last().icon, QString("critical"));
+        QVERIFY2(script.last().text.contains("ไม่สามารถเขียนไฟล์ในโฟลเดอร์ทำงาน"),
+                 qPrintable(script.last().text));
+        QCOMPARE(listing(output.path()), QStringList());
+        QCOMPARE(listing(n.file("SentData")), QStringList());
+    }
+};
+
+QTEST_MAIN(WorkFoldersTest)
+#include "tst_workfolders.moc"
