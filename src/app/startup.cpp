@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "shell/mainwindow/frmmain.h"
-#include "shell/mainwindow/singleinstance.h"
-#include "shell/schema/schemacolumnfacts.h"
-#include "shell/windowregistration.h"
+#include "app/mainwindow/frmmain.h"
+#include "app/mainwindow/singleinstance.h"
+#include "app/windowregistration.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QApplication>
 #include <QDialog>

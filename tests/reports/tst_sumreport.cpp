@@ -7,8 +7,8 @@
 #include "reports/query/reportprints.h"
 #include "reports/summary/frmquerysumreport.h"
 #include "reports/summary/sumreportprints.h"
-#include "shell/schema/schema.h"
 #include "support/promptscript.h"
+#include "yeardata/schema/schema.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "core/values/hospitalcodes.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
-#include "shell/serviceyear/yeardb.h"
+#include "yeardata/yeardb/yeardb.h"
 
 #include <QDir>
 #include <QFile>
