@@ -1,11 +1,13 @@
 #include "app/windowregistration.h"
 
+#include "admin/firsttime/firsttime.h"
 #include "admin/hospitals/frmthishospital.h"
 #include "admin/shortform/frmshortform.h"
 #include "admin/users/frmchangepassword.h"
 #include "admin/users/frmuserprivilege.h"
 #include "admin/users/frmusers.h"
 #include "chronic/chronicregistration.h"
+#include "core/dispatch/firsttimechoice.h"
 #include "core/dispatch/formregistry.h"
 #include "exchange/exchangeregistration.h"
 #include "imports/importsregistration.h"
@@ -26,6 +28,7 @@ void RegisterSystemWindows() {
                                       [] { return new FrmChangePassword; });
     FormRegistry::registerWindowClass(QStringLiteral("frmThisHospital"),
                                       [] { return new FrmThisHospital; });
+    SetFirstTimeChoice(&RunFirstTimeDialog);
     RegisterOutpatientWindows();
     RegisterInpatientWindows();
     RegisterChronicWindows();

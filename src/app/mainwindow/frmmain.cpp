@@ -1,5 +1,6 @@
 #include "app/mainwindow/frmmain.h"
 
+#include "admin/firsttime/firsttime.h"
 #include "app/mainwindow/editcommands.h"
 #include "app/mainwindow/menudefs.h"
 #include "app/windowregistration.h"
@@ -7,6 +8,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "core/dispatch/firsttimechoice.h"
 #include "core/dispatch/privileges.h"
 #include "core/dispatch/windowhost.h"
 #include "core/files/reporthandoff.h"
@@ -103,6 +105,8 @@ FrmMain::FrmMain(const QString& editionCode, const QString& appFolder)
     buildStatusBar();
     SetYearAdminHooks({[this] { return CloseAllWindows(); }, [this] { EnableMenus(false); },
                        [this] { return onlyMainWindowOpen(); }});
+    // A year opened in this window without its own hospital asks for it.
+    SetFirstTimeChoice(&RunFirstTimeDialog);
 }
 
 FrmMain::~FrmMain() {

@@ -1,10 +1,10 @@
 #include "years/serviceyear/openyear.h"
 
-#include "admin/firsttime/firsttime.h"
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
+#include "core/dispatch/firsttimechoice.h"
 #include "core/dispatch/privileges.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
@@ -182,7 +182,7 @@ void CheckThisHospital(YearMenus& menus) {
     } catch (const DataError& error) {
         showOpenError(error);
     }
-    if (!s.HospitalIsSet) RunFirstTimeDialog();
+    if (!s.HospitalIsSet) AskFirstTimeChoice();
     if (s.HospitalIsSet) return;
     LogOut();
     menus.EnableMenus(false);
