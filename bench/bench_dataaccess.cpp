@@ -15,8 +15,8 @@
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
-#include "shell/schema/schema.h"
-#include "shell/schema/schemacolumnfacts.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -17,7 +17,7 @@
 #include "exchange/export/monthlyexport.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchange/transfer/transferfill.h"
-#include "shell/schema/schemacolumnfacts.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QApplication>
 #include <QDir>

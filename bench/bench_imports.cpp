@@ -13,8 +13,8 @@
 #include "imports/insuredpersons/insuredpersonimport.h"
 #include "imports/referencetables/persistedrecordset.h"
 #include "imports/referencetables/referencetableupdate.h"
-#include "shell/schema/schema.h"
-#include "shell/schema/schemacolumnfacts.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

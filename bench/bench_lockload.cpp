@@ -19,9 +19,9 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
-#include "shell/serviceyear/openyear.h"
-#include "shell/serviceyear/yeardb.h"
-#include "shell/serviceyear/yearmenus.h"
+#include "yeardata/yeardb/yeardb.h"
+#include "years/serviceyear/openyear.h"
+#include "years/serviceyear/yearmenus.h"
 
 #include <QApplication>
 #include <QDir>

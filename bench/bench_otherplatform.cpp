@@ -7,7 +7,7 @@
 #include "core/ui/prompt.h"
 #include "imports/otherplatform/outpatientcheck.h"
 #include "imports/otherplatform/outpatientimport.h"
-#include "shell/schema/schemacolumnfacts.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QApplication>
 #include <QDir>

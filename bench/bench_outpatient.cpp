@@ -21,8 +21,8 @@
 #include "outpatient/visits/frmoutpatient2.h"
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
-#include "shell/schema/schema.h"
-#include "shell/schema/schemacolumnfacts.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QApplication>
 #include <QDialog>

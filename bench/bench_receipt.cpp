@@ -13,7 +13,7 @@
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receivedtables.h"
 #include "exchange/transfer/transferfile.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
+#include "app/mainwindow/frmmain.h"
+#include "app/mainwindow/singleinstance.h"
+#include "app/windowregistration.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
-#include "shell/mainwindow/frmmain.h"
-#include "shell/mainwindow/singleinstance.h"
-#include "shell/schema/schemacolumnfacts.h"
-#include "shell/windowregistration.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QApplication>
 #include <QDialog>

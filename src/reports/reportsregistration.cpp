@@ -5,6 +5,7 @@
 #include "reports/agency/frmquerykovreport.h"
 #include "reports/checks/frmquerycheckdata.h"
 #include "reports/frmreports.h"
+#include "reports/layer/reportoutput.h"
 #include "reports/oldregister/frmreportoldchronicregistor.h"
 #include "reports/query/frmqueryreport.h"
 #include "reports/summary/frmquerysumreport.h"
@@ -13,6 +14,7 @@ namespace vx {
 
 void RegisterReportsWindows() {
     SetReportRunner(&ShowReportRunner);
+    SetReportPreviewer(&PreviewReport);
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryReport"),
                                       [] { return new FrmQueryReport; });
     FormRegistry::registerWindowClass(QStringLiteral("frmQueryCheckData"),

@@ -1,9 +1,9 @@
 #include "admin/shortform/doctorimport.h"
 #include "core/data/connections.h"
 #include "core/state/sharedstate.h"
-#include "shell/schema/schema.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schema.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -2,11 +2,11 @@
 #include "admin/firsttime/frmfirsttime.h"
 #include "admin/hospitals/frmthishospital.h"
 #include "admin/hospitalyear.h"
+#include "app/windowregistration.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
-#include "shell/serviceyear/openyear.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
+#include "years/serviceyear/openyear.h"
 
 #include <QAbstractItemView>
 #include <QAction>

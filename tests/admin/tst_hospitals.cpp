@@ -1,8 +1,8 @@
 #include "admin/hospitals/frmthishospital.h"
 #include "admin/hospitalyear.h"
+#include "app/windowregistration.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemView>

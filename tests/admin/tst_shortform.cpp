@@ -1,12 +1,12 @@
 #include "admin/shortform/frmshortform.h"
 #include "admin/testyear.h"
+#include "app/windowregistration.h"
 #include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 

@@ -4,8 +4,8 @@
 // logged in, and the accounts and levels written into it.
 
 #include "admin/testyear.h"
+#include "app/windowregistration.h"
 #include "core/security/passwordhash.h"
-#include "shell/windowregistration.h"
 
 #include <QAbstractItemModel>
 #include <QDialog>

@@ -1,6 +1,6 @@
+#include "app/mainwindow/frmmain.h"
 #include "app/startup.h"
 #include "core/data/connections.h"
-#include "shell/mainwindow/frmmain.h"
 #include "support/testenv.h"
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 #include "admin/testyear.h"
+#include "app/windowregistration.h"
 #include "chronic/chronicsamples.h"
 #include "chronic/register/frmchronicpatientinformation.h"
 #include "chronic/register/registrationrecord.h"
@@ -6,11 +7,10 @@
 #include "core/data/connections.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
-#include "shell/schema/schema.h"
-#include "shell/windowregistration.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schema.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

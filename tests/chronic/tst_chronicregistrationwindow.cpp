@@ -1,10 +1,10 @@
+#include "app/windowregistration.h"
 #include "chronic/register/frmchronicpatientinformation.h"
 #include "chroniccaptions.h"
 #include "chronicsamples.h"
 #include "chronicyear.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>

@@ -1,14 +1,14 @@
+#include "app/mainwindow/frmmain.h"
+#include "app/windowregistration.h"
 #include "chronic/register/frmchronicpatientinformation.h"
 #include "chronic/services/frmchronicpatient.h"
 #include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
-#include "shell/mainwindow/frmmain.h"
-#include "shell/windowregistration.h"
-#include "shell/yearroad.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "years/yearroad.h"
 
 #include <QAction>
 #include <QSqlDatabase>

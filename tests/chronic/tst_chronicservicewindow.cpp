@@ -1,3 +1,4 @@
+#include "app/windowregistration.h"
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/frmchronicpatient.h"
 #include "chroniccaptions.h"
@@ -5,7 +6,6 @@
 #include "chronicyear.h"
 #include "core/grids/rowgrid.h"
 #include "core/state/sharedstate.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>

@@ -1,7 +1,7 @@
+#include "app/windowregistration.h"
 #include "chronic/register/frmchronicpatientinformation.h"
 #include "chronicyear.h"
 #include "core/ui/msgbox.h"
-#include "shell/windowregistration.h"
 #include "support/entrytyping.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"

@@ -11,9 +11,9 @@
 #include "core/state/sharedstate.h"
 #include "exchange/export/monthlyexport.h"
 #include "outpatient/visits/visitrecord.h"
-#include "shell/schema/schemacolumnfacts.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,8 +9,8 @@
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/transferfile.h"
-#include "shell/schema/schema.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 // program, with the clerk's steps of the File menu. Only one installation runs
 // at a time, since the program's state is one.
 
+#include "app/mainwindow/frmmain.h"
 #include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "core/forms/recordwindow.h"
 #include "core/state/sharedstate.h"
-#include "shell/mainwindow/frmmain.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 

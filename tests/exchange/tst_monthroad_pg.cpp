@@ -7,6 +7,7 @@
 // every scope; the agency receives each file and prints from what it took.
 // After each hop the rows and amounts that hop carries are compared.
 
+#include "app/windowregistration.h"
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/servicerecord.h"
 #include "core/files/filewait.h"
@@ -21,7 +22,6 @@
 #include "reports/layer/reportoutput.h"
 #include "reports/reportfixture.h"
 #include "roadinstallation.h"
-#include "shell/windowregistration.h"
 #include "support/pgyear.h"
 
 #include <QLabel>

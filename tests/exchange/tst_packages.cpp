@@ -2,6 +2,7 @@
 // package a fresh network installation begins from, and the chronic register
 // package that replaces a network hospital's register.
 
+#include "app/mainwindow/frmmain.h"
 #include "core/data/connections.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
@@ -13,9 +14,8 @@
 #include "exchange/packages/chronicregisterpackage.h"
 #include "exchange/packages/networkstartpackage.h"
 #include "exchangesites.h"
-#include "shell/mainwindow/frmmain.h"
-#include "shell/yearroad.h"
 #include "support/promptscript.h"
+#include "years/yearroad.h"
 
 #include <QApplication>
 #include <QDirIterator>

@@ -1,10 +1,10 @@
+#include "app/windowregistration.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "exchange/receipt/frmimporttokov.h"
 #include "receiptkit.h"
 #include "reports/layer/reportpreview.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QApplication>

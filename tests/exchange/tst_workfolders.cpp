@@ -2,13 +2,13 @@
 // in the shared work folder, what the next start removes of it, and how the
 // export's two copies go into place.
 
+#include "app/mainwindow/frmmain.h"
 #include "app/startup.h"
 #include "core/state/sharedstate.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "exchangesites.h"
-#include "shell/mainwindow/frmmain.h"
 #include "support/promptscript.h"
 
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
+#include "app/windowregistration.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "exchange/window/frmimportexport.h"
 #include "imports/importyear.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QPushButton>

@@ -1,8 +1,8 @@
+#include "app/windowregistration.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "imports/carryoversource.h"
 #include "imports/importyear.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "admin/hospitalyear.h"
+#include "app/windowregistration.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/files/thaitext.h"
 #include "imports/hospitallist/hospitalcsv.h"
 #include "imports/hospitallist/hospitallistimport.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
+#include "app/mainwindow/frmmain.h"
+#include "app/windowregistration.h"
 #include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/ui/statusbar.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/importyear.h"
-#include "shell/mainwindow/frmmain.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QLabel>

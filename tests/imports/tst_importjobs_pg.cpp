@@ -2,11 +2,11 @@
 // column names are folded to lower case: the replacements that copy by position
 // and the copies from another data file must still find the year's columns.
 
+#include "app/windowregistration.h"
 #include "core/data/connections.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/state/sharedstate.h"
 #include "imports/recordsetxml.h"
-#include "shell/windowregistration.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"

@@ -1,9 +1,9 @@
+#include "app/windowregistration.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/importyear.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
-#include "shell/windowregistration.h"
 #include "support/promptscript.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "admissionyear.h"
+#include "app/windowregistration.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
 #include "core/pickers/popupplacement.h"
@@ -6,7 +7,6 @@
 #include "core/ui/windowhelpers.h"
 #include "inpatient/admissions/admissionrecord.h"
 #include "inpatient/admissions/frminpatient.h"
-#include "shell/windowregistration.h"
 #include "support/entrytyping.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"

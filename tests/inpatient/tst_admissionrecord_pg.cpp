@@ -1,9 +1,9 @@
 #include "core/data/connections.h"
 #include "core/state/sharedstate.h"
 #include "inpatient/admissions/admissionrecord.h"
-#include "shell/schema/schema.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

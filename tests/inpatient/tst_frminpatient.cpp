@@ -1,4 +1,5 @@
 #include "admissionyear.h"
+#include "app/windowregistration.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
@@ -7,7 +8,6 @@
 #include "inpatient/admissions/admissionrecord.h"
 #include "inpatient/admissions/frminpatient.h"
 #include "outpatient/headerpresets.h"
-#include "shell/windowregistration.h"
 #include "support/entrytyping.h"
 #include "support/promptscript.h"
 

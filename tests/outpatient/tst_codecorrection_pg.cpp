@@ -1,15 +1,15 @@
 #include "admin/testyear.h"
+#include "app/windowregistration.h"
 #include "core/data/connections.h"
 #include "core/datatestkit.h"
 #include "core/ui/msgbox.h"
 #include "core/values/dateconversions.h"
 #include "outpatient/codecorrection/frmediterrorcode.h"
-#include "shell/schema/schema.h"
-#include "shell/windowregistration.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 #include "tst_codecorrection_kit.h"
+#include "yeardata/schema/schema.h"
 
 #include <QPushButton>
 #include <QRandomGenerator>

@@ -1,3 +1,4 @@
+#include "app/windowregistration.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
@@ -5,7 +6,6 @@
 #include "core/ui/windowhelpers.h"
 #include "headerpresets.h"
 #include "outpatient/visits/frmoutpatient2.h"
-#include "shell/windowregistration.h"
 #include "support/entrytyping.h"
 #include "support/promptscript.h"
 #include "visityear.h"

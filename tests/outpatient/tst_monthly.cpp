@@ -1,7 +1,7 @@
+#include "app/windowregistration.h"
 #include "core/ui/msgbox.h"
 #include "monthlytestkit.h"
 #include "outpatient/monthly/monthlyrecord.h"
-#include "shell/windowregistration.h"
 #include "support/captionfit.h"
 #include "support/promptscript.h"
 

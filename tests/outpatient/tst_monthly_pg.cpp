@@ -1,8 +1,8 @@
+#include "app/windowregistration.h"
 #include "core/data/connections.h"
 #include "monthlytestkit.h"
-#include "shell/schema/schema.h"
-#include "shell/windowregistration.h"
 #include "support/pgyear.h"
+#include "yeardata/schema/schema.h"
 
 using namespace vx;
 using namespace monthlytest;

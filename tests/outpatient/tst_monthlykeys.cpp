@@ -1,6 +1,6 @@
+#include "app/windowregistration.h"
 #include "core/ui/msgbox.h"
 #include "monthlytestkit.h"
-#include "shell/windowregistration.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"
 

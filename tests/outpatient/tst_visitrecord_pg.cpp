@@ -2,9 +2,9 @@
 #include "core/state/sharedstate.h"
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
-#include "shell/schema/schema.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -11,9 +11,9 @@
 #include "reports/frmreports.h"
 #include "reports/layer/reportoutput.h"
 #include "reports/reportsregistration.h"
-#include "shell/schema/schema.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "yeardata/schema/schema.h"
 
 #include <QProcess>
 #include <QPushButton>

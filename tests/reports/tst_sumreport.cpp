@@ -7,10 +7,10 @@
 #include "reports/query/reportprints.h"
 #include "reports/summary/frmquerysumreport.h"
 #include "reports/summary/sumreportprints.h"
-#include "shell/schema/schema.h"
 #include "support/captionfit.h"
 #include "support/promptscript.h"
 #include "windowfit.h"
+#include "yeardata/schema/schema.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "support/testenv.h"
 
 #include "core/state/sharedstate.h"
-#include "shell/schema/schemacolumnfacts.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // Usage: mktemplates <program folder>
 
 #include "core/state/sharedstate.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/sharedstate.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QHash>
 #include <QString>

@@ -28,6 +28,11 @@ ReportRunner& runner() {
     return r;
 }
 
+ReportRunner& previewer() {
+    static ReportRunner p;
+    return p;
+}
+
 PrinterFactory& printerFactory() {
     static PrinterFactory f;
     return f;
@@ -99,6 +104,14 @@ void RunReport(const ReportRequest& request) {
 
 void SetReportRunner(ReportRunner r) {
     runner() = std::move(r);
+}
+
+void ShowReportPreview(const ReportRequest& request) {
+    if (previewer()) previewer()(request);
+}
+
+void SetReportPreviewer(ReportRunner p) {
+    previewer() = std::move(p);
 }
 
 void SetPrinterFactory(PrinterFactory factory) {

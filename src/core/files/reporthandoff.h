@@ -92,6 +92,12 @@ bool IsList(const QVariant& value);
 using ReportRunner = std::function<void(const ReportRequest&)>;
 void SetReportRunner(ReportRunner runner);
 
+// Shows the request's pages straight in the preview window, without the runner
+// dialog (for a window with a report control of its own). Installed by the
+// reports module like the runner.
+void ShowReportPreview(const ReportRequest& request);
+void SetReportPreviewer(ReportRunner previewer);
+
 // The default printer as a paint device, or nullptr when there is none. Tests
 // install a factory (a PDF writer) in place of the real printer.
 using PrinterFactory = std::function<std::unique_ptr<QPagedPaintDevice>()>;

@@ -2,7 +2,7 @@
 
 #include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlQuery>
 #include <QStringList>

@@ -9,7 +9,7 @@
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
 #include "exchange/transfer/workowner.h"
-#include "shell/serviceyear/yeardb.h"
+#include "yeardata/yeardb/yeardb.h"
 
 #include <QDir>
 #include <QFile>

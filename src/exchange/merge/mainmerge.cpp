@@ -10,7 +10,7 @@
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/checks/networkcheck.h"
 #include "exchange/transfer/exchangemonth.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlQuery>
 #include <QStringList>

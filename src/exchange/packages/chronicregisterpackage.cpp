@@ -9,8 +9,8 @@
 #include "exchange/packages/packagedelivery.h"
 #include "exchange/packages/packagefill.h"
 #include "exchange/transfer/exchangemonth.h"
-#include "shell/schema/schema.h"
-#include "shell/serviceyear/yeardb.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/yeardb/yeardb.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -5,9 +5,9 @@
 #include "core/state/sharedstate.h"
 #include "exchange/packages/packagedelivery.h"
 #include "exchange/packages/packagefill.h"
-#include "shell/schema/schema.h"
-#include "shell/serviceyear/yeardb.h"
-#include "shell/yearadmin/yearfile.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/yeardb/yeardb.h"
+#include "yeardata/yearfile/yearfile.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -3,7 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

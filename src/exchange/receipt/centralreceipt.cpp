@@ -10,7 +10,7 @@
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receivedtables.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlDriver>
 #include <QSqlField>

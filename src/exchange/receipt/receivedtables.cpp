@@ -1,6 +1,6 @@
 #include "exchange/receipt/receivedtables.h"
 
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 namespace vx {
 

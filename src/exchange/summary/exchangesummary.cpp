@@ -7,7 +7,6 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
-#include "reports/layer/reportoutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +197,7 @@ void ShowExchangeReport(const QString& reportDataPath) {
     ReportRequest request;
     request.templateName = QStringLiteral("ImportExportInformation");
     request.locations = {reportDataPath};
-    PreviewReport(request);
+    ShowReportPreview(request);
 }
 
 }  // namespace vx

@@ -3,7 +3,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "exchange/transfer/exchangemonth.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlQuery>
 #include <QStringList>

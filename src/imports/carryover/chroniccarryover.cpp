@@ -7,7 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
-#include "shell/serviceyear/yeardb.h"
+#include "yeardata/yeardb/yeardb.h"
 
 #include <QFileInfo>
 #include <QMultiHash>

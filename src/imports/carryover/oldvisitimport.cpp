@@ -9,7 +9,7 @@
 #include "core/values/dateconversions.h"
 #include "core/values/datereading.h"
 #include "exchange/checks/transferlog.h"
-#include "shell/serviceyear/yeardb.h"
+#include "yeardata/yeardb/yeardb.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "imports/hospitallist/hospitalcsv.h"
 
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 namespace vx {
 

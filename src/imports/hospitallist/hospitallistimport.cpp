@@ -1,6 +1,6 @@
 #include "imports/hospitallist/hospitallistimport.h"
 
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"

@@ -7,7 +7,8 @@
 #include "core/otherfiles/otherdatafile.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
-#include "exchange/window/frmimportexport.h"
+#include "exchange/window/exchangejobwindow.h"
+#include "exchange/window/exchangemodes.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -143,7 +144,7 @@ int ImportOldChronicRegister(const QString& oldFilePath) {
     return taken;
 }
 
-void ImportOldChronicPatient(FrmImportExport& window) {
+void ImportOldChronicPatient(ExchangeJobWindow& window) {
     // The old program's file is the user's own, read in place: closing the
     // window must delete nothing.
     window.setTransferDatabasePath(QString());
@@ -171,7 +172,7 @@ void RegisterOldChronicImportMode() {
                           {QString(), QStringLiteral("รับทะเบียนผู้ป่วยเรื้อรังจากฐานข้อมูลเก่า")},
                           ExchangeLayout::OldImport,
                           QStringLiteral("ZRN.mdb|ZRN.mdb"),
-                          ImportOldChronicPatient,
+                          RunExchangeJob(ImportOldChronicPatient),
                           {}});
 }
 

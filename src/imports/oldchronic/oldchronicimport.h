@@ -4,7 +4,7 @@
 
 namespace vx {
 
-class FrmImportExport;
+class ExchangeJobWindow;
 
 // Replaces, for every person of the old program's CheckChronic table who is in
 // the open year's insured-person list, the person's registration in the open
@@ -17,7 +17,7 @@ int ImportOldChronicRegister(const QString& oldFilePath);
 // The exchange window's work in its mode "FormImportOldChronicPatient": the
 // import of the file in its file box, with its own messages; OK is disabled
 // after a completed import.
-void ImportOldChronicPatient(FrmImportExport& window);
+void ImportOldChronicPatient(ExchangeJobWindow& window);
 
 // Registers the exchange window's mode "FormImportOldChronicPatient".
 void RegisterOldChronicImportMode();

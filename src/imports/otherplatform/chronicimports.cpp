@@ -342,10 +342,10 @@ OtherPlatformMode ChronicPatientMode() {
     mode.extractionMessage = kCannotImport;
     mode.missingFileMessage = kCannotImport;
     mode.completionThai = QStringLiteral("รับทะเบียนผู้ป่วยโรคเรื้อรังเข้า ");
-    mode.check = [](const QSqlDatabase& file, FrmImportExport&) {
+    mode.check = [](const QSqlDatabase& file, ExchangeJobWindow&) {
         return CheckImportChronicPatient(file);
     };
-    mode.write = [](const QSqlDatabase& file, FrmImportExport&) -> WriteResult {
+    mode.write = [](const QSqlDatabase& file, ExchangeJobWindow&) -> WriteResult {
         return ImportChronicPatients(file);
     };
     return mode;
@@ -360,10 +360,10 @@ OtherPlatformMode ChronicPaymentMode() {
     mode.missingFileMessage = kCannotImport;
     mode.completionThai = QStringLiteral("รับข้อมูลการรักษาผู้ป่วยเรื้อรังเข้า ");
     mode.failureWithDescription = false;
-    mode.check = [](const QSqlDatabase& file, FrmImportExport&) {
+    mode.check = [](const QSqlDatabase& file, ExchangeJobWindow&) {
         return CheckImportChronicPayment(file);
     };
-    mode.write = [](const QSqlDatabase& file, FrmImportExport&) -> WriteResult {
+    mode.write = [](const QSqlDatabase& file, ExchangeJobWindow&) -> WriteResult {
         return ImportChronicServices(file);
     };
     return mode;

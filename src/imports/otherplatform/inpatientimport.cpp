@@ -8,7 +8,7 @@
 #include "core/forms/recordsave.h"
 #include "core/state/sharedstate.h"
 #include "core/values/datereading.h"
-#include "exchange/window/frmimportexport.h"
+#include "exchange/window/exchangejobwindow.h"
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/inpatientcheck.h"
 
@@ -246,10 +246,10 @@ OtherPlatformMode InpatientMode() {
     mode.extractionMessage = QStringLiteral("ไม่สามารถ นำเข้าข้อมูลได้\nเนื่องจากไฟล์ข้อมูล");
     mode.missingFileMessage = QStringLiteral("ไม่สามารถนำเข้า ข้อมูลได้");
     mode.completionThai = QStringLiteral("รับข้อมูลการรักษาผู้ป่วยในเข้า ");
-    mode.check = [](const QSqlDatabase& file, FrmImportExport&) {
+    mode.check = [](const QSqlDatabase& file, ExchangeJobWindow&) {
         return CheckImportInpatient(file);
     };
-    mode.write = [](const QSqlDatabase& file, FrmImportExport& window) {
+    mode.write = [](const QSqlDatabase& file, ExchangeJobWindow& window) {
         return ImportInpatientStays(file, window.progressBar());
     };
     return mode;

@@ -8,7 +8,7 @@
 #include "core/ui/prompt.h"
 #include "core/values/datereading.h"
 #include "exchange/transfer/transferfile.h"
-#include "exchange/window/frmimportexport.h"
+#include "exchange/window/exchangejobwindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ QString logInMessage() {
 
 // The extraction's own Temp folder; the window removes it with the file when it
 // closes or extracts again.
-std::optional<ExtractedTransfer> extract(FrmImportExport& window, const OtherPlatformMode& mode,
+std::optional<ExtractedTransfer> extract(ExchangeJobWindow& window, const OtherPlatformMode& mode,
                                          const QString& zip) {
     const QFileInfo info(zip);
     if (!info.isFile() || !info.isReadable()) {
@@ -78,7 +78,7 @@ QString OtherPlatformBaseName(const QString& zipPath) {
     return name.left(qMax<qsizetype>(0, name.size() - 4));
 }
 
-void RunOtherPlatformImport(FrmImportExport& window, const OtherPlatformMode& mode) {
+void RunOtherPlatformImport(ExchangeJobWindow& window, const OtherPlatformMode& mode) {
     // OK stays locked while the import runs; a stop gives it back.
     window.setOkEnabled(false);
     bool completed = false;

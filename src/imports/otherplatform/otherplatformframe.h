@@ -20,7 +20,7 @@
 
 namespace vx {
 
-class FrmImportExport;
+class ExchangeJobWindow;
 
 namespace otherplatform {
 
@@ -45,13 +45,13 @@ struct OtherPlatformMode {
     bool failureWithDescription = true;
     bool englishCompletionIcon = true;
     // Rewrites the log; true when the import may go on.
-    std::function<bool(const QSqlDatabase& file, FrmImportExport& window)> check;
+    std::function<bool(const QSqlDatabase& file, ExchangeJobWindow& window)> check;
     // Writes the file's rows; throws DataError before its transaction began.
-    std::function<WriteResult(const QSqlDatabase& file, FrmImportExport& window)> write;
+    std::function<WriteResult(const QSqlDatabase& file, ExchangeJobWindow& window)> write;
 };
 
 // OK's work in the mode.
-void RunOtherPlatformImport(FrmImportExport& window, const OtherPlatformMode& mode);
+void RunOtherPlatformImport(ExchangeJobWindow& window, const OtherPlatformMode& mode);
 
 // The base name of the chosen file: its name without folder, less its last four
 // characters.

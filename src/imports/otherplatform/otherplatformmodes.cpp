@@ -1,5 +1,6 @@
 #include "imports/otherplatform/otherplatformmodes.h"
 
+#include "exchange/window/exchangejobwindow.h"
 #include "exchange/window/exchangemodes.h"
 #include "imports/otherplatform/chronicimports.h"
 #include "imports/otherplatform/inpatientimport.h"
@@ -12,13 +13,14 @@ namespace {
 
 void registerMode(const otherplatform::OtherPlatformMode& mode, const QString& thaiCaption,
                   ExchangeLayout layout) {
-    RegisterExchangeMode(
-        {mode.formKey,
-         {QString(), thaiCaption},
-         layout,
-         otherplatform::kFileFilter,
-         [mode](FrmImportExport& window) { otherplatform::RunOtherPlatformImport(window, mode); },
-         {}});
+    RegisterExchangeMode({mode.formKey,
+                          {QString(), thaiCaption},
+                          layout,
+                          otherplatform::kFileFilter,
+                          RunExchangeJob([mode](ExchangeJobWindow& window) {
+                              otherplatform::RunOtherPlatformImport(window, mode);
+                          }),
+                          {}});
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "core/forms/recordsave.h"
 #include "core/state/sharedstate.h"
 #include "core/values/datereading.h"
-#include "exchange/window/frmimportexport.h"
+#include "exchange/window/exchangejobwindow.h"
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/outpatientcheck.h"
 #include "outpatient/visits/visitrecord.h"
@@ -287,10 +287,10 @@ OtherPlatformMode OutpatientMode() {
     mode.missingFileMessage = QStringLiteral("ไม่สามารถนำเข้า ข้อมูลได้");
     mode.completionThai = QStringLiteral("รับข้อมูลการรักษาผู้ป่วยนอกเข้า ");
     mode.englishCompletionIcon = false;
-    mode.check = [](const QSqlDatabase& file, FrmImportExport& window) {
+    mode.check = [](const QSqlDatabase& file, ExchangeJobWindow& window) {
         return CheckImportOutpatient2(file, [&window] { return window.showRepeatLog(); });
     };
-    mode.write = [](const QSqlDatabase& file, FrmImportExport& window) {
+    mode.write = [](const QSqlDatabase& file, ExchangeJobWindow& window) {
         return ImportOutpatientVisits(file, window.progressBar());
     };
     return mode;

@@ -18,7 +18,7 @@
 #include "core/ui/prompt.h"
 #include "core/values/amounts.h"
 #include "core/values/dateconversions.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QAction>
 #include <QApplication>

@@ -21,7 +21,7 @@
 #include "core/values/amounts.h"
 #include "core/values/dateconversions.h"
 #include "core/values/multifunction.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QAction>
 #include <QApplication>

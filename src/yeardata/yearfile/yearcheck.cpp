@@ -1,0 +1,188 @@
+#include "yeardata/yearfile/yearcheck.h"
+
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/yearfile/yearfile.h"
+
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+
+namespace vx {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The columns the earlier layout lacked, which the upgrade adds.
+const QMap<QString, QSet<QString>>& olderLayoutGaps() {
+    static const QMap<QString, QSet<QString>> gaps{
+        {u"icd10"_s, {u"ischronicdisease"_s, u"chronicdiseasecode"_s, u"islocked"_s}},
+        {u"icd9cm"_s, {u"islocked"_s}},
+        {u"chronicdisease"_s, {u"point"_s}},
+    };
+    return gaps;
+}
+
+// What the database holds: lower-case table names to their column names, and
+// the lower-case view names.
+struct Holding {
+    QMap<QString, QSet<QString>> tables;
+    QSet<QString> views;
+    int users = 0;
+};
+
+QString listed(QStringList names) {
+    names.sort();
+    return names.join(u", "_s);
+}
+
+QString notAYear(const QString& english, const QString& thai) {
+    return BilingualText{u"This file is not a service-year database: "_s + english,
+                         u"ไฟล์นี้ไม่ใช่ฐานข้อมูลปีการใช้บริการ: "_s + thai}
+        .pick();
+}
+
+YearCheck judge(const Holding& holding, schema::Flavour flavour) {
+    YearCheck check;
+    QStringList missingTables;
+    for (const schema::TableDef& table : schema::yearTables()) {
+        const QString name = table.name.toLower();
+        if (!holding.tables.contains(name)) {
+            missingTables << table.name;
+            continue;
+        }
+        QSet<QString> wanted;
+        for (const QString& column : table.columnNames(flavour)) wanted.insert(column.toLower());
+        const QSet<QString>& present = holding.tables.value(name);
+        const QSet<QString> unknown = present - wanted;
+        const QSet<QString> lacking = wanted - present;
+        if (!unknown.isEmpty()) {
+            check.problem = notAYear(
+                u"table %1 holds columns of another layout (%2)."_s.arg(table.name,
+                                                                        listed(unknown.values())),
+                u"ตาราง %1 มีคอลัมน์ที่ไม่ใช่ของโปรแกรม (%2)"_s.arg(table.name, listed(unknown.values())));
+            return check;
+        }
+        if (lacking.isEmpty()) continue;
+        if (!(lacking - olderLayoutGaps().value(name)).isEmpty()) {
+            check.problem = notAYear(
+                u"table %1 lacks columns (%2)."_s.arg(table.name, listed(lacking.values())),
+                u"ตาราง %1 ไม่มีคอลัมน์ (%2)"_s.arg(table.name, listed(lacking.values())));
+            return check;
+        }
+        check.layout = YearLayout::Older;
+    }
+    if (!missingTables.isEmpty()) {
+        check.problem = notAYear(u"it lacks the tables %1."_s.arg(listed(missingTables)),
+                                 u"ไม่มีตาราง %1"_s.arg(listed(missingTables)));
+        return check;
+    }
+    if (check.layout == YearLayout::Current) {
+        QStringList missingViews;
+        for (const QString& view : schema::yearViewNames())
+            if (!holding.views.contains(view.toLower())) missingViews << view;
+        if (!missingViews.isEmpty()) {
+            check.problem = notAYear(u"it lacks the saved queries %1."_s.arg(listed(missingViews)),
+                                     u"ไม่มีคิวรี %1"_s.arg(listed(missingViews)));
+            return check;
+        }
+    }
+    if (holding.users == 0)
+        check.problem =
+            notAYear(u"it holds no user who can log in."_s, u"ไม่มีผู้ใช้ที่เข้าใช้งานโปรแกรมได้"_s);
+    return check;
+}
+
+int countUsers(const QSqlDatabase& db, const QString& usersTable) {
+    QSqlQuery users = ExecuteSql(
+        db, u"SELECT count(*) FROM %1 WHERE trim(coalesce(UserName, '')) <> ''"_s.arg(usersTable));
+    return users.next() ? users.value(0).toInt() : 0;
+}
+
+}  // namespace
+
+YearCheck CheckYearDatabase(const QSqlDatabase& db) {
+    Holding holding;
+    QStringList tableNames;
+    {
+        QSqlQuery objects = ExecuteSql(
+            db, u"SELECT type, name FROM sqlite_master WHERE type IN ('table', 'view')"_s);
+        while (objects.next()) {
+            const QString name = objects.value(1).toString();
+            if (objects.value(0).toString() == QLatin1String("view"))
+                holding.views.insert(name.toLower());
+            else
+                tableNames << name;
+        }
+    }
+    for (const QString& table : tableNames) {
+        QSet<QString>& columns = holding.tables[table.toLower()];
+        QSqlQuery info =
+            ExecuteSql(db, u"SELECT name FROM pragma_table_info(?)"_s, {QVariant(table)});
+        while (info.next()) columns.insert(info.value(0).toString().toLower());
+    }
+    if (holding.tables.value(u"users"_s).contains(u"username"_s))
+        holding.users = countUsers(db, u"Users"_s);
+    return judge(holding, schema::Flavour::Access);
+}
+
+YearCheck CheckYearSchemaPg(const QSqlDatabase& db, const QString& schemaName) {
+    Holding holding;
+    {
+        QSqlQuery columns =
+            ExecuteSql(db,
+                       u"SELECT c.table_name, c.column_name FROM information_schema.columns c "
+                       "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+                       "AND t.table_name = c.table_name "
+                       "WHERE c.table_schema = ? AND t.table_type = 'BASE TABLE'"_s,
+                       {schemaName});
+        while (columns.next())
+            holding.tables[columns.value(0).toString().toLower()].insert(
+                columns.value(1).toString().toLower());
+    }
+    {
+        QSqlQuery views = ExecuteSql(
+            db, u"SELECT table_name FROM information_schema.views WHERE table_schema = ?"_s,
+            {schemaName});
+        while (views.next()) holding.views.insert(views.value(0).toString().toLower());
+    }
+    if (holding.tables.value(u"users"_s).contains(u"username"_s)) {
+        QString quoted = schemaName;
+        quoted.replace(QLatin1Char('"'), u"\"\""_s);
+        holding.users = countUsers(db, QLatin1Char('"') + quoted + u"\".Users"_s);
+    }
+    YearCheck check = judge(holding, schema::Flavour::Agency);
+    // The server's years are made whole by this program; none is upgraded there.
+    if (check.ok() && check.layout == YearLayout::Older)
+        check.problem =
+            notAYear(u"its tables have an earlier layout."_s, u"ตารางเป็นโครงสร้างรุ่นเก่า"_s);
+    return check;
+}
+
+YearCheck CheckYearFile(const QString& path) {
+    YearCheck check;
+    SqliteFile file(path, true);
+    if (!file.open(&check.problem)) {
+        check.problem = notAYear(check.problem, check.problem);
+        return check;
+    }
+    try {
+        QSqlQuery damage = ExecuteSql(file.db(), u"PRAGMA quick_check"_s);
+        if (!damage.next() || damage.value(0).toString() != QLatin1String("ok")) {
+            const QString detail = damage.value(0).toString();
+            check.problem = BilingualText{u"The database file is damaged: "_s + detail,
+                                          u"ไฟล์ฐานข้อมูลเสียหาย: "_s + detail}
+                                .pick();
+            return check;
+        }
+        return CheckYearDatabase(file.db());
+    } catch (const DataError& error) {
+        check.problem = notAYear(error.description(), error.description());
+        return check;
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,253 @@
+#include "years/serviceyear/yearcreation.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/statusbar.h"
+#include "yeardata/schema/schema.h"
+#include "yeardata/yeardb/yeardb.h"
+#include "yeardata/yearfile/yearcheck.h"
+#include "years/serviceyear/firstrun.h"
+#include "years/serviceyear/masterdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace vx {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kFirstServiceYear = 2541;
+constexpr int kYearsAhead = 4;
+constexpr int kEraOffset = 543;
+const QString kCreationConnection = u"YearCreation"_s;
+
+void refuse() {
+    ShowMessage(BoxOk, u"Sorry! Can not create group"_s, u"ไม่สามารถสร้างปีการให้บริการใหม่ได้ "_s);
+}
+
+void showUnexpected(const DataError& error) {
+    const QString text = u"("_s + QString::number(error.number()) + u") "_s + error.description();
+    ShowMessage(BoxOk, text, text);
+}
+
+// A year is made aside and put in its place only when it is complete; until
+// keep() every piece of it is removed again.
+class YearUnderConstruction {
+public:
+    explicit YearUnderConstruction(const QString& year) : year_(year) {}
+    ~YearUnderConstruction() {
+        if (!kept_) undo();
+    }
+
+    // Folder (and the year file or schema) with the master data; false after a
+    // message when it cannot be made.
+    bool make() {
+        if (QFileInfo::exists(YearFolderPath(year_))) {
+            PlatformMessageBox(u"ปีการให้บริการนี้มีอยู่ในระบบแล้ว\nกรุณาลบข้อมูล หรือ เลือก ปีการให้บริการใหม่"_s,
+                               QString(), u"information"_s);
+            return false;
+        }
+        return state().isAgency() ? makeSchema() : makeFile();
+    }
+
+    void keep() { kept_ = true; }
+
+private:
+    bool makeFile() {
+        staging_ = std::make_unique<QTemporaryDir>(state().AppFolder + u"/.newyear-"_s + year_ +
+                                                   u"-XXXXXX"_s);
+        if (!staging_->isValid())
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot make a folder in "_s + state().AppFolder);
+        const QString templateFile = state().DatabaseFolder + state().TemplateDbFileName;
+        if (!QFileInfo(templateFile).isFile()) {
+            const QString text = u"Could not find file '"_s + templateFile + u"'."_s;
+            throw DataError(DataErrorNumber::FileNotFound, text, text);
+        }
+        const QString yearFile = staging_->filePath(u"ZRN_Data.mdb"_s);
+        if (!QFile::copy(templateFile, yearFile))
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot copy the year template to "_s + yearFile);
+        QFile::setPermissions(yearFile, QFile::permissions(yearFile) | QFile::WriteOwner);
+        if (!CopyMasterDataIntoFile(year_, yearFile)) return false;
+        if (!QDir().rename(staging_->path(), YearFolderPath(year_)))
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot make the folder "_s + YearFolderPath(year_));
+        staging_->setAutoRemove(false);
+        folderMade_ = true;
+        // The staging folder was private to this user; the year is shared like
+        // the program folder that holds it.
+        QFile::setPermissions(YearFolderPath(year_), QFile::permissions(state().AppFolder));
+        return true;
+    }
+
+    bool makeSchema() {
+        {
+            QSqlDatabase server = OpenAgencyDatabase(kCreationConnection);
+            if (schemaExists(server)) {
+                if (!takeExistingSchema(server)) return false;
+            } else {
+                QString error;
+                if (!schema::createYearSchemaPg(server, year_, &error))
+                    RaiseDataError(DataErrorNumber::Unspecified, error);
+                schemaMade_ = true;
+                if (!CopyMasterDataIntoSchema(year_, server)) return false;
+            }
+        }
+        CloseConnection(kCreationConnection);
+        if (!QDir().mkpath(YearFolderPath(year_)))
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot make the folder "_s + YearFolderPath(year_));
+        folderMade_ = true;
+        return true;
+    }
+
+    bool schemaExists(const QSqlDatabase& server) const {
+        QSqlQuery found = ExecuteSql(
+            server, u"SELECT count(*) FROM information_schema.schemata WHERE schema_name = ?"_s,
+            {year_});
+        return found.next() && found.value(0).toInt() > 0;
+    }
+
+    // Another workstation made the year on the server already: on the user's
+    // Yes, a year schema is added to this workstation's list as it is. Nothing
+    // on the server changes, and it is never dropped on the way back.
+    bool takeExistingSchema(const QSqlDatabase& server) const {
+        const QString english =
+            u"The service year %1 exists on the database server already. Add it to the years of this workstation?"_s
+                .arg(year_);
+        const QString thai =
+            u"ปีการให้บริการ %1 มีอยู่บนเครื่องแม่ข่ายฐานข้อมูลแล้ว ต้องการเพิ่มปีนี้ในรายการของเครื่องนี้หรือไม่?"_s.arg(
+                year_);
+        if (ShowMessage(BoxYesNo, english, thai) != kResultYes) return false;
+        const YearCheck check = CheckYearSchemaPg(server, year_);
+        if (check.ok()) return true;
+        ShowMessage(BoxOk, check.problem, check.problem);
+        return false;
+    }
+
+    void undo() {
+        if (folderMade_) QDir(YearFolderPath(year_)).removeRecursively();
+        if (schemaMade_) dropSchema();
+        CloseConnection(kCreationConnection);
+    }
+
+    void dropSchema() {
+        try {
+            ExecuteSql(OpenAgencyDatabase(kCreationConnection),
+                       u"DROP SCHEMA IF EXISTS "_s + QuotedSchema(year_) + u" CASCADE"_s);
+        } catch (const DataError&) {
+            // The server went away: the schema stays, and creating the year again says so.
+        }
+    }
+
+    QString year_;
+    std::unique_ptr<QTemporaryDir> staging_;
+    bool folderMade_ = false;
+    bool schemaMade_ = false;
+    bool kept_ = false;
+};
+
+bool insertGroupRow(const QString& year) {
+    const int id = NextGroupId();
+    ExecuteSql(SystemConnection(),
+               u"INSERT INTO GroupList (ID, GroupName, DBName) VALUES (?, ?, ?)"_s,
+               {id, GroupNameDate(year).toString(Qt::ISODate), year});
+    return true;
+}
+
+// The GroupList row, the year number and the year's database, all or nothing.
+bool createServiceYear(const QString& year) {
+    const QSqlDatabase system = SystemConnection();
+    YearUnderConstruction build(year);
+    try {
+        BeginWriteTransaction(system);
+        insertGroupRow(year);
+        if (!build.make()) {
+            RollbackWriteTransaction(system);
+            return false;
+        }
+        CommitWriteTransaction(system);
+        build.keep();
+        return true;
+    } catch (const DataError& error) {
+        RollbackWriteTransaction(system);
+        showUnexpected(error);
+        return false;
+    }
+}
+
+// Whether GroupList holds the year; nullopt after a message when it cannot be read.
+std::optional<bool> yearIsListed(const QString& year) {
+    try {
+        return FindYearDbName(year).has_value();
+    } catch (const DataError& error) {
+        showUnexpected(error);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool IsAcceptableServiceYear(const QString& text, const QDate& today) {
+    if (!IsServiceYearName(text)) return false;
+    const int year = text.toInt();
+    return year >= kFirstServiceYear && year <= today.year() + kEraOffset + kYearsAhead;
+}
+
+int NextGroupId() {
+    const QSqlDatabase system = SystemConnection();
+    int next = 0;
+    {
+        QSqlQuery running = ExecuteSql(system, u"SELECT Numbers FROM Running"_s);
+        if (!running.next())
+            RaiseDataError(DataErrorNumber::NoCurrentRow, u"The table Running has no row."_s);
+        next = running.value(0).toInt() + 1;
+    }
+    ExecuteSql(system, u"UPDATE Running SET Numbers = ?"_s, {next});
+    return next;
+}
+
+void CreateNewGroup(const NewYearPrompts& prompts) {
+    if (!FirstRunImport()) return;
+    QVariant input1 = 4;
+    QVariant input2;
+    const QString answer =
+        ShowMessage(BoxInput, prompts.newYearPrompt.english, prompts.newYearPrompt.thai, input1,
+                    input2, u"สร้างฐานข้อมูลปีที่ให้บริการ"_s);
+    if (answer != kResultOk) return ShowStatusMessage(QString());
+    const QString typed = input1.toString();
+    const QString year = typed.trimmed().toUpper();
+    if (!IsAcceptableServiceYear(year, state().Today)) {
+        refuse();
+        return ShowStatusMessage(QString());
+    }
+    const std::optional<bool> listed = yearIsListed(year);
+    if (!listed) {
+        refuse();
+        return ShowStatusMessage(QString());
+    }
+    if (*listed) {
+        ShowMessage(
+            BoxOk,
+            u"Group Name '"_s + typed + u"' Already Exist, Sorry! Duplicate Name Not Allow"_s,
+            u"ปีการให้บริการ '"_s + typed + u"'ได้มีการจัดตั้งแล้ว,ห้ามมีการจัดซ้ำ"_s);
+        return ShowStatusMessage(QString());
+    }
+    if (!createServiceYear(year)) return refuse();
+    ShowMessage(BoxOk, u"Group '"_s + year + prompts.createdMessage.english,
+                prompts.createdMessage.thai);
+    ShowStatusMessage(QString());
+}
+
+}  // namespace vx
