@@ -22,6 +22,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace reporttest {
 
 inline void exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
@@ -203,6 +205,12 @@ inline QString readableThai(QString text) {
     for (QChar& c : text)
         if (c.unicode() >= 0xF700 && c.unicode() <= 0xF71A) c = QChar(pua[c.unicode() - 0xF700]);
     text.replace(QString::fromUtf8("\u0E4D\u0E32"), QString(QChar(0x0E33)));
+    // Latin text is shaped with ligatures ("ff" in a temporary folder's name);
+    // read back they are single characters.
+    static const std::pair<ushort, const char*> ligatures[] = {
+        {0xFB00, "ff"}, {0xFB01, "fi"}, {0xFB02, "fl"}, {0xFB03, "ffi"}, {0xFB04, "ffl"}};
+    for (const auto& [ligature, letters] : ligatures)
+        text.replace(QChar(ligature), QLatin1String(letters));
     // Marks come in the order the glyphs were drawn; compare them in canonical order.
     return text.normalized(QString::NormalizationForm_C);
 }
