@@ -32,6 +32,10 @@ private slots:
         QTest::newRow("bool") << QVariant(true);
         QTest::newRow("text") << QVariant(QString("นาย สมชาย ใจดี"));
         QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("text with NUL") << QVariant(QString::fromUtf16(u"a\u0000b", 3));
+        QTest::newRow("text beyond 16 bits") << QVariant(QString::fromUtf16(u"x\U0001F600y"));
+        const char16_t unpaired[] = {u'a', char16_t(0xD800), u'b', char16_t(0xDC01)};
+        QTest::newRow("unpaired surrogates") << QVariant(QString::fromUtf16(unpaired, 4));
         QTest::newRow("null text") << QVariant(QString());
         QTest::newRow("null of a type") << QVariant(QMetaType::fromType<QString>());
         QTest::newRow("null") << QVariant();
@@ -50,7 +54,7 @@ private slots:
         statement.run(db, insert, {2, value});
         statement.run(db, insert, {3, value});
         const QList<QVariantList> rows =
-            peek(db, "SELECT typeof(Value), quote(Value) FROM Loose ORDER BY Id");
+            peek(db, "SELECT typeof(Value), quote(Value), hex(Value) FROM Loose ORDER BY Id");
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1), rows.at(0));
         QCOMPARE(rows.at(2), rows.at(0));

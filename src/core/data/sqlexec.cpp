@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace vx {
@@ -138,9 +140,18 @@ DataError sqliteFailure(const QSqlDatabase& db, sqlite3* handle, const QString& 
         db, QSqlError(what, message, QSqlError::StatementError, QString::number(code)));
 }
 
+// Text goes in as UTF-8, the file's own encoding, which SQLite would otherwise
+// translate to at every step, slowly. A text holding surrogates goes in as it
+// is, so that SQLite alone decides what an unpaired one becomes.
 int bindText(sqlite3_stmt* statement, int place, const QString& text) {
-    return sqlite3_bind_text16(statement, place, text.utf16(), int(text.size() * sizeof(QChar)),
-                               SQLITE_TRANSIENT);
+    const bool surrogates =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+    if (surrogates)
+        return sqlite3_bind_text16(statement, place, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text(statement, place, utf8.constData(), int(utf8.size()),
+                             SQLITE_TRANSIENT);
 }
 
 // The values the Qt driver binds as Null: besides an empty variant, a null

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <cstring>
+
 namespace vx {
 
 namespace {
@@ -46,7 +48,83 @@ QString faultOf(const CheckedColumn& c) {
         .arg(control);
 }
 
+// SQLite's length() of a text: the characters up to the first NUL, where a
+// lead byte takes the continuation bytes after it.
+qsizetype textLength(const unsigned char* z, const unsigned char* end) {
+    qsizetype n = 0;
+    while (z < end && *z != 0) {
+        if (*z++ >= 0xc0)
+            while (z < end && (*z & 0xc0) == 0x80) ++z;
+        ++n;
+    }
+    return n;
+}
+
+// The next character as SQLite's pattern matching reads it: a lead byte takes
+// every continuation byte after it, and an overlong or invalid one becomes
+// U+FFFD; any other byte is read alone, as it is.
+char32_t readCharacter(const unsigned char*& z, const unsigned char* end) {
+    char32_t c = *z++;
+    if (c < 0xc0) return c;
+    static constexpr unsigned char kLead[] = {
+        0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c,
+        0x0d, 0x0e, 0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19,
+        0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+        0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x00, 0x01, 0x02, 0x03,
+        0x04, 0x05, 0x06, 0x07, 0x00, 0x01, 0x02, 0x03, 0x00, 0x01, 0x00, 0x00};
+    c = kLead[c - 0xc0];
+    while (z < end && (*z & 0xc0) == 0x80) c = char32_t(c << 6) + (0x3f & *z++);
+    if (c < 0x80 || (c & 0xFFFFF800) == 0xD800 || (c & 0xFFFFFFFE) == 0xFFFE) c = 0xFFFD;
+    return c;
+}
+
+// What the control pattern matches: a character among U+0001-U+001F and
+// U+007F-U+009F, read up to the first NUL.
+bool holdsControl(const unsigned char* z, const unsigned char* end) {
+    while (z < end && *z != 0) {
+        const char32_t c = readCharacter(z, end);
+        if ((c >= 1 && c <= 31) || (c >= 127 && c <= 159)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+struct UnfitTextRules::Column {
+    CheckedColumn checked;
+};
+
+UnfitTextRules::UnfitTextRules(const QString& table) : table_(table) {
+    const schema::TableDef* def = schema::findTable(table);
+    if (!def) return;
+    const std::vector<CheckedColumn> checked = textColumns(*def);
+    auto next = checked.begin();
+    for (const schema::ColumnDef* column : def->columnsFor(schema::Flavour::Access)) {
+        if (next != checked.end() && next->name == column->name)
+            columns_.push_back(Column{*next++});
+        else
+            columns_.push_back(std::nullopt);
+    }
+}
+
+UnfitTextRules::~UnfitTextRules() = default;
+
+std::optional<UnfitText> UnfitTextRules::check(int column, qint64 rowid, const char* data,
+                                               qsizetype size, bool blob) const {
+    if (column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)]) return {};
+    const CheckedColumn& c = columns_[size_t(column)]->checked;
+    const auto* begin = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = begin + size;
+    std::optional<UnfitText::Fault> fault;
+    if (std::memchr(data, 0, size_t(size)))
+        fault = UnfitText::Fault::NulCharacter;
+    else if ((blob ? size : textLength(begin, end)) > c.limit)
+        fault = UnfitText::Fault::TooLong;
+    else if (c.code && holdsControl(begin, end))
+        fault = UnfitText::Fault::ControlCharacter;
+    if (!fault) return {};
+    return UnfitText{table_, c.name, rowid, *fault, c.limit};
+}
 
 QString UnfitText::english() const {
     const QString where =

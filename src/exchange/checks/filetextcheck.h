@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -30,5 +31,26 @@ struct UnfitText {
 // Throws DataError when the table cannot be read.
 std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& table,
                                        const QString& source);
+
+// The same rules applied to a table's values as a reader streams them, with the
+// same outcome as FindUnfitText on the same rows: values are given row by row,
+// columns in the transfer template's order, as SQLite hands out their text.
+class UnfitTextRules {
+public:
+    explicit UnfitTextRules(const QString& table);
+    ~UnfitTextRules();
+    UnfitTextRules(const UnfitTextRules&) = delete;
+    UnfitTextRules& operator=(const UnfitTextRules&) = delete;
+
+    // The fault of the value of the template's column at index column in the
+    // row with that rowid, or none. blob: the file stores the value as bytes.
+    std::optional<UnfitText> check(int column, qint64 rowid, const char* data, qsizetype size,
+                                   bool blob) const;
+
+private:
+    struct Column;
+    QString table_;
+    std::vector<std::optional<Column>> columns_;
+};
 
 }  // namespace vx

@@ -163,7 +163,8 @@ void checkTexts(const QSqlDatabase& file, const QString& table) {
 // ---- the file's rows on the server ----
 
 // Streams the file's rows of table into target (columns in the template's
-// order, after an ordinal when numbered).
+// order, after an ordinal when numbered), in the file's order. The first text
+// its column cannot take refuses the file, as CheckReceivedFile would.
 void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
               const QString& target, bool numbered) {
     const QStringList columns = TemplateColumns(table);
@@ -173,9 +174,11 @@ void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
         const schema::ColumnDef* def = schema::findColumn(table, column);
         textColumn.push_back(def && def->type == schema::ColumnType::Text);
     }
+    const UnfitTextRules texts(table);
     sqlite3_stmt* statement = nullptr;
-    const QByteArray select =
-        QStringLiteral("SELECT %1 FROM \"%2\"").arg(quotedList(columns), table).toUtf8();
+    const QByteArray select = QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid")
+                                  .arg(quotedList(columns), table)
+                                  .toUtf8();
     if (sqlite3_prepare_v2(file, select.constData(), int(select.size()), &statement, nullptr) !=
         SQLITE_OK) {
         const QString reason = QString::fromUtf8(sqlite3_errmsg(file));
@@ -195,13 +198,18 @@ void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
                 const auto end = std::to_chars(number, number + sizeof number, ++ordinal).ptr;
                 copy.text(number, end - number);
             }
+            const qint64 rowid = sqlite3_column_int64(statement, 0);
             for (int i = 0; i < count; ++i) {
-                if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
+                const int type = sqlite3_column_type(statement, i + 1);
+                if (type == SQLITE_NULL) {
                     copy.null();
                     continue;
                 }
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
-                const int size = sqlite3_column_bytes(statement, i);
+                const auto* text =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i + 1));
+                const int size = sqlite3_column_bytes(statement, i + 1);
+                if (const auto unfit = texts.check(i, rowid, text, size, type == SQLITE_BLOB))
+                    refuse(unfit->english(), unfit->thai());
                 if (size == 0 && !textColumn[size_t(i)])
                     copy.null();
                 else
@@ -335,7 +343,11 @@ void showFailure(const QString& english, const QString& thai) {
 
 }  // namespace
 
-TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
+namespace {
+
+// Every check of CheckReceivedFile but the texts', which the receipt makes as
+// it copies the rows.
+TransferDescription checkFileStructure(const QSqlDatabase& file) {
     TransferDescription description;
     try {
         description = ReadTransferDescription(file);
@@ -354,13 +366,20 @@ TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
     }
     for (const ReceivedTable& t : ReceivedTables())
         if (t.kind == ReceivedKind::Header) checkDetailsHaveHeaders(file, t);
+    return description;
+}
+
+}  // namespace
+
+TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
+    const TransferDescription description = checkFileStructure(file);
     for (const ReceivedTable& t : ReceivedTables()) checkTexts(file, t.name);
     return description;
 }
 
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options) {
-    CheckReceivedFile(file);
+    checkFileStructure(file);
     sqlite3* source = sqliteHandle(file);
     BeginWriteTransaction(central);
     try {

@@ -91,8 +91,17 @@ QString SexOfTitle(QStringView title) {
 }
 
 std::optional<int> ReadYearField(QStringView field) {
+    field = field.trimmed();
+    // Plain digits, as nearly every line writes its years, read without the
+    // general conversion; anything else as toInt reads it.
+    if (!field.isEmpty() && field.size() <= 9 &&
+        std::all_of(field.begin(), field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        int year = 0;
+        for (const QChar c : field) year = year * 10 + (c.unicode() - u'0');
+        return year;
+    }
     bool ok = false;
-    const int year = field.trimmed().toInt(&ok);
+    const int year = field.toInt(&ok);
     if (!ok) return std::nullopt;
     return year;
 }
@@ -148,11 +157,14 @@ bool InsuredPersonReader::fill() {
 
 namespace {
 
-// The first line end (LF or CR) in bytes; -1 when there is none.
+// The first line end (LF or CR) in bytes; -1 when there is none. memchr looks
+// at many bytes a step, which a byte-by-byte loop over each line does not.
 qsizetype lineEnd(const char* bytes, qsizetype count) {
-    for (qsizetype i = 0; i < count; ++i)
-        if (bytes[i] == '\n' || bytes[i] == '\r') return i;
-    return -1;
+    const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', size_t(count)));
+    const qsizetype before = lf ? lf - bytes : count;
+    const auto* cr = static_cast<const char*>(std::memchr(bytes, '\r', size_t(before)));
+    if (cr) return cr - bytes;
+    return lf ? before : -1;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/data/dataerror.h"
 #include "core/data/fieldconvert.h"
+#include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
@@ -36,6 +37,23 @@ const QString kReplaceSql = QStringLiteral(
     "DistrictCode = excluded.DistrictCode, MainHospitalCode = excluded.MainHospitalCode, "
     "BirthDate = excluded.BirthDate, CardStartDate = NULL, CardExpiryDate = NULL");
 
+// The date as a SQLite statement binds it: its ISO text, written here for the
+// common years since the general conversion formats through printf.
+QVariant boundDate(const QDate& date) {
+    if (!date.isValid()) return QVariant(QMetaType::fromType<QDate>());
+    if (date.year() < 1000 || date.year() > 9999) return date;
+    char16_t text[10];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    text[4] = text[7] = u'-';
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
 QString inLanguage(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
 }
@@ -46,7 +64,8 @@ QString inLanguage(const QString& english, const QString& thai) {
 // workstation waiting on it to take it.
 class PatientWriter {
 public:
-    explicit PatientWriter(const QSqlDatabase& db) : db_(db), fit_(db, QStringLiteral("Patient")) {}
+    explicit PatientWriter(const QSqlDatabase& db)
+        : db_(db), sqlite_(SqlDialect(db).isSqlite()), fit_(db, QStringLiteral("Patient")) {}
     ~PatientWriter() { RollbackWriteTransaction(db_); }
     PatientWriter(const PatientWriter&) = delete;
     PatientWriter& operator=(const PatientWriter&) = delete;
@@ -56,15 +75,16 @@ public:
             BeginWriteTransaction(db_);
             held_.start();
         }
-        const QVariantList row{
-            fit_(QStringLiteral("IDCardNumber"), r.idCardNumber.toString()),
-            fit_(QStringLiteral("PrefixName"), r.prefixName.toString()),
-            fit_(QStringLiteral("Name"), r.name.toString()),
-            fit_(QStringLiteral("LastName"), r.lastName.toString()),
-            SexOfTitle(r.prefixName),
-            fit_(QStringLiteral("DistrictCode"), r.districtCode.toString()),
-            fit_(QStringLiteral("MainHospitalCode"), mainCode),
-            birthDate.isValid() ? QVariant(birthDate) : QVariant(QMetaType::fromType<QDate>())};
+        const QVariantList row{fit_(QStringLiteral("IDCardNumber"), r.idCardNumber.toString()),
+                               fit_(QStringLiteral("PrefixName"), r.prefixName.toString()),
+                               fit_(QStringLiteral("Name"), r.name.toString()),
+                               fit_(QStringLiteral("LastName"), r.lastName.toString()),
+                               SexOfTitle(r.prefixName),
+                               fit_(QStringLiteral("DistrictCode"), r.districtCode.toString()),
+                               fit_(QStringLiteral("MainHospitalCode"), mainCode),
+                               sqlite_               ? boundDate(birthDate)
+                               : birthDate.isValid() ? QVariant(birthDate)
+                                                     : QVariant(QMetaType::fromType<QDate>())};
         replace_.run(db_, kReplaceSql, row);
         if (held_.elapsed() >= kInsuredPersonBatchMs) {
             commit();
@@ -79,6 +99,7 @@ public:
 
 private:
     QSqlDatabase db_;
+    bool sqlite_ = false;
     // Texts as Patient's columns hold them: codes with control characters are
     // refused, names lose their NUL characters.
     TableTextFit fit_;
