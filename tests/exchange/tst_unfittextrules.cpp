@@ -1,7 +1,7 @@
 #include "core/data/sqlexec.h"
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/receipt/receivedtables.h"
-#include "shell/schema/schema.h"
+#include "yeardata/schema/schema.h"
 
 #include <QSqlDriver>
 #include <QTemporaryDir>
