@@ -8,6 +8,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemModel>
@@ -81,41 +82,22 @@ private:
 };
 
 void ShortFormTest::saveQuestionOfEachCommand_data() {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("answer");
-    for (const auto& [name, command] : QList<std::pair<const char*, int>>{
-             {"close", 1}, {"new", 3}, {"list", 4}, {"new button", 0}})
-        for (const auto& [answerName, answer] : QList<std::pair<const char*, QString>>{
-                 {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}})
-            QTest::addRow("%s %s", name, answerName) << command << answer;
+    vxtest::SaveQuestion::addRows("list");
 }
 
 // Yes stores the ward once and clears the window as Save does, whichever
 // command asked; No drops the typing; Cancel keeps it.
 void ShortFormTest::saveQuestionOfEachCommand() {
-    QFETCH(int, command);
-    QFETCH(QString, answer);
+    vxtest::SaveQuestion asked;
     FrmShortForm* w = open("FormWard");
     QVERIFY(w);
-    auto* code = w->findChild<QLineEdit*>("editCode");
-    auto* name = w->findChild<QLineEdit*>("editName");
-    typeInto(code, "W7");
-    typeInto(name, "หอเจ็ด");
+    typeInto(w->findChild<QLineEdit*>("editCode"), "W7");
+    typeInto(w->findChild<QLineEdit*>("editName"), "หอเจ็ด");
     vxtest::PromptScript script;
-    script.message(answer);
-    if (command == 4 && answer != kResultCancel) script.dialog([](QDialog* d) { d->reject(); });
-    if (command == 0)
-        w->newButton()->click();
-    else
-        press(w, command);
+    asked.ask(w, script);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    const bool yes = answer == kResultYes;
-    const bool cancel = answer == kResultCancel;
-    QCOMPARE(rowCount("Ward"), yes ? 1 : 0);
-    if (command == 1 && !cancel) return;
-    const bool kept = cancel || (command == 4 && answer == kResultNo);
-    QCOMPARE(code->text(), kept ? QString("W7") : QString());
-    QCOMPARE(w->isDirty(), cancel);
+    QVERIFY2(asked.answered({w, [this] { return rowCount("Ward"); }, "editCode", "W7"}),
+             qPrintable(asked.report()));
 }
 
 void ShortFormTest::initTestCase() {

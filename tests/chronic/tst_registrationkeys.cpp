@@ -5,6 +5,7 @@
 #include "support/entrytyping.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -91,18 +92,11 @@ void RegistrationKeysTest::wholeRegistrationTypedWithKeys() {
 }
 
 void RegistrationKeysTest::saveQuestionOfEachCommand_data() {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("answer");
-    for (const auto& [name, command] : QList<std::pair<const char*, int>>{
-             {"close", 1}, {"new", 3}, {"find", 4}, {"new button", 0}})
-        for (const auto& [answerName, answer] : QList<std::pair<const char*, QString>>{
-                 {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}})
-            QTest::addRow("%s %s", name, answerName) << command << answer;
+    vxtest::SaveQuestion::addRows("find");
 }
 
 void RegistrationKeysTest::saveQuestionOfEachCommand() {
-    QFETCH(int, command);
-    QFETCH(QString, answer);
+    vxtest::SaveQuestion asked;
     year_ = std::make_unique<ChronicYear>(kEditionMain);
     FrmChronicPatientInformation* w = open();
     QVERIFY(w);
@@ -111,28 +105,16 @@ void RegistrationKeysTest::saveQuestionOfEachCommand() {
     keys.type(kCard);
     QVERIFY2(keys.typeAt("editHospitalNo", "hn-1"), qPrintable(keys.report()));
     tickRow(keys, script, 1, "D1", "10/01/2546");
-    script.message(answer);
-    if (command == 4 && answer != kResultCancel) script.dialog([](QDialog* d) { d->reject(); });
-    if (command == 0)
-        w->newButton()->click();
-    else
-        press(w, command);
+    asked.ask(w, script);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    const bool yes = answer == kResultYes;
-    const bool cancel = answer == kResultCancel;
-    QCOMPARE(year_->count("ChronicPatient"), yes ? 1 : 0);
-    if (yes) QCOMPARE(diseases(*year_), QStringList({"2D12003-01-10"}));
-    if (command == 1 && !cancel) return;
-    const bool kept = cancel || (command == 4 && answer == kResultNo);
-    QCOMPARE(vxtest::findBox(w, "editCardNo")->text(), kept ? kCard : QString());
-    QCOMPARE(w->isDirty(), cancel);
-    if (!yes) return;
+    const vxtest::SaveQuestionWindow screen{w, [this] { return year_->count("ChronicPatient"); },
+                                            "editCardNo", kCard};
+    QVERIFY2(asked.answered(screen), qPrintable(asked.report()));
+    if (asked.yes()) QCOMPARE(diseases(*year_), QStringList({"2D12003-01-10"}));
+    if (!asked.carriesOn()) return;
     // Carrying on with the screen as the question left it stores no copy.
-    vxtest::typeAndLeave(w, "editHospitalNo", "HN-2");
-    script.message("1");  // the card is required again
-    press(w, 2);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(year_->count("ChronicPatient"), 1);
+    QVERIFY2(asked.savesNoSecondRecord(screen, script, "editHospitalNo", "HN-2"),
+             qPrintable(asked.report()));
     QCOMPARE(year_->value("SELECT HN FROM ChronicPatient"), QString("HN-1"));
 }
 

@@ -10,6 +10,7 @@
 #include "support/entrytyping.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 
 #include <QAction>
 #include <QDialog>
@@ -153,20 +154,13 @@ void AdmissionKeysTest::shiftTabGoesBackAPage() {
 }
 
 void AdmissionKeysTest::saveQuestionOfEachCommand_data() {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("answer");
-    for (const auto& [name, command] : QList<std::pair<const char*, int>>{
-             {"close", 1}, {"new", 3}, {"edit", 4}, {"new button", 0}})
-        for (const auto& [answerName, answer] : QList<std::pair<const char*, QString>>{
-                 {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}})
-            QTest::addRow("%s %s", name, answerName) << command << answer;
+    vxtest::SaveQuestion::addRows("edit");
 }
 
 // The fault a clerk met: Edit, "save first?" Yes, Cancel the list, change a
 // field, Save: a second admission. Now Yes clears the screen.
 void AdmissionKeysTest::saveQuestionOfEachCommand() {
-    QFETCH(int, command);
-    QFETCH(QString, answer);
+    vxtest::SaveQuestion asked;
     AdmissionYear y;
     FrmInpatient* w = open();
     QVERIFY(w);
@@ -178,28 +172,16 @@ void AdmissionKeysTest::saveQuestionOfEachCommand() {
     keys.type("100");
     QVERIFY2(keys.typeAt("editNumberOfRoom", "2"), qPrintable(keys.report()));
     vxtest::PromptScript script;
-    script.message(answer);
-    if (command == 4 && answer != kResultCancel) script.dialog([](QDialog* d) { d->reject(); });
-    if (command == 0)
-        w->newButton()->click();
-    else
-        press(w, command);
+    asked.ask(w, script);
     QVERIFY2(script.finished(), qPrintable(script.report() + " at " + keys.focusedName()));
-    const bool yes = answer == kResultYes;
-    const bool cancel = answer == kResultCancel;
-    QCOMPARE(y.count("InpatientHdr"), yes ? 1 : 0);
-    if (yes)
+    const vxtest::SaveQuestionWindow screen{w, [&y] { return y.count("InpatientHdr"); },
+                                            "editCardNo", kCard};
+    QVERIFY2(asked.answered(screen), qPrintable(asked.report()));
+    if (asked.yes())
         QCOMPARE(y.value("SELECT AN || TotalSocialPaid FROM InpatientHdr"), QString("AN1100.0"));
-    if (command == 1 && !cancel) return;
-    const bool kept = cancel || (command == 4 && answer == kResultNo);
-    QCOMPARE(vxtest::findBox(w, "editCardNo")->text(), kept ? kCard : QString());
-    QCOMPARE(w->isDirty(), cancel);
-    if (!yes) return;
-    vxtest::typeAndLeave(w, "editWardCode", "W2");
-    script.message("1");  // the card is required again: nothing is stored
-    press(w, 2);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(y.count("InpatientHdr"), 1);
+    if (!asked.carriesOn()) return;
+    QVERIFY2(asked.savesNoSecondRecord(screen, script, "editWardCode", "W2"),
+             qPrintable(asked.report()));
 }
 
 // In the main hospital a network hospital code that is not found is emptied,

@@ -7,6 +7,7 @@
 #include "support/entrytyping.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 #include "visityear.h"
 
 #include <QAction>
@@ -123,20 +124,13 @@ void VisitKeysTest::wholeVisitTypedWithKeys() {
 }
 
 void VisitKeysTest::saveQuestionOfEachCommand_data() {
-    QTest::addColumn<int>("command");
-    QTest::addColumn<QString>("answer");
-    for (const auto& [name, command] : QList<std::pair<const char*, int>>{
-             {"close", 1}, {"new", 3}, {"edit", 4}, {"new button", 0}})
-        for (const auto& [answerName, answer] : QList<std::pair<const char*, QString>>{
-                 {"yes", kResultYes}, {"no", kResultNo}, {"cancel", kResultCancel}})
-            QTest::addRow("%s %s", name, answerName) << command << answer;
+    vxtest::SaveQuestion::addRows("edit");
 }
 
 // Each command that would drop a typed visit asks first; Yes stores it once and
 // clears the screen, so carrying on never stores it twice.
 void VisitKeysTest::saveQuestionOfEachCommand() {
-    QFETCH(int, command);
-    QFETCH(QString, answer);
+    vxtest::SaveQuestion asked;
     VisitYear y;
     FrmOutpatient2* w = open();
     QVERIFY(w);
@@ -149,30 +143,18 @@ void VisitKeysTest::saveQuestionOfEachCommand() {
     QVERIFY2(keys.tabTo("editSocialPaid_0", 20), qPrintable(keys.report()));
     keys.type("100");
     vxtest::PromptScript script;
-    script.message(answer);
     // The list offers the visit just stored; the clerk cancels it.
-    if (command == 4 && answer != kResultCancel) script.dialog([](QDialog* d) { d->reject(); });
-    if (command == 0)
-        w->newButton()->click();
-    else
-        press(w, command);
+    asked.ask(w, script);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    const bool yes = answer == kResultYes;
-    const bool cancel = answer == kResultCancel;
-    QCOMPARE(y.count("OutpatientHdr2"), yes ? 1 : 0);
-    if (yes) QCOMPARE(storedVisits(y), QString("HN7|2024-03-14 09:30:00|100.0"));
-    if (command == 1 && !cancel) return;
-    const bool kept = cancel || (command == 4 && answer == kResultNo);
-    QCOMPARE(vxtest::findBox(w, "editCardNo")->text(), kept ? kCard : QString());
-    QCOMPARE(w->isDirty(), cancel);
+    const vxtest::SaveQuestionWindow screen{w, [&y] { return y.count("OutpatientHdr2"); },
+                                            "editCardNo", kCard};
+    QVERIFY2(asked.answered(screen), qPrintable(asked.report()));
+    if (asked.yes()) QCOMPARE(storedVisits(y), QString("HN7|2024-03-14 09:30:00|100.0"));
     // A field changed and saved again adds no second visit.
-    if (!yes) return;
+    if (!asked.carriesOn()) return;
     QVERIFY(!w->isDirty());
-    vxtest::typeAndLeave(w, "editHospitalNo", "HN8");
-    script.message("1");  // the card is required again: nothing is stored
-    press(w, 2);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(y.count("OutpatientHdr2"), 1);
+    QVERIFY2(asked.savesNoSecondRecord(screen, script, "editHospitalNo", "HN8"),
+             qPrintable(asked.report()));
 }
 
 void VisitKeysTest::keysAtTheGridEdges_data() {
