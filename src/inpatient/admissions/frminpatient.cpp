@@ -8,6 +8,7 @@
 #include "core/forms/controls.h"
 #include "core/forms/entrygrids.h"
 #include "core/forms/entryhelpers.h"
+#include "core/forms/fieldkeywords.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
@@ -41,8 +42,8 @@ using namespace admissions;
 
 namespace {
 
-const QString kTrimCaps = QStringLiteral("TrimCaps");
-const QString kDate = QStringLiteral("Date");
+const EntryFieldIds kEntryFields{FieldNetworkHospital, FieldCard, FieldBirthDate, FieldAdmitDate,
+                                 FieldTransfer};
 const QString kFormTemp = QStringLiteral("FormTemp");
 const QString kPhysicianKey = QStringLiteral("FormPhysician");
 const QString kDayOrder = QStringLiteral("D");
@@ -89,18 +90,8 @@ const QList<BilingualCaption>& captionTable() {
     return table;
 }
 
-QDate dateIn(const QLineEdit* box) {
-    return ParseDateText(box->text(), kDayOrder);
-}
-
 int wholeNumber(const QString& text) {
     return static_cast<int>(AmountSatang(text) / 100);
-}
-
-bool isCauseCode(const QString& code) {
-    return code.startsWith(QLatin1Char('V')) || code.startsWith(QLatin1Char('W')) ||
-           code.startsWith(QLatin1Char('X')) ||
-           (code.startsWith(QLatin1Char('Y')) && code != QStringLiteral("Y83.0"));
 }
 
 // The focus bridge at either side of a page boundary.
@@ -111,8 +102,8 @@ public:
 
 }  // namespace
 
-FrmInpatient::FrmInpatient(QWidget* parent) : RecordWindow(parent) {
-    setObjectName(QStringLiteral("frmInpatient"));
+FrmInpatient::FrmInpatient(QWidget* parent)
+    : PatientEntryWindow(QStringLiteral("frmInpatient"), kEntryFields, parent) {
     buildHeader();
     loadWindow();
 }
@@ -141,41 +132,30 @@ void FrmInpatient::buildHeader() {
     editCardInspireDate_->setVisible(false);
     editCardExpireDate_->setVisible(false);
 
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("tabInpatient"));
-    tabs_->setGeometry(TwipsRect(60, row3 + 420, 11760, 7605 - row3 - 480));
-    tabs_->setFocusPolicy(Qt::NoFocus);
-    QWidget* pages[4];
-    for (QWidget*& page : pages) {
-        page = new QWidget;
-        tabs_->addTab(page, QString());
-    }
+    const QList<QWidget*> pages =
+        buildPages(QStringLiteral("tabInpatient"), row3, 11760,
+                   {FieldBirthDate, FieldMainDiagnosis, FieldSurgeryCode, FieldSocialPaid});
     buildStayPage(pages[0]);
     buildDiagnosisPage(pages[1]);
     buildSurgeryPage(pages[2]);
     buildFeePage(pages[3]);
-    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int page) {
-        if (page == 3) fees_->setCurrentFeeRow(0);
-        if (page == 2) grids_[1]->MoveRowPointer(0);
-        const int targets[] = {FieldBirthDate, FieldMainDiagnosis, FieldSurgeryCode,
-                               FieldSocialPaid};
-        if (page >= 0 && page < 4) FocusField(targets[page]);
-    });
 
     connectPick(header_.networkList, FieldNetworkHospital);
     connectPick(header_.patientList, FieldCard);
     header_.mainList->setEnabled(false);
 }
 
+void FrmInpatient::pageOpened(int page) {
+    if (page == 2) grids_[1]->MoveRowPointer(0);
+}
+
 void FrmInpatient::buildStayPage(QWidget* page) {
     const int captionLeft = 120;
     const int boxLeft = 2700;
-    controls_.caption(page, QStringLiteral("LabelBirthDate"),
-                      TwipsRect(captionLeft, 120, 2500, 315));
-    editBirthDate_ =
-        controls_.box(page, QStringLiteral("editBirthDate"), TwipsRect(boxLeft, 120, 1300, 315));
+    const CodeRowColumns at{captionLeft, 2500, boxLeft, 1300, 4400, 4500};
     btnDateList_[0] =
-        controls_.pickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(4020, 120, 300, 315));
+        buildPickRow(page, {"LabelBirthDate", "editBirthDate", "btnDateList_0", nullptr}, 120, at,
+                     editBirthDate_);
     controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(4500, 120, 600, 315))
         ->setText(QStringLiteral("เพศ :"));
     sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(5150, 120, 800, 315),
@@ -191,53 +171,37 @@ void FrmInpatient::buildStayPage(QWidget* page) {
     editAdmitNo_ =
         controls_.box(page, QStringLiteral("editAdmitNo"), TwipsRect(6900, 510, 1600, 315));
 
-    controls_.caption(page, QStringLiteral("LabelAdmitDate"),
-                      TwipsRect(captionLeft, 900, 2500, 315));
-    editAdmitDate_ =
-        controls_.box(page, QStringLiteral("editAdmitDate"), TwipsRect(boxLeft, 900, 1300, 315));
     btnDateList_[1] =
-        controls_.pickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(4020, 900, 300, 315));
-    controls_.caption(page, QStringLiteral("LabelOutDate"), TwipsRect(4500, 900, 2300, 315));
-    editOutDate_ =
-        controls_.box(page, QStringLiteral("editOutDate"), TwipsRect(6900, 900, 1300, 315));
-    btnDateList_[2] =
-        controls_.pickButton(page, QStringLiteral("btnDateList_2"), TwipsRect(8220, 900, 300, 315));
+        buildPickRow(page, {"LabelAdmitDate", "editAdmitDate", "btnDateList_1", nullptr}, 900, at,
+                     editAdmitDate_);
+    btnDateList_[2] = buildPickRow(page, {"LabelOutDate", "editOutDate", "btnDateList_2", nullptr},
+                                   900, {4500, 2300, 6900, 1300, 0, 0}, editOutDate_);
     controls_.caption(page, QStringLiteral("LabelNumberOfDays"), TwipsRect(8700, 900, 1700, 315));
     editNumberOfDays_ =
         controls_.value(page, QStringLiteral("editNumberOfDays"), TwipsRect(10450, 900, 800, 315));
 
-    const auto codeRow = [&](int y, const char* caption, const char* box, const char* button,
-                             const char* name, QLineEdit*& boxOut, QLabel*& nameOut,
-                             int nameWidth = 4500) {
-        controls_.caption(page, QString::fromLatin1(caption), TwipsRect(captionLeft, y, 2500, 315));
-        boxOut = controls_.box(page, QString::fromLatin1(box), TwipsRect(boxLeft, y, 1300, 315));
-        QToolButton* pick =
-            controls_.pickButton(page, QString::fromLatin1(button), TwipsRect(4020, y, 300, 315));
-        nameOut =
-            controls_.value(page, QString::fromLatin1(name), TwipsRect(4400, y, nameWidth, 315));
-        return pick;
-    };
-    QToolButton* ward = codeRow(1290, "LabelWard", "editWardCode", "btnWardList", "editWardName",
-                                editWardCode_, editWardName_);
-    QToolButton* status = codeRow(1680, "LabelDistributionStatus", "editDistributionStatusCode",
-                                  "btnDistributionStatusList", "editDistributionStatusName",
-                                  editDistributionStatusCode_, editDistributionStatusName_);
-    QToolButton* type = codeRow(2070, "LabelDistributionType", "editDistributionTypeCode",
-                                "btnDistributionTypeList", "editDistributionTypeName",
-                                editDistributionTypeCode_, editDistributionTypeName_);
-    btnTransferToHospitalList_ =
-        codeRow(2460, "LabelTransferToHospitalCode", "editTransferToHospitalCode",
-                "btnTransferToHospitalList", "editTransferToHospitalName",
-                editTransferToHospitalCode_, editTransferToHospitalName_, 3900);
-    labelTransfer_ = controls_.label(QStringLiteral("LabelTransferToHospitalCode"));
+    QToolButton* ward =
+        buildCodeRow(page, {"LabelWard", "editWardCode", "btnWardList", "editWardName"}, 1290, at,
+                     editWardCode_, editWardName_);
+    QToolButton* status =
+        buildCodeRow(page,
+                     {"LabelDistributionStatus", "editDistributionStatusCode",
+                      "btnDistributionStatusList", "editDistributionStatusName"},
+                     1680, at, editDistributionStatusCode_, editDistributionStatusName_);
+    QToolButton* type =
+        buildCodeRow(page,
+                     {"LabelDistributionType", "editDistributionTypeCode",
+                      "btnDistributionTypeList", "editDistributionTypeName"},
+                     2070, at, editDistributionTypeCode_, editDistributionTypeName_);
     // The hospital type stands as in the header, where its caption has room.
-    controls_.caption(page, QStringLiteral("LabelTransferToHoapitalType"),
-                      TwipsRect(8400, 2460, 1650, 315));
-    editTransferToHospitalType_ = controls_.value(
-        page, QStringLiteral("editTransferToHospitalType"), TwipsRect(10050, 2460, 1000, 315));
-    QToolButton* physician = codeRow(2850, "LabelPhysicianPatientCode", "editPhysicianPatientCode",
-                                     "btnPhysicianPatientList", "editPhysicianPatientName",
-                                     editPhysicianPatientCode_, editPhysicianPatientName_);
+    buildTransferRow(page, 2460, {captionLeft, 2500, boxLeft, 1300, 4400, 3900},
+                     TwipsRect(8400, 2460, 1650, 315), 10050);
+    labelTransfer_ = controls_.label(QStringLiteral("LabelTransferToHospitalCode"));
+    QToolButton* physician =
+        buildCodeRow(page,
+                     {"LabelPhysicianPatientCode", "editPhysicianPatientCode",
+                      "btnPhysicianPatientList", "editPhysicianPatientName"},
+                     2850, at, editPhysicianPatientCode_, editPhysicianPatientName_);
     addSentinel(page, QStringLiteral("SwitchTab_Main"), FieldPhysician, FieldMainDiagnosis);
 
     connectPick(ward, FieldWard);
@@ -279,20 +243,14 @@ void FrmInpatient::buildRowButtons(QWidget* parent, int grid, const QPoint& at) 
 void FrmInpatient::buildDiagnosisPage(QWidget* page) {
     // Shift+Tab from the page's first field goes back to the previous page.
     addSentinel(page, QStringLiteral("SwitchTabBack_0"), FieldPhysician, FieldMainDiagnosis);
-    controls_.caption(page, QStringLiteral("LabelDiagnosis"), TwipsRect(120, 120, 2000, 315));
-    editMainDiagnosisCode_ = controls_.box(page, QStringLiteral("editMainDiagnosisCode"),
-                                           TwipsRect(2200, 120, 1200, 315));
-    QToolButton* mainList = controls_.pickButton(page, QStringLiteral("btnMainDiagnosisList"),
-                                                 TwipsRect(3420, 120, 300, 315));
-    editMainDescription_ = controls_.value(page, QStringLiteral("editMainDescription"),
-                                           TwipsRect(3800, 120, 7200, 315));
-    controls_.caption(page, QStringLiteral("LabelExtCause"), TwipsRect(120, 510, 2000, 315));
-    editExtCauseCode_ =
-        controls_.box(page, QStringLiteral("editExtCauseCode"), TwipsRect(2200, 510, 1200, 315));
-    QToolButton* causeList =
-        controls_.pickButton(page, QStringLiteral("btnCauseList"), TwipsRect(3420, 510, 300, 315));
-    editCauseDescription_ = controls_.value(page, QStringLiteral("editCauseDescription"),
-                                            TwipsRect(3800, 510, 7200, 315));
+    const CodeRowColumns at{120, 2000, 2200, 1200, 3800, 7200};
+    QToolButton* mainList = buildCodeRow(
+        page,
+        {"LabelDiagnosis", "editMainDiagnosisCode", "btnMainDiagnosisList", "editMainDescription"},
+        120, at, editMainDiagnosisCode_, editMainDescription_);
+    QToolButton* causeList = buildCodeRow(
+        page, {"LabelExtCause", "editExtCauseCode", "btnCauseList", "editCauseDescription"}, 510,
+        at, editExtCauseCode_, editCauseDescription_);
     connectPick(mainList, FieldMainDiagnosis);
     connectPick(causeList, FieldExtCause);
 
@@ -307,10 +265,10 @@ void FrmInpatient::buildDiagnosisPage(QWidget* page) {
                       TwipsRect(7155, 200, 2600, 255));
     grids_[0] =
         new RowGrid(this, 0,
-                    {{QStringLiteral("editDiagnosisCode"), 1200, true, kTrimCaps, {}, 8},
-                     {QStringLiteral("editDescription"), 3900, false, kTrimCaps, {}, 0},
-                     {QStringLiteral("editDiagnosisType"), 1500, true, kTrimCaps, {}, 5},
-                     {QStringLiteral("editTypeDescription"), 2820, false, kTrimCaps, {}, 0}},
+                    {{QStringLiteral("editDiagnosisCode"), 1200, true, kKeywordTrimCaps, {}, 8},
+                     {QStringLiteral("editDescription"), 3900, false, kKeywordTrimCaps, {}, 0},
+                     {QStringLiteral("editDiagnosisType"), 1500, true, kKeywordTrimCaps, {}, 5},
+                     {QStringLiteral("editTypeDescription"), 2820, false, kKeywordTrimCaps, {}, 0}},
                     {4, 405, true, false, false, false, true}, frame);
     grids_[0]->move(0, TwipsToPixels(60));
     buildRowButtons(page, 0, QPoint(TwipsToPixels(60), TwipsToPixels(1700)));
@@ -336,14 +294,8 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
         ->setWordWrap(true);
     controls_.caption(frame, QStringLiteral("LabelPhysicianName"),
                       TwipsRect(7955, head, 2200, 255));
-    grids_[1] =
-        new RowGrid(this, 1,
-                    {{QStringLiteral("editSurgeryCode"), 1200, true, kTrimCaps, {}, 8},
-                     {QStringLiteral("editSurgeryDescription"), 3400, false, kTrimCaps, {}, 0},
-                     {QStringLiteral("editSurgeryDate"), 1400, true, kDate, {}, 10},
-                     {QStringLiteral("editPhysicianCode"), 1400, true, kTrimCaps, {}, 15},
-                     {QStringLiteral("editPhysicianName"), 2305, false, kTrimCaps, {}, 0}},
-                    {4, 405, true, false, false, false, true}, frame);
+    grids_[1] = buildSurgeryGrid(frame, {1200, 3400, 1400, 1400, 2305},
+                                 {4, 405, true, false, false, false, true});
     grids_[1]->move(0, TwipsToPixels(60 + shift));
     buildRowButtons(page, 1, QPoint(TwipsToPixels(60), TwipsToPixels(660 + shift)));
 
@@ -354,40 +306,27 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
         sentinels_.insert(grids_[g]->switchTab(),
                           g == 0 ? std::pair{int(FieldDiagnosisType), int(FieldSurgeryCode)}
                                  : std::pair{int(FieldSurgeon), int(FieldSocialPaid)});
-        const QList<std::pair<int, QString>> picks =
-            g == 0
-                ? QList<std::pair<int, QString>>{{ColCode, QStringLiteral("btnDiagnosisList")},
-                                                 {ColType, QStringLiteral("btnDiagnosisTypeList")}}
-                : QList<std::pair<int, QString>>{
-                      {ColCode, QStringLiteral("btnSurgeryList")},
-                      {ColSurgeryDate, QStringLiteral("btnSugeryDateList")},
-                      {ColSurgeon, QStringLiteral("btnPhysicianList")}};
-        for (const auto& [column, name] : picks)
-            for (int line = 0; line < 4; ++line) {
-                QToolButton* button = MakeCellPickButton(grids_[g], column, line, name);
-                const int c = column;
-                connect(button, &QToolButton::clicked, this, [this, g, c, line] {
-                    if (g == 1 && c == ColSurgeryDate)
-                        pickSurgeryDate(line);
-                    else
-                        pickCell(g, c, line);
-                });
-            }
     }
+    addCellPickButtons(0,
+                       {{ColCode, QStringLiteral("btnDiagnosisList")},
+                        {ColType, QStringLiteral("btnDiagnosisTypeList")}},
+                       [this](int column, int line) { pickCell(0, column, line); });
+    addCellPickButtons(1,
+                       {{ColCode, QStringLiteral("btnSurgeryList")},
+                        {ColSurgeryDate, QStringLiteral("btnSugeryDateList")},
+                        {ColSurgeon, QStringLiteral("btnPhysicianList")}},
+                       [this](int column, int line) {
+                           if (column == ColSurgeryDate)
+                               pickSurgeryDate(line);
+                           else
+                               pickCell(1, column, line);
+                       });
 }
 
 void FrmInpatient::buildFeePage(QWidget* page) {
     addSentinel(page, QStringLiteral("SwitchTabBack_2"), FieldSurgeon, FieldSocialPaid);
     FeeGridOptions options;
-    options.payers = {
-        {QStringLiteral("editSocialPaid"), QStringLiteral("editTotalSocialPaid"),
-         QStringLiteral("LabelSocialPaid"), 1, QStringLiteral("question")},
-        {QStringLiteral("editPatientPaid"), QStringLiteral("editTotalPatientPaid"),
-         QStringLiteral("LabelPatientPaid"), 2, QStringLiteral("information")},
-        {QStringLiteral("editInsurancePaid"), QStringLiteral("editTotalInsurancePaid"),
-         QStringLiteral("LabelInsurancePaid"), 3, QStringLiteral("question")},
-        {QStringLiteral("editOtherPaid"), QStringLiteral("editTotalOtherPaid"),
-         QStringLiteral("LabelOtherPaid"), 4, QStringLiteral("information")}};
+    options.payers = feePayers(true);
     options.rows = kFeeRows;
     options.visibleRows = 9;
     options.lastRowOnlyColumn = 1;
@@ -423,34 +362,27 @@ void FrmInpatient::buildFeePage(QWidget* page) {
             word->setText(words.at(i).first);
         }
     }
-    for (const char* name : {"LabelMedicalServiceFee", "LabelSocialPaid", "LabelPatientPaid",
-                             "LabelInsurancePaid", "LabelOtherPaid", "LabelTotal", "LabelNet"})
-        if (auto* label = fees_->findChild<QLabel*>(QString::fromLatin1(name)))
-            controls_.keep(QString::fromLatin1(name), label);
-}
-
-void FrmInpatient::PlaceWindow() {
-    resize(TwipsToPixels(11925), TwipsToPixels(7605));
-    move(0, 0);
+    keepFeeCaptions();
 }
 
 void FrmInpatient::InitFieldIds() {
     NextControlNumber(0);
-    bindField(header_.mainCode, FieldMainHospital, kTrimCaps);
-    const QList<std::pair<QLineEdit*, QString>> header{{header_.networkCode, kTrimCaps},
-                                                       {header_.cardNo, kTrimCaps},
-                                                       {editHospitalNo_, kTrimCaps},
-                                                       {editBirthDate_, kDate},
-                                                       {editAdmitNo_, kTrimCaps},
-                                                       {editAdmitDate_, kDate},
-                                                       {editOutDate_, kDate},
-                                                       {editWardCode_, kTrimCaps},
-                                                       {editPhysicianPatientCode_, kTrimCaps},
-                                                       {editDistributionStatusCode_, kTrimCaps},
-                                                       {editDistributionTypeCode_, kTrimCaps},
-                                                       {editTransferToHospitalCode_, kTrimCaps},
-                                                       {editMainDiagnosisCode_, kTrimCaps},
-                                                       {editExtCauseCode_, kTrimCaps}};
+    bindField(header_.mainCode, FieldMainHospital, kKeywordTrimCaps);
+    const QList<std::pair<QLineEdit*, QString>> header{
+        {header_.networkCode, kKeywordTrimCaps},
+        {header_.cardNo, kKeywordTrimCaps},
+        {editHospitalNo_, kKeywordTrimCaps},
+        {editBirthDate_, kKeywordDate},
+        {editAdmitNo_, kKeywordTrimCaps},
+        {editAdmitDate_, kKeywordDate},
+        {editOutDate_, kKeywordDate},
+        {editWardCode_, kKeywordTrimCaps},
+        {editPhysicianPatientCode_, kKeywordTrimCaps},
+        {editDistributionStatusCode_, kKeywordTrimCaps},
+        {editDistributionTypeCode_, kKeywordTrimCaps},
+        {editTransferToHospitalCode_, kKeywordTrimCaps},
+        {editMainDiagnosisCode_, kKeywordTrimCaps},
+        {editExtCauseCode_, kKeywordTrimCaps}};
     for (const auto& [box, keyword] : header) bindField(box, NextControlNumber(1), keyword);
     grids_[0]->takeFieldIds();
     grids_[1]->takeFieldIds();
@@ -458,28 +390,22 @@ void FrmInpatient::InitFieldIds() {
 }
 
 void FrmInpatient::SetCaptions() {
-    RecordWindow::SetCaptions();
-    if (state().isAgency())
-        if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
-    const bool english = state().LanguageFlag == 0;
-    controls_.apply(PatientEntryCaptions(), english);
-    controls_.apply(captionTable(), english);
-    setWindowTitle(english ? QStringLiteral("Inpatient")
-                           : QStringLiteral("บันทึกผู้ป่วยใน คลีนิค และการเงิน"));
-    const QStringList pages =
-        english ? QStringList{QStringLiteral("Main"), QStringLiteral("Diagnosis"),
-                              QStringLiteral("Surgery"), QStringLiteral("Service Fee")}
-                : QStringList{QStringLiteral("บันทึกผู้ป่วย"), QStringLiteral("การวินิจฉัยโรค"),
-                              QStringLiteral("การผ่าตัดหัตถการ"), QStringLiteral("การเงิน")};
-    for (int i = 0; i < 4; ++i) tabs_->setTabText(i, pages.at(i));
+    showEntryCaptions({captionTable(),
+                       {QStringLiteral("Inpatient"), QStringLiteral("บันทึกผู้ป่วยใน คลีนิค และการเงิน")},
+                       {{QStringLiteral("Main"), QStringLiteral("บันทึกผู้ป่วย")},
+                        {QStringLiteral("Diagnosis"), QStringLiteral("การวินิจฉัยโรค")},
+                        {QStringLiteral("Surgery"), QStringLiteral("การผ่าตัดหัตถการ")},
+                        {QStringLiteral("Service Fee"), QStringLiteral("การเงิน")}},
+                       QStringLiteral("MedicalServiceFee"),
+                       QStringLiteral("MedicalServiceFeeCode"),
+                       true,
+                       {}});
     // Required fields are shown in blue.
     controls_.setStyle({"LabelMainHospitalCode", "LabelNetworkHospitalCode", "LabelCardNo",
                         "LabelHospitalNumber", "LabelBirthDate", "LabelAdmitNo", "LabelAdmitDate",
                         "LabelOutDate", "LabelPhysicianPatientCode", "LabelWard",
                         "LabelDistributionStatus", "LabelDistributionType", "LabelDiagnosis"},
                        kRequiredColour);
-    NameFeeRows(fees_, QStringLiteral("MedicalServiceFee"), QStringLiteral("MedicalServiceFeeCode"),
-                true);
 }
 
 void FrmInpatient::SetFieldLengths() {
@@ -487,29 +413,19 @@ void FrmInpatient::SetFieldLengths() {
         return schema::columnTextLength(QStringLiteral("InpatientHdr"),
                                         QString::fromLatin1(column));
     };
-    header_.mainCode->setMaxLength(length("MainHospitalCode"));
-    header_.networkCode->setMaxLength(length("SubHospitalCode"));
-    editHospitalNo_->setMaxLength(length("HN"));
+    limitKeyLengths(length);
     editAdmitNo_->setMaxLength(length("AN"));
-    // A longer card number could not be stored.
-    header_.cardNo->setMaxLength(length("IDCardNumber"));
 }
 
 void FrmInpatient::ResetForm() {
-    header_.clear();
-    for (QLineEdit* box : {editHospitalNo_, editBirthDate_, editAdmitNo_, editAdmitDate_,
-                           editOutDate_, editWardCode_, editPhysicianPatientCode_,
-                           editDistributionStatusCode_, editDistributionTypeCode_,
-                           editTransferToHospitalCode_, editMainDiagnosisCode_, editExtCauseCode_})
-        box->clear();
-    for (QLabel* label : {editCardInspireDate_, editCardExpireDate_, editNumberOfDays_,
-                          editPhysicianPatientName_, editWardName_, editDistributionStatusName_,
-                          editDistributionTypeName_, editMainDescription_, editCauseDescription_,
-                          editTransferToHospitalName_, editTransferToHospitalType_})
-        label->clear();
-    grids_[0]->Reset();
-    grids_[1]->Reset();
-    fees_->Reset();
+    clearEntry(
+        {editHospitalNo_, editBirthDate_, editAdmitNo_, editAdmitDate_, editOutDate_, editWardCode_,
+         editPhysicianPatientCode_, editDistributionStatusCode_, editDistributionTypeCode_,
+         editTransferToHospitalCode_, editMainDiagnosisCode_, editExtCauseCode_},
+        {editCardInspireDate_, editCardExpireDate_, editNumberOfDays_, editPhysicianPatientName_,
+         editWardName_, editDistributionStatusName_, editDistributionTypeName_,
+         editMainDescription_, editCauseDescription_, editTransferToHospitalName_,
+         editTransferToHospitalType_});
     applyEditionPresets();
     sex_->show(QString(), false);
     tabs_->setCurrentIndex(0);
@@ -520,13 +436,9 @@ void FrmInpatient::ResetForm() {
 
 void FrmInpatient::applyEditionPresets() {
     header_.fillOwnHospitals(OwnMainCode::FromMainHospitalList);
-    header_.openForEdition({editHospitalNo_, editAdmitNo_});
     if (state().isAgency())
         if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
-    firstField_ = state().isMain()      ? FieldNetworkHospital
-                  : state().isNetwork() ? FieldCard
-                                        : FieldBirthDate;
-    setCurrentFieldId(firstField_);
+    openForEdition({editHospitalNo_, editAdmitNo_});
 }
 
 // Only a transfer discharge names the hospital the patient went to.
@@ -673,36 +585,21 @@ AdmissionRecord FrmInpatient::recordFromScreen() const {
     return r;
 }
 
-void FrmInpatient::showRefusal(const AdmissionRefusal& refusal) {
-    if (refusal.grid >= 0) BringRowIntoView(grids_[refusal.grid], refusal.row);
-    if (refusal.feeRow >= 0) fees_->setCurrentFeeRow(refusal.feeRow);
-    ShowMessage(BoxOk, refusal.message.english, refusal.message.thai);
-}
-
 bool FrmInpatient::SaveRecord(int& fieldId) {
-    std::optional<AdmissionRefusal> refusal = ValidateAdmission(screen());
-    if (refusal) {
-        showRefusal(*refusal);
-        fieldId = refusal->field;
-        return false;
+    if (const std::optional<AdmissionRefusal> refusal = ValidateAdmission(screen())) {
+        if (refusal->feeRow >= 0) fees_->setCurrentFeeRow(refusal->feeRow);
+        return refuseSave(*refusal, fieldId);
     }
     AdmissionRecord record = recordFromScreen();
-    if (SaveAdmission(record) != SaveOutcome::Saved) return false;
-    setDirty(false);
-    return true;
+    return finishSave(SaveAdmission(record));
 }
 
 void FrmInpatient::showRecord(const AdmissionRecord& r) {
-    header_.showKey(r.key);
-    header_.mainName->setText(r.mainHospitalName);
-    header_.networkName->setText(r.subHospitalName);
-    header_.hospitalType->setText(r.hospitalType);
-    editHospitalNo_->setText(r.hn);
-    header_.patientName->setText(r.name);
+    showStoredPatient(
+        {r.key, r.mainHospitalName, r.subHospitalName, r.hospitalType, r.hn, r.name, r.birthDate});
     sex_->show(r.sex, true);
     editCardInspireDate_->setText(ToShortDateText(r.cardStartDate));
     editCardExpireDate_->setText(ToShortDateText(r.cardExpiryDate));
-    editBirthDate_->setText(ToShortDateText(r.birthDate));
     editAdmitNo_->setText(r.an);
     editAdmitDate_->setText(ToShortDateText(r.admitDate));
     editOutDate_->setText(ToShortDateText(r.outDate));
@@ -727,13 +624,12 @@ void FrmInpatient::showRecord(const AdmissionRecord& r) {
 }
 
 void FrmInpatient::LoadTransaction() {
-    const AdmissionKey key = screenKey();
     AdmissionRecord r;
-    bool found = false;
-    if (!RunWriteStep([&] { found = LoadAdmission(key, r); })) return;
-    // The stored admission replaces the whole screen, never mixes with what was typed.
-    ResetForm();
-    header_.showKey(key);
+    loadStored([&](const AdmissionKey& key) { return LoadAdmission(key, r); },
+               [&](bool found) { showStored(found, r); });
+}
+
+void FrmInpatient::showStored(bool found, const AdmissionRecord& r) {
     if (found) showRecord(r);
     if (r.hasDiagnosisRows) {
         editMainDiagnosisCode_->setText(r.mainDiagnosis);
@@ -766,50 +662,28 @@ void FrmInpatient::LoadTransaction() {
         fees_->setDays(1, r.roomDays);
         fees_->setRate(1, SatangToAmount(r.roomRate));
     }
-    header_.lockKey();
-    setDirty(false);
 }
 
 void FrmInpatient::ListRecords() {
-    const QStringList fields{QStringLiteral("TransactionNumber"),
-                             QStringLiteral("SubHospitalCode"),
-                             QStringLiteral("SubHospitalName"),
-                             QStringLiteral("IDCardNumber"),
-                             QStringLiteral("Name"),
-                             QStringLiteral("HN"),
-                             QStringLiteral("AN"),
-                             QStringLiteral("AdmitDate"),
-                             QStringLiteral("OutDate"),
-                             QStringLiteral("MainHospitalCode")};
-    const QList<QStringList> captions{
-        {QStringLiteral("No."), QStringLiteral("ลำดับที่")},
-        {QStringLiteral("Service Hospital Code"), QStringLiteral("รหัสรพ. ที่ให้บริการ")},
-        {QStringLiteral("Service Hospital Name"), QStringLiteral("ชื่อรพ. ที่ให้บริการ")},
-        {QStringLiteral("ID Card Number"), QStringLiteral("เลขบัตรประชาชน")},
-        {QStringLiteral("Patient Name"), QStringLiteral("ชื่อผู้ป่วย")},
-        {QStringLiteral("HN"), QStringLiteral("เลขที่ รพ. HN")},
-        {QStringLiteral("AN"), QStringLiteral("เลขที่ผู้ป่วย AN")},
-        {QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
-        {QStringLiteral("Out Date"), QStringLiteral("วันที่ออก")},
-        {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัส รพ.หลัก")}};
-    QVariantList row;
-    QString answer;
-    if (!RunRecordList({AdmissionListSql(), fields, captions}, this, toolbarMenu(), row, answer))
-        return;
-    if (answer != kPickOk) return;
-    header_.trNo->setText(row.value(0).toString());
-    header_.networkCode->setText(row.value(1).toString());
-    header_.cardNo->setText(row.value(3).toString());
-    header_.mainCode->setText(row.value(9).toString());
-    LoadTransaction();
-    setCurrentFieldId(FieldBirthDate);
+    listAndLoad(
+        AdmissionListSql(),
+        {{"TransactionNumber", QStringLiteral("No."), QStringLiteral("ลำดับที่")},
+         {"SubHospitalCode", QStringLiteral("Service Hospital Code"),
+          QStringLiteral("รหัสรพ. ที่ให้บริการ")},
+         {"SubHospitalName", QStringLiteral("Service Hospital Name"),
+          QStringLiteral("ชื่อรพ. ที่ให้บริการ")},
+         {"IDCardNumber", QStringLiteral("ID Card Number"), QStringLiteral("เลขบัตรประชาชน")},
+         {"Name", QStringLiteral("Patient Name"), QStringLiteral("ชื่อผู้ป่วย")},
+         {"HN", QStringLiteral("HN"), QStringLiteral("เลขที่ รพ. HN")},
+         {"AN", QStringLiteral("AN"), QStringLiteral("เลขที่ผู้ป่วย AN")},
+         {"AdmitDate", QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
+         {"OutDate", QStringLiteral("Out Date"), QStringLiteral("วันที่ออก")},
+         {"MainHospitalCode", QStringLiteral("Main Hospital Code"), QStringLiteral("รหัส รพ.หลัก")}},
+        false);
 }
 
 void FrmInpatient::DeleteRecord() {
-    const BilingualText& ask = state().MsgConfirmDelete;
-    if (ShowMessage(BoxYesNo, ask.english, ask.thai) != kResultYes) return;
-    if (!DeleteAdmission(screenKey(), formKey())) return;
-    ResetForm();
+    deleteShown(DeleteAdmission);
 }
 
 // ---- grid commands ----
@@ -966,13 +840,6 @@ void FrmInpatient::leaveKeyText(QLineEdit* box) {
     if (!checkDuplicate()) box->clear();
 }
 
-void FrmInpatient::leaveBirthDate() {
-    if (editBirthDate_->text().isEmpty()) return;
-    const QDate born = dateIn(editBirthDate_);
-    // The patient is 15 within the service year, or the date is not kept.
-    if (!born.isValid() || born.year() + 15 > state().ServiceYearNumber) editBirthDate_->clear();
-}
-
 void FrmInpatient::leaveStayDate(bool outDate) {
     QLineEdit* left = outDate ? editOutDate_ : editAdmitDate_;
     if (outDate && !left->text().isEmpty() && dateIn(left).year() != state().ServiceYearNumber) {
@@ -1026,11 +893,6 @@ void FrmInpatient::leaveDistributionType() {
     setTransferOpen(editDistributionTypeCode_->text() == kTransferType);
 }
 
-void FrmInpatient::leaveTransferHospital() {
-    LookUpHospital(editTransferToHospitalCode_, editTransferToHospitalName_,
-                   editTransferToHospitalType_);
-}
-
 void FrmInpatient::leaveMainDiagnosis() {
     if (!LookUpCode(editMainDiagnosisCode_,
                     QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?") +
@@ -1045,7 +907,7 @@ void FrmInpatient::leaveExtCause() {
     const QString code = editExtCauseCode_->text();
     QVariantList row;
     bool found = false;
-    if (isCauseCode(code) &&
+    if (IsExternalCauseCode(code) &&
         !ReadFirstRow(QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?"), {code},
                       row, found))
         return;
@@ -1075,7 +937,6 @@ void FrmInpatient::lookUpCell(int grid, int row, int column) {
         return;
     }
     QString sql;
-    int nameColumn = column + 1;
     if (grid == 0 && column == ColCode)
         sql = QStringLiteral("SELECT Description FROM ICD10 WHERE ICD10Code = ?") +
               state().Icd10Filter;
@@ -1085,11 +946,7 @@ void FrmInpatient::lookUpCell(int grid, int row, int column) {
         sql = QStringLiteral("SELECT Description FROM ICD9CM WHERE IsLocked = 0 AND ICD9Code = ?");
     else
         sql = QStringLiteral("SELECT DoctorName FROM Doctor WHERE DoctorCode = ?");
-    QVariantList found;
-    bool exists = false;
-    if (!ReadFirstRow(sql, {code}, found, exists)) return;
-    g->setCell(row, column, exists ? code : QString());
-    g->setCell(row, nameColumn, exists ? found.value(0).toString() : QString());
+    lookUpCellCode(grid, row, column, column + 1, sql);
 }
 
 bool FrmInpatient::checkDuplicate() {
@@ -1105,11 +962,8 @@ bool FrmInpatient::checkDuplicate() {
     std::optional<AdmissionKey> found;
     // A failed look is reported; the typing goes on.
     if (!RunWriteStep([&] { found = FindDuplicateAdmission(probe); })) return true;
-    if (!found) return true;
-    if (!AskToLoadStoredRecord(QStringLiteral("Load Data?"))) return false;
-    header_.showKey(*found);
-    LoadTransaction();
-    duplicateLoaded_ = true;
+    if (!offerStoredRecord(found, QStringLiteral("Load Data?"))) return false;
+    duplicateLoaded_ = found.has_value();
     return true;
 }
 
@@ -1132,13 +986,10 @@ void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
             source = HospitalPickList(QStringLiteral("SubHospital"));
             state().PopupContext = QStringLiteral("HospitalList");
             break;
-        case FieldCard: {
+        case FieldCard:
             box = header_.cardNo;
-            const QString main = PlainCodeLiteral(header_.mainCode->text());
-            source = PatientPickList(main.isEmpty() ? QStringLiteral("1 = 0")
-                                                    : QStringLiteral("MainHospitalCode = ") + main);
+            source = patientList();
             break;
-        }
         case FieldWard:
             box = editWardCode_;
             source = {QStringLiteral("SELECT WardCode, Description FROM Ward ORDER BY WardCode"),
@@ -1165,15 +1016,10 @@ void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
                 QStringLiteral("SELECT DistributionTypeCode, Description FROM DistributionType"),
                 QStringLiteral("DistributionTypeCode"));
             break;
-        case FieldTransfer: {
+        case FieldTransfer:
             box = editTransferToHospitalCode_;
-            QString condition = QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
-            const QString own = PlainCodeLiteral(header_.networkCode->text());
-            if (!own.isEmpty())
-                condition += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
-            source = HospitalPickList(QStringLiteral("SubHospital"), condition);
+            source = transferHospitalList();
             break;
-        }
         case FieldMainDiagnosis:
             box = editMainDiagnosisCode_;
             source = DiagnosisPickList(state().Icd10Filter);
@@ -1191,10 +1037,7 @@ void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
     }
     QVariantList row;
     QString answer;
-    if (!RunPickList(source, button, row, answer, key, newEdit)) return;
-    // The field takes the focus first: its own rule checks the value when it is left.
-    setCurrentFieldId(fieldId);
-    FocusField(fieldId);
+    if (!pickFor(fieldId, source, button, row, answer, key, newEdit)) return;
     if (newEdit && answer == kPickEdit) return OpenFormByKey(kPhysicianKey, row.value(0), true);
     if (newEdit && answer == kPickNew) return OpenFormByKey(kPhysicianKey, QString(), false);
     if (answer != kPickOk) return;
@@ -1206,9 +1049,7 @@ void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
             header_.hospitalType->setText(row.value(2).toString());
             break;
         case FieldCard:
-            header_.patientName->setText(second + QLatin1Char(' ') + row.value(2).toString() +
-                                         QLatin1Char(' ') + row.value(3).toString());
-            editBirthDate_->setText(ToShortDateText(row.value(4)));
+            showPickedPatient(row);
             sex_->show(row.value(5).toString(), true);
             editCardInspireDate_->setText(ToShortDateText(row.value(6)));
             editCardExpireDate_->setText(ToShortDateText(row.value(7)));
@@ -1234,8 +1075,7 @@ void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
             break;
         }
         case FieldTransfer:
-            editTransferToHospitalName_->setText(second);
-            editTransferToHospitalType_->setText(row.value(2).toString());
+            showPickedTransfer(row);
             break;
         case FieldMainDiagnosis:
             editMainDescription_->setText(second);
@@ -1251,16 +1091,8 @@ void FrmInpatient::pickHeader(int fieldId, const QWidget* button) {
 void FrmInpatient::pickDate(int index) {
     QLineEdit* boxes[] = {editBirthDate_, editAdmitDate_, editOutDate_};
     const int fields[] = {FieldBirthDate, FieldAdmitDate, FieldOutDate};
-    QLineEdit* box = boxes[index];
-    const QString chosen =
-        PickDate(box->text(), PopupTop(box) * kTwipsPerPixel, PopupLeft(box) * kTwipsPerPixel);
-    setCurrentFieldId(fields[index]);
-    FocusField(fields[index]);
-    box->setText(chosen);
-    if (index == 0) return;
     // The stay's rules run at once.
-    commitPendingField();
-    enterField(box);
+    pickDateInto(boxes[index], fields[index], index != 0);
 }
 
 void FrmInpatient::pickCell(int grid, int column, int line) {
@@ -1273,10 +1105,7 @@ void FrmInpatient::pickCell(int grid, int column, int line) {
             : CodePickList(
                   QStringLiteral("SELECT DiagnosisTypeCode, Description FROM DiagnosisType"),
                   QStringLiteral("DiagnosisTypeCode"));
-    QVariantList row;
-    if (!PickForCell(grids_[grid], column, line, source, physicians, row)) return;
-    if (QLabel* label = grids_[grid]->descriptionLabel(column + 1, line))
-        label->setText(row.value(1).toString());
+    pickCellCode(grid, column, line, source, physicians, true);
 }
 
 void FrmInpatient::pickSurgeryDate(int line) {
