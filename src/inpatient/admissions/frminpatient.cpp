@@ -739,6 +739,9 @@ void FrmInpatient::DeleteRow(int grid) {
             else
                 g->MoveRowPointer(g->pointerRow() - 1);
         }
+        // A grid scrolled to its end stays within the bar's new range.
+        const int lastTop = std::max(g->rowCount() - g->visibleRows(), 0);
+        if (g->topRow() > lastTop) g->SetTopRow(lastTop);
     }
     setDirty(true);
     g->PaintRows(0, g->visibleRows() - 1);
