@@ -94,28 +94,12 @@ int wholeNumber(const QString& text) {
     return static_cast<int>(AmountSatang(text) / 100);
 }
 
-// The focus bridge at either side of a page boundary.
-class Sentinel : public QWidget {
-public:
-    using QWidget::QWidget;
-};
-
 }  // namespace
 
 FrmInpatient::FrmInpatient(QWidget* parent)
     : PatientEntryWindow(QStringLiteral("frmInpatient"), kEntryFields, parent) {
     buildHeader();
     loadWindow();
-}
-
-QWidget* FrmInpatient::addSentinel(QWidget* parent, const QString& name, int last, int first) {
-    auto* sentinel = new Sentinel(parent);
-    sentinel->setObjectName(name);
-    sentinel->setFocusPolicy(Qt::TabFocus);
-    sentinel->setGeometry(0, 0, 1, 1);
-    sentinel->installEventFilter(this);
-    sentinels_.insert(sentinel, {last, first});
-    return sentinel;
 }
 
 void FrmInpatient::buildHeader() {
@@ -202,7 +186,7 @@ void FrmInpatient::buildStayPage(QWidget* page) {
                      {"LabelPhysicianPatientCode", "editPhysicianPatientCode",
                       "btnPhysicianPatientList", "editPhysicianPatientName"},
                      2850, at, editPhysicianPatientCode_, editPhysicianPatientName_);
-    addSentinel(page, QStringLiteral("SwitchTab_Main"), FieldPhysician, FieldMainDiagnosis);
+    bridges_->add(page, QStringLiteral("SwitchTab_Main"), FieldPhysician, FieldMainDiagnosis);
 
     connectPick(ward, FieldWard);
     connectPick(status, FieldDistributionStatus);
@@ -242,7 +226,7 @@ void FrmInpatient::buildRowButtons(QWidget* parent, int grid, const QPoint& at) 
 
 void FrmInpatient::buildDiagnosisPage(QWidget* page) {
     // Shift+Tab from the page's first field goes back to the previous page.
-    addSentinel(page, QStringLiteral("SwitchTabBack_0"), FieldPhysician, FieldMainDiagnosis);
+    bridges_->add(page, QStringLiteral("SwitchTabBack_0"), FieldPhysician, FieldMainDiagnosis);
     const CodeRowColumns at{120, 2000, 2200, 1200, 3800, 7200};
     QToolButton* mainList = buildCodeRow(
         page,
@@ -275,7 +259,7 @@ void FrmInpatient::buildDiagnosisPage(QWidget* page) {
 }
 
 void FrmInpatient::buildSurgeryPage(QWidget* page) {
-    addSentinel(page, QStringLiteral("SwitchTabBack_1"), FieldDiagnosisType, FieldSurgeryCode);
+    bridges_->add(page, QStringLiteral("SwitchTabBack_1"), FieldDiagnosisType, FieldSurgeryCode);
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameSurgery"));
     // The grid stands lower than the diagnoses' to leave room above its border
@@ -301,12 +285,10 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
 
     for (int g = 0; g < 2; ++g) {
         grids_[g]->lookup = [this, g](int row, int column) { lookUpCell(g, row, column); };
-        // The grid's bridge after its last cell opens the next page.
-        grids_[g]->switchTab()->installEventFilter(this);
-        sentinels_.insert(grids_[g]->switchTab(),
-                          g == 0 ? std::pair{int(FieldDiagnosisType), int(FieldSurgeryCode)}
-                                 : std::pair{int(FieldSurgeon), int(FieldSocialPaid)});
     }
+    // The grids' bridges after their last cells open the next page.
+    bridges_->watch(grids_[0]->switchTab(), FieldDiagnosisType, FieldSurgeryCode);
+    bridges_->watch(grids_[1]->switchTab(), FieldSurgeon, FieldSocialPaid);
     addCellPickButtons(0,
                        {{ColCode, QStringLiteral("btnDiagnosisList")},
                         {ColType, QStringLiteral("btnDiagnosisTypeList")}},
@@ -324,7 +306,7 @@ void FrmInpatient::buildSurgeryPage(QWidget* page) {
 }
 
 void FrmInpatient::buildFeePage(QWidget* page) {
-    addSentinel(page, QStringLiteral("SwitchTabBack_2"), FieldSurgeon, FieldSocialPaid);
+    bridges_->add(page, QStringLiteral("SwitchTabBack_2"), FieldSurgeon, FieldSocialPaid);
     FeeGridOptions options;
     options.payers = feePayers(true);
     options.rows = kFeeRows;
@@ -471,27 +453,6 @@ void FrmInpatient::FocusField(int fieldId) {
                                                      : 3;
     whileMovingFocus([this, page] { tabs_->setCurrentIndex(page); });
     RecordWindow::FocusField(fieldId);
-}
-
-bool FrmInpatient::eventFilter(QObject* watched, QEvent* event) {
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && event->type() == QEvent::FocusIn && sentinels_.contains(widget)) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
-        const auto [last, first] = sentinels_.value(widget);
-        // From the page's last field the next page opens; from anywhere else
-        // the focus goes back to the last field of the page before.
-        if (currentFieldId() == last) {
-            FocusField(first);
-            return true;
-        }
-        if (dynamic_cast<Sentinel*>(widget)) {
-            FocusField(last);
-            return true;
-        }
-        return false;  // the grid's own bridge goes to its row's last cell
-    }
-    return RecordWindow::eventFilter(watched, event);
 }
 
 // ---- the record ----
@@ -688,64 +649,17 @@ void FrmInpatient::DeleteRecord() {
 
 // ---- grid commands ----
 
-void FrmInpatient::setupGridBar(RowGrid* g) {
-    const bool eventsOn = state().ScrollEventsOn;
-    state().ScrollEventsOn = false;
-    SetupRecordScrollBar(g->scrollBar(), g->visibleRows(), g->rowCount());
-    state().ScrollEventsOn = eventsOn;
-}
-
+// The window's row buttons run the grid's own commands.
 void FrmInpatient::AddRow(int grid) {
-    commitPendingField();
-    RowGrid* g = grids_[grid];
-    if (!g->IsRowEmpty(g->rowCount() - 1)) {
-        g->ResizeRows(g->rowCount() + 1);
-        setupGridBar(g);
-    }
-    const int visible = g->visibleRows();
-    const bool scrolled = g->rowCount() > visible;
-    g->MoveRowPointer(scrolled ? visible - 1 : g->rowCount() - 1);
-    g->SetTopRow(scrolled ? g->rowCount() - visible : 0);
-    g->PaintRows(0, visible - 1);
-    FocusField(grid == 0 ? FieldDiagnosisCode : FieldSurgeryCode);
+    grids_[grid]->AddRow();
 }
 
 void FrmInpatient::InsertRow(int grid) {
-    commitPendingField();
-    RowGrid* g = grids_[grid];
-    const int row = g->topRow() + g->pointerRow();
-    if (!g->IsRowEmpty(row)) {
-        g->ResizeRows(g->rowCount() + 1);
-        g->ShiftRows(row, g->rowCount() - 1, 1);
-        g->PaintRows(g->pointerRow(), g->visibleRows() - 1);
-        setupGridBar(g);
-    }
-    FocusField(grid == 0 ? FieldDiagnosisCode : FieldSurgeryCode);
+    grids_[grid]->InsertRow();
 }
 
 void FrmInpatient::DeleteRow(int grid) {
-    commitPendingField();
-    RowGrid* g = grids_[grid];
-    const int row = g->topRow() + g->pointerRow();
-    if (g->rowCount() == 1) {
-        g->ClearRows(0, 0);
-    } else {
-        g->ShiftRows(row, g->rowCount() - 1, -1);
-        g->ResizeRows(g->rowCount() - 1);
-        setupGridBar(g);
-        if (row >= g->rowCount()) {
-            if (g->topRow() > 0)
-                g->SetTopRow(g->topRow() - 1);
-            else
-                g->MoveRowPointer(g->pointerRow() - 1);
-        }
-        // A grid scrolled to its end stays within the bar's new range.
-        const int lastTop = std::max(g->rowCount() - g->visibleRows(), 0);
-        if (g->topRow() > lastTop) g->SetTopRow(lastTop);
-    }
-    setDirty(true);
-    g->PaintRows(0, g->visibleRows() - 1);
-    FocusField(grid == 0 ? FieldDiagnosisCode : FieldSurgeryCode);
+    grids_[grid]->DeleteRow();
 }
 
 // ---- field rules ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/forms/pagebridges.h"
 #include "core/forms/patiententrywindow.h"
 #include "inpatient/admissions/admissionchecks.h"
 #include "inpatient/admissions/admissionrecord.h"
@@ -41,7 +42,6 @@ protected:
     void DeleteRecord() override;
     void FieldLeft(int fieldId) override;
     QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void pageOpened(int page) override;
 
 private:
@@ -51,12 +51,10 @@ private:
     void buildSurgeryPage(QWidget* page);
     void buildFeePage(QWidget* page);
     void buildRowButtons(QWidget* parent, int grid, const QPoint& at);
-    QWidget* addSentinel(QWidget* parent, const QString& name, int last, int first);
 
     void applyEditionPresets();
     void setTransferOpen(bool open);
     void setStay(const QString& text);
-    void setupGridBar(RowGrid* grid);
 
     admissions::AdmissionKey screenKey() const;
     admissions::AdmissionScreen screen() const;
@@ -104,7 +102,7 @@ private:
     QLabel* editMainDescription_ = nullptr;
     QLineEdit* editExtCauseCode_ = nullptr;
     QLabel* editCauseDescription_ = nullptr;
-    QHash<QWidget*, std::pair<int, int>> sentinels_;  // last and first field of a page boundary
+    PageBridges* bridges_ = new PageBridges(this);
 };
 
 }  // namespace vx
