@@ -23,13 +23,12 @@ namespace vx {
 // An external cause's code (V, W, X, or Y but Y83.0).
 bool IsExternalCauseCode(const QString& code);
 
-// The field ids of the controls every per-patient entry window has.
+// The field ids of the header's fields an edition starts with, and of the
+// patient's birth date, the first field of a loaded record.
 struct EntryFieldIds {
     int networkHospital;
     int card;
     int birthDate;
-    int admitDate;
-    int transfer;
 };
 
 // The objectNames of a row of caption, code box, "..." button and name panel.

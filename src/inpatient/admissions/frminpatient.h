@@ -45,6 +45,11 @@ protected:
     void pageOpened(int page) override;
 
 private:
+    // Grid columns: diagnoses (code, description, type, type description) and
+    // surgeries (code, description, date, surgeon, surgeon name).
+    enum { ColCode = 0, ColDescription = 1, ColType = 2, ColSurgeryDate = 2, ColSurgeon = 3 };
+
+    // The controls: the header and its four pages.
     void buildHeader();
     void buildStayPage(QWidget* page);
     void buildDiagnosisPage(QWidget* page);
@@ -74,8 +79,16 @@ private:
     void lookUpCell(int grid, int row, int column);
     bool checkDuplicate();
 
+    struct CodeField {
+        QLineEdit* box;
+        QLabel* name;
+        QString lookup;
+    };
+    CodeField codeField(int fieldId) const;
+    PickListSource headerPickList(int fieldId) const;
     void connectPick(QToolButton* button, int fieldId);
     void pickHeader(int fieldId, const QWidget* button);
+    void showPicked(int fieldId, const QVariantList& row);
     void pickDate(int index);
     void pickCell(int grid, int column, int line);
     void pickSurgeryDate(int line);

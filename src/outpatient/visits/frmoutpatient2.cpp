@@ -42,8 +42,6 @@ using namespace visits;
 
 namespace {
 
-const EntryFieldIds kEntryFields{FieldNetworkHospital, FieldCard, FieldBirthDate, FieldAdmitDate,
-                                 FieldTransfer};
 const QString kSterilizeKey = QStringLiteral("FormSterilize");
 const QString kThirtyMinutes = QStringLiteral("ผู้ป่วยคนเดิมไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
 const QString kBadTime = QStringLiteral("เวลาที่ระบุไม่ถูกต้อง");
@@ -121,7 +119,8 @@ const QStringList& feePlaceholders() {
 }  // namespace
 
 FrmOutpatient2::FrmOutpatient2(QWidget* parent)
-    : PatientEntryWindow(QStringLiteral("frmOutpatient2"), kEntryFields, parent) {
+    : PatientEntryWindow(QStringLiteral("frmOutpatient2"),
+                         {FieldNetworkHospital, FieldCard, FieldBirthDate}, parent) {
     buildHeader();
     loadWindow();
 }
