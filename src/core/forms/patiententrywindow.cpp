@@ -62,12 +62,17 @@ QList<QWidget*> PatientEntryWindow::buildPages(const QString& name, int rowTop, 
     return pages;
 }
 
-QToolButton* PatientEntryWindow::buildPickRow(QWidget* page, const CodeRowNames& names, int top,
-                                              const CodeRowColumns& at, QLineEdit*& box) {
+QLineEdit* PatientEntryWindow::buildBoxRow(QWidget* page, const CodeRowNames& names, int top,
+                                           const CodeRowColumns& at) {
     controls_.caption(page, QString::fromLatin1(names.caption),
                       TwipsRect(at.captionLeft, top, at.captionWidth, 315));
-    box = controls_.box(page, QString::fromLatin1(names.box),
-                        TwipsRect(at.boxLeft, top, at.boxWidth, 315));
+    return controls_.box(page, QString::fromLatin1(names.box),
+                         TwipsRect(at.boxLeft, top, at.boxWidth, 315));
+}
+
+QToolButton* PatientEntryWindow::buildPickRow(QWidget* page, const CodeRowNames& names, int top,
+                                              const CodeRowColumns& at, QLineEdit*& box) {
+    box = buildBoxRow(page, names, top, at);
     return controls_.pickButton(page, QString::fromLatin1(names.button),
                                 TwipsRect(at.boxLeft + at.boxWidth + 20, top, 300, 315));
 }
@@ -79,6 +84,14 @@ QToolButton* PatientEntryWindow::buildCodeRow(QWidget* page, const CodeRowNames&
     name = controls_.value(page, QString::fromLatin1(names.name),
                            TwipsRect(at.nameLeft, top, at.nameWidth, 315));
     return list;
+}
+
+QLabel* PatientEntryWindow::buildSexOptions(QWidget* page, int left, int top) {
+    QLabel* caption =
+        controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(left, top, 600, 315));
+    sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(left + 650, top, 800, 315),
+                                        TwipsRect(left + 1500, top, 800, 315));
+    return caption;
 }
 
 void PatientEntryWindow::buildTransferRow(QWidget* page, int top, const CodeRowColumns& at,

@@ -107,11 +107,16 @@ protected:
                                const QList<int>& targets);
     // A page's tab was clicked, before the page's field takes the focus.
     virtual void pageOpened(int page) { Q_UNUSED(page); }
+    // A caption and a box (names.button, names.name and the name's place unused).
+    QLineEdit* buildBoxRow(QWidget* page, const CodeRowNames& names, int top,
+                           const CodeRowColumns& at);
     // A caption, a box and its "..." button (names.name and the name's place unused).
     QToolButton* buildPickRow(QWidget* page, const CodeRowNames& names, int top,
                               const CodeRowColumns& at, QLineEdit*& box);
     QToolButton* buildCodeRow(QWidget* page, const CodeRowNames& names, int top,
                               const CodeRowColumns& at, QLineEdit*& box, QLabel*& name);
+    // The sex caption at left and the two options after it.
+    QLabel* buildSexOptions(QWidget* page, int left, int top);
     // The transfer hospital's row, its type's caption at typeCaption and its type at typeLeft.
     void buildTransferRow(QWidget* page, int top, const CodeRowColumns& at,
                           const QRect& typeCaption, int typeLeft);

@@ -52,20 +52,14 @@ void FrmInpatient::buildStayPage(QWidget* page) {
     btnDateList_[0] =
         buildPickRow(page, {"LabelBirthDate", "editBirthDate", "btnDateList_0", nullptr}, 120, at,
                      editBirthDate_);
-    controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(4500, 120, 600, 315))
-        ->setText(QStringLiteral("เพศ :"));
-    sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(5150, 120, 800, 315),
-                                        TwipsRect(6000, 120, 800, 315));
+    buildSexOptions(page, 4500, 120)->setText(QStringLiteral("เพศ :"));
     for (int i = 1; i <= 2; ++i)
         connect(sex_->option(i), &QRadioButton::clicked, this, [this] { setDirty(true); });
 
-    controls_.caption(page, QStringLiteral("LabelHospitalNumber"),
-                      TwipsRect(captionLeft, 510, 2500, 315));
-    editHospitalNo_ =
-        controls_.box(page, QStringLiteral("editHospitalNo"), TwipsRect(boxLeft, 510, 1600, 315));
-    controls_.caption(page, QStringLiteral("LabelAdmitNo"), TwipsRect(4500, 510, 2300, 315));
-    editAdmitNo_ =
-        controls_.box(page, QStringLiteral("editAdmitNo"), TwipsRect(6900, 510, 1600, 315));
+    editHospitalNo_ = buildBoxRow(page, {"LabelHospitalNumber", "editHospitalNo", nullptr, nullptr},
+                                  510, {captionLeft, 2500, boxLeft, 1600, 0, 0});
+    editAdmitNo_ = buildBoxRow(page, {"LabelAdmitNo", "editAdmitNo", nullptr, nullptr}, 510,
+                               {4500, 2300, 6900, 1600, 0, 0});
 
     btnDateList_[1] =
         buildPickRow(page, {"LabelAdmitDate", "editAdmitDate", "btnDateList_1", nullptr}, 900, at,

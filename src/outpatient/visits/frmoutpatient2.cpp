@@ -163,16 +163,13 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
     btnDateList_[0] =
         buildPickRow(page, {"LabelBirthDate", "editBirthDate", "btnDateList_0", nullptr}, 120, at,
                      editBirthDate_);
-    controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(3800, 120, 600, 315));
-    sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(4450, 120, 800, 315),
-                                        TwipsRect(5300, 120, 800, 315));
+    buildSexOptions(page, 3800, 120);
     for (int i = 1; i <= 2; ++i)
         connect(sex_->option(i), &QRadioButton::toggled, this, [this](bool on) {
             if (on) setDirty(true);
         });
-    controls_.caption(page, QStringLiteral("LabelHospitalNumber"), TwipsRect(6300, 120, 2100, 315));
-    editHospitalNo_ =
-        controls_.box(page, QStringLiteral("editHospitalNo"), TwipsRect(8450, 120, 1500, 315));
+    editHospitalNo_ = buildBoxRow(page, {"LabelHospitalNumber", "editHospitalNo", nullptr, nullptr},
+                                  120, {6300, 2100, 8450, 1500, 0, 0});
 
     btnDateList_[1] =
         buildPickRow(page, {"LabelAdmitDate", "editAdmitDate", "btnDateList_1", nullptr}, 510, at,
