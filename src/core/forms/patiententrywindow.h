@@ -9,12 +9,13 @@
 #include "core/grids/rowgrid.h"
 #include "core/records/numberedsave.h"
 
+#include <QLabel>
+#include <QLineEdit>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
 class QTabWidget;
 class QToolButton;
 
@@ -100,6 +101,8 @@ protected:
     PatientEntryWindow(const QString& name, const EntryFieldIds& fields, QWidget* parent);
 
     void PlaceWindow() override;
+    // The list and Delete buttons.
+    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
 
     // The pages below the card row at rowTop (twips), as wide as width; a click
     // on a page's tab focuses its field of targets. The last page holds the fees.
@@ -168,6 +171,16 @@ protected:
     bool finishSave(NumberedSaveOutcome outcome);
     // The stored record's key, hospitals and patient but for his sex.
     void showStoredPatient(const StoredPatient& stored);
+    // The record's key, network hospital's type and patient as the screen shows them.
+    template <class Record>
+    void readPatient(Record& r) const {
+        r.key = header_.key();
+        r.hospitalType = header_.hospitalType->text();
+        r.hn = editHospitalNo_->text();
+        r.sex = sex_->code();
+        r.name = header_.patientName->text();
+        r.birthDate = dateIn(editBirthDate_);
+    }
     // The date a box shows, day first.
     static QDate dateIn(const QLineEdit* box);
 

@@ -211,10 +211,6 @@ void FrmInpatient::FocusField(int fieldId) {
 
 // ---- the record ----
 
-AdmissionKey FrmInpatient::screenKey() const {
-    return header_.key();
-}
-
 AdmissionScreen FrmInpatient::screen() const {
     AdmissionScreen s;
     s.mainHospitalCode = header_.mainCode->text();
@@ -257,14 +253,9 @@ AdmissionScreen FrmInpatient::screen() const {
 
 AdmissionRecord FrmInpatient::recordFromScreen() const {
     AdmissionRecord r;
-    r.key = screenKey();
-    r.hospitalType = header_.hospitalType->text();
-    r.hn = editHospitalNo_->text();
-    r.sex = sex_->code();
-    r.name = header_.patientName->text();
+    readPatient(r);
     r.cardStartDate = ParseDateText(editCardInspireDate_->text(), kDayOrder);
     r.cardExpiryDate = ParseDateText(editCardExpireDate_->text(), kDayOrder);
-    r.birthDate = dateIn(editBirthDate_);
     r.an = editAdmitNo_->text();
     r.admitDate = dateIn(editAdmitDate_);
     r.outDate = dateIn(editOutDate_);
@@ -611,7 +602,7 @@ bool FrmInpatient::checkDuplicate() {
                          header_.networkCode->text(),
                          editHospitalNo_->text(),
                          editAdmitNo_->text(),
-                         screenKey()};
+                         header_.key()};
     std::optional<AdmissionKey> found;
     // A failed look is reported; the typing goes on.
     if (!RunWriteStep([&] { found = FindDuplicateAdmission(probe); })) return true;

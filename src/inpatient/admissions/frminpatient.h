@@ -41,7 +41,6 @@ protected:
     void ListRecords() override;
     void DeleteRecord() override;
     void FieldLeft(int fieldId) override;
-    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
     void pageOpened(int page) override;
 
 private:
@@ -61,7 +60,6 @@ private:
     void setTransferOpen(bool open);
     void setStay(const QString& text);
 
-    admissions::AdmissionKey screenKey() const;
     admissions::AdmissionScreen screen() const;
     admissions::AdmissionRecord recordFromScreen() const;
     void showRecord(const admissions::AdmissionRecord& record);

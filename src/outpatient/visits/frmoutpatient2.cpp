@@ -401,15 +401,11 @@ void FrmOutpatient2::FocusField(int fieldId) {
     RecordWindow::FocusField(fieldId);
 }
 
-VisitKey FrmOutpatient2::screenKey() const {
-    return header_.key();
-}
-
 VisitScreen FrmOutpatient2::screen() const {
     VisitScreen s;
     s.mode = mode_;
     s.sterilizeCode = sterilizeCode_;
-    s.key = screenKey();
+    s.key = header_.key();
     s.hn = editHospitalNo_->text();
     s.birthDate = editBirthDate_->text();
     s.sexChosen = sex_->chosen();
@@ -431,14 +427,9 @@ VisitScreen FrmOutpatient2::screen() const {
 
 VisitRecord FrmOutpatient2::recordFromScreen() const {
     VisitRecord r;
-    r.key = screenKey();
+    readPatient(r);
     r.mode = mode_;
     r.numOfService = editNumOfService_->text().trimmed().toInt();
-    r.hn = editHospitalNo_->text();
-    r.hospitalType = header_.hospitalType->text();
-    r.sex = sex_->code();
-    r.name = header_.patientName->text();
-    r.birthDate = dateIn(editBirthDate_);
     r.admitDate = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
     r.totalSocial = fees_->totalSatang(0);
     r.totalPatient = fees_->totalSatang(1);
@@ -693,7 +684,7 @@ void FrmOutpatient2::computeNumOfService() {
     int number = 0;
     if (!RunWriteStep([&] {
             number = ComputeNumOfService(mode_, header_.cardNo->text(), header_.networkCode->text(),
-                                         day, screenKey());
+                                         day, header_.key());
         }))
         return;
     editNumOfService_->setText(QString::number(number));
@@ -707,7 +698,7 @@ bool FrmOutpatient2::checkDuplicate() {
     std::optional<VisitKey> found;
     if (!RunWriteStep([&] {
             found = FindDuplicate(mode_, header_.cardNo->text(), header_.networkCode->text(), at,
-                                  screenKey());
+                                  header_.key());
         }))
         return true;
     return offerStoredRecord(found, QStringLiteral("Load ?"));
@@ -718,7 +709,7 @@ bool FrmOutpatient2::repeatVisit() {
     if (!at.isValid()) return false;
     bool repeated = false;
     if (!RunWriteStep(
-            [&] { repeated = HasVisitWithin30Minutes(header_.cardNo->text(), at, screenKey()); }))
+            [&] { repeated = HasVisitWithin30Minutes(header_.cardNo->text(), at, header_.key()); }))
         return false;
     return repeated;
 }

@@ -38,7 +38,6 @@ protected:
     void ListRecords() override;
     void DeleteRecord() override;
     void FieldLeft(int fieldId) override;
-    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
 
 private:
     void buildHeader();
@@ -51,7 +50,6 @@ private:
     void setSex(const QString& sex, bool lockOptions);
     void paintSurgeryDates();
 
-    visits::VisitKey screenKey() const;
     visits::VisitScreen screen() const;
     visits::VisitRecord recordFromScreen() const;
     void showRecord(const visits::VisitRecord& record);
