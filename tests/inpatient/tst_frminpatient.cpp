@@ -87,6 +87,7 @@ private slots:
     void saveRefusalsFocusTheirField();
     void admissionTypedAfterASaveIsAskedAbout();
     void gridCommandsAndPages();
+    void deletingInAGridScrolledToItsEndKeepsItInRange();
     void captionsAreShownWhole_data();
     void captionsAreShownWhole();
 };
@@ -509,6 +510,27 @@ void FrmInpatientTest::gridCommandsAndPages() {
     // Clicking the fee page focuses the Social cell of row 1.
     emit w->tabs()->tabBarClicked(3);
     QCOMPARE(QApplication::focusWidget(), box(w, "editSocialPaid_0"));
+}
+
+// A row deleted while the grid shows its last rows scrolls it back by one, so
+// that it never shows a line past its rows nor stands beyond its bar.
+void FrmInpatientTest::deletingInAGridScrolledToItsEndKeepsItInRange() {
+    AdmissionYear y;
+    FrmInpatient* w = open();
+    QVERIFY(w);
+    RowGrid* g = w->diagnosisGrid();
+    g->LoadRows({{"A00"}, {"A01"}, {"A02"}, {"A03"}, {"A04"}, {"A05"}});
+    QCOMPARE(g->rowCount(), 7);
+    g->SetTopRow(3);
+    g->PaintRows(0, g->visibleRows() - 1);
+    g->MoveRowPointer(0);
+    w->DeleteRow(0);
+    QCOMPARE(g->rowCount(), 6);
+    QCOMPARE(g->cell(3, 0), QString("A04"));
+    QCOMPARE(g->topRow(), 2);
+    QCOMPARE(g->scrollBar()->value(), 2);
+    QCOMPARE(box(w, "editDiagnosisCode_3")->text(), QString());
+    QCOMPARE(box(w, "editDiagnosisCode_0")->text(), QString("A02"));
 }
 
 void FrmInpatientTest::captionsAreShownWhole_data() {

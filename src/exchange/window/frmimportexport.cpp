@@ -32,90 +32,31 @@ namespace vx {
 
 namespace {
 
-constexpr int kMonthId = 0;
-constexpr int kFileId = 1;
-constexpr int kCodeId = 2;
 constexpr int kPrintButton = 6;
 constexpr int kFirstRowTop = 990;
 constexpr int kGap = 30;
-constexpr int kRowHeight = 315;
 constexpr int kLabelLeft = 300;
-constexpr int kLabelWidth = 1800;
-constexpr int kInputLeft = 2200;
-constexpr int kInputWidth = 2600;
 constexpr int kWindowWidth = 6300;
-const QColor kLightYellow(255, 255, 224);
-const QColor kBlue(0, 0, 255);
-
-void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(role, colour);
-    widget->setPalette(p);
-}
-
-QString pick(const QString& english, const QString& thai) {
-    return state().LanguageFlag == 1 ? thai : english;
-}
-
 bool isImport(ExchangeLayout layout) {
     return layout == ExchangeLayout::Import || layout == ExchangeLayout::ImportWithLog ||
            layout == ExchangeLayout::OldImport;
 }
 
-QLabel* displayField(QWidget* parent, const QString& name) {
-    QLabel* label = MakeValuePanel(parent, name);
-    label->setAutoFillBackground(true);
-    setColour(label, QPalette::Window, kLightYellow);
-    return label;
-}
-
 }  // namespace
 
-FrmImportExport::FrmImportExport(QWidget* parent) : RecordWindow(parent) {
-    setObjectName(QStringLiteral("frmImportExport"));
+FrmImportExport::FrmImportExport(QWidget* parent)
+    : ExchangeWindow(QStringLiteral("frmImportExport"), kMonthId,
+                     {kLabelLeft, 1800, 2200, 2600, kGap}, parent) {
     setWindowTitle(QStringLiteral("Import / Export"));
     buildControls();
     loadWindow();
 }
 
-FrmImportExport::~FrmImportExport() {
-    removeWorkFiles();
-}
-
 void FrmImportExport::buildControls() {
-    labelMonth_ = MakeLabel(this, QStringLiteral("LabelMonth"));
-    editMonth_ = MakeTextBox(this, QStringLiteral("editMonth"), 7);
-    btnMonthList_ = new QToolButton(this);
-    btnMonthList_->setObjectName(QStringLiteral("btnMonthList"));
-    btnMonthList_->setText(QStringLiteral("▾"));
-    btnMonthList_->setFocusPolicy(Qt::NoFocus);
-    labelFile_ = MakeLabel(this, QStringLiteral("LabelFile"));
-    editFile_ = MakeTextBox(this, QStringLiteral("editFile"));
-    btnFileList_ = new QPushButton(QStringLiteral("..."), this);
-    btnFileList_->setObjectName(QStringLiteral("btnFileList"));
-
-    frameScope_ = new QGroupBox(this);
-    frameScope_->setObjectName(QStringLiteral("FrameSelectHospital"));
-    optAll_ = MakeOption(frameScope_, QStringLiteral("optAll"), QStringLiteral("All"),
-                         TwipsRect(120, 120, 700, 255));
-    optSupra_ = MakeOption(frameScope_, QStringLiteral("optSupra"), QStringLiteral("Supra"),
-                           TwipsRect(840, 120, 900, 255));
-    optSelect_ = MakeOption(frameScope_, QStringLiteral("optSelect"),
-                            QStringLiteral("Select Hospital :"), TwipsRect(1760, 120, 1800, 255));
-    auto* group = new QButtonGroup(this);
-    for (QRadioButton* option : {optAll_, optSupra_, optSelect_}) {
-        group->addButton(option);
-        connect(option, &QRadioButton::toggled, this, [this](bool on) {
-            if (on) scopeChosen();
-        });
-    }
-    labelCode_ = MakeLabel(this, QStringLiteral("LabelHospitalCode"));
-    editCode_ = MakeTextBox(this, QStringLiteral("editHospitalCode"), 10);
-    btnCodeList_ = MakePickButton(this, QStringLiteral("btnMainHospitalList"), QRect());
-    labelName_ = MakeLabel(this, QStringLiteral("LabelHospitalName"));
-    editName_ = displayField(this, QStringLiteral("editHospitalName"));
-    labelType_ = MakeLabel(this, QStringLiteral("LabelHospitalType"));
-    editType_ = displayField(this, QStringLiteral("editHospitalType"));
+    buildMonthRow();
+    buildFileRow();
+    buildScopeRows({TwipsRect(120, 120, 700, 255), TwipsRect(840, 120, 900, 255),
+                    TwipsRect(1760, 120, 1800, 255)});
     frameLastExport_ = new QGroupBox(this);
     frameLastExport_->setObjectName(QStringLiteral("FrameLastExport"));
     chkLastExport_ =
@@ -125,20 +66,14 @@ void FrmImportExport::buildControls() {
     chkLastExport_->setEnabled(false);
     chkRepeatLog_ = new QCheckBox(QStringLiteral("แสดงข้อมูลซ้ำใน Transfer Log"), this);
     chkRepeatLog_->setObjectName(QStringLiteral("ChkShowRepeatLog"));
-    btnOk_ = new QPushButton(QStringLiteral("OK"), this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnCancel_ = new QPushButton(QStringLiteral("Close"), this);
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    btnReport_ = new QPushButton(QStringLiteral("View Report"), this);
-    btnReport_->setObjectName(QStringLiteral("btnReport"));
+    buildButtons(QStringLiteral("OK"));
     btnReport_->setVisible(false);
     btnReport_->setEnabled(false);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar1"));
     label1_ = MakeLabel(this, QStringLiteral("Label1"));
     label1_->setVisible(false);
-    for (QLabel* label : {labelMonth_, labelFile_, labelCode_})
-        setColour(label, QPalette::WindowText, kBlue);
+    markRequired({labelMonth_, labelFile_, labelCode_});
 
     connect(btnMonthList_, &QToolButton::clicked, this, [this] {
         int month = 0;
@@ -157,7 +92,6 @@ void FrmImportExport::buildControls() {
         if (InWriteTransaction(DataConnection())) RollbackWriteTransaction(DataConnection());
         closeFrame();
     });
-    connect(btnReport_, &QPushButton::clicked, this, &FrmImportExport::PrintReport);
 }
 
 void FrmImportExport::InitFieldIds() {
@@ -168,16 +102,6 @@ void FrmImportExport::InitFieldIds() {
 void FrmImportExport::SetFormKey() {
     RecordWindow::SetFormKey();
     mode_ = FindExchangeMode(formKey());
-}
-
-int FrmImportExport::placeRow(QLabel* label, QWidget* input, QWidget* button, int top) {
-    label->setGeometry(TwipsRect(kLabelLeft, top, kLabelWidth, kRowHeight));
-    input->setGeometry(TwipsRect(kInputLeft, top, kInputWidth, kRowHeight));
-    if (button)
-        button->setGeometry(TwipsRect(kInputLeft + kInputWidth + kGap, top, 400, kRowHeight));
-    for (QWidget* w : {static_cast<QWidget*>(label), input, button})
-        if (w) w->setVisible(true);
-    return top + kRowHeight + kGap;
 }
 
 void FrmImportExport::ArrangeForMode() {
@@ -220,11 +144,8 @@ void FrmImportExport::ArrangeForMode() {
             top = placeRow(labelCode_, editCode_, nullptr, top);
             top = placeRow(labelName_, editName_, nullptr, top);
             top = placeRow(labelType_, editType_, nullptr, top);
-            for (QLineEdit* box : {editMonth_, editCode_}) {
-                box->setEnabled(false);
-                box->setAutoFillBackground(true);
-                setColour(box, QPalette::Base, kLightYellow);
-            }
+            showAsValue(editMonth_);
+            showAsValue(editCode_);
             for (QLabel* label : {labelMonth_, labelCode_})
                 setColour(label, QPalette::WindowText, palette().color(QPalette::WindowText));
             editName_->setEnabled(false);
@@ -261,22 +182,14 @@ void FrmImportExport::SetCaptions() {
     RecordWindow::SetCaptions();
     if (mode_ && (state().LanguageFlag == 1 || !mode_->caption.english.isEmpty()))
         setWindowTitle(mode_->caption.pick());
-    labelMonth_->setText(pick(QStringLiteral("Month :"), QStringLiteral("เดือน :")));
-    labelFile_->setText(pick(QStringLiteral("File Name :"), QStringLiteral("ชื่อไฟล์ :")));
-    labelCode_->setText(pick(QStringLiteral("Hospital Code :"), QStringLiteral("รหัสโรงพยาบาล :")));
-    labelName_->setText(pick(QStringLiteral("Hospital Name :"), QStringLiteral("ชื่อโรงพยาบาล :")));
-    labelType_->setText(
-        pick(QStringLiteral("Hospital Type :"), QStringLiteral("ประเภทโรงพยาบาล :")));
+    showRowCaptions();
 }
 
 void FrmImportExport::ResetForm() {
-    optAll_->setChecked(true);
-    for (QLineEdit* box : {editMonth_, editFile_, editCode_}) box->clear();
-    editName_->clear();
-    editType_->clear();
+    resetScope();
+    editMonth_->clear();
+    editFile_->clear();
     editFile_->setEnabled(false);
-    editCode_->setEnabled(false);
-    btnCodeList_->setEnabled(false);
     btnOk_->setEnabled(true);
     progress_->setVisible(false);
     chkRepeatLog_->setChecked(true);
@@ -285,24 +198,9 @@ void FrmImportExport::ResetForm() {
     setDirty(false);
 }
 
-bool FrmImportExport::StartNew(int& fieldId) {
-    ResetForm();
-    fieldId = kMonthId;
-    return true;
-}
-
-bool FrmImportExport::SaveRecord(int& fieldId) {
-    Q_UNUSED(fieldId);
-    return false;
-}
-
+// The toolbar's Print: the summary of the last file sent or opened.
 void FrmImportExport::ExtraCommand(int index) {
-    if (index == kPrintButton) PrintReport();
-}
-
-void FrmImportExport::FocusField(int fieldId) {
-    QWidget* target = fieldId == kFileId ? editFile_ : fieldId == kCodeId ? editCode_ : editMonth_;
-    if (target->isVisible() && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+    if (index == kPrintButton) viewReport();
 }
 
 void FrmImportExport::FieldLeft(int fieldId) {
@@ -348,12 +246,6 @@ void FrmImportExport::enableReportButton() {
     btnReport_->setEnabled(true);
 }
 
-void FrmImportExport::clearFileFields() {
-    for (QLineEdit* box : {editMonth_, editFile_, editCode_}) box->clear();
-    editName_->clear();
-    editType_->clear();
-}
-
 void FrmImportExport::checkMonthYear() {
     const QString text = editMonth_->text();
     if (text.isEmpty()) return;
@@ -362,10 +254,6 @@ void FrmImportExport::checkMonthYear() {
     PlatformMessageBox(QStringLiteral("วันที่จะต้องอยู่ในปีการใช้บริการ"), QStringLiteral("ZRN"),
                        QStringLiteral("information"));
     editMonth_->clear();
-}
-
-void FrmImportExport::lookUpHospital() {
-    LookUpHospital(editCode_, editName_, editType_);
 }
 
 void FrmImportExport::pickHospital() {
@@ -400,16 +288,6 @@ void FrmImportExport::pickHospital() {
     editType_->setText(row.value(2).toString());
 }
 
-void FrmImportExport::scopeChosen() {
-    const bool select = optSelect_->isChecked();
-    editCode_->setEnabled(select);
-    btnCodeList_->setEnabled(select);
-    if (select) return;
-    editCode_->clear();
-    editName_->clear();
-    editType_->clear();
-}
-
 void FrmImportExport::chooseFile() {
     if (!mode_) return;
     if (mode_->fileFilter.isEmpty()) {
@@ -437,56 +315,25 @@ void FrmImportExport::chooseFile() {
         mode_->fileChosen(*this);
 }
 
-bool FrmImportExport::rowShown(QWidget* input) const {
-    return !input->isHidden();
-}
-
-bool FrmImportExport::CheckRequiredFields(int& fieldId) {
-    fieldId = -1;
-    if (rowShown(editMonth_) && editMonth_->text().isEmpty())
-        fieldId = kMonthId;
-    else if (rowShown(editFile_) && editFile_->text().isEmpty())
-        fieldId = kFileId;
-    else if (rowShown(frameScope_) && optSelect_->isChecked() && editCode_->text().isEmpty())
-        fieldId = kCodeId;
-    if (fieldId < 0) return true;
-    ShowMessage(BoxOk, state().MsgIncompleteField.english, state().MsgIncompleteField.thai);
-    return false;
-}
-
 void FrmImportExport::pressOk() {
     commitPendingField();
-    int fieldId = kMonthId;
-    if (!CheckRequiredFields(fieldId)) return FocusField(fieldId);
+    const int missing = missingField();
+    if (missing >= 0) {
+        refuseIncomplete();
+        return FocusField(missing);
+    }
     if (!mode_ || !mode_->run) return;
     // The imports from other platforms run without the hourglass so that their
     // Cancel can be pressed; the old program's import keeps it.
     const bool cancellable =
         mode_->layout == ExchangeLayout::Import || mode_->layout == ExchangeLayout::ImportWithLog;
     if (!cancellable) SetBusyCursor(kPointerHourglass);
-    ShowStatusMessage(pick(QStringLiteral("Please wait ...."), QStringLiteral("กรุณารอสักครู่ ....")));
+    ShowStatusMessage(
+        byLanguage(QStringLiteral("Please wait ...."), QStringLiteral("กรุณารอสักครู่ ....")));
     mode_->run(*this);
     SetBusyCursor(kPointerDefault);
     ShowStatusMessage(QString());
     FocusField(kMonthId);
-}
-
-void FrmImportExport::PrintReport() {
-    if (reportData_.isEmpty()) return;
-    ShowExchangeReport(reportData_);
-}
-
-void FrmImportExport::removeWorkFiles() {
-    if (!reportData_.isEmpty()) QFile::remove(reportData_);
-    RemoveTransferFiles(transferDatabase_);
-    reportData_.clear();
-    transferDatabase_.clear();
-}
-
-void FrmImportExport::closeEvent(QCloseEvent* event) {
-    setDirty(false);
-    removeWorkFiles();
-    event->accept();
 }
 
 }  // namespace vx

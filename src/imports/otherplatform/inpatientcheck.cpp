@@ -7,14 +7,13 @@
 #include "exchange/checks/transferlog.h"
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/otherplatformframe.h"
+#include "imports/otherplatform/recordchecks.h"
 
 #include <QSqlQuery>
 
 namespace vx::otherplatform {
 
 namespace {
-
-const QString kFaultPrefix = QStringLiteral("    - ข้อมูลผิดพลาด เลขบัตรประชาชน  '");
 
 QString n(int value) {
     return QString::number(value);
@@ -36,7 +35,7 @@ bool writeRepeats(const QSqlDatabase& file, TransferLog& log) {
     while (query.next()) {
         found = true;
         log.line();
-        log.line(kFaultPrefix + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral("' ซ้ำ ") +
+        log.line(kPersonFault + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral("' ซ้ำ ") +
                  row.text(QStringLiteral("Repeats")) + QStringLiteral(" รายการ "));
         log.line(QStringLiteral("       วันที่รักษา : ") +
                  dayText(row.moment(QStringLiteral("AdmitDate"))) + QStringLiteral("  วันที่ออก : ") +
@@ -45,27 +44,18 @@ bool writeRepeats(const QSqlDatabase& file, TransferLog& log) {
     return found;
 }
 
+// A stay's age is the one at its out date.
 bool writeAges(const QSqlDatabase& file, TransferLog& log) {
     QSqlQuery query = ExecuteSql(
         file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate, OutDate FROM \"") +
                   kInpatientTable + QStringLiteral("\" ORDER BY rowid"));
-    FileRow row(query);
-    bool found = false;
-    while (query.next()) {
-        const auto birth = row.moment(QStringLiteral("BirthDate"));
-        const auto out = row.moment(QStringLiteral("OutDate"));
-        if (!birth || !out) continue;
-        const int age = out->date().year() - birth->date().year();
-        if (age >= 15 && age <= 150) continue;
-        found = true;
-        log.line();
-        log.line(kFaultPrefix + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral(" อายุ ") +
-                 n(age) + QStringLiteral(" ปี"));
-        log.line(QStringLiteral("       วันเกิด ") + dayText(birth) + QStringLiteral(" วันที่รักษา : ") +
-                 dayText(row.moment(QStringLiteral("AdmitDate"))) + QStringLiteral("  วันที่ออก : ") +
-                 dayText(out));
-    }
-    return found;
+    return WriteAgeFaults(
+        query, QStringLiteral("OutDate"), log, [](const FileRow& row, const QDateTime& birth) {
+            return QStringLiteral("       วันเกิด ") + dayText(birth) +
+                   QStringLiteral(" วันที่รักษา : ") +
+                   dayText(row.moment(QStringLiteral("AdmitDate"))) +
+                   QStringLiteral("  วันที่ออก : ") + dayText(row.moment(QStringLiteral("OutDate")));
+        });
 }
 
 struct StayFindings {
@@ -76,26 +66,13 @@ struct StayFindings {
     }
 };
 
-bool isCauseLetter(const QString& code) {
-    return !code.isEmpty() && QStringLiteral("VWXY").contains(code.at(0));
-}
-
 void checkStay(const FileRow& row, const QDate& admit, const QDate& out, YearLookups& year,
                PreparedStatement& byNumbers, PreparedStatement& byDates, StayFindings& f) {
     const QString card = row.text(QStringLiteral("IDCardNumber"));
-    const QString main = row.text(QStringLiteral("MainHospitalCode"));
     const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
     const QString hn = row.text(QStringLiteral("HN"));
     const QString an = row.text(QStringLiteral("AN"));
-    if (main != state().ThisMainHospitalCode)
-        f.header << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
-                        QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
-    if (!year.hospitalExists(service))
-        f.header << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + service +
-                        QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
-    if (!year.patientExists(card))
-        f.header << QStringLiteral("- รหัสผู้ประกันตน '") + card +
-                        QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
+    CheckRecordKeys(row, year, f.header);
     if (byNumbers
             .run(DataConnection(),
                  QStringLiteral("SELECT 1 FROM InpatientHdr WHERE Deleted = 0 AND "
@@ -144,9 +121,7 @@ void checkStay(const FileRow& row, const QDate& admit, const QDate& out, YearLoo
         f.header << QStringLiteral(
             "- ชนิดการจำหน่ายเป็น 'By Transfer' ต้องระบุโรงพยาบาลที่ส่งต่อที่ "
             "Field ชื่อ 'TransferToHospitalCode'");
-    if (!transfer.isEmpty() && !year.hospitalExists(transfer))
-        f.header << QStringLiteral("- รหัสโรงพยาบาลที่ส่งต่อ '") + transfer +
-                        QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่าย");
+    CheckTransferHospital(row, year, f.header);
 }
 
 const QString kDiagnosisTable = QStringLiteral("InpatientDiagnosisDtl");
@@ -156,25 +131,10 @@ void checkDiagnoses(const FileRow& row, YearLookups& year, StayFindings& f) {
         const QString code = row.code(QStringLiteral("DiagnosisCode") + n(i));
         if (code.isEmpty()) continue;
         QStringList lines;
-        const std::optional<bool> locked = year.icd10Locked(code);
-        if (!locked)
-            lines << QStringLiteral("    - ไม่พบรหัส ICD10 '") + code +
-                         QStringLiteral("' อยู่ในฐานข้อมูล");
-        else if (*locked)
-            lines << QStringLiteral("    - รหัส ICD10 '") + code +
-                         QStringLiteral("' เป็นรหัสโรคยกเว้น");
-        if (isCauseLetter(code))
-            lines << QStringLiteral("    - รหัส ICD10 '") + code +
-                         QStringLiteral("' เป็นรหัสของ Cause");
+        CheckDiagnosisCode(code, year, lines);
+        // The main diagnosis has the stay's cause; the others their type.
         if (i == 1) {
-            const QString cause = row.code(QStringLiteral("CauseCode1"));
-            if ((code.startsWith(QLatin1Char('S')) || code.startsWith(QLatin1Char('T'))) &&
-                cause.isEmpty())
-                lines << QStringLiteral("    - รหัส ICD10 '") + code +
-                             QStringLiteral("' จะต้องมี Cause");
-            if (!cause.isEmpty() && !isCauseLetter(cause))
-                lines << QStringLiteral("    - รหัส ICD10 '") + cause +
-                             QStringLiteral("' ไม่ใช่รหัส Cause");
+            CheckCause(code, row.code(QStringLiteral("CauseCode1")), lines);
             lines << year.refusedCode(kDiagnosisTable, QStringLiteral("CauseCode"),
                                       QStringLiteral("CauseCode1"),
                                       row.text(QStringLiteral("CauseCode1")));
@@ -197,12 +157,7 @@ void checkOperations(const FileRow& row, const QDate& admit, const QDate& out, Y
         const QString code = row.code(QStringLiteral("ICD9Code") + n(i));
         if (code.isEmpty()) continue;
         QStringList lines;
-        const std::optional<bool> locked = year.icd9Locked(code);
-        if (!locked)
-            lines << QStringLiteral("    - ไม่พบรหัส ICD9 '") + code +
-                         QStringLiteral("' อยู่ในฐานข้อมูล");
-        else if (*locked)
-            lines << QStringLiteral("    - รหัส ICD9 '") + code + QStringLiteral("' เป็นรหัสยกเว้น");
+        CheckProcedureCode(code, year, lines);
         // A text that is no date counts as no date given.
         const auto operated = row.moment(QStringLiteral("OperatingDate") + n(i));
         if (!operated)
@@ -222,10 +177,6 @@ void checkOperations(const FileRow& row, const QDate& admit, const QDate& out, Y
 
 // An amount that is no number makes its row or total wrong, as in the
 // outpatient check: it is never counted as 0.
-std::optional<qint64> plus(std::optional<qint64> sum, std::optional<qint64> part) {
-    return sum && part ? std::optional<qint64>(*sum + *part) : std::nullopt;
-}
-
 void checkPayments(const FileRow& row, StayFindings& f) {
     static const char* const payers[] = {"SocialPaid", "PatientPaid", "InsurancePaid",
                                          "OthersPaid"};
@@ -233,7 +184,7 @@ void checkPayments(const FileRow& row, StayFindings& f) {
     for (int fee : {14, 15}) {
         std::optional<qint64> paid = 0;
         for (const char* payer : payers)
-            paid = plus(paid, row.amount(QLatin1String(payer) + n(fee)));
+            paid = PlusAmount(paid, row.amount(QLatin1String(payer) + n(fee)));
         // Days and rate both in ten-thousandths: their product carries eight decimals.
         const auto days = row.amount(QStringLiteral("NumberOfDays") + n(fee));
         const auto rate = row.amount(QStringLiteral("BahtPerDay") + n(fee));
@@ -258,20 +209,14 @@ void checkPayments(const FileRow& row, StayFindings& f) {
     for (int p = 0; p < 4; ++p) {
         std::optional<qint64> sum = 0;
         for (int m = 1; m <= kInpatientFeeRows; ++m)
-            sum = plus(sum, row.amount(QLatin1String(payers[p]) + n(m)));
-        grand = plus(grand, sum);
+            sum = PlusAmount(sum, row.amount(QLatin1String(payers[p]) + n(m)));
+        grand = PlusAmount(grand, sum);
         const auto total = row.amount(QLatin1String(totals[p].total));
         if (!total || !sum || *total != *sum) f.payments << QString::fromUtf8(totals[p].line);
     }
     const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
     if (!grandTotal || !grand || *grandTotal != *grand)
         f.payments << QStringLiteral("- ผลรวมค่าใช้จ่ายทั้งหมดไม่ถูกต้อง");
-}
-
-void writeGroup(TransferLog& log, const QString& title, const QStringList& lines) {
-    if (lines.isEmpty()) return;
-    log.line(title);
-    for (const QString& line : lines) log.line(QStringLiteral("            ") + line);
 }
 
 }  // namespace
@@ -316,13 +261,10 @@ QStringList InpatientColumns() {
 
 bool CheckImportInpatient(const QSqlDatabase& file) {
     TransferLog log;
-    log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยใน"));
-    bool fault = writeRepeats(file, log);
-    if (writeAges(file, log)) fault = true;
-    if (fault) {
-        log.close();
+    if (WriteFileFaults(file, log, QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยใน"),
+                        {writeRepeats, writeAges}))
         return false;
-    }
+    bool fault = false;
     bool duplicate = false;
     YearLookups year(DataConnection());
     PreparedStatement byNumbers, byDates;
@@ -342,14 +284,12 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
         checkOperations(row, admit->date(), out->date(), year, f);
         checkPayments(row, f);
         if (!f.faulty() && f.duplicates.isEmpty()) continue;
-        log.line();
-        log.line(QStringLiteral("    - ข้อมูลผิดพลาด Transaction หมายเลข  '") + transaction +
-                 QLatin1Char('\''));
+        WriteRecordHeading(log, transaction);
         for (const QString& line : f.header) log.line(QStringLiteral("        ") + line);
-        writeGroup(log, QStringLiteral("        - ข้อมูลการวินิจฉัยโรคผิดพลาด"), f.diagnoses);
-        writeGroup(log, QStringLiteral("        - ข้อมูลการผ่าตัดหัตถการผิดพลาด"), f.operations);
-        writeGroup(log, QStringLiteral("        - ข้อมูลการจ่ายเงินผิดพลาด"), f.payments);
-        writeGroup(log, QStringLiteral("        - ข้อมูลซ้ำ"), f.duplicates);
+        WriteFaultGroup(log, QStringLiteral("        - ข้อมูลการวินิจฉัยโรคผิดพลาด"), f.diagnoses);
+        WriteFaultGroup(log, QStringLiteral("        - ข้อมูลการผ่าตัดหัตถการผิดพลาด"), f.operations);
+        WriteFaultGroup(log, QStringLiteral("        - ข้อมูลการจ่ายเงินผิดพลาด"), f.payments);
+        WriteFaultGroup(log, QStringLiteral("        - ข้อมูลซ้ำ"), f.duplicates);
         if (f.faulty()) fault = true;
         if (!f.duplicates.isEmpty()) duplicate = true;
     }

@@ -7,6 +7,7 @@
 #include "exchange/checks/transferlog.h"
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/otherplatformframe.h"
+#include "imports/otherplatform/recordchecks.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -18,9 +19,7 @@ namespace vx::otherplatform {
 namespace {
 
 const QString kHeading = QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล");
-const QString kFaultPrefix = QStringLiteral("    - ข้อมูลผิดพลาด เลขบัตรประชาชน  '");
 const QString kIndent8 = QStringLiteral("        ");
-const QString kIndent12 = QStringLiteral("            ");
 
 QString n(int value) {
     return QString::number(value);
@@ -36,25 +35,14 @@ qint64 minuteIndex(const QDateTime& moment) {
 }
 
 bool writeAges(const QSqlDatabase& file, TransferLog& log) {
-    bool found = false;
     QSqlQuery query =
         ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate FROM \"") +
                              kOutpatientTable + QStringLiteral("\" ORDER BY rowid"));
-    FileRow row(query);
-    while (query.next()) {
-        const auto birth = row.moment(QStringLiteral("BirthDate"));
-        const auto admit = row.moment(QStringLiteral("AdmitDate"));
-        if (!birth || !admit) continue;
-        const int age = admit->date().year() - birth->date().year();
-        if (age >= 15 && age <= 150) continue;
-        found = true;
-        log.line();
-        log.line(kFaultPrefix + row.text(QStringLiteral("IDCardNumber")) + QStringLiteral(" อายุ ") +
-                 n(age) + QStringLiteral(" ปี"));
-        log.line(QStringLiteral("       วันเกิด ") + when(*birth) + QStringLiteral(" วันที่รักษา : ") +
-                 when(*admit));
-    }
-    return found;
+    return WriteAgeFaults(
+        query, QStringLiteral("AdmitDate"), log, [](const FileRow& row, const QDateTime& birth) {
+            return QStringLiteral("       วันเกิด ") + when(birth) + QStringLiteral(" วันที่รักษา : ") +
+                   when(*row.moment(QStringLiteral("AdmitDate")));
+        });
 }
 
 struct TimedRow {
@@ -80,7 +68,7 @@ bool writePairsOf(std::vector<TimedRow>& rows, const QString& card, TransferLog&
             if (minutes < 0 || minutes > 30) continue;
             found = true;
             log.line();
-            log.line(kFaultPrefix + card + QStringLiteral("' มีการใช้บริการซ้ำภายในเวลาไม่เกิน 30 นาที "));
+            log.line(kPersonFault + card + QStringLiteral("' มีการใช้บริการซ้ำภายในเวลาไม่เกิน 30 นาที "));
             log.line(QStringLiteral("       วันที่รักษา ") + when(first.admit) +
                      QStringLiteral(" และ ") + when(second.admit));
             log.line(QStringLiteral("       Transaction เลขที่ ") + first.transaction +
@@ -129,17 +117,8 @@ struct VisitFindings {
 
 void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, VisitFindings& f) {
     const QString card = row.text(QStringLiteral("IDCardNumber"));
-    const QString main = row.text(QStringLiteral("MainHospitalCode"));
     const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
-    if (main != state().ThisMainHospitalCode)
-        f.visit << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
-                       QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
-    if (!year.hospitalExists(service))
-        f.visit << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + service +
-                       QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
-    if (!year.patientExists(card))
-        f.visit << QStringLiteral("- รหัสผู้ประกันตน '") + card +
-                       QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
+    CheckRecordKeys(row, year, f.visit);
     const QString moment = when(admit);
     const VisitsNear near = year.visitsNear(card, admit);
     if (near.same)
@@ -166,25 +145,16 @@ void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, V
     std::optional<qint64> grand = 0;
     for (const auto& t : totals) {
         std::optional<qint64> sum = 0;
-        for (int m = 1; m <= kOutpatientFeeRows; ++m) {
-            const auto part = row.amount(t.part[m]);
-            sum = sum && part ? std::optional<qint64>(*sum + *part) : std::nullopt;
-        }
+        for (int m = 1; m <= kOutpatientFeeRows; ++m) sum = PlusAmount(sum, row.amount(t.part[m]));
         const auto total = row.amount(QLatin1String(t.total));
         if (!total || !sum || *total != *sum) f.visit << QString::fromUtf8(t.line);
-        grand = grand && total ? std::optional<qint64>(*grand + *total) : std::nullopt;
+        // The grand total is checked against the totals as the file gives them.
+        grand = PlusAmount(grand, total);
     }
     const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
     if (!grand || !grandTotal || *grand != *grandTotal)
         f.visit << QStringLiteral("- ค่าใช้จ่ายรวมไม่ถูกต้อง");
-    const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
-    if (!transfer.isEmpty() && !year.hospitalExists(transfer))
-        f.visit << QStringLiteral("- รหัสโรงพยาบาลที่ส่งต่อ '") + transfer +
-                       QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่าย");
-}
-
-bool isCauseLetter(const QString& code) {
-    return !code.isEmpty() && QStringLiteral("VWXY").contains(code.at(0));
+    CheckTransferHospital(row, year, f.visit);
 }
 
 void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {
@@ -195,22 +165,8 @@ void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {
         const QString cause = row.code(columns.cause[i]);
         const QString doctor = row.text(columns.doctor[i]);
         QStringList lines;
-        const std::optional<bool> locked = year.icd10Locked(code);
-        if (!locked)
-            lines << QStringLiteral("    - ไม่พบรหัส ICD10 '") + code +
-                         QStringLiteral("' อยู่ในฐานข้อมูล");
-        else if (*locked)
-            lines << QStringLiteral("    - รหัส ICD10 '") + code +
-                         QStringLiteral("' เป็นรหัสโรคยกเว้น");
-        if (isCauseLetter(code))
-            lines << QStringLiteral("    - รหัส ICD10 '") + code +
-                         QStringLiteral("' เป็นรหัสของ Cause");
-        if ((code.startsWith(QLatin1Char('S')) || code.startsWith(QLatin1Char('T'))) &&
-            cause.isEmpty())
-            lines << QStringLiteral("    - รหัส ICD10 '") + code + QStringLiteral("' จะต้องมี Cause");
-        if (!cause.isEmpty() && !isCauseLetter(cause))
-            lines << QStringLiteral("    - รหัส ICD10 '") + cause +
-                         QStringLiteral("' ไม่ใช่รหัส Cause");
+        CheckDiagnosisCode(code, year, lines);
+        CheckCause(code, cause, lines);
         const QString refused =
             year.refusedCode(QStringLiteral("OutpatientDiagnosisDtl2"), QStringLiteral("CauseCode"),
                              columns.cause[i], row.text(columns.cause[i]));
@@ -237,12 +193,7 @@ void checkOperations(const FileRow& row, const QDateTime& admit, YearLookups& ye
         if (code.isEmpty()) continue;
         const QString surgeon = row.text(columns.surgeon[i]);
         QStringList lines;
-        const std::optional<bool> locked = year.icd9Locked(code);
-        if (!locked)
-            lines << QStringLiteral("    - ไม่พบรหัส ICD9 '") + code +
-                         QStringLiteral("' อยู่ในฐานข้อมูล");
-        else if (*locked)
-            lines << QStringLiteral("    - รหัส ICD9 '") + code + QStringLiteral("' เป็นรหัสยกเว้น");
+        CheckProcedureCode(code, year, lines);
         // A text that is no date counts as no date given.
         const auto operated = row.moment(columns.operated[i]);
         if (!operated)
@@ -260,15 +211,8 @@ void checkOperations(const FileRow& row, const QDateTime& admit, YearLookups& ye
     }
 }
 
-void writeBlockHeading(TransferLog& log, const QString& transaction) {
-    log.line();
-    log.line(QStringLiteral("    - ข้อมูลผิดพลาด Transaction หมายเลข  '") + transaction +
-             QLatin1Char('\''));
-}
-
 void writeDuplicate(TransferLog& log, const QString& duplicate) {
-    log.line(QStringLiteral("        - ข้อมูลซ้ำ"));
-    log.line(kIndent12 + duplicate);
+    WriteFaultGroup(log, QStringLiteral("        - ข้อมูลซ้ำ"), {duplicate});
 }
 
 }  // namespace
@@ -303,13 +247,8 @@ QStringList OutpatientColumns() {
 
 bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()>& showRepeatLog) {
     TransferLog log;
-    log.line(kHeading);
-    bool fault = writeAges(file, log);
-    if (writeRepeatsInFile(file, log)) fault = true;
-    if (fault) {
-        log.close();
-        return false;
-    }
+    if (WriteFileFaults(file, log, kHeading, {writeAges, writeRepeatsInFile})) return false;
+    bool fault = false;
     bool duplicate = false;
     YearLookups year(DataConnection());
     QSqlQuery query = ExecuteSql(file, FileRowsSql(kOutpatientTable));
@@ -327,22 +266,16 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
         const bool showDuplicate = showRepeatLog() && !f.duplicate.isEmpty();
         if (!f.visit.isEmpty() || !f.diagnoses.isEmpty() || !f.operations.isEmpty()) {
             fault = true;
-            writeBlockHeading(log, transaction);
+            WriteRecordHeading(log, transaction);
             for (const QString& line : f.visit) log.line(kIndent8 + line);
-            if (!f.diagnoses.isEmpty()) {
-                log.line(QStringLiteral("        - ข้อมูลการวินิจฉัยโรคผิดพลาด"));
-                for (const QString& line : f.diagnoses) log.line(kIndent12 + line);
-            }
-            if (!f.operations.isEmpty()) {
-                log.line(QStringLiteral("        - ข้อมูลการผ่าตัดหัตถการผิดพลาด"));
-                for (const QString& line : f.operations) log.line(kIndent12 + line);
-            }
+            WriteFaultGroup(log, QStringLiteral("        - ข้อมูลการวินิจฉัยโรคผิดพลาด"), f.diagnoses);
+            WriteFaultGroup(log, QStringLiteral("        - ข้อมูลการผ่าตัดหัตถการผิดพลาด"), f.operations);
             if (showDuplicate) {
                 writeDuplicate(log, f.duplicate);
                 duplicate = true;
             }
         } else if (showDuplicate) {
-            writeBlockHeading(log, transaction);
+            WriteRecordHeading(log, transaction);
             writeDuplicate(log, f.duplicate);
             duplicate = true;
         }

@@ -1,23 +1,15 @@
 #pragma once
 
-#include "core/forms/captionedcontrols.h"
-#include "core/forms/entrygrids.h"
-#include "core/forms/patientheader.h"
-#include "core/forms/recordwindow.h"
+#include "core/forms/pagebridges.h"
+#include "core/forms/patiententrywindow.h"
 #include "inpatient/admissions/admissionchecks.h"
 #include "inpatient/admissions/admissionrecord.h"
 
-#include <memory>
-
 class QLabel;
 class QLineEdit;
-class QTabWidget;
 class QToolButton;
 
 namespace vx {
-
-class FeeGrid;
-class RowGrid;
 
 // The inpatient window ("FormInpatient"): one admission's header above four
 // pages (the stay, the diagnoses, the surgeries and the 17 fee rows). Each
@@ -25,21 +17,15 @@ class RowGrid;
 // writes the admission; Edit lists the stored admissions and loads one; Delete
 // marks the loaded admission deleted. A stay already stored is offered for
 // loading when its key fields are typed again.
-class FrmInpatient : public RecordWindow {
+class FrmInpatient : public PatientEntryWindow {
     Q_OBJECT
 public:
     explicit FrmInpatient(QWidget* parent = nullptr);
 
-    RowGrid* diagnosisGrid() const { return grids_[0]; }
-    RowGrid* surgeryGrid() const { return grids_[1]; }
-    FeeGrid* feeGrid() const { return fees_; }
-    QTabWidget* tabs() const { return tabs_; }
     bool causeRequired() const { return causeRequired_; }
 
     void FocusField(int fieldId) override;
-    // Reads the admission of the key shown in the four key controls onto a
-    // cleared screen.
-    void LoadTransaction();
+    void LoadTransaction() override;
     // The grid commands: add a row at the end, insert one at the current row,
     // delete the current row.
     void AddRow(int grid);
@@ -47,7 +33,6 @@ public:
     void DeleteRow(int grid);
 
 protected:
-    void PlaceWindow() override;
     void InitFieldIds() override;
     void SetCaptions() override;
     void SetFieldLengths() override;
@@ -56,63 +41,62 @@ protected:
     void ListRecords() override;
     void DeleteRecord() override;
     void FieldLeft(int fieldId) override;
-    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void pageOpened(int page) override;
 
 private:
+    // Grid columns: diagnoses (code, description, type, type description) and
+    // surgeries (code, description, date, surgeon, surgeon name).
+    enum { ColCode = 0, ColDescription = 1, ColType = 2, ColSurgeryDate = 2, ColSurgeon = 3 };
+
+    // The controls: the header and its four pages.
     void buildHeader();
     void buildStayPage(QWidget* page);
     void buildDiagnosisPage(QWidget* page);
     void buildSurgeryPage(QWidget* page);
     void buildFeePage(QWidget* page);
     void buildRowButtons(QWidget* parent, int grid, const QPoint& at);
-    QWidget* addSentinel(QWidget* parent, const QString& name, int last, int first);
 
     void applyEditionPresets();
     void setTransferOpen(bool open);
     void setStay(const QString& text);
-    void setupGridBar(RowGrid* grid);
 
-    admissions::AdmissionKey screenKey() const;
     admissions::AdmissionScreen screen() const;
     admissions::AdmissionRecord recordFromScreen() const;
     void showRecord(const admissions::AdmissionRecord& record);
-    void showRefusal(const admissions::AdmissionRefusal& refusal);
+    void showStored(bool found, const admissions::AdmissionRecord& record);
 
     // Field rules; a query error is reported and the rule goes no further.
     void leaveNetworkHospital();
     void leaveCard();
-    void leaveBirthDate();
     void leaveStayDate(bool outDate);
     void leaveKeyText(QLineEdit* box);
     void leaveCode(int fieldId);
     void leaveMainDiagnosis();
     void leaveExtCause();
-    void leaveTransferHospital();
     void leaveDistributionType();
     void lookUpCell(int grid, int row, int column);
     bool checkDuplicate();
 
+    struct CodeField {
+        QLineEdit* box;
+        QLabel* name;
+        QString lookup;
+    };
+    CodeField codeField(int fieldId) const;
+    PickListSource headerPickList(int fieldId) const;
     void connectPick(QToolButton* button, int fieldId);
     void pickHeader(int fieldId, const QWidget* button);
+    void showPicked(int fieldId, const QVariantList& row);
     void pickDate(int index);
     void pickCell(int grid, int column, int line);
     void pickSurgeryDate(int line);
 
     bool causeRequired_ = false;
     bool duplicateLoaded_ = false;
-    int firstField_ = admissions::FieldCard;
 
-    CaptionedControls controls_;
-    PatientHeader header_;
     QLabel* editCardInspireDate_ = nullptr;
     QLabel* editCardExpireDate_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
-    QLineEdit* editBirthDate_ = nullptr;
-    std::unique_ptr<SexOptions> sex_;
-    QLineEdit* editHospitalNo_ = nullptr;
     QLineEdit* editAdmitNo_ = nullptr;
-    QLineEdit* editAdmitDate_ = nullptr;
     QLineEdit* editOutDate_ = nullptr;
     QToolButton* btnDateList_[3] = {nullptr, nullptr, nullptr};
     QLabel* editNumberOfDays_ = nullptr;
@@ -122,10 +106,6 @@ private:
     QLabel* editDistributionStatusName_ = nullptr;
     QLineEdit* editDistributionTypeCode_ = nullptr;
     QLabel* editDistributionTypeName_ = nullptr;
-    QLineEdit* editTransferToHospitalCode_ = nullptr;
-    QToolButton* btnTransferToHospitalList_ = nullptr;
-    QLabel* editTransferToHospitalName_ = nullptr;
-    QLabel* editTransferToHospitalType_ = nullptr;
     QLabel* labelTransfer_ = nullptr;
     QLineEdit* editPhysicianPatientCode_ = nullptr;
     QLabel* editPhysicianPatientName_ = nullptr;
@@ -133,9 +113,7 @@ private:
     QLabel* editMainDescription_ = nullptr;
     QLineEdit* editExtCauseCode_ = nullptr;
     QLabel* editCauseDescription_ = nullptr;
-    RowGrid* grids_[2] = {nullptr, nullptr};
-    FeeGrid* fees_ = nullptr;
-    QHash<QWidget*, std::pair<int, int>> sentinels_;  // last and first field of a page boundary
+    PageBridges* bridges_ = new PageBridges(this);
 };
 
 }  // namespace vx

@@ -10,6 +10,7 @@
 #include "core/forms/controls.h"
 #include "core/forms/entrygrids.h"
 #include "core/forms/entryhelpers.h"
+#include "core/forms/fieldkeywords.h"
 #include "core/forms/recordsave.h"
 #include "core/grids/feegrid.h"
 #include "core/grids/rowgrid.h"
@@ -41,10 +42,7 @@ using namespace visits;
 
 namespace {
 
-const QString kTrimCaps = QStringLiteral("TrimCaps");
-const QString kDate = QStringLiteral("Date");
 const QString kSterilizeKey = QStringLiteral("FormSterilize");
-const QString kDayOrder = QStringLiteral("D");
 const QString kThirtyMinutes = QStringLiteral("ผู้ป่วยคนเดิมไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
 const QString kBadTime = QStringLiteral("เวลาที่ระบุไม่ถูกต้อง");
 
@@ -118,14 +116,11 @@ const QStringList& feePlaceholders() {
     return captions;
 }
 
-QSqlQuery run(const QString& sql, const QVariantList& values = {}) {
-    return ExecuteSql(DataConnection(), sql, values);
-}
-
 }  // namespace
 
-FrmOutpatient2::FrmOutpatient2(QWidget* parent) : RecordWindow(parent) {
-    setObjectName(QStringLiteral("frmOutpatient2"));
+FrmOutpatient2::FrmOutpatient2(QWidget* parent)
+    : PatientEntryWindow(QStringLiteral("frmOutpatient2"),
+                         {FieldNetworkHospital, FieldCard, FieldBirthDate}, parent) {
     buildHeader();
     loadWindow();
 }
@@ -149,24 +144,11 @@ void FrmOutpatient2::buildHeader() {
     editNumOfService_ =
         controls_.value(this, QStringLiteral("editNumOfService"), TwipsRect(10500, row3, 550, 315));
 
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("tabOutpatient"));
-    tabs_->setGeometry(TwipsRect(60, row3 + 420, 11700, 7605 - row3 - 480));
-    tabs_->setFocusPolicy(Qt::NoFocus);
-    auto* visit = new QWidget;
-    auto* surgery = new QWidget;
-    auto* fees = new QWidget;
-    tabs_->addTab(visit, QStringLiteral("Main"));
-    tabs_->addTab(surgery, QStringLiteral("Surgery"));
-    tabs_->addTab(fees, QStringLiteral("Service Fee"));
-    buildVisitPage(visit);
-    buildSurgeryPage(surgery);
-    buildFeePage(fees);
-    connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int page) {
-        const int targets[] = {FieldBirthDate, FieldSurgeryCode, FieldSocialPaid};
-        if (page == 2) fees_->setCurrentFeeRow(0);
-        if (page >= 0 && page < 3) FocusField(targets[page]);
-    });
+    const QList<QWidget*> pages = buildPages(QStringLiteral("tabOutpatient"), row3, 11700,
+                                             {FieldBirthDate, FieldSurgeryCode, FieldSocialPaid});
+    buildVisitPage(pages[0]);
+    buildSurgeryPage(pages[1]);
+    buildFeePage(pages[2]);
 
     connect(header_.mainList, &QToolButton::clicked, this, [this] { pickHospital(0); });
     connect(header_.networkList, &QToolButton::clicked, this, [this] { pickHospital(1); });
@@ -177,43 +159,26 @@ void FrmOutpatient2::buildHeader() {
 }
 
 void FrmOutpatient2::buildVisitPage(QWidget* page) {
-    controls_.caption(page, QStringLiteral("LabelBirthDate"), TwipsRect(120, 120, 1800, 315));
-    editBirthDate_ =
-        controls_.box(page, QStringLiteral("editBirthDate"), TwipsRect(1980, 120, 1300, 315));
+    const CodeRowColumns at{120, 1800, 1980, 1300, 3700, 3900};
     btnDateList_[0] =
-        controls_.pickButton(page, QStringLiteral("btnDateList_0"), TwipsRect(3300, 120, 300, 315));
-    controls_.caption(page, QStringLiteral("LabelSex"), TwipsRect(3800, 120, 600, 315));
-    sex_ = std::make_unique<SexOptions>(this, page, TwipsRect(4450, 120, 800, 315),
-                                        TwipsRect(5300, 120, 800, 315));
+        buildPickRow(page, {"LabelBirthDate", "editBirthDate", "btnDateList_0", nullptr}, 120, at,
+                     editBirthDate_);
+    buildSexOptions(page, 3800, 120);
     for (int i = 1; i <= 2; ++i)
         connect(sex_->option(i), &QRadioButton::toggled, this, [this](bool on) {
             if (on) setDirty(true);
         });
-    controls_.caption(page, QStringLiteral("LabelHospitalNumber"), TwipsRect(6300, 120, 2100, 315));
-    editHospitalNo_ =
-        controls_.box(page, QStringLiteral("editHospitalNo"), TwipsRect(8450, 120, 1500, 315));
+    editHospitalNo_ = buildBoxRow(page, {"LabelHospitalNumber", "editHospitalNo", nullptr, nullptr},
+                                  120, {6300, 2100, 8450, 1500, 0, 0});
 
-    controls_.caption(page, QStringLiteral("LabelAdmitDate"), TwipsRect(120, 510, 1800, 315));
-    editAdmitDate_ =
-        controls_.box(page, QStringLiteral("editAdmitDate"), TwipsRect(1980, 510, 1300, 315));
     btnDateList_[1] =
-        controls_.pickButton(page, QStringLiteral("btnDateList_1"), TwipsRect(3300, 510, 300, 315));
+        buildPickRow(page, {"LabelAdmitDate", "editAdmitDate", "btnDateList_1", nullptr}, 510, at,
+                     editAdmitDate_);
     controls_.caption(page, QStringLiteral("LabelTime"), TwipsRect(3800, 510, 600, 315));
     editHour_ = controls_.box(page, QStringLiteral("editHour"), TwipsRect(4450, 510, 400, 315));
     editMin_ = controls_.box(page, QStringLiteral("editMin"), TwipsRect(4900, 510, 400, 315));
 
-    controls_.caption(page, QStringLiteral("LabelTransferToHospitalCode"),
-                      TwipsRect(120, 900, 1800, 315));
-    editTransferToHospitalCode_ = controls_.box(page, QStringLiteral("editTransferToHospitalCode"),
-                                                TwipsRect(1980, 900, 1300, 315));
-    btnTransferToHospitalList_ = controls_.pickButton(
-        page, QStringLiteral("btnTransferToHospitalList"), TwipsRect(3300, 900, 300, 315));
-    editTransferToHospitalName_ = controls_.value(
-        page, QStringLiteral("editTransferToHospitalName"), TwipsRect(3700, 900, 3900, 315));
-    controls_.caption(page, QStringLiteral("LabelTransferToHoapitalType"),
-                      TwipsRect(7660, 900, 1680, 315));
-    editTransferToHospitalType_ = controls_.value(
-        page, QStringLiteral("editTransferToHospitalType"), TwipsRect(9350, 900, 1000, 315));
+    buildTransferRow(page, 900, at, TwipsRect(7660, 900, 1680, 315), 9350);
 
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameDiagnosis"));
@@ -235,18 +200,19 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
         ->setWordWrap(true);
     controls_.caption(frame, QStringLiteral("LabelDoctorName"),
                       TwipsRect(7455, headTop, 2300, 255));
-    grids_[0] = new RowGrid(this, 0,
-                            {{QStringLiteral("editDiagnosisCode"), 1000, true, kTrimCaps, {}, 8},
-                             {QStringLiteral("editDescription"), 3600, false, kTrimCaps, {}, 0},
-                             {QStringLiteral("editExtCauseCode"), 1000, true, kTrimCaps, {}, 8},
-                             {QStringLiteral("editDoctorCode"),
-                              1300,
-                              true,
-                              kTrimCaps,
-                              {QString(), QStringLiteral("ป้อน รหัสแพทย์")},
-                              15},
-                             {QStringLiteral("editDoctorName"), 2300, false, kTrimCaps, {}, 0}},
-                            {3, 330, true, true, false, false, true}, frame);
+    grids_[0] =
+        new RowGrid(this, 0,
+                    {{QStringLiteral("editDiagnosisCode"), 1000, true, kKeywordTrimCaps, {}, 8},
+                     {QStringLiteral("editDescription"), 3600, false, kKeywordTrimCaps, {}, 0},
+                     {QStringLiteral("editExtCauseCode"), 1000, true, kKeywordTrimCaps, {}, 8},
+                     {QStringLiteral("editDoctorCode"),
+                      1300,
+                      true,
+                      kKeywordTrimCaps,
+                      {QString(), QStringLiteral("ป้อน รหัสแพทย์")},
+                      15},
+                     {QStringLiteral("editDoctorName"), 2300, false, kKeywordTrimCaps, {}, 0}},
+                    {3, 330, true, true, false, false, true}, frame);
     grids_[0]->move(0, TwipsToPixels(300));
 }
 
@@ -261,14 +227,8 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
     controls_.caption(frame, QStringLiteral("LabelPhysicianCode"), TwipsRect(6455, 0, 1300, 600))
         ->setWordWrap(true);
     controls_.caption(frame, QStringLiteral("LabelPhysicianName"), TwipsRect(7755, 330, 2300, 255));
-    grids_[1] =
-        new RowGrid(this, 1,
-                    {{QStringLiteral("editSurgeryCode"), 1000, true, kTrimCaps, {}, 8},
-                     {QStringLiteral("editSurgeryDescription"), 3600, false, kTrimCaps, {}, 0},
-                     {QStringLiteral("editSurgeryDate"), 1300, true, kDate, {}, 10},
-                     {QStringLiteral("editPhysicianCode"), 1300, true, kTrimCaps, {}, 15},
-                     {QStringLiteral("editPhysicianName"), 2300, false, kTrimCaps, {}, 0}},
-                    {3, 405, true, true, false, false, true}, frame);
+    grids_[1] = buildSurgeryGrid(frame, {1000, 3600, 1300, 1300, 2300},
+                                 {3, 405, true, true, false, false, true});
     grids_[1]->move(0, TwipsToPixels(60));
     // The operating date is the visit's day: its cells only show it.
     for (int line = 0; line < 3; ++line) {
@@ -286,34 +246,22 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
     grids_[1]->entered = [this](int column) {
         if (column == ColDoctor) fees_->setCurrentFeeRow(0);
     };
-    for (int g = 0; g < 2; ++g) {
+    for (int g = 0; g < 2; ++g)
         grids_[g]->lookup = [this, g](int row, int column) { lookUpCell(g, row, column); };
-        const QList<int> pickColumns =
-            g == 0 ? QList<int>{ColCode, ColCause, ColDoctor} : QList<int>{ColCode, ColDoctor};
-        const QStringList names =
-            g == 0
-                ? QStringList{QStringLiteral("btnDiagnosisList"), QStringLiteral("btnCauseList"),
-                              QStringLiteral("btnDoctorCode")}
-                : QStringList{QStringLiteral("btnSurgeryList"), QStringLiteral("btnPhysicianList")};
-        for (int p = 0; p < pickColumns.size(); ++p)
-            for (int line = 0; line < 3; ++line) {
-                QToolButton* button =
-                    MakeCellPickButton(grids_[g], pickColumns.at(p), line, names.at(p));
-                const int column = pickColumns.at(p);
-                connect(button, &QToolButton::clicked, this,
-                        [this, g, column, line] { pickCell(g, column, line); });
-            }
-    }
+    addCellPickButtons(0,
+                       {{ColCode, QStringLiteral("btnDiagnosisList")},
+                        {ColCause, QStringLiteral("btnCauseList")},
+                        {ColDoctor, QStringLiteral("btnDoctorCode")}},
+                       [this](int column, int line) { pickCell(0, column, line); });
+    addCellPickButtons(1,
+                       {{ColCode, QStringLiteral("btnSurgeryList")},
+                        {ColDoctor, QStringLiteral("btnPhysicianList")}},
+                       [this](int column, int line) { pickCell(1, column, line); });
 }
 
 void FrmOutpatient2::buildFeePage(QWidget* page) {
     FeeGridOptions options;
-    options.payers = {{QStringLiteral("editSocialPaid"), QStringLiteral("editTotalSocialPaid"),
-                       QStringLiteral("LabelSocialPaid"), 1, QStringLiteral("question")},
-                      {QStringLiteral("editPatientPaid"), QStringLiteral("editTotalPatientPaid"),
-                       QStringLiteral("LabelPatientPaid"), 2, QStringLiteral("information")},
-                      {QStringLiteral("editOtherPaid"), QStringLiteral("editTotalOtherPaid"),
-                       QStringLiteral("LabelOtherPaid"), 4, QStringLiteral("information")}};
+    options.payers = feePayers(false);
     options.rows = kFeeRows;
     options.visibleRows = 9;
     options.watchedTotal = -1;
@@ -322,15 +270,7 @@ void FrmOutpatient2::buildFeePage(QWidget* page) {
     fees_ = new FeeGrid(this, options, page);
     fees_->move(TwipsToPixels(120), TwipsToPixels(120));
     fees_->setRowCaptions(feePlaceholders());
-    for (const char* name : {"LabelMedicalServiceFee", "LabelSocialPaid", "LabelPatientPaid",
-                             "LabelOtherPaid", "LabelTotal", "LabelNet"})
-        controls_.keep(QString::fromLatin1(name),
-                       fees_->findChild<QLabel*>(QString::fromLatin1(name)));
-}
-
-void FrmOutpatient2::PlaceWindow() {
-    resize(TwipsToPixels(11925), TwipsToPixels(7605));
-    move(0, 0);
+    keepFeeCaptions();
 }
 
 void FrmOutpatient2::bindTimeBox(QLineEdit* box, int fieldId) {
@@ -353,15 +293,15 @@ void FrmOutpatient2::bindTimeBox(QLineEdit* box, int fieldId) {
 
 void FrmOutpatient2::InitFieldIds() {
     NextControlNumber(0);
-    bindField(header_.mainCode, FieldMainHospital, kTrimCaps);
-    bindField(header_.networkCode, NextControlNumber(1), kTrimCaps);
-    bindField(header_.cardNo, NextControlNumber(1), kTrimCaps);
-    bindField(editHospitalNo_, NextControlNumber(1), kTrimCaps);
-    bindField(editBirthDate_, NextControlNumber(1), kDate);
-    bindField(editAdmitDate_, NextControlNumber(1), kDate);
+    bindField(header_.mainCode, FieldMainHospital, kKeywordTrimCaps);
+    bindField(header_.networkCode, NextControlNumber(1), kKeywordTrimCaps);
+    bindField(header_.cardNo, NextControlNumber(1), kKeywordTrimCaps);
+    bindField(editHospitalNo_, NextControlNumber(1), kKeywordTrimCaps);
+    bindField(editBirthDate_, NextControlNumber(1), kKeywordDate);
+    bindField(editAdmitDate_, NextControlNumber(1), kKeywordDate);
     bindTimeBox(editHour_, NextControlNumber(1));
     bindTimeBox(editMin_, NextControlNumber(1));
-    bindField(editTransferToHospitalCode_, NextControlNumber(1), kTrimCaps);
+    bindField(editTransferToHospitalCode_, NextControlNumber(1), kKeywordTrimCaps);
     grids_[0]->takeFieldIds();
     grids_[1]->takeFieldIds();
     fees_->takeFieldIds();
@@ -390,54 +330,34 @@ void FrmOutpatient2::ArrangeForMode() {
 }
 
 void FrmOutpatient2::SetCaptions() {
-    RecordWindow::SetCaptions();
-    if (state().isAgency())
-        if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
-    const bool english = state().LanguageFlag == 0;
-    controls_.setTexts(designCaptions());
-    controls_.apply(PatientEntryCaptions(), english);
-    controls_.apply(captionTable(), english);
-    if (mode_ == VisitMode::Sterilize)
-        setWindowTitle(english ? QStringLiteral("Sterilize") : QStringLiteral("บันทึกผู้ป่วยทำหมัน"));
-    else
-        setWindowTitle(english ? QStringLiteral("Outpatient")
-                               : QStringLiteral("บันทึกผู้ป่วยนอก และการเงิน"));
-    const QStringList pages =
-        english ? QStringList{QStringLiteral("Main"), QStringLiteral("Surgery"),
-                              QStringLiteral("Service Fee")}
-                : QStringList{QStringLiteral("บันทึกผู้ป่วยนอก"), QStringLiteral("การผ่าตัดหัตถการ"),
-                              QStringLiteral("การเงิน")};
-    for (int i = 0; i < 3; ++i) tabs_->setTabText(i, pages.at(i));
-
-    // The fee rows are named by the year's fee table, in numeric order of the code.
-    NameFeeRows(fees_, QStringLiteral("MedicalOutpatientServiceFee"),
-                QStringLiteral("MedicalOutpatientServiceFeeCode"), false);
+    const bool sterilize = mode_ == VisitMode::Sterilize;
+    showEntryCaptions(
+        {captionTable(),
+         sterilize
+             ? BilingualText{QStringLiteral("Sterilize"), QStringLiteral("บันทึกผู้ป่วยทำหมัน")}
+             : BilingualText{QStringLiteral("Outpatient"), QStringLiteral("บันทึกผู้ป่วยนอก และการเงิน")},
+         {{QStringLiteral("Main"), QStringLiteral("บันทึกผู้ป่วยนอก")},
+          {QStringLiteral("Surgery"), QStringLiteral("การผ่าตัดหัตถการ")},
+          {QStringLiteral("Service Fee"), QStringLiteral("การเงิน")}},
+         QStringLiteral("MedicalOutpatientServiceFee"),
+         QStringLiteral("MedicalOutpatientServiceFeeCode"),
+         false,
+         designCaptions()});
 }
 
 void FrmOutpatient2::SetFieldLengths() {
-    const auto length = [](const char* column) {
+    limitKeyLengths([](const char* column) {
         return schema::columnTextLength(QStringLiteral("OutpatientHdr2"),
                                         QString::fromLatin1(column));
-    };
-    header_.mainCode->setMaxLength(length("MainHospitalCode"));
-    header_.networkCode->setMaxLength(length("SubHospitalCode"));
-    editHospitalNo_->setMaxLength(length("HN"));
-    header_.cardNo->setMaxLength(length("IDCardNumber"));
+    });
     editHour_->setMaxLength(2);
     editMin_->setMaxLength(2);
 }
 
 void FrmOutpatient2::ResetForm() {
-    header_.clear();
-    for (QLineEdit* box : {editHospitalNo_, editBirthDate_, editAdmitDate_, editHour_, editMin_,
-                           editTransferToHospitalCode_})
-        box->clear();
-    for (QLabel* label :
-         {editNumOfService_, editTransferToHospitalName_, editTransferToHospitalType_})
-        label->clear();
-    grids_[0]->Reset();
-    grids_[1]->Reset();
-    fees_->Reset();
+    clearEntry({editHospitalNo_, editBirthDate_, editAdmitDate_, editHour_, editMin_,
+                editTransferToHospitalCode_},
+               {editNumOfService_, editTransferToHospitalName_, editTransferToHospitalType_});
     if (mode_ == VisitMode::Sterilize) {
         grids_[0]->setCell(0, ColCode, sterilizeCode_);
         lookUpCell(0, 0, ColCode);
@@ -456,9 +376,7 @@ void FrmOutpatient2::applyEditionPresets() {
     header_.fillOwnHospitals(OwnMainCode::FromOwnHospital);
     const SharedState& s = state();
     if (!s.isMain() && !s.isNetwork() && !s.isAgency()) return;
-    header_.openForEdition({editHospitalNo_});
-    firstField_ = s.isMain() ? FieldNetworkHospital : s.isNetwork() ? FieldCard : FieldBirthDate;
-    setCurrentFieldId(firstField_);
+    openForEdition({editHospitalNo_});
 }
 
 void FrmOutpatient2::setSex(const QString& sex, bool lockOptions) {
@@ -483,15 +401,11 @@ void FrmOutpatient2::FocusField(int fieldId) {
     RecordWindow::FocusField(fieldId);
 }
 
-VisitKey FrmOutpatient2::screenKey() const {
-    return header_.key();
-}
-
 VisitScreen FrmOutpatient2::screen() const {
     VisitScreen s;
     s.mode = mode_;
     s.sterilizeCode = sterilizeCode_;
-    s.key = screenKey();
+    s.key = header_.key();
     s.hn = editHospitalNo_->text();
     s.birthDate = editBirthDate_->text();
     s.sexChosen = sex_->chosen();
@@ -513,14 +427,9 @@ VisitScreen FrmOutpatient2::screen() const {
 
 VisitRecord FrmOutpatient2::recordFromScreen() const {
     VisitRecord r;
-    r.key = screenKey();
+    readPatient(r);
     r.mode = mode_;
     r.numOfService = editNumOfService_->text().trimmed().toInt();
-    r.hn = editHospitalNo_->text();
-    r.hospitalType = header_.hospitalType->text();
-    r.sex = sex_->code();
-    r.name = header_.patientName->text();
-    r.birthDate = ParseDateText(editBirthDate_->text(), kDayOrder);
     r.admitDate = VisitTime(editAdmitDate_->text(), editHour_->text(), editMin_->text());
     r.totalSocial = fees_->totalSatang(0);
     r.totalPatient = fees_->totalSatang(1);
@@ -543,36 +452,20 @@ VisitRecord FrmOutpatient2::recordFromScreen() const {
     return r;
 }
 
-void FrmOutpatient2::showRefusal(const VisitRefusal& refusal) {
-    if (refusal.page >= 0) tabs_->setCurrentIndex(refusal.page);
-    if (refusal.grid >= 0) BringRowIntoView(grids_[refusal.grid], refusal.row);
-    ShowMessage(BoxOk, refusal.message.english, refusal.message.thai);
-}
-
 bool FrmOutpatient2::SaveRecord(int& fieldId) {
     std::optional<VisitRefusal> refusal;
     if (!RunWriteStep([&] { refusal = ValidateVisit(screen()); })) return false;
-    if (refusal) {
-        showRefusal(*refusal);
-        fieldId = refusal->field;
-        return false;
-    }
+    if (refusal && refusal->page >= 0) tabs_->setCurrentIndex(refusal->page);
+    if (refusal) return refuseSave(*refusal, fieldId);
     VisitRecord record = recordFromScreen();
-    if (SaveVisit(record) != SaveOutcome::Saved) return false;
-    setDirty(false);
-    return true;
+    return finishSave(SaveVisit(record));
 }
 
 void FrmOutpatient2::showRecord(const VisitRecord& r) {
-    header_.showKey(r.key);
-    header_.mainName->setText(r.mainHospitalName);
-    header_.networkName->setText(r.subHospitalName);
+    showStoredPatient(
+        {r.key, r.mainHospitalName, r.subHospitalName, r.hospitalType, r.hn, r.name, r.birthDate});
     editNumOfService_->setText(QString::number(r.numOfService));
-    header_.hospitalType->setText(r.hospitalType);
-    editHospitalNo_->setText(r.hn);
-    header_.patientName->setText(r.name);
     setSex(r.sex, true);
-    editBirthDate_->setText(ToShortDateText(r.birthDate));
     editAdmitDate_->setText(r.admitDate.isValid() ? ToShortDateText(r.admitDate.date())
                                                   : QString());
     editHour_->setText(r.admitDate.isValid() ? r.admitDate.toString(QStringLiteral("HH"))
@@ -587,13 +480,12 @@ void FrmOutpatient2::showRecord(const VisitRecord& r) {
 }
 
 void FrmOutpatient2::LoadTransaction() {
-    const VisitKey key = screenKey();
     VisitRecord r;
-    bool found = false;
-    if (!RunWriteStep([&] { found = LoadVisit(key, mode_, r); })) return;
-    // The stored visit replaces the whole screen, never mixes with what was typed.
-    ResetForm();
-    header_.showKey(key);
+    loadStored([&](const VisitKey& key) { return LoadVisit(key, mode_, r); },
+               [&](bool found) { showStored(found, r); });
+}
+
+void FrmOutpatient2::showStored(bool found, const VisitRecord& r) {
     if (found) showRecord(r);
     if (!r.diagnoses.isEmpty()) {
         QList<QStringList> rows;
@@ -613,48 +505,27 @@ void FrmOutpatient2::LoadTransaction() {
         fees_->setAmount(i, 1, SatangToAmount(r.charges.at(i).patient));
         fees_->setAmount(i, 2, SatangToAmount(r.charges.at(i).others));
     }
-    header_.lockKey();
-    setDirty(false);
 }
 
 void FrmOutpatient2::ListRecords() {
-    QVariantList row;
-    const QStringList fields{QStringLiteral("TransactionNumber"),
-                             QStringLiteral("SubHospitalCode"),
-                             QStringLiteral("SubHospitalName"),
-                             QStringLiteral("IDCardNumber"),
-                             QStringLiteral("Name"),
-                             QStringLiteral("HN"),
-                             QStringLiteral("AdmitDate"),
-                             QStringLiteral("MainHospitalCode")};
-    const QList<QStringList> captions{
-        {QStringLiteral("No."), QStringLiteral("ลำดับที่")},
-        {QStringLiteral("Service Hospital Code"), QStringLiteral("รหัสรพ.ที่ให้บริการ")},
-        {QStringLiteral("Service Hospital Name"), QStringLiteral("ชื่อรพ.ที่ให้บริการ")},
-        {QStringLiteral("ID Card Number"), QStringLiteral("เลขบัตรประชาชน")},
-        {QStringLiteral("Patient Name"), QStringLiteral("ชื่อผู้ป่วย")},
-        {QStringLiteral("HN"), QStringLiteral("เลขที่ HN")},
-        {QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
-        {QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสรพ.หลัก")}};
     state().PopupContext = QStringLiteral("EditOutpatient");
-    QString answer;
-    if (!RunRecordList({VisitListSql(mode_), fields, captions}, this, toolbarMenu(), row, answer))
-        return;
-    if (answer != kPickOk) return;
-    ResetForm();
-    header_.trNo->setText(row.value(0).toString());
-    header_.networkCode->setText(row.value(1).toString());
-    header_.cardNo->setText(row.value(3).toString());
-    header_.mainCode->setText(row.value(7).toString());
-    LoadTransaction();
-    setCurrentFieldId(FieldBirthDate);
+    listAndLoad(
+        VisitListSql(mode_),
+        {{"TransactionNumber", QStringLiteral("No."), QStringLiteral("ลำดับที่")},
+         {"SubHospitalCode", QStringLiteral("Service Hospital Code"),
+          QStringLiteral("รหัสรพ.ที่ให้บริการ")},
+         {"SubHospitalName", QStringLiteral("Service Hospital Name"),
+          QStringLiteral("ชื่อรพ.ที่ให้บริการ")},
+         {"IDCardNumber", QStringLiteral("ID Card Number"), QStringLiteral("เลขบัตรประชาชน")},
+         {"Name", QStringLiteral("Patient Name"), QStringLiteral("ชื่อผู้ป่วย")},
+         {"HN", QStringLiteral("HN"), QStringLiteral("เลขที่ HN")},
+         {"AdmitDate", QStringLiteral("Admit Date"), QStringLiteral("วันที่เข้ารักษา")},
+         {"MainHospitalCode", QStringLiteral("Main Hospital Code"), QStringLiteral("รหัสรพ.หลัก")}},
+        true);
 }
 
 void FrmOutpatient2::DeleteRecord() {
-    const BilingualText& ask = state().MsgConfirmDelete;
-    if (ShowMessage(BoxYesNo, ask.english, ask.thai) != kResultYes) return;
-    if (!DeleteVisit(screenKey(), formKey())) return;
-    ResetForm();
+    deleteShown(DeleteVisit);
 }
 
 // ---- field rules ----
@@ -671,7 +542,7 @@ void FrmOutpatient2::FieldLeft(int fieldId) {
             leaveCard();
             break;
         case FieldBirthDate:
-            leaveBirthDate();
+            if (isChanged()) leaveBirthDate();
             break;
         case FieldAdmitDate:
             leaveAdmitDate();
@@ -730,16 +601,9 @@ void FrmOutpatient2::leaveCard() {
     setSex(q.value(4).toString(), true);
 }
 
-void FrmOutpatient2::leaveBirthDate() {
-    if (!isChanged() || editBirthDate_->text().isEmpty()) return;
-    const QDate born = ParseDateText(editBirthDate_->text(), kDayOrder);
-    // The patient is 15 within the service year, or the date is not kept.
-    if (!born.isValid() || born.year() + 15 > state().ServiceYearNumber) editBirthDate_->clear();
-}
-
 void FrmOutpatient2::leaveAdmitDate() {
     const QString text = editAdmitDate_->text();
-    if (!text.isEmpty() && ParseDateText(text, kDayOrder).year() != state().ServiceYearNumber) {
+    if (!text.isEmpty() && dateIn(editAdmitDate_).year() != state().ServiceYearNumber) {
         editAdmitDate_->clear();
         PlatformMessageBox(
             QStringLiteral("วันที่เข้าโรงพยาบาลต้องอยู่ในปีที่ให้บริการ ") + state().CurrentServiceYear,
@@ -769,80 +633,58 @@ void FrmOutpatient2::leaveTime(QLineEdit* box, int limit, int fieldId) {
     }
 }
 
-void FrmOutpatient2::leaveTransferHospital() {
-    LookUpHospital(editTransferToHospitalCode_, editTransferToHospitalName_,
-                   editTransferToHospitalType_);
-}
-
 void FrmOutpatient2::lookUpCell(int grid, int row, int column) {
-    RowGrid* g = grids_[grid];
-    const QString code = g->cell(row, column);
-    QSqlQuery q;
-    bool found = false;
-    auto lookup = [&](const QString& sql, const QVariantList& values) {
-        return RunWriteStep([&] {
-            q = run(sql, values);
-            found = q.next();
-        });
-    };
     if (grid == 0 && column == ColCode) {
         const QString filter = mode_ == VisitMode::Visit ? state().Icd10Filter : QString();
-        if (!lookup(QStringLiteral("SELECT Description, IsChronicDisease, ChronicDiseaseCode FROM "
-                                   "ICD10 WHERE ICD10Code = ?") +
-                        filter,
-                    {code}))
+        QVariantList found;
+        if (!lookUpCellCode(grid, row, ColCode, ColDescription,
+                            QStringLiteral("SELECT Description, IsChronicDisease, "
+                                           "ChronicDiseaseCode FROM ICD10 WHERE ICD10Code = ?") +
+                                filter,
+                            &found))
             return;
-        g->setCell(row, ColCode, found ? code : QString());
-        g->setCell(row, ColDescription, found ? q.value(0).toString() : QString());
-        if (found && q.value(1).toInt() > 0) {
-            const QString disease = q.value(2).toString();
-            bool registered = false;
-            if (!RunWriteStep([&] {
-                    registered = run(QStringLiteral("SELECT 1 FROM ChronicDiagnosis WHERE "
-                                                    "ChronicDiseaseCode = ? AND IDCardNumber = ?"),
-                                     {disease, header_.cardNo->text()})
-                                     .next();
-                }))
-                return;
-            if (!registered)
-                PlatformMessageBox(QStringLiteral("รหัสโรคที่บันทึกอยู่ในกลุ่มของโรคเรื้อรัง\n"
-                                                  "กรุณาตรวจสอบการลงทะเบียน"),
-                                   QStringLiteral("ZRN"), QStringLiteral("information"));
-        }
+        if (found.value(1).toInt() > 0) checkChronicRegistration(found.value(2).toString());
     } else if (grid == 0 && column == ColCause) {
-        const bool causeLetter =
-            code.startsWith(QLatin1Char('V')) || code.startsWith(QLatin1Char('W')) ||
-            code.startsWith(QLatin1Char('X')) ||
-            (code.startsWith(QLatin1Char('Y')) && code != QStringLiteral("Y83.0"));
-        if (causeLetter &&
-            !lookup(QStringLiteral("SELECT 1 FROM ICD10 WHERE ICD10Code = ?"), {code}))
-            return;
-        g->setCell(row, ColCause, causeLetter && found ? code : QString());
+        // Only an external cause's code is looked up; any other is emptied.
+        if (!IsExternalCauseCode(grids_[0]->cell(row, ColCause)))
+            grids_[0]->setCell(row, ColCause, QString());
+        else
+            lookUpCellCode(grid, row, ColCause, -1,
+                           QStringLiteral("SELECT 1 FROM ICD10 WHERE ICD10Code = ?"));
     } else if (column == ColDoctor) {
-        if (!lookup(QStringLiteral("SELECT DoctorName FROM Doctor WHERE DoctorCode = ?"), {code}))
-            return;
-        g->setCell(row, ColDoctor, found ? code : QString());
-        g->setCell(row, ColDoctorName, found ? q.value(0).toString() : QString());
+        lookUpCellCode(grid, row, ColDoctor, ColDoctorName,
+                       QStringLiteral("SELECT DoctorName FROM Doctor WHERE DoctorCode = ?"));
     } else if (grid == 1 && column == ColCode) {
-        if (!lookup(QStringLiteral("SELECT Description FROM ICD9CM WHERE ICD9Code = ? AND "
-                                   "IsLocked = 0"),
-                    {code}))
-            return;
-        g->setCell(row, ColCode, found ? code : QString());
-        g->setCell(row, ColDescription, found ? q.value(0).toString() : QString());
-        g->setCell(row, ColSurgeryDate, editAdmitDate_->text());
+        if (lookUpCellCode(grid, row, ColCode, ColDescription,
+                           QStringLiteral("SELECT Description FROM ICD9CM WHERE ICD9Code = ? AND "
+                                          "IsLocked = 0")))
+            grids_[1]->setCell(row, ColSurgeryDate, editAdmitDate_->text());
     }
+}
+
+// A chronic disease's code asks for the patient's registration with it.
+void FrmOutpatient2::checkChronicRegistration(const QString& disease) {
+    QVariantList row;
+    bool registered = false;
+    if (!ReadFirstRow(QStringLiteral("SELECT 1 FROM ChronicDiagnosis WHERE ChronicDiseaseCode = ? "
+                                     "AND IDCardNumber = ?"),
+                      {disease, header_.cardNo->text()}, row, registered))
+        return;
+    if (!registered)
+        PlatformMessageBox(QStringLiteral("รหัสโรคที่บันทึกอยู่ในกลุ่มของโรคเรื้อรัง\n"
+                                          "กรุณาตรวจสอบการลงทะเบียน"),
+                           QStringLiteral("ZRN"), QStringLiteral("information"));
 }
 
 void FrmOutpatient2::computeNumOfService() {
     if (!isChanged()) return;
-    const QDate day = ParseDateText(editAdmitDate_->text(), kDayOrder);
+    const QDate day = dateIn(editAdmitDate_);
     if (!day.isValid() || header_.networkCode->text().isEmpty() || header_.cardNo->text().isEmpty())
         return;
     int number = 0;
     if (!RunWriteStep([&] {
             number = ComputeNumOfService(mode_, header_.cardNo->text(), header_.networkCode->text(),
-                                         day, screenKey());
+                                         day, header_.key());
         }))
         return;
     editNumOfService_->setText(QString::number(number));
@@ -856,14 +698,10 @@ bool FrmOutpatient2::checkDuplicate() {
     std::optional<VisitKey> found;
     if (!RunWriteStep([&] {
             found = FindDuplicate(mode_, header_.cardNo->text(), header_.networkCode->text(), at,
-                                  screenKey());
+                                  header_.key());
         }))
         return true;
-    if (!found) return true;
-    if (!AskToLoadStoredRecord(QStringLiteral("Load ?"))) return false;
-    header_.showKey(*found);
-    LoadTransaction();
-    return true;
+    return offerStoredRecord(found, QStringLiteral("Load ?"));
 }
 
 bool FrmOutpatient2::repeatVisit() {
@@ -871,7 +709,7 @@ bool FrmOutpatient2::repeatVisit() {
     if (!at.isValid()) return false;
     bool repeated = false;
     if (!RunWriteStep(
-            [&] { repeated = HasVisitWithin30Minutes(header_.cardNo->text(), at, screenKey()); }))
+            [&] { repeated = HasVisitWithin30Minutes(header_.cardNo->text(), at, header_.key()); }))
         return false;
     return repeated;
 }
@@ -885,72 +723,43 @@ void FrmOutpatient2::pickHospital(int which) {
     const int field = which == 0   ? FieldMainHospital
                       : which == 1 ? FieldNetworkHospital
                                    : FieldTransfer;
-    PickListSource source;
-    if (which == 0) {
-        source = HospitalPickList(QStringLiteral("MainHospital"));
-    } else if (which == 1) {
-        source = HospitalPickList(QStringLiteral("SubHospital"),
-                                  QStringLiteral(" ORDER BY SubHospital.SubHospitalCode"));
-    } else {
-        QString condition = QStringLiteral(" WHERE SubHospital.HospitalType <> 'SUB'");
-        const QString own = PlainCodeLiteral(header_.networkCode->text());
-        if (!own.isEmpty())
-            condition += QStringLiteral(" AND SubHospital.SubHospitalCode <> ") + own;
-        source = HospitalPickList(QStringLiteral("SubHospital"), condition);
-    }
+    const PickListSource source =
+        which == 0   ? HospitalPickList(QStringLiteral("MainHospital"))
+        : which == 1 ? HospitalPickList(QStringLiteral("SubHospital"),
+                                        QStringLiteral(" ORDER BY SubHospital.SubHospitalCode"))
+                     : transferHospitalList();
     state().PopupContext = QStringLiteral("HospitalList");
     QVariantList row;
     QString answer;
-    if (!RunPickList(source, box, row, answer)) return;
-    setCurrentFieldId(field);
-    FocusField(field);
-    if (answer != kPickOk) return;
+    if (!pickFor(field, source, box, row, answer) || answer != kPickOk) return;
+    if (which == 2) return showPickedTransfer(row);
     box->setText(row.value(0).toString());
     if (which == 0) {
         header_.mainName->setText(row.value(1).toString());
-    } else if (which == 1) {
+    } else {
         header_.networkName->setText(row.value(1).toString());
         header_.hospitalType->setText(row.value(2).toString());
-    } else {
-        editTransferToHospitalName_->setText(row.value(1).toString());
-        editTransferToHospitalType_->setText(row.value(2).toString());
     }
 }
 
 void FrmOutpatient2::pickPatient() {
-    const QString main = PlainCodeLiteral(header_.mainCode->text());
-    const PickListSource source = PatientPickList(
-        main.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("MainHospitalCode = ") + main,
+    const PickListSource source = patientList(
         {QStringLiteral("ID Card Number"), QStringLiteral("Frefix Name"), QStringLiteral("Name"),
          QStringLiteral("Last Name"), QStringLiteral("Birth Date"), QStringLiteral("Sex"),
          QStringLiteral("Card Inspire Date"), QStringLiteral("Card Expire Date")});
     QVariantList row;
     QString answer;
-    if (!RunPickList(source, header_.cardNo, row, answer)) return;
-    setCurrentFieldId(FieldCard);
-    FocusField(FieldCard);
-    if (answer != kPickOk) return;
-    header_.cardNo->setText(row.value(0).toString());
-    header_.patientName->setText(row.value(1).toString() + QLatin1Char(' ') +
-                                 row.value(2).toString() + QLatin1Char(' ') +
-                                 row.value(3).toString());
-    editBirthDate_->setText(ToShortDateText(row.value(4)));
+    if (!pickFor(FieldCard, source, header_.cardNo, row, answer) || answer != kPickOk) return;
+    showPickedPatient(row);
     setSex(row.value(5).toString(), true);
 }
 
 void FrmOutpatient2::pickDate(int index) {
-    QLineEdit* box = index == 0 ? editBirthDate_ : editAdmitDate_;
-    const QString chosen =
-        PickDate(box->text(), PopupTop(box) * kTwipsPerPixel, PopupLeft(box) * kTwipsPerPixel);
-    const int field = index == 0 ? FieldBirthDate : FieldAdmitDate;
-    setCurrentFieldId(field);
-    FocusField(field);
-    box->setText(chosen);
-    if (index == 1) {
-        // The admit date's rules run at once.
-        commitPendingField();
-        enterField(box);
-    }
+    // The admit date's rules run at once.
+    if (index == 0)
+        pickDateInto(editBirthDate_, FieldBirthDate, false);
+    else
+        pickDateInto(editAdmitDate_, FieldAdmitDate, true);
 }
 
 void FrmOutpatient2::pickCell(int grid, int column, int line) {
@@ -965,14 +774,11 @@ void FrmOutpatient2::pickCell(int grid, int column, int line) {
                                           "= 0 AND (ICD10Code LIKE 'V%' OR ICD10Code LIKE 'W%' OR "
                                           "ICD10Code LIKE 'X%' OR ICD10Code LIKE 'Y%')"),
                            QStringLiteral("ICD10Code"), QStringLiteral("ICD10 Code"));
-    RowGrid* g = grids_[grid];
-    QVariantList row;
-    if (!PickForCell(g, column, line, source, physicians, row)) return;
-    if (column == ColCode || column == ColDoctor)
-        if (QLabel* label = g->descriptionLabel(column + 1, line))
-            label->setText(row.value(1).toString());
+    if (!pickCellCode(grid, column, line, source, physicians,
+                      column == ColCode || column == ColDoctor))
+        return;
     if (grid == 1 && column == ColCode)
-        g->box(ColSurgeryDate, line)->setText(editAdmitDate_->text());
+        grids_[1]->box(ColSurgeryDate, line)->setText(editAdmitDate_->text());
 }
 
 }  // namespace vx

@@ -1,24 +1,15 @@
 #pragma once
 
-#include "core/forms/captionedcontrols.h"
-#include "core/forms/entrygrids.h"
-#include "core/forms/patientheader.h"
-#include "core/forms/recordwindow.h"
+#include "core/forms/patiententrywindow.h"
 #include "outpatient/visits/visitchecks.h"
 #include "outpatient/visits/visitrecord.h"
-
-#include <memory>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QTabWidget;
 class QToolButton;
 
 namespace vx {
-
-class FeeGrid;
-class RowGrid;
 
 // The per-visit outpatient window: outpatient visits ("FormOutpatient2") or
 // sterilization visits ("FormSterilize"), the mode chosen by the form key. The
@@ -26,24 +17,18 @@ class RowGrid;
 // or picked; each field's rules run when it is left; Save checks the screen and
 // writes the visit; Edit lists the mode's visits and loads one; Delete marks the
 // loaded visit deleted.
-class FrmOutpatient2 : public RecordWindow {
+class FrmOutpatient2 : public PatientEntryWindow {
     Q_OBJECT
 public:
     explicit FrmOutpatient2(QWidget* parent = nullptr);
 
     visits::VisitMode mode() const { return mode_; }
     const QString& sterilizeCode() const { return sterilizeCode_; }
-    RowGrid* diagnosisGrid() const { return grids_[0]; }
-    RowGrid* surgeryGrid() const { return grids_[1]; }
-    FeeGrid* feeGrid() const { return fees_; }
-    QTabWidget* tabs() const { return tabs_; }
 
     void FocusField(int fieldId) override;
-    // Reads the visit of the key shown in the four key controls onto a cleared screen.
-    void LoadTransaction();
+    void LoadTransaction() override;
 
 protected:
-    void PlaceWindow() override;
     void InitFieldIds() override;
     void ArrangeForMode() override;
     void SetCaptions() override;
@@ -53,7 +38,6 @@ protected:
     void ListRecords() override;
     void DeleteRecord() override;
     void FieldLeft(int fieldId) override;
-    QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
 
 private:
     void buildHeader();
@@ -66,21 +50,19 @@ private:
     void setSex(const QString& sex, bool lockOptions);
     void paintSurgeryDates();
 
-    visits::VisitKey screenKey() const;
     visits::VisitScreen screen() const;
     visits::VisitRecord recordFromScreen() const;
     void showRecord(const visits::VisitRecord& record);
-    void showRefusal(const visits::VisitRefusal& refusal);
+    void showStored(bool found, const visits::VisitRecord& record);
 
     // Field rules; a query error is reported and the rule goes no further.
     void leaveMainHospital();
     void leaveNetworkHospital();
     void leaveCard();
-    void leaveBirthDate();
     void leaveAdmitDate();
     void leaveTime(QLineEdit* box, int limit, int fieldId);
-    void leaveTransferHospital();
     void lookUpCell(int grid, int row, int column);
+    void checkChronicRegistration(const QString& disease);
     void computeNumOfService();
     bool checkDuplicate();
     bool repeatVisit();
@@ -92,26 +74,12 @@ private:
 
     visits::VisitMode mode_ = visits::VisitMode::Visit;
     QString sterilizeCode_;
-    int firstField_ = visits::FieldCard;
 
-    CaptionedControls controls_;
-    PatientHeader header_;
     QFrame* frameHeader_ = nullptr;
     QLabel* editNumOfService_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
-    QLineEdit* editBirthDate_ = nullptr;
-    std::unique_ptr<SexOptions> sex_;
-    QLineEdit* editHospitalNo_ = nullptr;
-    QLineEdit* editAdmitDate_ = nullptr;
     QLineEdit* editHour_ = nullptr;
     QLineEdit* editMin_ = nullptr;
     QToolButton* btnDateList_[2] = {nullptr, nullptr};
-    QLineEdit* editTransferToHospitalCode_ = nullptr;
-    QToolButton* btnTransferToHospitalList_ = nullptr;
-    QLabel* editTransferToHospitalName_ = nullptr;
-    QLabel* editTransferToHospitalType_ = nullptr;
-    RowGrid* grids_[2] = {nullptr, nullptr};
-    FeeGrid* fees_ = nullptr;
 };
 
 }  // namespace vx
