@@ -61,6 +61,7 @@ private slots:
     void typingOnWhileAListOpens();
     void pickButtonShowsOnlyBesideTheFocusedCell();
     void rowNumbersAndFirstFeeRow();
+    void refusedSocialTotalLeavesTheKeysInTheFirstFee();
 };
 
 // A clerk's visit from the card number to the last fee, with Tab, Enter and
@@ -332,6 +333,32 @@ void VisitKeysTest::rowNumbersAndFirstFeeRow() {
     QCOMPARE(w->feeGrid()->currentFeeRow(), 0);
     keys.type("D1");
     QVERIFY2(keys.tabTo("editSocialPaid_0", 8), qPrintable(keys.report()));
+}
+
+// Save refused for a zero social-security total: the fee page shows and the
+// clerk types the amount straight into the first fee row, then saves.
+void VisitKeysTest::refusedSocialTotalLeavesTheKeysInTheFirstFee() {
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(typeHeader(keys), qPrintable(keys.report()));
+    QVERIFY2(keys.typeAt("editDiagnosisCode_0", "J00"), qPrintable(keys.report()));
+    keys.tab(2);
+    keys.type("D1");
+    keys.tab();
+    vxtest::PromptScript script;
+    script.message("1");
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().value(0).thaiText, QString("ต้องมีค่าใช้จ่ายประกันสังคม"));
+    QCOMPARE(w->tabs()->currentIndex(), 2);
+    QCOMPARE(keys.focusedName(), QString("editSocialPaid_0"));
+    keys.type("250");
+    keys.tab();
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(storedVisits(y), QString("HN7|2024-03-14 09:30:00|250.0"));
 }
 
 QTEST_MAIN(VisitKeysTest)

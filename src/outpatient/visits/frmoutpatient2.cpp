@@ -395,7 +395,11 @@ void FrmOutpatient2::paintSurgeryDates() {
 void FrmOutpatient2::FocusField(int fieldId) {
     if (fieldId == FieldDiagnosisCode && mode_ == VisitMode::Sterilize) return;
     if (fieldId >= FieldSocialTotal) {
+        // A refused total is mended in the first fee row: the keys go there,
+        // not to the toolbar that pressed Save.
         tabs_->setCurrentIndex(2);
+        fees_->setCurrentFeeRow(0);
+        RecordWindow::FocusField(FieldSocialPaid);
         return;
     }
     RecordWindow::FocusField(fieldId);
