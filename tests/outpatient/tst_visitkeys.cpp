@@ -304,6 +304,26 @@ void VisitKeysTest::pickButtonShowsOnlyBesideTheFocusedCell() {
     keys.backTab();
     keys.backTab();
     QCOMPARE(shown(), QStringList());
+    // A message takes the focus from a cell and the refused save focuses
+    // another cell while the message is up: only the new cell's button shows.
+    QVERIFY2(keys.typeAt("editDiagnosisCode_0", "J00"), qPrintable(keys.report()));
+    keys.tab(2);
+    keys.type("D1");
+    keys.tab();
+    QCOMPARE(keys.focusedName(), QString("editDiagnosisCode_1"));
+    QCOMPARE(shown(), QStringList({"btnDiagnosisList_1"}));
+    QDialog message;
+    auto* answer = new QLineEdit(&message);
+    message.show();
+    QApplication::setActiveWindow(&message);
+    answer->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(QTest::qWaitForWindowActive(&message));
+    vxtest::findBox(w, "editDiagnosisCode_0")->setFocus(Qt::OtherFocusReason);
+    message.close();
+    QApplication::setActiveWindow(w->window());
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    QCOMPARE(QApplication::focusWidget(), vxtest::findBox(w, "editDiagnosisCode_0"));
+    QCOMPARE(shown(), QStringList({"btnDiagnosisList_0"}));
 }
 
 // The grids of this window number their lines " 1 "; entering the surgery

@@ -37,12 +37,19 @@ namespace {
 
 // Shows a cell's "..." button only while the cell has the focus, so a line
 // shows no more than the one button of the cell being typed in. A prompt or a
-// pick list taking the focus for a while does not hide it.
+// pick list taking the focus for a while does not hide it; the focus coming
+// back to another control of the window does, even one the cell never lost
+// it to directly.
 class CellButtonShower : public QObject {
 public:
-    CellButtonShower(QWidget* cell, QWidget* button) : QObject(button), button_(button) {
+    CellButtonShower(QWidget* cell, QWidget* button)
+        : QObject(button), cell_(cell), button_(button) {
         cell->installEventFilter(this);
         button_->hide();
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now != cell_ && now != button_ && now->window() == cell_->window())
+                button_->hide();
+        });
     }
 
 protected:
@@ -59,6 +66,7 @@ protected:
     }
 
 private:
+    QWidget* cell_;
     QWidget* button_;
 };
 
