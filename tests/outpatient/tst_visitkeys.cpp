@@ -45,6 +45,16 @@ bool typeHeader(vxtest::KeyRoad& keys, const QString& hn = "HN7") {
            keys.typeAt("editHour", "09") && keys.typeAt("editMin", "30");
 }
 
+// The header and one diagnosis line (J00 by physician D1), the focus left on
+// the next line.
+bool typeHeaderAndDiagnosis(vxtest::KeyRoad& keys) {
+    if (!typeHeader(keys) || !keys.typeAt("editDiagnosisCode_0", "J00")) return false;
+    keys.tab(2);
+    keys.type("D1");
+    keys.tab();
+    return true;
+}
+
 }  // namespace
 
 class VisitKeysTest : public QObject {
@@ -136,11 +146,7 @@ void VisitKeysTest::saveQuestionOfEachCommand() {
     FrmOutpatient2* w = open();
     QVERIFY(w);
     vxtest::KeyRoad keys;
-    QVERIFY2(typeHeader(keys), qPrintable(keys.report()));
-    QVERIFY2(keys.typeAt("editDiagnosisCode_0", "J00"), qPrintable(keys.report()));
-    keys.tab(2);
-    keys.type("D1");
-    keys.tab();
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
     QVERIFY2(keys.tabTo("editSocialPaid_0", 20), qPrintable(keys.report()));
     keys.type("100");
     vxtest::PromptScript script;
@@ -362,11 +368,7 @@ void VisitKeysTest::refusedSocialTotalLeavesTheKeysInTheFirstFee() {
     FrmOutpatient2* w = open();
     QVERIFY(w);
     vxtest::KeyRoad keys;
-    QVERIFY2(typeHeader(keys), qPrintable(keys.report()));
-    QVERIFY2(keys.typeAt("editDiagnosisCode_0", "J00"), qPrintable(keys.report()));
-    keys.tab(2);
-    keys.type("D1");
-    keys.tab();
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
     vxtest::PromptScript script;
     script.message("1");
     press(w, 2);
