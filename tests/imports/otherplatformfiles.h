@@ -103,4 +103,34 @@ inline bool logMatches(const QString& log, const QString& fixture) {
     return false;
 }
 
+// A stay every check passes, numbered transaction, of the given card and dates.
+inline Row goodStay(const QString& transaction, const QString& card, const QString& admit,
+                    const QString& out) {
+    return {{"TransactionNumber", transaction},
+            {"MainHospitalCode", "M1"},
+            {"ServiceHospitalCode", "N1"},
+            {"IDCardNumber", card},
+            {"HN", "HN-" + transaction},
+            {"AN", "AN-" + transaction},
+            {"BirthDate", "1980-05-01"},
+            {"AdmitDate", admit},
+            {"OutDate", out},
+            {"DoctorPatientCode", "D1"},
+            {"WardCode", "W1"},
+            {"DistributionStatusCode", "1"},
+            {"DistributionTypeCode", "1"},
+            {"DiagnosisCode1", "J00"},
+            {"NumberOfDays15", 3},
+            {"BahtPerDay15", 500},
+            {"SocialPaid15", 1500},
+            {"TotalSocialPaid", 1500},
+            {"GrandTotal", 1500}};
+}
+
+// The row with the given columns changed.
+inline Row with(Row row, const Row& changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
+    return row;
+}
+
 }  // namespace otherplatformtest

@@ -17,11 +17,6 @@ namespace {
 
 const QString kFaultBox = "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '";
 
-Row with(Row row, const Row& changes) {
-    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
-    return row;
-}
-
 Row visit() {
     return {{"TransactionNumber", "T1"},
             {"MainHospitalCode", "M1"},
@@ -40,25 +35,8 @@ Row visit() {
 }
 
 Row stay() {
-    return {{"TransactionNumber", "S1"},
-            {"MainHospitalCode", "M1"},
-            {"ServiceHospitalCode", "N1"},
-            {"IDCardNumber", "1111111111111"},
-            {"HN", "HN1"},
-            {"AN", "AN1"},
-            {"BirthDate", "1980-05-01"},
-            {"AdmitDate", "2024-03-01"},
-            {"OutDate", "2024-03-03"},
-            {"DoctorPatientCode", "D1"},
-            {"WardCode", "W1"},
-            {"DistributionStatusCode", "1"},
-            {"DistributionTypeCode", "1"},
-            {"DiagnosisCode1", "J00"},
-            {"NumberOfDays15", 3},
-            {"BahtPerDay15", 500},
-            {"SocialPaid15", 1500},
-            {"TotalSocialPaid", 1500},
-            {"GrandTotal", 1500}};
+    return with(goodStay("S1", "1111111111111", "2024-03-01", "2024-03-03"),
+                {{"HN", "HN1"}, {"AN", "AN1"}});
 }
 
 Row service() {

@@ -13,34 +13,6 @@ namespace {
 
 const QString kKey = "FormImportInpatient";
 
-Row goodStay(const QString& transaction, const QString& card, const QString& admit,
-             const QString& out) {
-    return {{"TransactionNumber", transaction},
-            {"MainHospitalCode", "M1"},
-            {"ServiceHospitalCode", "N1"},
-            {"IDCardNumber", card},
-            {"HN", "HN-" + transaction},
-            {"AN", "AN-" + transaction},
-            {"BirthDate", "1980-05-01"},
-            {"AdmitDate", admit},
-            {"OutDate", out},
-            {"DoctorPatientCode", "D1"},
-            {"WardCode", "W1"},
-            {"DistributionStatusCode", "1"},
-            {"DistributionTypeCode", "1"},
-            {"DiagnosisCode1", "J00"},
-            {"NumberOfDays15", 3},
-            {"BahtPerDay15", 500},
-            {"SocialPaid15", 1500},
-            {"TotalSocialPaid", 1500},
-            {"GrandTotal", 1500}};
-}
-
-Row with(Row row, const Row& changes) {
-    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
-    return row;
-}
-
 }  // namespace
 
 class TestOtherPlatformInpatient : public QObject {

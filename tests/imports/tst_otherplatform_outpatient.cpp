@@ -36,11 +36,6 @@ Row goodVisit(const QString& transaction, const QString& card, const QString& ad
             {"GrandTotal", 100}};
 }
 
-Row with(Row row, const Row& changes) {
-    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
-    return row;
-}
-
 }  // namespace
 
 class TestOtherPlatformOutpatient : public QObject {
