@@ -4,6 +4,7 @@
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -87,6 +88,8 @@ private slots:
     void newInTheNetworkCodeListAddsHere();
     void newInTheNationalListHandsOverToFirstTime();
     void codeTablesFillTheirNames();
+    void saveQuestionOfEachCommand_data();
+    void saveQuestionOfEachCommand();
 };
 
 void HospitalsTest::networkAndSupraRowsGetTheirSuffix_data() {
@@ -565,6 +568,36 @@ void HospitalsTest::codeTablesFillTheirNames() {
     QCOMPARE(w->pendingField(), box(w, "editRegimentCode"));
     w->commitPendingField();  // the user leaves the box
     QVERIFY(w->isDirty());
+}
+
+void HospitalsTest::saveQuestionOfEachCommand_data() {
+    vxtest::SaveQuestion::addRows("list");
+}
+
+// A network hospital: Yes stores its row once and clears the window,
+// whichever command asked; No drops the typing; Cancel keeps it.
+void HospitalsTest::saveQuestionOfEachCommand() {
+    vxtest::SaveQuestion asked;
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    addSubHospital("110000003S", "SUB", 0);
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    typeInto(w, "editHospitalCode", "110000002");
+    typeInto(w, "editFax", "0-2");
+    vxtest::PromptScript script;
+    asked.ask(w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const vxtest::SaveQuestionWindow screen{
+        w, [&year] { return year.count("SubHospital", "SubHospitalCode = '110000002S'"); },
+        "editHospitalCode", "110000002"};
+    QVERIFY2(asked.answered(screen), qPrintable(asked.report()));
+    if (asked.yes())
+        QCOMPARE(year.value("SELECT Fax FROM SubHospital WHERE SubHospitalCode = '110000002S'"),
+                 QString("0-2"));
+    if (!asked.carriesOn()) return;
+    QVERIFY2(asked.savesNoSecondRecord(screen, script, "editFax", "0-3"),
+             qPrintable(asked.report()));
 }
 
 QTEST_MAIN(HospitalsTest)

@@ -5,6 +5,7 @@
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 
 #include <QAction>
 #include <QLabel>
@@ -77,6 +78,8 @@ private slots:
     void sharedColumnShowsAndSavesOneLevel();
     void unknownColumnsAreNeverUsed();
     void unknownNameClearsTheWindow();
+    void saveQuestionOfEachCommand_data();
+    void saveQuestionOfEachCommand();
 
 private:
     FrmUserPrivilege* open() {
@@ -445,6 +448,30 @@ void UserPrivilegeTest::unknownNameClearsTheWindow() {
     QVERIFY(w->findChild<QLabel*>("DspName")->text().isEmpty());
     QCOMPARE(levelBox(w, 0)->text(), kNone);
     QVERIFY(!w->isDirty());
+}
+
+void UserPrivilegeTest::saveQuestionOfEachCommand_data() {
+    vxtest::SaveQuestion::addRows("list");
+}
+
+// Yes stores the user's levels once and clears the window, whichever command
+// asked; No drops the typing; Cancel keeps it.
+void UserPrivilegeTest::saveQuestionOfEachCommand() {
+    vxtest::SaveQuestion asked;
+    FrmUserPrivilege* w = open();
+    QVERIFY(w);
+    selectUser(w, "clerk");
+    key(w, Qt::Key_2);
+    vxtest::PromptScript script;
+    asked.ask(w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const vxtest::SaveQuestionWindow screen{
+        w, [] { return YearFixture::count("UserPrivilege", "CLERK"); }, "EdtUserCode", "CLERK"};
+    QVERIFY2(asked.answered(screen), qPrintable(asked.report()));
+    if (asked.yes()) QCOMPARE(storedLevel("CLERK", "Form1"), 2);
+    if (!asked.carriesOn()) return;
+    QVERIFY2(asked.savesNoSecondRecord(screen, script, "EdtItemPriv_0", "3"),
+             qPrintable(asked.report()));
 }
 
 QTEST_MAIN(UserPrivilegeTest)

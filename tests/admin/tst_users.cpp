@@ -4,6 +4,7 @@
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
 #include "support/promptscript.h"
+#include "support/savequestion.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -45,6 +46,8 @@ private slots:
     void lastAdministratorIsNotRemoved();
     void newUserNeedsLevelThree();
     void listLoadsTheChosenUser();
+    void saveQuestionOfEachCommand_data();
+    void saveQuestionOfEachCommand();
 
 private:
     FrmUsers* open() { return admintest::openWindow<FrmUsers>("FormUsers"); }
@@ -303,6 +306,32 @@ void UsersTest::listLoadsTheChosenUser() {
     QCOMPARE(box(w, "EdtUserName")->text(), QString("CLERK"));
     QCOMPARE(box(w, "EdtFullName")->text(), QString("Clerk One"));
     QVERIFY(!w->isDirty());
+}
+
+void UsersTest::saveQuestionOfEachCommand_data() {
+    vxtest::SaveQuestion::addRows("list");
+}
+
+// Yes stores the new account once and clears the window, whichever command
+// asked; No drops the typing; Cancel keeps it.
+void UsersTest::saveQuestionOfEachCommand() {
+    vxtest::SaveQuestion asked;
+    FrmUsers* w = open();
+    QVERIFY(w);
+    typeInto(box(w, "EdtUserName"), "clerk");
+    typeInto(box(w, "EdtPwd"), "secret");
+    typeInto(box(w, "EdtConfirmPwd"), "secret");
+    typeInto(box(w, "EdtFullName"), "Somchai");
+    vxtest::PromptScript script;
+    asked.ask(w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const vxtest::SaveQuestionWindow screen{w, [] { return YearFixture::count("Users", "CLERK"); },
+                                            "EdtUserName", "CLERK"};
+    QVERIFY2(asked.answered(screen), qPrintable(asked.report()));
+    if (asked.yes()) QVERIFY(VerifyPassword("secret", storedPassword("CLERK")));
+    if (!asked.carriesOn()) return;
+    QVERIFY2(asked.savesNoSecondRecord(screen, script, "EdtFullName", "Other"),
+             qPrintable(asked.report()));
 }
 
 QTEST_MAIN(UsersTest)
