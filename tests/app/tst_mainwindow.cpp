@@ -56,6 +56,19 @@ protected:
     }
 };
 
+// A probe shown in its own frame of the main window's document area.
+struct ProbeFrame {
+    RecordProbe* probe;
+    QMdiSubWindow* frame;
+};
+
+ProbeFrame showProbe(FrmMain& w) {
+    auto* probe = new RecordProbe;
+    QMdiSubWindow* frame = w.documentArea()->addSubWindow(probe);
+    frame->show();
+    return {probe, frame};
+}
+
 bool visible(FrmMain& w, const QString& array, int index) {
     return w.menuItem(array, index)->isVisible();
 }
@@ -266,12 +279,8 @@ void MainWindowTest::menuBarShownAfterCaptionChanges() {
 
 void MainWindowTest::languageSwitchActivatesEveryChild() {
     auto w = start("ZRN44HN");
-    auto* first = new RecordProbe;
-    auto* second = new RecordProbe;
-    QMdiSubWindow* firstFrame = w->documentArea()->addSubWindow(first);
-    firstFrame->show();
-    QMdiSubWindow* secondFrame = w->documentArea()->addSubWindow(second);
-    secondFrame->show();
+    const auto [first, firstFrame] = showProbe(*w);
+    const auto [second, secondFrame] = showProbe(*w);
     w->documentArea()->setActiveSubWindow(firstFrame);
     QList<QMdiSubWindow*> activated;
     const auto connection = connect(w->documentArea(), &QMdiArea::subWindowActivated, this,
@@ -290,12 +299,8 @@ void MainWindowTest::languageSwitchActivatesEveryChild() {
 // it can show its captions in the language of the moment.
 void MainWindowTest::activatingAFrameActivatesItsWindow() {
     auto w = start("ZRN44HN");
-    auto* first = new RecordProbe;
-    auto* second = new RecordProbe;
-    QMdiSubWindow* firstFrame = w->documentArea()->addSubWindow(first);
-    firstFrame->show();
-    QMdiSubWindow* secondFrame = w->documentArea()->addSubWindow(second);
-    secondFrame->show();
+    const auto [first, firstFrame] = showProbe(*w);
+    const auto [second, secondFrame] = showProbe(*w);
     w->documentArea()->setActiveSubWindow(secondFrame);
     const int before = first->activations;
     w->documentArea()->setActiveSubWindow(firstFrame);

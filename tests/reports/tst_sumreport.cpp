@@ -489,12 +489,7 @@ void SumReportTest::bothModesClearTheToolbar() {
     FrmQuerySumReport* w = open(key);
     QVERIFY(w);
     reporttest::saveShot(w, key);
-    QVERIFY2(reporttest::underToolbar(w).isEmpty(),
-             qPrintable(reporttest::underToolbar(w).join(", ")));
-    QVERIFY2(vxtest::cutCaptions(w).isEmpty(), qPrintable(vxtest::cutCaptions(w).join(" | ")));
-    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(w) && child != w->toolbarMenu())
-            QVERIFY2(w->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    QVERIFY2(reporttest::misfits(w).isEmpty(), qPrintable(reporttest::misfits(w).join(" | ")));
 }
 
 QTEST_MAIN(SumReportTest)

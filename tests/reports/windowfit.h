@@ -4,6 +4,7 @@
 // with VX_SHOTS naming a folder, the window as drawn, saved as a PNG there.
 
 #include "core/forms/recordwindow.h"
+#include "support/captionfit.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -22,6 +23,20 @@ inline QStringList underToolbar(const vx::RecordWindow* w) {
         if (child->y() <= bottom) covered << child->objectName();
     }
     return covered;
+}
+
+// What reads wrong in w: controls under its toolbar, captions cut short and
+// shown controls reaching outside the window; empty when the window reads well.
+inline QStringList misfits(const vx::RecordWindow* w) {
+    QStringList found;
+    for (const QString& name : underToolbar(w)) found << QStringLiteral("under toolbar: ") + name;
+    for (const QString& caption : vxtest::cutCaptions(w))
+        found << QStringLiteral("cut: ") + caption;
+    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(w) && child != w->toolbarMenu() &&
+            !w->rect().contains(child->geometry()))
+            found << QStringLiteral("outside: ") + child->objectName();
+    return found;
 }
 
 inline void saveShot(QWidget* w, const QString& name) {
