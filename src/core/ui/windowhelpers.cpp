@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
@@ -161,8 +163,9 @@ int ToolbarButtonIndex(const QToolBar* toolbar, const QAction* button) {
     return static_cast<int>(buttons(toolbar).indexOf(button)) + 1;
 }
 
-QIcon ToolbarImage(const QString& key) {
-    const QStyle* style = QApplication::style();
+namespace {
+
+QIcon styleImage(const QStyle* style, const QString& key) {
     auto themed = [style](const char* name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(name), style->standardIcon(fallback));
     };
@@ -178,6 +181,23 @@ QIcon ToolbarImage(const QString& key) {
     if (key == kSearchKey) return style->standardIcon(QStyle::SP_FileDialogContentsView);
     if (key == QLatin1String("lt")) return style->standardIcon(QStyle::SP_ArrowLeft);
     return {};
+}
+
+}  // namespace
+
+// The style decodes its image files each time it is asked, and every window's
+// toolbar asks at each activation: the images are read once per style.
+QIcon ToolbarImage(const QString& key) {
+    static QPointer<QStyle> readFrom;
+    static QHash<QString, QIcon> images;
+    QStyle* style = QApplication::style();
+    if (readFrom != style) {
+        images.clear();
+        readFrom = style;
+    }
+    auto found = images.constFind(key);
+    if (found == images.constEnd()) found = images.insert(key, styleImage(style, key));
+    return *found;
 }
 
 void SetupToolbar(QToolBar* toolbar, int languageFlag) {
