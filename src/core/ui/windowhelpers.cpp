@@ -183,20 +183,35 @@ QIcon styleImage(const QStyle* style, const QString& key) {
     return {};
 }
 
+struct StyleImages {
+    QPointer<QStyle> style;
+    QHash<QString, QIcon> images;
+};
+
+StyleImages& styleImages() {
+    static StyleImages cache;
+    return cache;
+}
+
+// The images go with the application that read them.
+void forgetStyleImages() {
+    styleImages() = {};
+}
+
 }  // namespace
 
 // The style decodes its image files each time it is asked, and every window's
 // toolbar asks at each activation: the images are read once per style.
 QIcon ToolbarImage(const QString& key) {
-    static QPointer<QStyle> readFrom;
-    static QHash<QString, QIcon> images;
+    StyleImages& cache = styleImages();
     QStyle* style = QApplication::style();
-    if (readFrom != style) {
-        images.clear();
-        readFrom = style;
+    if (cache.style != style) {
+        cache.images.clear();
+        cache.style = style;
+        qAddPostRoutine(forgetStyleImages);
     }
-    auto found = images.constFind(key);
-    if (found == images.constEnd()) found = images.insert(key, styleImage(style, key));
+    auto found = cache.images.constFind(key);
+    if (found == cache.images.constEnd()) found = cache.images.insert(key, styleImage(style, key));
     return *found;
 }
 
