@@ -125,7 +125,9 @@ yardstick() {
     local label=$1 nth=$2 line
     line=$(last bench_outpatient '/^\(showing the built window again:/ { print $6, $8 }' |
         sed -n "${nth}p")
-    aim "$label" "${line:+${line% *} ms, ${line#* } of opening}${line:--}" info "(yardstick)"
+    if [ -n "$line" ]; then
+        aim "$label" "${line% *} ms, ${line#* } of opening" info "(yardstick)"
+    else aim "$label" "-" "" "(yardstick)"; fi
 }
 yardstick "show the built per-visit window again" 1
 yardstick "show the built inpatient window again" 2
