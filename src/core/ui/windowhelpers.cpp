@@ -198,6 +198,12 @@ void forgetStyleImages() {
     styleImages() = {};
 }
 
+// A button given the image it shows already is left as it is: each new image
+// makes the toolbar lay its buttons out again.
+void setImage(QAction* button, const QIcon& image) {
+    if (button->icon().cacheKey() != image.cacheKey()) button->setIcon(image);
+}
+
 }  // namespace
 
 // The style decodes its image files each time it is asked, and every window's
@@ -224,12 +230,12 @@ void SetupToolbar(QToolBar* toolbar, int languageFlag) {
             qWarning("SetupToolbar: no button keyed %s", qPrintable(caption.key));
             continue;
         }
-        button->setIcon(ToolbarImage(caption.key));
+        setImage(button, ToolbarImage(caption.key));
         button->setText(thai ? caption.thai : caption.english);
     }
     if (list.size() == 10)
         if (QAction* search = buttonByKey(list, kSearchKey))
-            search->setIcon(ToolbarImage(kSearchKey));
+            setImage(search, ToolbarImage(kSearchKey));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (QAction* button : list)
         if (QWidget* widget = toolbar->widgetForAction(button))
