@@ -6,7 +6,9 @@
 // many inpatient admissions in the same year, opening the inpatient window, saving
 // one admission (header, 3 diagnoses, 2 surgeries, 17 charge rows), the
 // duplicate-stay check and loading an admission. Opening a window is also timed
-// beside every statement it ran (traced on both connections, then run bare).
+// beside every statement it ran (traced on both connections, then run bare), and
+// beside showing again a window of its kind already built (hidden, shown and
+// painted): the part of opening that any window that paints must spend.
 // Prints milliseconds; asserts nothing.
 // Usage: bench_outpatient [visits]
 
@@ -189,7 +191,21 @@ void runBare(const TracedStatements& traced) {
     }
 }
 
-// Opening a window beside the statements it runs, run bare.
+// Showing again a window already built: hidden, shown and painted.
+template <typename Window>
+double timeShowingAgain() {
+    Window w;
+    w.show();
+    QCoreApplication::processEvents();
+    return timeIt(20, [&](int) {
+        w.hide();
+        w.show();
+        QCoreApplication::processEvents();
+    });
+}
+
+// Opening a window beside the statements it runs, run bare, and beside
+// showing it again once built.
 template <typename Window>
 void timeOpening(const char* what, const QString& formKey) {
     state().LastFormKey = formKey;
@@ -206,6 +222,9 @@ void timeOpening(const char* what, const QString& formKey) {
     print(what, ours, bare);
     std::printf("(%lld statements traced)\n",
                 static_cast<long long>(traced.system.size() + traced.year.size()));
+    const double again = timeShowingAgain<Window>();
+    std::printf("(showing the built window again: %.2f ms, %.0f%% of opening)\n", again,
+                ours > 0 ? 100 * again / ours : 0);
 }
 
 VisitRecord benchVisit(int i) {

@@ -86,6 +86,7 @@ aim() {
     local verdict=missing
     [ "$3" = 1 ] && verdict=holds
     [ "$3" = 0 ] && verdict=MISSED
+    [ "$3" = info ] && verdict=-
     printf '%-44s %-34s %-22s %s\n' "$1" "$2" "$4" "$verdict"
 }
 # first FILE AWK-PROGRAM: the first line the program prints for the file;
@@ -117,6 +118,19 @@ step() {
 }
 step "open the per-visit window" "open the window, traced" 3
 step "open the inpatient window" "open the inpatient window" 3
+# The yardstick of opening: showing again a window already built, the paint any
+# window spends; "(showing the built window again: <ms> ms, <share>% of opening)",
+# the per-visit window's line first.
+yardstick() {
+    local label=$1 nth=$2 line
+    line=$(last bench_outpatient '/^\(showing the built window again:/ { print $6, $8 }' |
+        sed -n "${nth}p")
+    if [ -n "$line" ]; then
+        aim "$label" "${line% *} ms, ${line#* } of opening" info "(yardstick)"
+    else aim "$label" "-" "" "(yardstick)"; fi
+}
+yardstick "show the built per-visit window again" 1
+yardstick "show the built inpatient window again" 2
 step "save one visit" "save one visit" 2
 step "30-minute check" "30-minute check" 2
 step "duplicate check" "duplicate check" 2

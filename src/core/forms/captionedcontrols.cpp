@@ -3,6 +3,7 @@
 #include "core/forms/controls.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QToolButton>
 
 namespace vx {
@@ -48,9 +49,15 @@ void CaptionedControls::setTexts(const QList<std::pair<const char*, QString>>& t
         if (QLabel* shown = label(QString::fromLatin1(name))) shown->setText(text);
 }
 
-void CaptionedControls::setStyle(const QList<const char*>& names, const QString& style) const {
+// A palette, not a style sheet: a style sheet gives each label a style of its
+// own, parsed and polished again at every activation of the window.
+void CaptionedControls::setTextColour(const QList<const char*>& names, const QColor& colour) const {
     for (const char* name : names)
-        if (QLabel* shown = label(QString::fromLatin1(name))) shown->setStyleSheet(style);
+        if (QLabel* shown = label(QString::fromLatin1(name))) {
+            QPalette palette = shown->palette();
+            palette.setColor(QPalette::WindowText, colour);
+            shown->setPalette(palette);
+        }
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -36,8 +37,8 @@ public:
     void apply(const QList<BilingualCaption>& table, bool english) const;
     // Sets fixed texts, whatever the language.
     void setTexts(const QList<std::pair<const char*, QString>>& texts) const;
-    // Gives the named labels a style sheet.
-    void setStyle(const QList<const char*>& names, const QString& style) const;
+    // Shows the named labels' text in colour.
+    void setTextColour(const QList<const char*>& names, const QColor& colour) const;
 
 private:
     QHash<QString, QLabel*> labels_;

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextEdit>
@@ -161,8 +163,9 @@ int ToolbarButtonIndex(const QToolBar* toolbar, const QAction* button) {
     return static_cast<int>(buttons(toolbar).indexOf(button)) + 1;
 }
 
-QIcon ToolbarImage(const QString& key) {
-    const QStyle* style = QApplication::style();
+namespace {
+
+QIcon styleImage(const QStyle* style, const QString& key) {
     auto themed = [style](const char* name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(name), style->standardIcon(fallback));
     };
@@ -180,6 +183,44 @@ QIcon ToolbarImage(const QString& key) {
     return {};
 }
 
+struct StyleImages {
+    QPointer<QStyle> style;
+    QHash<QString, QIcon> images;
+};
+
+StyleImages& styleImages() {
+    static StyleImages cache;
+    return cache;
+}
+
+// The images go with the application that read them.
+void forgetStyleImages() {
+    styleImages() = {};
+}
+
+// A button given the image it shows already is left as it is: each new image
+// makes the toolbar lay its buttons out again.
+void setImage(QAction* button, const QIcon& image) {
+    if (button->icon().cacheKey() != image.cacheKey()) button->setIcon(image);
+}
+
+}  // namespace
+
+// The style decodes its image files each time it is asked, and every window's
+// toolbar asks at each activation: the images are read once per style.
+QIcon ToolbarImage(const QString& key) {
+    StyleImages& cache = styleImages();
+    QStyle* style = QApplication::style();
+    if (cache.style != style) {
+        cache.images.clear();
+        cache.style = style;
+        qAddPostRoutine(forgetStyleImages);
+    }
+    auto found = cache.images.constFind(key);
+    if (found == cache.images.constEnd()) found = cache.images.insert(key, styleImage(style, key));
+    return *found;
+}
+
 void SetupToolbar(QToolBar* toolbar, int languageFlag) {
     const QList<QAction*> list = buttons(toolbar);
     const bool thai = languageFlag == 1;
@@ -189,12 +230,12 @@ void SetupToolbar(QToolBar* toolbar, int languageFlag) {
             qWarning("SetupToolbar: no button keyed %s", qPrintable(caption.key));
             continue;
         }
-        button->setIcon(ToolbarImage(caption.key));
+        setImage(button, ToolbarImage(caption.key));
         button->setText(thai ? caption.thai : caption.english);
     }
     if (list.size() == 10)
         if (QAction* search = buttonByKey(list, kSearchKey))
-            search->setIcon(ToolbarImage(kSearchKey));
+            setImage(search, ToolbarImage(kSearchKey));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     for (QAction* button : list)
         if (QWidget* widget = toolbar->widgetForAction(button))

@@ -137,11 +137,12 @@ void FrmInpatient::SetCaptions() {
                        true,
                        {}});
     // Required fields are shown in blue.
-    controls_.setStyle({"LabelMainHospitalCode", "LabelNetworkHospitalCode", "LabelCardNo",
-                        "LabelHospitalNumber", "LabelBirthDate", "LabelAdmitNo", "LabelAdmitDate",
-                        "LabelOutDate", "LabelPhysicianPatientCode", "LabelWard",
-                        "LabelDistributionStatus", "LabelDistributionType", "LabelDiagnosis"},
-                       kRequiredColour);
+    controls_.setTextColour(
+        {"LabelMainHospitalCode", "LabelNetworkHospitalCode", "LabelCardNo", "LabelHospitalNumber",
+         "LabelBirthDate", "LabelAdmitNo", "LabelAdmitDate", "LabelOutDate",
+         "LabelPhysicianPatientCode", "LabelWard", "LabelDistributionStatus",
+         "LabelDistributionType", "LabelDiagnosis"},
+        QColor(0x00, 0x00, 0xc0));
 }
 
 void FrmInpatient::SetFieldLengths() {
@@ -181,7 +182,8 @@ void FrmInpatient::applyEditionPresets() {
 void FrmInpatient::setTransferOpen(bool open) {
     editTransferToHospitalCode_->setReadOnly(!open);
     btnTransferToHospitalList_->setEnabled(open);
-    labelTransfer_->setStyleSheet(open ? kRequiredColour : kOptionalColour);
+    const QString& colour = open ? kRequiredColour : kOptionalColour;
+    if (labelTransfer_->styleSheet() != colour) labelTransfer_->setStyleSheet(colour);
     if (open) return;
     editTransferToHospitalCode_->clear();
     editTransferToHospitalName_->clear();
