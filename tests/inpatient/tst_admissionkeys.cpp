@@ -12,6 +12,7 @@
 #include "support/promptscript.h"
 #include "support/savequestion.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -55,6 +56,7 @@ private slots:
     void saveQuestionOfEachCommand();
     void unknownNetworkHospitalIsStillMatched();
     void headerListOpensAtItsButton();
+    void pickedDischargeTypeOpensTheTransferHospital();
     void gridLinesAndButtons();
 };
 
@@ -232,6 +234,37 @@ void AdmissionKeysTest::headerListOpensAtItsButton() {
     QCOMPARE(at, QPoint(PopupLeft(button), PopupTop(button)));
     QVERIFY(at != QPoint(PopupLeft(vxtest::findBox(w, "editWardCode")),
                          PopupTop(vxtest::findBox(w, "editWardCode"))));
+}
+
+// A discharge type picked from its list opens or closes the transfer hospital
+// at once, its list button included, as a typed one does when it is left.
+void AdmissionKeysTest::pickedDischargeTypeOpensTheTransferHospital() {
+    AdmissionYear y;
+    FrmInpatient* w = open();
+    QVERIFY(w);
+    auto* listButton = w->findChild<QToolButton*>("btnTransferToHospitalList");
+    QLineEdit* transfer = vxtest::findBox(w, "editTransferToHospitalCode");
+    const auto pick = [w](const QString& code) {
+        vxtest::PromptScript script;
+        script.dialog([code](QDialog* list) {
+            auto* grid = list->findChild<QAbstractItemView*>("TableData");
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                if (grid->model()->index(r, 0).data().toString() == code)
+                    grid->setCurrentIndex(grid->model()->index(r, 0));
+            list->findChild<QPushButton*>("BtnOk")->click();
+        });
+        w->findChild<QToolButton*>("btnDistributionTypeList")->click();
+        return script.finished();
+    };
+    QVERIFY(!listButton->isEnabled());
+    QVERIFY(pick("4"));
+    QCOMPARE(vxtest::findBox(w, "editDistributionTypeCode")->text(), QString("4"));
+    QVERIFY(listButton->isEnabled());
+    QVERIFY(!transfer->isReadOnly());
+    QVERIFY(w->findChild<QLabel*>("LabelTransferToHospitalCode")->styleSheet().contains("#0000c0"));
+    QVERIFY(pick("1"));
+    QVERIFY(!listButton->isEnabled());
+    QVERIFY(transfer->isReadOnly());
 }
 
 // " 1 " beside the lines; one "..." button at a time, beside the focused cell.

@@ -189,6 +189,12 @@ void VisitKeysTest::keysAtTheGridEdges_data() {
     QTest::newRow("Shift+Tab from the first cell") << "editDiagnosisCode_0"
                                                    << "B"
                                                    << "editTransferToHospitalCode";
+    QTest::newRow("Shift+Tab from the first surgery cell") << "editSurgeryCode_0"
+                                                           << "B"
+                                                           << "editDoctorCode_0";
+    QTest::newRow("Shift+Tab from the first fee box") << "editSocialPaid_0"
+                                                      << "B"
+                                                      << "editPhysicianCode_0";
 }
 
 // Keys at every edge of a grid: no typed code is lost, nothing crashes, and

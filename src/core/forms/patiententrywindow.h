@@ -3,6 +3,7 @@
 #include "core/forms/captionedcontrols.h"
 #include "core/forms/codepicklists.h"
 #include "core/forms/entrygrids.h"
+#include "core/forms/pagebridges.h"
 #include "core/forms/patientheader.h"
 #include "core/forms/recordwindow.h"
 #include "core/grids/feegrid.h"
@@ -220,6 +221,7 @@ protected:
     QLabel* editTransferToHospitalType_ = nullptr;
     RowGrid* grids_[2] = {nullptr, nullptr};
     FeeGrid* fees_ = nullptr;
+    PageBridges* bridges_ = new PageBridges(this);
 };
 
 }  // namespace vx

@@ -713,13 +713,7 @@ void FrmInpatient::showPicked(int fieldId, const QVariantList& row) {
         field.box->setText(row.value(0).toString());
         field.name->setText(row.value(1).toString());
     }
-    if (fieldId != FieldDistributionType) return;
-    const bool open = row.value(0).toString() == kTransferType;
-    editTransferToHospitalCode_->setReadOnly(!open);
-    if (open) return;
-    editTransferToHospitalCode_->clear();
-    editTransferToHospitalName_->clear();
-    editTransferToHospitalType_->clear();
+    if (fieldId == FieldDistributionType) setTransferOpen(row.value(0).toString() == kTransferType);
 }
 
 void FrmInpatient::pickDate(int index) {

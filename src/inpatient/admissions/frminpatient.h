@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/forms/pagebridges.h"
 #include "core/forms/patiententrywindow.h"
 #include "inpatient/admissions/admissionchecks.h"
 #include "inpatient/admissions/admissionrecord.h"
@@ -113,7 +112,6 @@ private:
     QLabel* editMainDescription_ = nullptr;
     QLineEdit* editExtCauseCode_ = nullptr;
     QLabel* editCauseDescription_ = nullptr;
-    PageBridges* bridges_ = new PageBridges(this);
 };
 
 }  // namespace vx

@@ -217,6 +217,8 @@ void FrmOutpatient2::buildVisitPage(QWidget* page) {
 }
 
 void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
+    // Shift+Tab from a page's first field goes back to the page before.
+    bridges_->add(page, QStringLiteral("SwitchTabBack_1"), FieldDoctorCode, FieldSurgeryCode);
     auto* frame = new QFrame(page);
     frame->setObjectName(QStringLiteral("FrameSurgery"));
     frame->setGeometry(TwipsRect(60, 120, 11500, 2300));
@@ -260,6 +262,7 @@ void FrmOutpatient2::buildSurgeryPage(QWidget* page) {
 }
 
 void FrmOutpatient2::buildFeePage(QWidget* page) {
+    bridges_->add(page, QStringLiteral("SwitchTabBack_2"), FieldPhysicianCode, FieldSocialPaid);
     FeeGridOptions options;
     options.payers = feePayers(false);
     options.rows = kFeeRows;
