@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -13,6 +14,7 @@
 #include "yeardata/schema/schema.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -237,12 +239,32 @@ void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
     copyRows(central, file, table, staging(table), true);
 }
 
-// True when a key occurs more than once among the staged rows.
-bool keyRepeats(const QSqlDatabase& central, const ReceivedTable& t) {
-    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 GROUP BY "
-                                                     "%2 HAVING COUNT(*) > 1)")
-                                          .arg(staging(t.name), joined(t.key)));
-    return q.next() && q.value(0).toBool();
+void runPlain(const QSqlDatabase& central, const QString& sql) {
+    QSqlQuery q(central);
+    if (!q.exec(sql)) throw DataErrorFromSql(central, q.lastError());
+}
+
+// Runs a statement that takes each staged row as the only one of its key. False,
+// with nothing of the statement kept, when a key repeats after all: the server
+// refuses to change a row twice in one statement. A file rarely repeats a key,
+// so the rows are not searched for repeats beforehand.
+bool ranOncePerKey(const QSqlDatabase& central, const QString& sql,
+                   const QVariantList& values = {}) {
+    const QString savepoint = QStringLiteral("rcv_once_per_key");
+    runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
+    QSqlQuery q(central);
+    const SqlDialect dialect(central);
+    bool ran = q.prepare(sql);
+    for (const QVariant& value : values) q.addBindValue(dialect.bindValue(value));
+    ran = ran && q.exec();
+    if (ran) {
+        runPlain(central, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        return true;
+    }
+    const QSqlError error = q.lastError();
+    runPlain(central, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+    if (error.nativeErrorCode() == QLatin1String("21000")) return false;
+    throw DataErrorFromSql(central, error);
 }
 
 // ---- the central tables ----
@@ -266,15 +288,27 @@ QString updateList(const QStringList& written, const QStringList& key) {
 void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
     const QStringList written = WrittenColumns(t.name);
     const QString key = joined(t.key);
-    const QString rows = keyRepeats(central, t)
-                             ? QStringLiteral(
-                                   "(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
-                                   "rcv_ord DESC) AS s")
-                                   .arg(key, staging(t.name))
-                             : staging(t.name);
-    ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO "
-                                       "UPDATE SET %5")
-                            .arg(t.name, joined(written), rows, key, updateList(written, t.key)));
+    const QString upsert =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO UPDATE SET %5")
+            .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key));
+    if (ranOncePerKey(central, upsert.arg(staging(t.name)))) return;
+    ExecuteSql(central, upsert.arg(QStringLiteral("(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
+                                                  "rcv_ord DESC) AS s")
+                                       .arg(key, staging(t.name))));
+}
+
+// The condition of a found header's update: false when the central row already
+// holds every written column as the file does and has lost its first-receipt
+// mark, so that the row is left as it is.
+QString headerChanges(const QString& table, const QStringList& written, const QStringList& key) {
+    QStringList held, received;
+    for (const QString& column : written)
+        if (!key.contains(column, Qt::CaseInsensitive)) {
+            held << table + QLatin1Char('.') + column;
+            received << QStringLiteral("EXCLUDED.") + column;
+        }
+    return QStringLiteral("(%1, %2.ReceivedOnce) IS DISTINCT FROM (%3, 0)")
+        .arg(held.join(QStringLiteral(", ")), table, received.join(QStringLiteral(", ")));
 }
 
 // A header new to the central database is marked as first received with its
@@ -290,24 +324,31 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "CASE WHEN ? = 1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %1 < ? "
             "THEN 0 ELSE 1 END")
             .arg(t.dateColumn);
-    // Without a repeated key every staged row is the only one of its key.
-    const QString rows =
-        keyRepeats(central, t)
-            ? QStringLiteral(
-                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time FROM "
-                  "(SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord "
-                  "DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS rcv_n, "
-                  "first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) AS "
-                  "rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
-                  .arg(joined(written), key, onTime, staging(t.name))
-            : QStringLiteral("SELECT %1, 1, %2 FROM %3")
-                  .arg(joined(written), onTime, staging(t.name));
-    ExecuteSql(central,
-               QStringLiteral("INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
-                              "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
-                              "ReceivedOnce = 0")
-                   .arg(t.name, joined(written), rows, key, updateList(written, t.key)),
-               {options.receiveDate, options.late ? 1 : 0, ReceiptCutoffDate(options.receiveDate)});
+    // A found header stays locked until the commit even when it is left as it
+    // is, so that a receipt running beside this one replaces its details only
+    // after this one has.
+    const QString upsert =
+        QStringLiteral(
+            "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
+            "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
+            "ReceivedOnce = 0 WHERE %6")
+            .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key),
+                 headerChanges(t.name, written, t.key));
+    const QVariantList values = {options.receiveDate, options.late ? 1 : 0,
+                                 ReceiptCutoffDate(options.receiveDate)};
+    if (!ranOncePerKey(central,
+                       upsert.arg(QStringLiteral("SELECT %1, 1, %2 FROM %3")
+                                      .arg(joined(written), onTime, staging(t.name))),
+                       values))
+        ExecuteSql(central,
+                   upsert.arg(QStringLiteral(
+                                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time "
+                                  "FROM (SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY "
+                                  "rcv_ord DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS "
+                                  "rcv_n, first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) "
+                                  "AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
+                                  .arg(joined(written), key, onTime, staging(t.name))),
+                   values);
     for (const QString& detail : t.details)
         ExecuteSql(central,
                    QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
