@@ -27,6 +27,17 @@ QStringList keyFor(const TableDef& table, Flavour flavour) {
     return key;
 }
 
+// A receipt deletes a detail and appends it again in one transaction, so each
+// appended key meets its own dead entry on a full index page. Neither entry can
+// go before the commit, so merging such duplicates gains room for few entries
+// and is tried again and again on the same page; without it the page is split
+// once.
+QString keyOptions(const TableDef& table, SqlEngine engine) {
+    if (engine != SqlEngine::Postgres || table.receiptRewrite != ReceiptRewrite::Replaced)
+        return QString();
+    return QStringLiteral(" WITH (deduplicate_items = off)");
+}
+
 QString createTableSql(const TableDef& table, Flavour flavour, SqlEngine engine) {
     const QStringList key = keyFor(table, flavour);
     QStringList parts;
@@ -37,7 +48,8 @@ QString createTableSql(const TableDef& table, Flavour flavour, SqlEngine engine)
         parts << part;
     }
     if (!key.isEmpty())
-        parts << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", "))) +
+                     keyOptions(table, engine);
     for (const QStringList& unique : table.uniques)
         parts << QStringLiteral("UNIQUE (%1)").arg(unique.join(QStringLiteral(", ")));
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
