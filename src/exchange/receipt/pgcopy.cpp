@@ -73,27 +73,38 @@ void PgCopy::separate() {
     rowStarted_ = true;
 }
 
+namespace {
+
+// The escape of a byte COPY's text format cannot take as it is; null when the
+// byte goes as it is.
+const char* escapeOf(char c) {
+    switch (c) {
+        case '\\':
+            return "\\\\";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 void PgCopy::text(const char* data, qsizetype size) {
     separate();
+    qsizetype plain = 0;  // the start of the bytes not yet appended
     for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        switch (c) {
-            case '\\':
-                buffer_.append("\\\\", 2);
-                break;
-            case '\t':
-                buffer_.append("\\t", 2);
-                break;
-            case '\n':
-                buffer_.append("\\n", 2);
-                break;
-            case '\r':
-                buffer_.append("\\r", 2);
-                break;
-            default:
-                buffer_.append(c);
-        }
+        const char* escape = escapeOf(data[i]);
+        if (!escape) continue;
+        buffer_.append(data + plain, i - plain);
+        buffer_.append(escape, 2);
+        plain = i + 1;
     }
+    buffer_.append(data + plain, size - plain);
 }
 
 void PgCopy::null() {
