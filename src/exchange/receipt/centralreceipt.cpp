@@ -307,8 +307,9 @@ QString headerChanges(const QString& table, const QStringList& written, const QS
             held << table + QLatin1Char('.') + column;
             received << QStringLiteral("EXCLUDED.") + column;
         }
-    return QStringLiteral("(%1, %2.ReceivedOnce) IS DISTINCT FROM (%3, 0)")
-        .arg(held.join(QStringLiteral(", ")), table, received.join(QStringLiteral(", ")));
+    // The mark first: a header found the first time differs there already.
+    return QStringLiteral("(%1.ReceivedOnce, %2) IS DISTINCT FROM (0, %3)")
+        .arg(table, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
 }
 
 // A header new to the central database is marked as first received with its
