@@ -21,7 +21,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
+#include <exception>
+#include <future>
 
 namespace vx {
 
@@ -411,6 +414,52 @@ TransferDescription checkFileStructure(const QSqlDatabase& file) {
     return description;
 }
 
+// The file's structure checked on a read-only connection of its own, on a
+// thread of its own, while the receipt writes the rows: a refusal still rolls
+// the receipt back, and it is the refusal that is reported, whatever the
+// writing met meanwhile.
+class StructureCheck {
+public:
+    explicit StructureCheck(const QString& path)
+        : done_(std::async(std::launch::async, [path] { checkFileAt(path); })) {}
+    StructureCheck(const StructureCheck&) = delete;
+    StructureCheck& operator=(const StructureCheck&) = delete;
+    ~StructureCheck() {
+        if (done_.valid()) done_.wait();
+    }
+
+    // Waits for the check; throws its refusal or failure, as often as asked.
+    void require() {
+        if (done_.valid()) {
+            try {
+                done_.get();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    static void checkFileAt(const QString& path) {
+        static std::atomic<int> serial{0};
+        const QString name = kReceivedConnection + QStringLiteral("Check%1").arg(++serial);
+        // Removes the connection once the handle below is gone, however the check ends.
+        struct Connection {
+            QString name;
+            ~Connection() { QSqlDatabase::removeDatabase(name); }
+        } connection{name};
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        file.setDatabaseName(path);
+        file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!file.open()) throw DataErrorFromSql(file, file.lastError());
+        checkFileStructure(file);
+    }
+
+    std::future<void> done_;
+    std::exception_ptr failure_;
+};
+
 }  // namespace
 
 TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
@@ -421,10 +470,10 @@ TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
 
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options) {
-    checkFileStructure(file);
     sqlite3* source = sqliteHandle(file);
-    BeginWriteTransaction(central);
+    StructureCheck structure(file.databaseName());
     try {
+        BeginWriteTransaction(central);
         allowMemoryForTheMonth(central);
         for (const ReceivedTable& t : ReceivedTables()) {
             switch (t.kind) {
@@ -441,9 +490,11 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                     break;
             }
         }
+        structure.require();
         CommitWriteTransaction(central);
     } catch (...) {
         if (InWriteTransaction(central)) RollbackWriteTransaction(central);
+        structure.require();
         throw;
     }
 }
