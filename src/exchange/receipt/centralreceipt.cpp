@@ -13,6 +13,7 @@
 #include "exchange/receipt/receivedtables.h"
 #include "yeardata/schema/schema.h"
 
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -417,11 +418,18 @@ TransferDescription checkFileStructure(const QSqlDatabase& file) {
 // The file's structure checked on a read-only connection of its own, on a
 // thread of its own, while the receipt writes the rows: a refusal still rolls
 // the receipt back, and it is the refusal that is reported, whatever the
-// writing met meanwhile.
+// writing met meanwhile. A database no other connection can open (one in
+// memory) is checked at once.
 class StructureCheck {
 public:
-    explicit StructureCheck(const QString& path)
-        : done_(std::async(std::launch::async, [path] { checkFileAt(path); })) {}
+    explicit StructureCheck(const QSqlDatabase& file) {
+        const QString path = file.databaseName();
+        if (!QFileInfo(path).isFile()) {
+            checkFileStructure(file);
+            return;
+        }
+        done_ = std::async(std::launch::async, [path] { checkFileAt(path); });
+    }
     StructureCheck(const StructureCheck&) = delete;
     StructureCheck& operator=(const StructureCheck&) = delete;
     ~StructureCheck() {
@@ -471,7 +479,7 @@ TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options) {
     sqlite3* source = sqliteHandle(file);
-    StructureCheck structure(file.databaseName());
+    StructureCheck structure(file);
     try {
         BeginWriteTransaction(central);
         allowMemoryForTheMonth(central);
