@@ -263,6 +263,12 @@ void ReceiptPgTest::refusedFilesWriteNothing_data() {
         << "UPDATE ChronicPayment SET MainHospitalCode = 'M2'"
         << "15/05/2548"
         << "ตาราง ChronicPayment ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่น";
+    // The text is also too long for its column: the hospital's refusal is the one shown.
+    QTest::newRow("row of another main hospital, too long")
+        << "MAIN"
+        << "UPDATE ChronicPayment SET MainHospitalCode = 'M2345678901234'"
+        << "15/05/2548"
+        << "ตาราง ChronicPayment ในไฟล์มีข้อมูลของโรงพยาบาลหลักอื่น";
     QTest::newRow("numbering row of another main hospital")
         << "MAIN"
         << "INSERT INTO GenerateTransaction VALUES ('Inpatient', 'M2', 'N1', 3)"

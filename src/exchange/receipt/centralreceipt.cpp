@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -12,14 +13,19 @@
 #include "exchange/receipt/receivedtables.h"
 #include "yeardata/schema/schema.h"
 
+#include <QFileInfo>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
+#include <exception>
+#include <future>
 
 namespace vx {
 
@@ -237,12 +243,32 @@ void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
     copyRows(central, file, table, staging(table), true);
 }
 
-// True when a key occurs more than once among the staged rows.
-bool keyRepeats(const QSqlDatabase& central, const ReceivedTable& t) {
-    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 GROUP BY "
-                                                     "%2 HAVING COUNT(*) > 1)")
-                                          .arg(staging(t.name), joined(t.key)));
-    return q.next() && q.value(0).toBool();
+void runPlain(const QSqlDatabase& central, const QString& sql) {
+    QSqlQuery q(central);
+    if (!q.exec(sql)) throw DataErrorFromSql(central, q.lastError());
+}
+
+// Runs a statement that takes each staged row as the only one of its key. False,
+// with nothing of the statement kept, when a key repeats after all: the server
+// refuses to change a row twice in one statement. A file rarely repeats a key,
+// so the rows are not searched for repeats beforehand.
+bool ranOncePerKey(const QSqlDatabase& central, const QString& sql,
+                   const QVariantList& values = {}) {
+    const QString savepoint = QStringLiteral("rcv_once_per_key");
+    runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
+    QSqlQuery q(central);
+    const SqlDialect dialect(central);
+    bool ran = q.prepare(sql);
+    for (const QVariant& value : values) q.addBindValue(dialect.bindValue(value));
+    ran = ran && q.exec();
+    if (ran) {
+        runPlain(central, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        return true;
+    }
+    const QSqlError error = q.lastError();
+    runPlain(central, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+    if (error.nativeErrorCode() == QLatin1String("21000")) return false;
+    throw DataErrorFromSql(central, error);
 }
 
 // ---- the central tables ----
@@ -266,15 +292,28 @@ QString updateList(const QStringList& written, const QStringList& key) {
 void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
     const QStringList written = WrittenColumns(t.name);
     const QString key = joined(t.key);
-    const QString rows = keyRepeats(central, t)
-                             ? QStringLiteral(
-                                   "(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
-                                   "rcv_ord DESC) AS s")
-                                   .arg(key, staging(t.name))
-                             : staging(t.name);
-    ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO "
-                                       "UPDATE SET %5")
-                            .arg(t.name, joined(written), rows, key, updateList(written, t.key)));
+    const QString upsert =
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO UPDATE SET %5")
+            .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key));
+    if (ranOncePerKey(central, upsert.arg(staging(t.name)))) return;
+    ExecuteSql(central, upsert.arg(QStringLiteral("(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
+                                                  "rcv_ord DESC) AS s")
+                                       .arg(key, staging(t.name))));
+}
+
+// The condition of a found header's update: false when the central row already
+// holds every written column as the file does and has lost its first-receipt
+// mark, so that the row is left as it is.
+QString headerChanges(const QString& table, const QStringList& written, const QStringList& key) {
+    QStringList held, received;
+    for (const QString& column : written)
+        if (!key.contains(column, Qt::CaseInsensitive)) {
+            held << table + QLatin1Char('.') + column;
+            received << QStringLiteral("EXCLUDED.") + column;
+        }
+    // The mark first: a header found the first time differs there already.
+    return QStringLiteral("(%1.ReceivedOnce, %2) IS DISTINCT FROM (0, %3)")
+        .arg(table, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
 }
 
 // A header new to the central database is marked as first received with its
@@ -290,24 +329,31 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "CASE WHEN ? = 1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %1 < ? "
             "THEN 0 ELSE 1 END")
             .arg(t.dateColumn);
-    // Without a repeated key every staged row is the only one of its key.
-    const QString rows =
-        keyRepeats(central, t)
-            ? QStringLiteral(
-                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time FROM "
-                  "(SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord "
-                  "DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS rcv_n, "
-                  "first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) AS "
-                  "rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
-                  .arg(joined(written), key, onTime, staging(t.name))
-            : QStringLiteral("SELECT %1, 1, %2 FROM %3")
-                  .arg(joined(written), onTime, staging(t.name));
-    ExecuteSql(central,
-               QStringLiteral("INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
-                              "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
-                              "ReceivedOnce = 0")
-                   .arg(t.name, joined(written), rows, key, updateList(written, t.key)),
-               {options.receiveDate, options.late ? 1 : 0, ReceiptCutoffDate(options.receiveDate)});
+    // A found header stays locked until the commit even when it is left as it
+    // is, so that a receipt running beside this one replaces its details only
+    // after this one has.
+    const QString upsert =
+        QStringLiteral(
+            "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
+            "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
+            "ReceivedOnce = 0 WHERE %6")
+            .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key),
+                 headerChanges(t.name, written, t.key));
+    const QVariantList values = {options.receiveDate, options.late ? 1 : 0,
+                                 ReceiptCutoffDate(options.receiveDate)};
+    if (!ranOncePerKey(central,
+                       upsert.arg(QStringLiteral("SELECT %1, 1, %2 FROM %3")
+                                      .arg(joined(written), onTime, staging(t.name))),
+                       values))
+        ExecuteSql(central,
+                   upsert.arg(QStringLiteral(
+                                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time "
+                                  "FROM (SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY "
+                                  "rcv_ord DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS "
+                                  "rcv_n, first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) "
+                                  "AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
+                                  .arg(joined(written), key, onTime, staging(t.name))),
+                   values);
     for (const QString& detail : t.details)
         ExecuteSql(central,
                    QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
@@ -369,6 +415,59 @@ TransferDescription checkFileStructure(const QSqlDatabase& file) {
     return description;
 }
 
+// The file's structure checked on a read-only connection of its own, on a
+// thread of its own, while the receipt writes the rows: a refusal still rolls
+// the receipt back, and it is the refusal that is reported, whatever the
+// writing met meanwhile. A database no other connection can open (one in
+// memory) is checked at once.
+class StructureCheck {
+public:
+    explicit StructureCheck(const QSqlDatabase& file) {
+        const QString path = file.databaseName();
+        if (!QFileInfo(path).isFile()) {
+            checkFileStructure(file);
+            return;
+        }
+        done_ = std::async(std::launch::async, [path] { checkFileAt(path); });
+    }
+    StructureCheck(const StructureCheck&) = delete;
+    StructureCheck& operator=(const StructureCheck&) = delete;
+    ~StructureCheck() {
+        if (done_.valid()) done_.wait();
+    }
+
+    // Waits for the check; throws its refusal or failure, as often as asked.
+    void require() {
+        if (done_.valid()) {
+            try {
+                done_.get();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    static void checkFileAt(const QString& path) {
+        static std::atomic<int> serial{0};
+        const QString name = kReceivedConnection + QStringLiteral("Check%1").arg(++serial);
+        // Removes the connection once the handle below is gone, however the check ends.
+        struct Connection {
+            QString name;
+            ~Connection() { QSqlDatabase::removeDatabase(name); }
+        } connection{name};
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        file.setDatabaseName(path);
+        file.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!file.open()) throw DataErrorFromSql(file, file.lastError());
+        checkFileStructure(file);
+    }
+
+    std::future<void> done_;
+    std::exception_ptr failure_;
+};
+
 }  // namespace
 
 TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
@@ -379,10 +478,10 @@ TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
 
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options) {
-    checkFileStructure(file);
     sqlite3* source = sqliteHandle(file);
-    BeginWriteTransaction(central);
+    StructureCheck structure(file);
     try {
+        BeginWriteTransaction(central);
         allowMemoryForTheMonth(central);
         for (const ReceivedTable& t : ReceivedTables()) {
             switch (t.kind) {
@@ -399,9 +498,11 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                     break;
             }
         }
+        structure.require();
         CommitWriteTransaction(central);
     } catch (...) {
         if (InWriteTransaction(central)) RollbackWriteTransaction(central);
+        structure.require();
         throw;
     }
 }

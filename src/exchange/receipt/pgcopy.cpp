@@ -59,7 +59,7 @@ PgCopy::PgCopy(const QSqlDatabase& db, const QString& copyStatement)
                        failure + QStringLiteral(" in: ") + copyStatement);
     }
     open_ = true;
-    buffer_.reserve(kFlushSize + 4096);
+    buffer_.reserve(size_t(kFlushSize) + 4096);
 }
 
 PgCopy::~PgCopy() {
@@ -69,31 +69,42 @@ PgCopy::~PgCopy() {
 }
 
 void PgCopy::separate() {
-    if (rowStarted_) buffer_.append('\t');
+    if (rowStarted_) buffer_.push_back('\t');
     rowStarted_ = true;
 }
 
+namespace {
+
+// The escape of a byte COPY's text format cannot take as it is; null when the
+// byte goes as it is.
+const char* escapeOf(char c) {
+    switch (c) {
+        case '\\':
+            return "\\\\";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 void PgCopy::text(const char* data, qsizetype size) {
     separate();
+    qsizetype plain = 0;  // the start of the bytes not yet appended
     for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        switch (c) {
-            case '\\':
-                buffer_.append("\\\\", 2);
-                break;
-            case '\t':
-                buffer_.append("\\t", 2);
-                break;
-            case '\n':
-                buffer_.append("\\n", 2);
-                break;
-            case '\r':
-                buffer_.append("\\r", 2);
-                break;
-            default:
-                buffer_.append(c);
-        }
+        const char* escape = escapeOf(data[i]);
+        if (!escape) continue;
+        buffer_.append(data + plain, size_t(i - plain));
+        buffer_.append(escape, 2);
+        plain = i + 1;
     }
+    buffer_.append(data + plain, size_t(size - plain));
 }
 
 void PgCopy::null() {
@@ -102,15 +113,14 @@ void PgCopy::null() {
 }
 
 void PgCopy::endRow() {
-    buffer_.append('\n');
+    buffer_.push_back('\n');
     rowStarted_ = false;
-    if (buffer_.size() >= kFlushSize) flush();
+    if (buffer_.size() >= size_t(kFlushSize)) flush();
 }
 
 void PgCopy::flush() {
-    if (buffer_.isEmpty()) return;
-    if (PQputCopyData(conn_, buffer_.constData(), int(buffer_.size())) != 1)
-        fail(serverMessage(conn_));
+    if (buffer_.empty()) return;
+    if (PQputCopyData(conn_, buffer_.data(), int(buffer_.size())) != 1) fail(serverMessage(conn_));
     buffer_.clear();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <string>
 
 typedef struct pg_conn PGconn;
 
@@ -38,7 +39,7 @@ private:
 
     QSqlDatabase db_;
     PGconn* conn_ = nullptr;
-    QByteArray buffer_;
+    std::string buffer_;  // keeps its room when emptied after each piece
     bool rowStarted_ = false;
     bool open_ = false;
 };

@@ -46,7 +46,8 @@ inline QStringList names(std::initializer_list<const char*> list) {
 
 inline TableDef table(const char* name, std::vector<ColumnDef> columns,
                       std::initializer_list<const char*> key) {
-    return {QString::fromLatin1(name), std::move(columns), names(key), {}, {}, {}};
+    return {QString::fromLatin1(name), std::move(columns), names(key), {}, {}, {},
+            ReceiptRewrite::None};
 }
 
 // Text sizes shared by many tables.

@@ -57,6 +57,13 @@ struct ColumnDef {
     bool existsIn(Flavour flavour) const;
 };
 
+// How the agency's receipt rewrites a table's rows on the server.
+enum class ReceiptRewrite {
+    None,
+    Updated,   // a header: updated where it stands at each receipt of its month
+    Replaced,  // a detail: deleted and appended again with its header
+};
+
 struct TableDef {
     QString name;
     std::vector<ColumnDef> columns;  // template order, every flavour
@@ -64,6 +71,7 @@ struct TableDef {
     QList<QStringList> uniques;      // further unique column sets
     QList<QStringList> indexes;      // further (not unique) indexes, for lookups
     QStringList agencyKey;           // the agency's own primary key; empty: key
+    ReceiptRewrite receiptRewrite = ReceiptRewrite::None;
 
     // The columns of one flavour, in template order.
     std::vector<const ColumnDef*> columnsFor(Flavour flavour) const;

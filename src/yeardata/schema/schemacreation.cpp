@@ -27,6 +27,26 @@ QStringList keyFor(const TableDef& table, Flavour flavour) {
     return key;
 }
 
+// A receipt deletes a detail and appends it again in one transaction, so each
+// appended key meets its own dead entry on a full index page. Neither entry can
+// go before the commit, so merging such duplicates gains room for few entries
+// and is tried again and again on the same page; without it the page is split
+// once.
+QString keyOptions(const TableDef& table, SqlEngine engine) {
+    if (engine != SqlEngine::Postgres || table.receiptRewrite != ReceiptRewrite::Replaced)
+        return QString();
+    return QStringLiteral(" WITH (deduplicate_items = off)");
+}
+
+// A receipt updates every header of its file. With half of each page left free
+// the new version of a header stays on its page and its indexes take no new
+// entry; on a full page it moves, and every index of the table takes one.
+QString tableOptions(const TableDef& table, SqlEngine engine) {
+    if (engine != SqlEngine::Postgres || table.receiptRewrite != ReceiptRewrite::Updated)
+        return QString();
+    return QStringLiteral(" WITH (fillfactor = 50)");
+}
+
 QString createTableSql(const TableDef& table, Flavour flavour, SqlEngine engine) {
     const QStringList key = keyFor(table, flavour);
     QStringList parts;
@@ -37,10 +57,13 @@ QString createTableSql(const TableDef& table, Flavour flavour, SqlEngine engine)
         parts << part;
     }
     if (!key.isEmpty())
-        parts << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+        parts << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", "))) +
+                     keyOptions(table, engine);
     for (const QStringList& unique : table.uniques)
         parts << QStringLiteral("UNIQUE (%1)").arg(unique.join(QStringLiteral(", ")));
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, parts.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+               .arg(table.name, parts.join(QStringLiteral(", "))) +
+           tableOptions(table, engine);
 }
 
 // Index names carry their table's name, so they are unique in a database or schema.

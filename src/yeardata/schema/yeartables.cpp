@@ -341,6 +341,22 @@ void workTables(std::vector<TableDef>& t) {
     t.push_back(table("TempSurgery", surgery, {}));
 }
 
+void markReceiptRewrites(std::vector<TableDef>& t) {
+    for (TableDef& table : t) {
+        if (table.name == QLatin1String("ChronicPayment") ||
+            table.name == QLatin1String("InpatientHdr") ||
+            table.name == QLatin1String("OutpatientHdr"))
+            table.receiptRewrite = ReceiptRewrite::Updated;
+        if (table.name == QLatin1String("ChronicDetail") ||
+            table.name == QLatin1String("InpatientDiagnosisDtl") ||
+            table.name == QLatin1String("InpatientSurgeryDtl") ||
+            table.name == QLatin1String("InpatientChargesDtl") ||
+            table.name == QLatin1String("OutpatientLabDtl") ||
+            table.name == QLatin1String("OutpatientServicesDtl"))
+            table.receiptRewrite = ReceiptRewrite::Replaced;
+    }
+}
+
 std::vector<TableDef> makeYearTables() {
     std::vector<TableDef> t;
     hospitalTables(t);
@@ -350,6 +366,7 @@ std::vector<TableDef> makeYearTables() {
     monthlyOutpatientTables(t);
     visitTables(t);
     workTables(t);
+    markReceiptRewrites(t);
     return t;
 }
 
