@@ -28,7 +28,10 @@ public:
     static QString namedInMessage();
 
 private:
+    bool writePending();
+
     QFile file_;
+    QString pending_;  // lines not yet encoded and written
 };
 
 inline const QString kLogComplete = QStringLiteral("   - บันทึกสมบูรณ์");
