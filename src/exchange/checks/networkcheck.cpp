@@ -80,6 +80,7 @@ void checkStays(TransferLog& log, const QDate& month, Flags& flags) {
 void checkVisits(TransferLog& log, Flags& flags) {
     // Most visits find nothing: their texts are made only for a finding.
     SqliteRows q(DataConnection(), kVisits);
+    GeneralDates dates;
     bool first = true;
     while (q.next()) {
         if (first) log.line(QStringLiteral("การนำเข้าบันทึกการให้บริการผู้ป่วยนอกรายบุคคล"));
@@ -87,8 +88,12 @@ void checkVisits(TransferLog& log, Flags& flags) {
         const bool same = q.integer(3) != 0;
         const bool near = q.integer(4) != 0;
         if (!same && !near) continue;
-        const QString held = kPatient + q.value(1).toString() + QStringLiteral("' วันที่รักษา  ") +
-                             GeneralDateText(q.value(2)) + QLatin1Char(' ') + kHeld;
+        QString held = kPatient;
+        held += q.value(1).toString();
+        held += QStringLiteral("' วันที่รักษา  ");
+        held += dates.text(q.value(2));
+        held += QLatin1Char(' ');
+        held += kHeld;
         QStringList findings;
         if (same) findings << held;
         if (near) {

@@ -37,9 +37,8 @@ int digits(const QChar* text, int count) {
     return n;
 }
 
-// The text of a moment: the short date, and the time of day unless midnight.
-QString momentText(const QDate& date, const QTime& time) {
-    QString text = ShortDateText(date);
+// The time of day after a date's text, unless midnight.
+QString withTime(QString text, const QTime& time) {
     if (!time.isValid() || time == QTime(0, 0)) return text;
     const int parts[] = {time.hour(), time.minute(), time.second()};
     for (int i = 0; i < 3; ++i) {
@@ -92,7 +91,7 @@ void TransferLog::line(const QString& text) {
 bool TransferLog::writePending() {
     std::optional<QByteArray> bytes = plainThaiBytes(pending_);
     if (!bytes) bytes = EncodeWindows874(pending_);
-    pending_.clear();
+    pending_.resize(0);  // keeps its room for the next block
     return file_.write(*bytes) == bytes->size();
 }
 
@@ -116,13 +115,24 @@ QString TransferLog::namedInMessage() {
     return QDir::toNativeSeparators(defaultPath()) + QStringLiteral("' ");
 }
 
-QString GeneralDateText(const QVariant& value) {
+QString GeneralDates::text(const QVariant& value) {
     QDate date;
     QTime time;
-    if (readStoredMoment(value, &date, &time)) return momentText(date, time);
-    const std::optional<QDateTime> moment = ReadDate(value);
-    if (!moment) return QString();
-    return momentText(moment->date(), moment->time());
+    if (!readStoredMoment(value, &date, &time)) {
+        const std::optional<QDateTime> moment = ReadDate(value);
+        if (!moment) return QString();
+        date = moment->date();
+        time = moment->time();
+    }
+    if (date != day_ || dayText_.isNull()) {
+        day_ = date;
+        dayText_ = ShortDateText(date);
+    }
+    return withTime(dayText_, time);
+}
+
+QString GeneralDateText(const QVariant& value) {
+    return GeneralDates().text(value);
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFile>
 #include <QString>
 #include <QVariant>
@@ -39,5 +40,16 @@ inline const QString kLogComplete = QStringLiteral("   - บันทึกส�
 // A date as the log writes it: the short date, followed by the time of day when
 // it is not midnight; empty text when the value is not a date.
 QString GeneralDateText(const QVariant& value);
+
+// GeneralDateText of many values one after another: each day's text is made
+// once for a run of values of the same day.
+class GeneralDates {
+public:
+    QString text(const QVariant& value);
+
+private:
+    QDate day_;
+    QString dayText_;
+};
 
 }  // namespace vx
