@@ -75,6 +75,21 @@ std::optional<UnfitText::Fault> faultOf(const CheckedColumn& c, const char* data
                                         bool blob) {
     const auto* begin = reinterpret_cast<const unsigned char*>(data);
     const auto* end = begin + size;
+    // Most values are ASCII: one byte is one character, read as it is.
+    bool nul = false;
+    bool control = false;
+    bool ascii = true;
+    for (const unsigned char* z = begin; z < end && ascii; ++z) {
+        nul |= *z == 0;
+        control |= (*z >= 1 && *z <= 31) || *z == 127;
+        ascii = *z < 0x80;
+    }
+    if (ascii) {
+        if (nul) return UnfitText::Fault::NulCharacter;
+        if (size > c.limit) return UnfitText::Fault::TooLong;
+        if (c.code && control) return UnfitText::Fault::ControlCharacter;
+        return std::nullopt;
+    }
     if (std::memchr(data, 0, size_t(size))) return UnfitText::Fault::NulCharacter;
     if ((blob ? size : textLength(begin, end)) > c.limit) return UnfitText::Fault::TooLong;
     if (c.code && holdsControl(begin, end)) return UnfitText::Fault::ControlCharacter;

@@ -7,6 +7,7 @@
 #include "exchange/checks/transferlog.h"
 
 #include <QSqlQuery>
+#include <QStringBuilder>
 #include <QStringList>
 
 namespace vx {
@@ -51,9 +52,11 @@ struct Flags {
 void writeEntry(TransferLog& log, const QString& number, const QStringList& findings,
                 Flags& flags) {
     if (findings.isEmpty()) return;
-    log.line(QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '") + number +
+    // Built with % each line is one allocation: a month of held visits writes
+    // an entry for every one of them.
+    log.line(QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '") % number %
              QLatin1Char('\''));
-    for (const QString& finding : findings) log.line(QStringLiteral("        ") + finding);
+    for (const QString& finding : findings) log.line(QStringLiteral("        ") % finding);
     flags.clean = false;
 }
 
@@ -88,12 +91,8 @@ void checkVisits(TransferLog& log, Flags& flags) {
         const bool same = q.integer(3) != 0;
         const bool near = q.integer(4) != 0;
         if (!same && !near) continue;
-        QString held = kPatient;
-        held += q.value(1).toString();
-        held += QStringLiteral("' วันที่รักษา  ");
-        held += dates.text(q.value(2));
-        held += QLatin1Char(' ');
-        held += kHeld;
+        const QString held = kPatient % q.value(1).toString() % QStringLiteral("' วันที่รักษา  ") %
+                             dates.text(q.value(2)) % QLatin1Char(' ') % kHeld;
         QStringList findings;
         if (same) findings << held;
         if (near) {
