@@ -9,6 +9,8 @@
 // each step shows whether the work grows with the month; months of two sizes
 // run one after the other.
 // Usage: bench_exchange [visits of the larger month]
+// With VEXMIR_BENCH_TRACE set, every statement of the main hospital's check and
+// merge that takes a millisecond or more is printed to stderr with its time.
 
 #include "core/data/connections.h"
 #include "core/data/sqlexec.h"
