@@ -7,7 +7,6 @@
 #include "exchange/checks/transferlog.h"
 
 #include <QSqlQuery>
-#include <QStringBuilder>
 #include <QStringList>
 
 namespace vx {
@@ -43,20 +42,22 @@ const QString kVisits = QStringLiteral(
 
 const QString kPatient = QStringLiteral("- รหัสผู้ประกันตน '");
 const QString kHeld = QStringLiteral("มีการบันทึกการรักษาแล้ว");
+const QString kVisitDate = QStringLiteral("' วันที่รักษา  ");
+const QString kRepeatWithin30 = QStringLiteral(" ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
 
 struct Flags {
     bool clean = true;
     bool error = false;
 };
 
+const QString kEntry = QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '");
+const QString kFinding = QStringLiteral("        ");
+
 void writeEntry(TransferLog& log, const QString& number, const QStringList& findings,
                 Flags& flags) {
     if (findings.isEmpty()) return;
-    // Built with % each line is one allocation: a month of held visits writes
-    // an entry for every one of them.
-    log.line(QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '") % number %
-             QLatin1Char('\''));
-    for (const QString& finding : findings) log.line(QStringLiteral("        ") % finding);
+    log.lineOf(kEntry, number, QLatin1Char('\''));
+    for (const QString& finding : findings) log.lineOf(kFinding, finding);
     flags.clean = false;
 }
 
@@ -91,15 +92,18 @@ void checkVisits(TransferLog& log, Flags& flags) {
         const bool same = q.integer(3) != 0;
         const bool near = q.integer(4) != 0;
         if (!same && !near) continue;
-        const QString held = kPatient % q.value(1).toString() % QStringLiteral("' วันที่รักษา  ") %
-                             dates.text(q.value(2)) % QLatin1Char(' ') % kHeld;
-        QStringList findings;
-        if (same) findings << held;
+        // A month already merged finds every visit: its lines are written as
+        // pieces rather than built.
+        const QString card = q.value(1).toString();
+        const QString date = dates.text(q.value(2));
+        log.lineOf(kEntry, q.value(0).toString(), QLatin1Char('\''));
+        if (same) log.lineOf(kFinding, kPatient, card, kVisitDate, date, QLatin1Char(' '), kHeld);
         if (near) {
-            findings << held + QStringLiteral(" ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
+            log.lineOf(kFinding, kPatient, card, kVisitDate, date, QLatin1Char(' '), kHeld,
+                       kRepeatWithin30);
             flags.error = true;
         }
-        writeEntry(log, q.value(0).toString(), findings, flags);
+        flags.clean = false;
     }
 }
 

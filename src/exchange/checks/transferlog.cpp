@@ -80,8 +80,10 @@ TransferLog::~TransferLog() {
 }
 
 void TransferLog::line(const QString& text) {
-    if (!file_.isOpen()) return;
-    pending_ += text;
+    lineOf(text);
+}
+
+void TransferLog::endLine() {
     pending_ += QStringLiteral("\r\n");
     // A check may find every record of a month: encoding line by line costs
     // more than the check itself.

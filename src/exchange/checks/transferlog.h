@@ -19,6 +19,13 @@ public:
     TransferLog& operator=(const TransferLog&) = delete;
 
     void line(const QString& text = QString());
+    // A line of several pieces, written without building it first.
+    template <typename... Pieces>
+    void lineOf(const Pieces&... pieces) {
+        if (!file_.isOpen()) return;
+        (pending_.append(pieces), ...);
+        endLine();
+    }
     // The closing line of a check that found nothing.
     void complete();
     bool close();
@@ -29,6 +36,7 @@ public:
     static QString namedInMessage();
 
 private:
+    void endLine();
     bool writePending();
 
     QFile file_;
