@@ -94,9 +94,9 @@ void checkVisits(TransferLog& log, Flags& flags) {
         if (!same && !near) continue;
         // A month already merged finds every visit: its lines are written as
         // pieces rather than built.
-        const QString card = q.value(1).toString();
+        const QString card = q.string(1);
         const QString date = dates.text(q.value(2));
-        log.lineOf(kEntry, q.value(0).toString(), QLatin1Char('\''));
+        log.lineOf(kEntry, q.string(0), QLatin1Char('\''));
         if (same) log.lineOf(kFinding, kPatient, card, kVisitDate, date, QLatin1Char(' '), kHeld);
         if (near) {
             log.lineOf(kFinding, kPatient, card, kVisitDate, date, QLatin1Char(' '), kHeld,

@@ -64,10 +64,18 @@ QVariant SqliteRows::value(int column) const {
             return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
                               sqlite3_column_bytes(statement_, column));
         default:
-            return QString(
-                reinterpret_cast<const QChar*>(sqlite3_column_text16(statement_, column)),
-                sqlite3_column_bytes16(statement_, column) / int(sizeof(QChar)));
+            return text16(column);
     }
+}
+
+QString SqliteRows::string(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_TEXT) return text16(column);
+    return value(column).toString();
+}
+
+QString SqliteRows::text16(int column) const {
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement_, column)),
+                   sqlite3_column_bytes16(statement_, column) / int(sizeof(QChar)));
 }
 
 }  // namespace vx

@@ -29,8 +29,12 @@ public:
     qint64 integer(int column) const;
     // The value as QSqlQuery::value gives it.
     QVariant value(int column) const;
+    // value(column).toString(), without the variant for a text.
+    QString string(int column) const;
 
 private:
+    QString text16(int column) const;
+
     QSqlDatabase db_;
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
