@@ -122,14 +122,17 @@ void collectReplacedVisits() {
             .arg(kKey));
     // The unary + keeps the hospital code from choosing the index: every visit of
     // a network hospital shares it, so each visit would scan them all, where the
-    // patient and moment find it at once.
+    // patient and moment find it at once. A visit held under the file's own key
+    // is among the keys already.
     run(
         QStringLiteral("INSERT OR IGNORE INTO temp.MergeKeys SELECT h.TransactionNumber, "
                        "h.MainHospitalCode, h.SubHospitalCode, h.IDCardNumber FROM "
                        "TransferFile.OutpatientHdr2 AS f JOIN main.OutpatientHdr2 AS h ON "
                        "h.IDCardNumber = f.IDCardNumber AND +h.SubHospitalCode = f.SubHospitalCode "
                        "AND h.AdmitDate = f.AdmitDate AND "
-                       "COALESCE(h.Status, '0') = COALESCE(f.Status, '0')"));
+                       "COALESCE(h.Status, '0') = COALESCE(f.Status, '0') AND "
+                       "(h.TransactionNumber IS NOT f.TransactionNumber OR "
+                       "h.MainHospitalCode IS NOT f.MainHospitalCode)"));
 }
 
 void mergeVisits() {
