@@ -23,7 +23,6 @@ private slots:
     void sameOutcomeAsTheFileCheck();
     void sameOutcomeAsSqliteFunctions_data();
     void sameOutcomeAsSqliteFunctions();
-    void tablesReadAtOnceGiveTheFirstInOrder();
 
 private:
     QTemporaryDir dir_;
@@ -166,41 +165,6 @@ void UnfitTextRulesTest::sameOutcomeAsSqliteFunctions() {
     if (unfit && unfit->fault == UnfitText::Fault::ControlCharacter)
         found = QStringLiteral("control");
     QCOMPARE(found, q.value(0).toString());
-}
-
-// Read at once, the tables give the fault of the first of them in the order
-// asked, as one table after another would; a table that cannot be read leaves
-// the answer to the caller.
-void UnfitTextRulesTest::tablesReadAtOnceGiveTheFirstInOrder() {
-    const QSqlDatabase db = QSqlDatabase::database(kConnection);
-    const QString file = dir_.filePath(QStringLiteral("f.mdb"));
-    for (const QString table : {"GenerateTransaction", "SubHospital"})
-        ExecuteSql(db, QStringLiteral("DELETE FROM \"%1\"").arg(table));
-    ExecuteSql(db,
-               QStringLiteral("INSERT INTO GenerateTransaction (MainHospitalCode, "
-                              "SubHospitalCode, TableName) VALUES ('M1', 'N1', 'a' || char(9))"));
-    ExecuteSql(db, QStringLiteral("INSERT INTO SubHospital (MainHospitalCode, SubHospitalCode, "
-                                  "FullName) VALUES ('M1', 'N1', '%1')")
-                       .arg(QString(300, QLatin1Char('x'))));
-    const QStringList orders[] = {{"SubHospital", "GenerateTransaction"},
-                                  {"GenerateTransaction", "SubHospital"}};
-    for (const QStringList& tables : orders) {
-        bool complete = false;
-        const std::optional<UnfitText> atOnce = FindUnfitTextAtOnce(file, tables, &complete);
-        QVERIFY(complete);
-        QCOMPARE(describe(atOnce),
-                 describe(FindUnfitText(db, tables.first(),
-                                        QLatin1Char('"') + tables.first() + QLatin1Char('"'))));
-    }
-    bool complete = true;  // the year's districts are no table of the file
-    QCOMPARE(describe(FindUnfitTextAtOnce(file, {"Doctor", "District"}, &complete)),
-             describe(std::nullopt));
-    QVERIFY(!complete);
-    complete = false;
-    ExecuteSql(db, QStringLiteral("DELETE FROM SubHospital"));
-    ExecuteSql(db, QStringLiteral("DELETE FROM GenerateTransaction"));
-    QCOMPARE(describe(FindUnfitTextAtOnce(file, orders[0], &complete)), describe(std::nullopt));
-    QVERIFY(complete);
 }
 
 QTEST_GUILESS_MAIN(UnfitTextRulesTest)

@@ -4,14 +4,10 @@
 #include "exchange/checks/sqliterows.h"
 #include "yeardata/schema/schema.h"
 
-#include <QFile>
+#include <sqlite3.h>
 #include <QStringList>
 
-#include <sqlite3.h>
-
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace vx {
 
@@ -100,71 +96,6 @@ std::optional<UnfitText::Fault> faultOf(const CheckedColumn& c, const char* data
     return std::nullopt;
 }
 
-QString selectOf(const std::vector<CheckedColumn>& columns, const QString& source) {
-    QStringList names;
-    for (const CheckedColumn& c : columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
-    return QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), source);
-}
-
-// The first unfit text of a row whose column 0 is its rowid, followed by the
-// checked columns in order.
-template <typename Row>
-std::optional<UnfitText> unfitInRow(const Row& row, const QString& table,
-                                    const std::vector<CheckedColumn>& columns) {
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int place = int(i) + 1;
-        const int type = row.type(place);
-        if (type == SQLITE_NULL) continue;
-        if (const std::optional<UnfitText::Fault> fault =
-                faultOf(columns[i], row.text(place), row.bytes(place), type == SQLITE_BLOB))
-            return UnfitText{table, columns[i].name, row.integer(0), *fault, columns[i].limit};
-    }
-    return std::nullopt;
-}
-
-// A row of a statement of a connection that belongs to one thread.
-struct StatementRow {
-    sqlite3_stmt* statement = nullptr;
-    int type(int column) const { return sqlite3_column_type(statement, column); }
-    const char* text(int column) const {
-        return reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    }
-    qsizetype bytes(int column) const { return sqlite3_column_bytes(statement, column); }
-    qint64 integer(int column) const { return sqlite3_column_int64(statement, column); }
-};
-
-struct TableOutcome {
-    std::optional<UnfitText> unfit;
-    bool read = false;  // false when the table could not be read to its end
-};
-
-// One table of the file read on a read-only connection of its own, without
-// anything shared with the program's connections; columns are its checked ones.
-TableOutcome checkAlone(const QString& filePath, const QString& table,
-                        const std::vector<CheckedColumn>& columns) {
-    TableOutcome outcome;
-    sqlite3* handle = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray select =
-        selectOf(columns, QLatin1Char('"') + table + QLatin1Char('"')).toUtf8();
-    if (!columns.empty() &&
-        sqlite3_open_v2(QFile::encodeName(filePath).constData(), &handle,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(handle, select.constData(), int(select.size()), &statement, nullptr) ==
-            SQLITE_OK) {
-        const StatementRow row{statement};
-        int step = SQLITE_ROW;
-        while (!outcome.unfit && (step = sqlite3_step(statement)) == SQLITE_ROW)
-            outcome.unfit = unfitInRow(row, table, columns);
-        outcome.read = outcome.unfit || step == SQLITE_DONE;
-    } else {
-        outcome.read = columns.empty();
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(handle);
-    return outcome;
-}
-
 }  // namespace
 
 struct UnfitTextRules::Column {
@@ -229,43 +160,23 @@ std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& ta
     if (!def) return std::nullopt;
     const std::vector<CheckedColumn> columns = textColumns(*def);
     if (columns.empty()) return std::nullopt;
+    QStringList names;
+    for (const CheckedColumn& c : columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
+    const QString select =
+        QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), source);
     // One pass over the rows in C: the same rules as SQL expressions per column
     // cost several times the reading itself.
-    SqliteRows scan(db, selectOf(columns, source));
-    while (scan.next())
-        if (std::optional<UnfitText> unfit = unfitInRow(scan, table, columns)) return unfit;
-    return std::nullopt;
-}
-
-std::optional<UnfitText> FindUnfitTextAtOnce(const QString& filePath, const QStringList& tables,
-                                             bool* complete) {
-    std::vector<TableOutcome> outcomes(size_t(tables.size()));
-    std::vector<std::vector<CheckedColumn>> columns;
-    for (const QString& table : tables) {
-        const schema::TableDef* def = schema::findTable(table);
-        columns.push_back(def ? textColumns(*def) : std::vector<CheckedColumn>());
-    }
-    {
-        std::vector<std::thread> readers;
-        try {
-            for (size_t i = 0; i < outcomes.size(); ++i)
-                readers.emplace_back([&outcomes, &columns, &filePath, &tables, i] {
-                    outcomes[i] = checkAlone(filePath, tables.at(qsizetype(i)), columns[i]);
-                });
-        } catch (const std::system_error&) {
-            // No thread to be had: the tables not started stay unread.
-        }
-        for (std::thread& reader : readers) reader.join();
-    }
-    *complete = false;
-    for (TableOutcome& outcome : outcomes) {
-        if (!outcome.read) return std::nullopt;
-        if (outcome.unfit) {
-            *complete = true;
-            return outcome.unfit;
+    SqliteRows scan(db, select);
+    while (scan.next()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int place = int(i) + 1;
+            const int type = scan.type(place);
+            if (type == SQLITE_NULL) continue;
+            if (const std::optional<UnfitText::Fault> fault =
+                    faultOf(columns[i], scan.text(place), scan.bytes(place), type == SQLITE_BLOB))
+                return UnfitText{table, columns[i].name, scan.integer(0), *fault, columns[i].limit};
         }
     }
-    *complete = true;
     return std::nullopt;
 }
 

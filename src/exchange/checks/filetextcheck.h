@@ -2,7 +2,6 @@
 
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -32,14 +31,6 @@ struct UnfitText {
 // Throws DataError when the table cannot be read.
 std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& table,
                                        const QString& source);
-
-// FindUnfitText over the tables of the SQLite file at filePath, in their order:
-// the first table's fault, or none. The tables are read at the same time, each
-// on a read-only connection of its own. *complete is false, and nothing found,
-// when a table could not be read to its end: the caller then reads the tables
-// one after another for the error of the first that fails.
-std::optional<UnfitText> FindUnfitTextAtOnce(const QString& filePath, const QStringList& tables,
-                                             bool* complete);
 
 // The same rules applied to a table's values as a reader streams them, with the
 // same outcome as FindUnfitText on the same rows: values are given row by row,

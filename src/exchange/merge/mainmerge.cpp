@@ -204,25 +204,13 @@ std::optional<QString> rowOfAnotherHospital(const TransferDescription& d) {
     return std::nullopt;
 }
 
-std::optional<UnfitText> unfitText(const OpenedNetworkFile& file) {
-    // The tables are read at once; one that cannot be read is read again through
-    // the year's connection, for the error it gives there.
-    bool complete = false;
-    std::optional<UnfitText> unfit =
-        FindUnfitTextAtOnce(file.files.databasePath, kMergedTables, &complete);
-    if (complete) return unfit;
-    for (const QString& table : kMergedTables)
-        if ((unfit = FindUnfitText(DataConnection(), table,
-                                   kTransferSchema + QLatin1Char('.') + table)))
-            return unfit;
-    return std::nullopt;
-}
-
 // Why the attached file may not be merged at all; nullopt when it may.
-std::optional<QString> refusal(const OpenedNetworkFile& file) {
-    if (std::optional<QString> reason = rowOfAnotherHospital(file.description)) return reason;
-    if (const std::optional<UnfitText> unfit = unfitText(file))
-        return bilingual(unfit->english() + QLatin1Char('.'), unfit->thai());
+std::optional<QString> refusal(const TransferDescription& d) {
+    if (std::optional<QString> reason = rowOfAnotherHospital(d)) return reason;
+    for (const QString& table : kMergedTables)
+        if (const std::optional<UnfitText> unfit =
+                FindUnfitText(DataConnection(), table, kTransferSchema + QLatin1Char('.') + table))
+            return bilingual(unfit->english() + QLatin1Char('.'), unfit->thai());
     return std::nullopt;
 }
 
@@ -315,7 +303,7 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,
                    {file.files.databasePath});
         attached = true;
-        if (const std::optional<QString> reason = refusal(file)) {
+        if (const std::optional<QString> reason = refusal(file.description)) {
             ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
             critical(kCannotMerge + *reason);
             return false;
