@@ -9,8 +9,11 @@
 // each step shows whether the work grows with the month; months of two sizes
 // run one after the other.
 // Usage: bench_exchange [visits of the larger month]
+// With VEXMIR_BENCH_TRACE set, every statement of the main hospital's check and
+// merge that takes a millisecond or more is printed to stderr with its time.
 
 #include "core/data/connections.h"
+#include "core/data/sqlexec.h"
 #include "core/files/filewait.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -142,6 +145,16 @@ struct Program {
     }
 };
 
+int traceStatement(unsigned, void*, void* statement, void* nanoseconds) {
+    const double ms = double(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e6;
+    if (ms >= 1.0) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        std::fprintf(stderr, "  %8.1f ms  %.150s\n", ms, sql ? sql : "?");
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
 double timed(const std::function<bool()>& work) {
     QElapsedTimer timer;
     timer.start();
@@ -201,6 +214,9 @@ void runMonth(const QString& built, int visits) {
     const QString zip = network.dir.filePath("SentData/N1_03_2567.zip");
 
     main.activate();
+    if (qEnvironmentVariableIsSet("VEXMIR_BENCH_TRACE"))
+        sqlite3_trace_v2(SqliteHandle(DataConnection()), SQLITE_TRACE_PROFILE, traceStatement,
+                         nullptr);
     for (const char* what : {"check and merge, new month", "check and merge, all held"}) {
         std::optional<OpenedNetworkFile> opened = OpenNetworkTransferFile(zip);
         if (!opened) fail("open");

@@ -4,6 +4,7 @@
 #include "yeardata/schema/schema.h"
 
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private slots:
     void cleanupTestCase();
     void sameOutcomeAsTheFileCheck_data();
     void sameOutcomeAsTheFileCheck();
+    void sameOutcomeAsSqliteFunctions_data();
+    void sameOutcomeAsSqliteFunctions();
 
 private:
     QTemporaryDir dir_;
@@ -125,6 +128,43 @@ void UnfitTextRulesTest::sameOutcomeAsTheFileCheck() {
     ExecuteSql(db, insert.arg(table, column, QStringLiteral("N2"), value));
     QCOMPARE(describe(streamed(db, table)),
              describe(FindUnfitText(db, table, QLatin1Char('"') + table + QLatin1Char('"'))));
+}
+
+void UnfitTextRulesTest::sameOutcomeAsSqliteFunctions_data() {
+    sameOutcomeAsTheFileCheck_data();
+}
+
+// The file check counts characters as SQLite's length() does and finds a
+// control character where SQLite's pattern matching sees one.
+void UnfitTextRulesTest::sameOutcomeAsSqliteFunctions() {
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    const QSqlDatabase db = QSqlDatabase::database(kConnection);
+    ExecuteSql(db, QStringLiteral("DELETE FROM \"%1\"").arg(table));
+    ExecuteSql(db, QStringLiteral("INSERT INTO \"%1\" (MainHospitalCode, SubHospitalCode, %2) "
+                                  "VALUES ('M1', 'N1', %3)")
+                       .arg(table, column, value));
+    const int limit = schema::findColumn(table, column)->length;
+    const bool code = table == QLatin1String("GenerateTransaction");
+    QSqlQuery q = ExecuteSql(
+        db, QStringLiteral("SELECT CASE WHEN instr(CAST(%1 AS BLOB), x'00') > 0 THEN 'nul' "
+                           "WHEN length(%1) > %2 THEN 'long' WHEN %3 AND %1 GLOB '*[' || "
+                           "char(1) || '-' || char(31) || char(127) || '-' || char(159) || ']*' "
+                           "THEN 'control' ELSE 'fits' END FROM \"%4\"")
+                .arg(column)
+                .arg(limit)
+                .arg(code ? 1 : 0)
+                .arg(table));
+    QVERIFY(q.next());
+    const std::optional<UnfitText> unfit =
+        FindUnfitText(db, table, QLatin1Char('"') + table + QLatin1Char('"'));
+    QString found = QStringLiteral("fits");
+    if (unfit && unfit->fault == UnfitText::Fault::NulCharacter) found = QStringLiteral("nul");
+    if (unfit && unfit->fault == UnfitText::Fault::TooLong) found = QStringLiteral("long");
+    if (unfit && unfit->fault == UnfitText::Fault::ControlCharacter)
+        found = QStringLiteral("control");
+    QCOMPARE(found, q.value(0).toString());
 }
 
 QTEST_GUILESS_MAIN(UnfitTextRulesTest)

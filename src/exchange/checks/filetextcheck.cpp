@@ -1,10 +1,10 @@
 #include "exchange/checks/filetextcheck.h"
 
 #include "core/data/fieldconvert.h"
-#include "core/data/sqlexec.h"
+#include "exchange/checks/sqliterows.h"
 #include "yeardata/schema/schema.h"
 
-#include <QSqlQuery>
+#include <sqlite3.h>
 #include <QStringList>
 
 #include <cstring>
@@ -12,10 +12,6 @@
 namespace vx {
 
 namespace {
-
-// Any control character but NUL, which a pattern cannot hold and is found apart.
-const QString kControlPattern =
-    QStringLiteral("'*[' || char(1) || '-' || char(31) || char(127) || '-' || char(159) || ']*'");
 
 struct CheckedColumn {
     QString name;
@@ -30,22 +26,6 @@ std::vector<CheckedColumn> textColumns(const schema::TableDef& def) {
         if (column->type == schema::ColumnType::Text && column->length > 0)
             out.push_back({column->name, column->length, IsCodeColumn(column->name, keys)});
     return out;
-}
-
-// 0 when the value fits, else its fault's number plus one.
-QString faultOf(const CheckedColumn& c) {
-    const QString control = c.code ? QStringLiteral(" WHEN \"%1\" GLOB %2 THEN %3")
-                                         .arg(c.name, kControlPattern)
-                                         .arg(int(UnfitText::Fault::ControlCharacter) + 1)
-                                   : QString();
-    return QStringLiteral(
-               "CASE WHEN instr(CAST(\"%1\" AS BLOB), x'00') > 0 THEN %2 WHEN length(\"%1\") > %3 "
-               "THEN %4%5 ELSE 0 END")
-        .arg(c.name)
-        .arg(int(UnfitText::Fault::NulCharacter) + 1)
-        .arg(c.limit)
-        .arg(int(UnfitText::Fault::TooLong) + 1)
-        .arg(control);
 }
 
 // SQLite's length() of a text: the characters up to the first NUL, where a
@@ -88,6 +68,34 @@ bool holdsControl(const unsigned char* z, const unsigned char* end) {
     return false;
 }
 
+// The value's fault as SQLite's own functions would find it: a NUL byte
+// anywhere, then more characters than the column's size (bytes of a blob, as
+// length() counts them), then a control character in a code.
+std::optional<UnfitText::Fault> faultOf(const CheckedColumn& c, const char* data, qsizetype size,
+                                        bool blob) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(data);
+    const auto* end = begin + size;
+    // Most values are ASCII: one byte is one character, read as it is.
+    bool nul = false;
+    bool control = false;
+    bool ascii = true;
+    for (const unsigned char* z = begin; z < end && ascii; ++z) {
+        nul |= *z == 0;
+        control |= (*z >= 1 && *z <= 31) || *z == 127;
+        ascii = *z < 0x80;
+    }
+    if (ascii) {
+        if (nul) return UnfitText::Fault::NulCharacter;
+        if (size > c.limit) return UnfitText::Fault::TooLong;
+        if (c.code && control) return UnfitText::Fault::ControlCharacter;
+        return std::nullopt;
+    }
+    if (std::memchr(data, 0, size_t(size))) return UnfitText::Fault::NulCharacter;
+    if ((blob ? size : textLength(begin, end)) > c.limit) return UnfitText::Fault::TooLong;
+    if (c.code && holdsControl(begin, end)) return UnfitText::Fault::ControlCharacter;
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct UnfitTextRules::Column {
@@ -113,15 +121,7 @@ std::optional<UnfitText> UnfitTextRules::check(int column, qint64 rowid, const c
                                                qsizetype size, bool blob) const {
     if (column < 0 || size_t(column) >= columns_.size() || !columns_[size_t(column)]) return {};
     const CheckedColumn& c = columns_[size_t(column)]->checked;
-    const auto* begin = reinterpret_cast<const unsigned char*>(data);
-    const auto* end = begin + size;
-    std::optional<UnfitText::Fault> fault;
-    if (std::memchr(data, 0, size_t(size)))
-        fault = UnfitText::Fault::NulCharacter;
-    else if ((blob ? size : textLength(begin, end)) > c.limit)
-        fault = UnfitText::Fault::TooLong;
-    else if (c.code && holdsControl(begin, end))
-        fault = UnfitText::Fault::ControlCharacter;
+    const std::optional<UnfitText::Fault> fault = faultOf(c, data, size, blob);
     if (!fault) return {};
     return UnfitText{table_, c.name, rowid, *fault, c.limit};
 }
@@ -160,21 +160,22 @@ std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& ta
     if (!def) return std::nullopt;
     const std::vector<CheckedColumn> columns = textColumns(*def);
     if (columns.empty()) return std::nullopt;
-    QStringList faults;
-    QStringList any;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        faults << faultOf(columns[i]) + QStringLiteral(" AS f") + QString::number(i);
-        any << QStringLiteral("f") + QString::number(i);
-    }
-    QSqlQuery q = ExecuteSql(
-        db, QStringLiteral("SELECT * FROM (SELECT rowid AS vx_row, %1 FROM %2) WHERE %3 LIMIT 1")
-                .arg(faults.join(QStringLiteral(", ")), source, any.join(QStringLiteral(" OR "))));
-    if (!q.next()) return std::nullopt;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int fault = q.value(int(i) + 1).toInt();
-        if (fault == 0) continue;
-        return UnfitText{table, columns[i].name, q.value(0).toLongLong(),
-                         UnfitText::Fault(fault - 1), columns[i].limit};
+    QStringList names;
+    for (const CheckedColumn& c : columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
+    const QString select =
+        QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(QStringLiteral(", ")), source);
+    // One pass over the rows in C: the same rules as SQL expressions per column
+    // cost several times the reading itself.
+    SqliteRows scan(db, select);
+    while (scan.next()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int place = int(i) + 1;
+            const int type = scan.type(place);
+            if (type == SQLITE_NULL) continue;
+            if (const std::optional<UnfitText::Fault> fault =
+                    faultOf(columns[i], scan.text(place), scan.bytes(place), type == SQLITE_BLOB))
+                return UnfitText{table, columns[i].name, scan.integer(0), *fault, columns[i].limit};
+        }
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "exchange/checks/sqliterows.h"
 #include "exchange/checks/transferlog.h"
 
 #include <QSqlQuery>
@@ -22,46 +23,41 @@ const QString kStays = QStringLiteral(
     "AND date(y.AdmitDate) = date(f.AdmitDate) AND date(y.OutDate) = date(f.OutDate)) "
     "FROM TransferFile.InpatientHdr AS f WHERE f.Deleted = 0 ORDER BY f.rowid");
 
-// The year's live visits of the file's patients, with a status read as a visit
-// when it is missing, kept aside so that each file visit is one indexed look.
-const QStringList kPrepareVisits = {
-    QStringLiteral("DROP TABLE IF EXISTS temp.CheckVisits"),
-    QStringLiteral("CREATE TEMP TABLE CheckVisits AS SELECT IDCardNumber, "
-                   "COALESCE(Status, '0') AS Status, AdmitDate FROM main.OutpatientHdr2 "
-                   "WHERE Deleted = 0 AND IDCardNumber IN "
-                   "(SELECT IDCardNumber FROM TransferFile.OutpatientHdr2 WHERE Deleted = 0)"),
-    QStringLiteral(
-        "CREATE INDEX temp.CheckVisitsKey ON CheckVisits (IDCardNumber, Status, AdmitDate)"),
-};
-
 // C: the same moment to the second; D: another moment within 30 minute
-// boundaries of it.
+// boundaries of it. A year visit without a status counts as a visit; the
+// year's index of patient and moment finds both at once.
 const QString kVisits = QStringLiteral(
     "SELECT f.TransactionNumber, f.IDCardNumber, f.AdmitDate, "
-    "EXISTS (SELECT 1 FROM temp.CheckVisits AS y WHERE y.IDCardNumber = f.IDCardNumber "
-    "AND y.Status = COALESCE(f.Status, '0') AND y.AdmitDate = f.AdmitDate), "
-    "EXISTS (SELECT 1 FROM temp.CheckVisits AS y WHERE y.IDCardNumber = f.IDCardNumber "
-    "AND y.Status = COALESCE(f.Status, '0') AND y.AdmitDate <> f.AdmitDate "
+    "EXISTS (SELECT 1 FROM main.OutpatientHdr2 AS y WHERE y.IDCardNumber = f.IDCardNumber "
+    "AND y.AdmitDate = f.AdmitDate AND y.Deleted = 0 "
+    "AND COALESCE(y.Status, '0') = COALESCE(f.Status, '0')), "
+    "EXISTS (SELECT 1 FROM main.OutpatientHdr2 AS y WHERE y.IDCardNumber = f.IDCardNumber "
+    "AND y.AdmitDate <> f.AdmitDate "
     "AND y.AdmitDate BETWEEN datetime(f.AdmitDate, '-31 minutes') "
-    "AND datetime(f.AdmitDate, '+31 minutes') "
+    "AND datetime(f.AdmitDate, '+31 minutes') AND y.Deleted = 0 "
+    "AND COALESCE(y.Status, '0') = COALESCE(f.Status, '0') "
     "AND CAST(strftime('%s', y.AdmitDate) AS INTEGER) / 60 - "
     "CAST(strftime('%s', f.AdmitDate) AS INTEGER) / 60 BETWEEN -30 AND 30) "
     "FROM TransferFile.OutpatientHdr2 AS f WHERE f.Deleted = 0 ORDER BY f.rowid");
 
 const QString kPatient = QStringLiteral("- รหัสผู้ประกันตน '");
 const QString kHeld = QStringLiteral("มีการบันทึกการรักษาแล้ว");
+const QString kVisitDate = QStringLiteral("' วันที่รักษา  ");
+const QString kRepeatWithin30 = QStringLiteral(" ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
 
 struct Flags {
     bool clean = true;
     bool error = false;
 };
 
+const QString kEntry = QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '");
+const QString kFinding = QStringLiteral("        ");
+
 void writeEntry(TransferLog& log, const QString& number, const QStringList& findings,
                 Flags& flags) {
     if (findings.isEmpty()) return;
-    log.line(QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '") + number +
-             QLatin1Char('\''));
-    for (const QString& finding : findings) log.line(QStringLiteral("        ") + finding);
+    log.lineOf(kEntry, number, QLatin1Char('\''));
+    for (const QString& finding : findings) log.lineOf(kFinding, finding);
     flags.clean = false;
 }
 
@@ -86,24 +82,29 @@ void checkStays(TransferLog& log, const QDate& month, Flags& flags) {
 }
 
 void checkVisits(TransferLog& log, Flags& flags) {
-    for (const QString& statement : kPrepareVisits) ExecuteSql(DataConnection(), statement);
-    QSqlQuery q = ExecuteSql(DataConnection(), kVisits);
+    // Most visits find nothing: their texts are made only for a finding.
+    SqliteRows q(DataConnection(), kVisits);
+    GeneralDates dates;
     bool first = true;
     while (q.next()) {
         if (first) log.line(QStringLiteral("การนำเข้าบันทึกการให้บริการผู้ป่วยนอกรายบุคคล"));
         first = false;
-        const QString held = kPatient + q.value(1).toString() + QStringLiteral("' วันที่รักษา  ") +
-                             GeneralDateText(q.value(2)) + QLatin1Char(' ') + kHeld;
-        QStringList findings;
-        if (q.value(3).toBool()) findings << held;
-        if (q.value(4).toBool()) {
-            findings << held + QStringLiteral(" ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
+        const bool same = q.integer(3) != 0;
+        const bool near = q.integer(4) != 0;
+        if (!same && !near) continue;
+        // A month already merged finds every visit: its lines are written as
+        // pieces rather than built.
+        const QString card = q.string(1);
+        const QString date = dates.text(q.value(2));
+        log.lineOf(kEntry, q.string(0), QLatin1Char('\''));
+        if (same) log.lineOf(kFinding, kPatient, card, kVisitDate, date, QLatin1Char(' '), kHeld);
+        if (near) {
+            log.lineOf(kFinding, kPatient, card, kVisitDate, date, QLatin1Char(' '), kHeld,
+                       kRepeatWithin30);
             flags.error = true;
         }
-        writeEntry(log, q.value(0).toString(), findings, flags);
+        flags.clean = false;
     }
-    q.finish();
-    ExecuteSql(DataConnection(), QStringLiteral("DROP TABLE IF EXISTS temp.CheckVisits"));
 }
 
 const QString kCheckMessage = QStringLiteral("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '");

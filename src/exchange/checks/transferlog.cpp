@@ -8,6 +8,69 @@
 
 namespace vx {
 
+namespace {
+
+// Windows-874 of a text of ASCII and Thai letters and marks only, which the code
+// page holds in the same order as Unicode; nullopt for any other character.
+std::optional<QByteArray> plainThaiBytes(const QString& text) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *out++ = char(u);
+        else if ((u >= 0x0E01 && u <= 0x0E3A) || (u >= 0x0E3F && u <= 0x0E5B))
+            *out++ = char(u - 0x0E00 + 0xA0);
+        else
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+int digits(const QChar* text, int count) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The time of day after a date's text, unless midnight.
+QString withTime(QString text, const QTime& time) {
+    if (!time.isValid() || time == QTime(0, 0)) return text;
+    const int parts[] = {time.hour(), time.minute(), time.second()};
+    for (int i = 0; i < 3; ++i) {
+        text += i == 0 ? QLatin1Char(' ') : QLatin1Char(':');
+        text += QLatin1Char(char('0' + parts[i] / 10));
+        text += QLatin1Char(char('0' + parts[i] % 10));
+    }
+    return text;
+}
+
+// The stored form "yyyy-MM-dd HH:mm:ss" read without the general reader, which
+// costs more than the check of a whole visit; false for any other text, and
+// for an impossible date or time, which the general reader refuses alike.
+bool readStoredMoment(const QVariant& value, QDate* date, QTime* time) {
+    if (value.typeId() != QMetaType::QString) return false;
+    const QString text = value.toString();
+    if (text.size() != 19) return false;
+    const QChar* c = text.constData();
+    if (c[4] != u'-' || c[7] != u'-' || (c[10] != u' ' && c[10] != u'T') || c[13] != u':' ||
+        c[16] != u':')
+        return false;
+    *date = QDate(digits(c, 4), digits(c + 5, 2), digits(c + 8, 2));
+    const int hour = digits(c + 11, 2);
+    const int minute = digits(c + 14, 2);
+    const int second = digits(c + 17, 2);
+    if (hour < 0 || minute < 0 || second < 0 || !date->isValid()) return false;
+    *time = QTime(hour, minute, second);
+    return time->isValid();
+}
+
+}  // namespace
+
 TransferLog::TransferLog(const QString& path) : file_(path.isEmpty() ? defaultPath() : path) {
     file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
@@ -17,9 +80,21 @@ TransferLog::~TransferLog() {
 }
 
 void TransferLog::line(const QString& text) {
-    if (!file_.isOpen()) return;
-    file_.write(EncodeWindows874(text));
-    file_.write("\r\n", 2);
+    lineOf(text);
+}
+
+void TransferLog::endLine() {
+    pending_ += QStringLiteral("\r\n");
+    // A check may find every record of a month: encoding line by line costs
+    // more than the check itself.
+    if (pending_.size() >= 64 * 1024) writePending();
+}
+
+bool TransferLog::writePending() {
+    std::optional<QByteArray> bytes = plainThaiBytes(pending_);
+    if (!bytes) bytes = EncodeWindows874(pending_);
+    pending_.resize(0);  // keeps its room for the next block
+    return file_.write(*bytes) == bytes->size();
 }
 
 void TransferLog::complete() {
@@ -28,7 +103,8 @@ void TransferLog::complete() {
 
 bool TransferLog::close() {
     if (!file_.isOpen()) return false;
-    const bool flushed = file_.flush();
+    const bool written = writePending();
+    const bool flushed = file_.flush() && written;
     file_.close();
     return flushed;
 }
@@ -41,14 +117,24 @@ QString TransferLog::namedInMessage() {
     return QDir::toNativeSeparators(defaultPath()) + QStringLiteral("' ");
 }
 
+QString GeneralDates::text(const QVariant& value) {
+    QDate date;
+    QTime time;
+    if (!readStoredMoment(value, &date, &time)) {
+        const std::optional<QDateTime> moment = ReadDate(value);
+        if (!moment) return QString();
+        date = moment->date();
+        time = moment->time();
+    }
+    if (date != day_ || dayText_.isNull()) {
+        day_ = date;
+        dayText_ = ShortDateText(date);
+    }
+    return withTime(dayText_, time);
+}
+
 QString GeneralDateText(const QVariant& value) {
-    const std::optional<QDateTime> moment = ReadDate(value);
-    if (!moment) return QString();
-    QString text = ShortDateText(moment->date());
-    const QTime time = moment->time();
-    if (time.isValid() && time != QTime(0, 0))
-        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
-    return text;
+    return GeneralDates().text(value);
 }
 
 }  // namespace vx

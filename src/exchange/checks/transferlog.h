@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFile>
 #include <QString>
 #include <QVariant>
@@ -18,6 +19,13 @@ public:
     TransferLog& operator=(const TransferLog&) = delete;
 
     void line(const QString& text = QString());
+    // A line of several pieces, written without building it first.
+    template <typename... Pieces>
+    void lineOf(const Pieces&... pieces) {
+        if (!file_.isOpen()) return;
+        (pending_.append(pieces), ...);
+        endLine();
+    }
     // The closing line of a check that found nothing.
     void complete();
     bool close();
@@ -28,7 +36,11 @@ public:
     static QString namedInMessage();
 
 private:
+    void endLine();
+    bool writePending();
+
     QFile file_;
+    QString pending_;  // lines not yet encoded and written
 };
 
 inline const QString kLogComplete = QStringLiteral("   - บันทึกสมบูรณ์");
@@ -36,5 +48,16 @@ inline const QString kLogComplete = QStringLiteral("   - บันทึกส�
 // A date as the log writes it: the short date, followed by the time of day when
 // it is not midnight; empty text when the value is not a date.
 QString GeneralDateText(const QVariant& value);
+
+// GeneralDateText of many values one after another: each day's text is made
+// once for a run of values of the same day.
+class GeneralDates {
+public:
+    QString text(const QVariant& value);
+
+private:
+    QDate day_;
+    QString dayText_;
+};
 
 }  // namespace vx

@@ -105,6 +105,9 @@ void mergeChronicServices(const QString& hospital, const QDate& month) {
 
 const QString kKey =
     QStringLiteral("TransactionNumber, MainHospitalCode, SubHospitalCode, IDCardNumber");
+const QString kKeyMatch = QStringLiteral(
+    "x.TransactionNumber = k.TransactionNumber AND x.MainHospitalCode = k.MainHospitalCode AND "
+    "x.SubHospitalCode = k.SubHospitalCode AND x.IDCardNumber = k.IDCardNumber");
 
 // The keys of the year's visits the file replaces: those it holds under the
 // same key, and those of the same hospital, patient, moment and status (a
@@ -119,14 +122,17 @@ void collectReplacedVisits() {
             .arg(kKey));
     // The unary + keeps the hospital code from choosing the index: every visit of
     // a network hospital shares it, so each visit would scan them all, where the
-    // patient and moment find it at once.
+    // patient and moment find it at once. A visit held under the file's own key
+    // is among the keys already.
     run(
         QStringLiteral("INSERT OR IGNORE INTO temp.MergeKeys SELECT h.TransactionNumber, "
                        "h.MainHospitalCode, h.SubHospitalCode, h.IDCardNumber FROM "
                        "TransferFile.OutpatientHdr2 AS f JOIN main.OutpatientHdr2 AS h ON "
                        "h.IDCardNumber = f.IDCardNumber AND +h.SubHospitalCode = f.SubHospitalCode "
                        "AND h.AdmitDate = f.AdmitDate AND "
-                       "COALESCE(h.Status, '0') = COALESCE(f.Status, '0')"));
+                       "COALESCE(h.Status, '0') = COALESCE(f.Status, '0') AND "
+                       "(h.TransactionNumber IS NOT f.TransactionNumber OR "
+                       "h.MainHospitalCode IS NOT f.MainHospitalCode)"));
 }
 
 void mergeVisits() {
@@ -134,9 +140,13 @@ void mergeVisits() {
     const QStringList details = {QStringLiteral("OutpatientDiagnosisDtl2"),
                                  QStringLiteral("OutpatientSurgeryDtl2"),
                                  QStringLiteral("OutpatientChargesDtl2")};
+    // Each key finds its rows through the whole primary key (the transaction
+    // number alone is shared by every network hospital's visits); CROSS JOIN
+    // keeps the keys as the outer loop whatever the year's size.
     for (const QString& table : details + QStringList{QStringLiteral("OutpatientHdr2")})
-        run(QStringLiteral("DELETE FROM main.%1 WHERE (%2) IN (SELECT %2 FROM temp.MergeKeys)")
-                .arg(table, kKey));
+        run(QStringLiteral("DELETE FROM main.%1 WHERE rowid IN (SELECT x.rowid FROM "
+                           "temp.MergeKeys AS k CROSS JOIN main.%1 AS x ON %2)")
+                .arg(table, kKeyMatch));
     appendAll(QStringLiteral("OutpatientHdr2"));
     appendAll(details.at(0));
     appendAll(details.at(1));
@@ -209,6 +219,28 @@ void quietly(const QString& sql) {
     q.exec(sql);
 }
 
+// A month is checked against and replaces rows all over the year's tables and
+// their indexes: with the connection's small page cache a large year reads the
+// same pages again and again. Only memory; what is written and when it reaches
+// the disk is as before.
+class LargerPageCache {
+public:
+    LargerPageCache() {
+        QSqlQuery q(DataConnection());
+        if (q.exec(QStringLiteral("PRAGMA main.cache_size")) && q.next())
+            previous_ = q.value(0).toString();
+        quietly(QStringLiteral("PRAGMA main.cache_size = -65536"));
+    }
+    ~LargerPageCache() {
+        if (!previous_.isEmpty()) quietly(QStringLiteral("PRAGMA main.cache_size = ") + previous_);
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    QString previous_;
+};
+
 void mergeAll(const OpenedNetworkFile& file) {
     const QString hospital = file.description.subHospitalCode;
     BeginWriteTransaction(DataConnection());
@@ -265,6 +297,7 @@ std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath)
 
 bool MergeNetworkFile(const OpenedNetworkFile& file) {
     BusyCursor busy;
+    const LargerPageCache cache;
     bool attached = false;
     try {
         ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,

@@ -1,0 +1,81 @@
+#include "exchange/checks/sqliterows.h"
+
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace vx {
+
+SqliteRows::SqliteRows(const QSqlDatabase& db, const QString& select)
+    : db_(db), handle_(SqliteHandle(db)) {
+    // Anything but an open SQLite connection fails as the statement would.
+    if (!handle_ ||
+        sqlite3_prepare16_v2(handle_, select.utf16(), int(select.size() * sizeof(QChar)),
+                             &statement_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        ExecuteSql(db, select);
+        RaiseDataError(DataErrorNumber::Unspecified,
+                       QStringLiteral("The statement could not be prepared: ") + select);
+    }
+}
+
+SqliteRows::~SqliteRows() {
+    sqlite3_finalize(statement_);
+}
+
+bool SqliteRows::next() {
+    const int step = sqlite3_step(statement_);
+    if (step == SQLITE_ROW) return true;
+    if (step == SQLITE_DONE) return false;
+    throw DataErrorFromSql(db_, QSqlError(QStringLiteral("Unable to fetch row"),
+                                          QString::fromUtf8(sqlite3_errmsg(handle_)),
+                                          QSqlError::StatementError, QString::number(step)));
+}
+
+int SqliteRows::type(int column) const {
+    return sqlite3_column_type(statement_, column);
+}
+
+const char* SqliteRows::text(int column) const {
+    return reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+}
+
+qsizetype SqliteRows::bytes(int column) const {
+    return sqlite3_column_bytes(statement_, column);
+}
+
+qint64 SqliteRows::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+QVariant SqliteRows::value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(statement_, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement_, column);
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                              sqlite3_column_bytes(statement_, column));
+        default:
+            return text16(column);
+    }
+}
+
+QString SqliteRows::string(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_TEXT) return text16(column);
+    return value(column).toString();
+}
+
+QString SqliteRows::text16(int column) const {
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement_, column)),
+                   sqlite3_column_bytes16(statement_, column) / int(sizeof(QChar)));
+}
+
+}  // namespace vx
