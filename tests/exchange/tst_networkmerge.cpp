@@ -375,6 +375,33 @@ private slots:
                  QString("OutpatientT1T12"));
     }
 
+    // A numbering row the network program never writes (the main hospital's code
+    // beside the sender's) would be a second numbering of the main hospital's
+    // own visits: only the sender's own numbering is taken.
+    void mergeTakesOnlyTheSendersNumbering() {
+        QTemporaryDir dir;
+        const SentMonth sent =
+            sendSavedVisits(dir.filePath("n1"), "N1", "SUB", {"1111111111111", "2222222222222"});
+        auto m = mainSite();
+        m->numbering("Outpatient", "M1", 7);
+        vxtest::PromptScript script;
+        const auto opened = open(script, alteredZip(sent, dir.filePath("altered"),
+                                                    "INSERT INTO GenerateTransaction (TableName, "
+                                                    "MainHospitalCode, SubHospitalCode, "
+                                                    "TransactionNumber) VALUES ('Outpatient', "
+                                                    "'M1', 'N1', 500)"));
+        QVERIFY(opened);
+        script.box();
+        QVERIFY(MergeNetworkFile(*opened));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        RemoveTransferFiles(opened->files.databasePath);
+        QCOMPARE(m->value("SELECT group_concat(TableName || MainHospitalCode || SubHospitalCode "
+                          "|| TransactionNumber, ',') FROM (SELECT * FROM GenerateTransaction "
+                          "ORDER BY MainHospitalCode)"),
+                 QString("OutpatientM1M17,OutpatientN1N12"));
+        QCOMPARE(NextTransactionNumber("Outpatient", "M1"), 8);
+    }
+
     // A file altered by hand: rows of another hospital would replace that
     // hospital's records, and texts the year's columns cannot hold would be
     // stored as no save stores them.

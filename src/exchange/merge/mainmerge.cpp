@@ -160,8 +160,10 @@ void mergeVisits() {
 void mergeNumbering(const QString& hospital) {
     run(QStringLiteral("DELETE FROM main.GenerateTransaction WHERE SubHospitalCode = ?"),
         {hospital});
-    appendAll(QStringLiteral("GenerateTransaction"), QStringLiteral("SubHospitalCode = ?"),
-              {hospital});
+    // The network program numbers under its own code in both columns; a row that
+    // names another main hospital would number the main hospital's own visits.
+    appendAll(QStringLiteral("GenerateTransaction"),
+              QStringLiteral("SubHospitalCode = ? AND MainHospitalCode = ?"), {hospital, hospital});
 }
 
 QString bilingual(const QString& english, const QString& thai) {
