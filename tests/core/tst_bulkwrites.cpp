@@ -60,6 +60,30 @@ private slots:
         QCOMPARE(rows.at(2), rows.at(0));
     }
 
+    // A lookup reads each stored value as the Qt driver reads it, row after row.
+    void readsAsExecuteSql_data() { storesAsExecuteSql_data(); }
+    void readsAsExecuteSql() {
+        QFETCH(QVariant, value);
+        datatest::SqliteYear year(kSchema);
+        const QSqlDatabase db = DataConnection();
+        ExecuteSql(db, "INSERT INTO Loose (Id, Value) VALUES (?, ?)", {1, value});
+        ExecuteSql(db, "INSERT INTO Loose (Id, Value) VALUES (?, ?)", {2, value});
+        const QString select = "SELECT Id, Value FROM Loose WHERE Id >= ? ORDER BY Id";
+        QSqlQuery query = ExecuteSql(db, select, {1});
+        QVERIFY(query.next());
+        const QVariant expected = query.value(1);
+        LookupStatement lookup;
+        for (int from : {1, 2, 3}) {
+            const QList<QVariantList> rows = lookup.run(db, select, {from});
+            QCOMPARE(rows.size(), 3 - from);
+            for (const QVariantList& row : rows) {
+                QCOMPARE(row.at(1).metaType(), expected.metaType());
+                QCOMPARE(row.at(1).isNull(), expected.isNull());
+                QCOMPARE(row.at(1), expected);
+            }
+        }
+    }
+
     // A refused row fails as ExecuteSql's would, and the statement goes on.
     void failsAsExecuteSql() {
         datatest::SqliteYear year(kSchema);

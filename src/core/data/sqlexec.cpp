@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -203,25 +204,20 @@ int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
 
 }  // namespace
 
-WriteStatement::~WriteStatement() {
+SqliteStatement::~SqliteStatement() {
     clear();
 }
 
-void WriteStatement::clear() {
+void SqliteStatement::clear() {
     if (statement_) sqlite3_finalize(statement_);
     statement_ = nullptr;
+    db_ = QSqlDatabase();
     sqlText_.clear();
     connectionName_.clear();
-    elsewhere_.clear();
 }
 
-void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
-                         const QVariantList& values) {
-    const SqlDialect dialect(db);
-    if (!dialect.isSqlite()) {
-        elsewhere_.run(db, sqlText, values);
-        return;
-    }
+sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlText,
+                                    const QVariantList& values) {
     sqlite3* handle = SqliteHandle(db);
     if (!handle)
         RaiseDataError(DataErrorNumber::ObjectClosed,
@@ -236,12 +232,14 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
             clear();
             throw error;
         }
+        db_ = db;
         sqlText_ = sqlText;
         connectionName_ = db.connectionName();
     }
     const int count = sqlite3_bind_parameter_count(statement_);
     if (count != values.size())
         RaiseDataError(DataErrorNumber::Unspecified, QStringLiteral("Parameter count mismatch"));
+    const SqlDialect dialect(db);
     for (int i = 0; i < count; ++i) {
         const int bound = bindSqlite(statement_, i + 1, dialect.bindValue(values.at(i)));
         if (bound != SQLITE_OK) {
@@ -249,10 +247,90 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
             throw sqliteFailure(db, handle, QStringLiteral("Unable to bind parameters"), bound);
         }
     }
+    return statement_;
+}
+
+void SqliteStatement::runOnce() {
     const int stepped = sqlite3_step(statement_);
     const int reset = sqlite3_reset(statement_);
     if (stepped != SQLITE_DONE && stepped != SQLITE_ROW)
-        throw sqliteFailure(db, handle, QStringLiteral("Unable to fetch row"), reset);
+        throw sqliteFailure(db_, sqlite3_db_handle(statement_),
+                            QStringLiteral("Unable to fetch row"), reset);
+}
+
+void WriteStatement::clear() {
+    direct_.clear();
+    elsewhere_.clear();
+}
+
+void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
+                         const QVariantList& values) {
+    if (!SqlDialect(db).isSqlite()) {
+        elsewhere_.run(db, sqlText, values);
+        return;
+    }
+    direct_.bind(db, sqlText, values);
+    direct_.runOnce();
+}
+
+namespace {
+
+// A column of the current row as the Qt driver reads it.
+QVariant sqliteValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement, column));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        default:
+            return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+                           sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+    }
+}
+
+}  // namespace
+
+void LookupStatement::clear() {
+    direct_.clear();
+    elsewhere_.clear();
+    rows_.clear();
+}
+
+const QList<QVariantList>& LookupStatement::run(const QSqlDatabase& db, const QString& sqlText,
+                                                const QVariantList& values) {
+    rows_.clear();
+    if (!SqlDialect(db).isSqlite()) {
+        QSqlQuery& query = elsewhere_.run(db, sqlText, values);
+        const int columns = query.record().count();
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i) row.append(query.value(i));
+            rows_.append(std::move(row));
+        }
+        query.finish();
+        return rows_;
+    }
+    sqlite3_stmt* statement = direct_.bind(db, sqlText, values);
+    const int columns = sqlite3_column_count(statement);
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) row.append(sqliteValue(statement, i));
+        rows_.append(std::move(row));
+    }
+    const int reset = sqlite3_reset(statement);
+    if (stepped != SQLITE_DONE) {
+        rows_.clear();
+        throw sqliteFailure(db, SqliteHandle(db), QStringLiteral("Unable to fetch row"), reset);
+    }
+    return rows_;
 }
 
 bool HoldsWriteLock(const QSqlDatabase& db) {

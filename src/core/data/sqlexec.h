@@ -39,6 +39,29 @@ private:
     bool prepared_ = false;
 };
 
+// A statement run straight through the SQLite engine: prepared once while its
+// text and connection stay, its values bound as the Qt driver binds them.
+class SqliteStatement {
+public:
+    SqliteStatement() = default;
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // The statement with values bound, ready to step; reset it when done. A
+    // failure throws DataError.
+    sqlite3_stmt* bind(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
+    // Steps once and resets: done, or the failure thrown as DataError.
+    void runOnce();
+    void clear();
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    QSqlDatabase db_;
+    QString sqlText_;
+    QString connectionName_;
+};
+
 // A statement that writes rows (INSERT, UPDATE or DELETE), prepared once and run
 // again and again with new values, for writes of many rows. On SQLite the
 // values are bound straight through the engine, as the Qt driver binds them
@@ -47,19 +70,30 @@ private:
 // no longer than the operation, and never beyond its connection.
 class WriteStatement {
 public:
-    WriteStatement() = default;
-    ~WriteStatement();
-    WriteStatement(const WriteStatement&) = delete;
-    WriteStatement& operator=(const WriteStatement&) = delete;
-
     void run(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
     void clear();
 
 private:
-    sqlite3_stmt* statement_ = nullptr;
-    QString sqlText_;
-    QString connectionName_;
+    SqliteStatement direct_;
     PreparedStatement elsewhere_;
+};
+
+// A lookup by key run again and again with new values, as a WriteStatement is:
+// straight through the engine on SQLite (running a query through QSqlQuery
+// costs several times the lookup itself), a PreparedStatement elsewhere. The
+// rows come back whole, each value as the Qt driver reads it (whole numbers as
+// qlonglong, other numbers as double, text as QString, Null as a null text).
+// For lookups of a few rows; keep it no longer than the operation.
+class LookupStatement {
+public:
+    const QList<QVariantList>& run(const QSqlDatabase& db, const QString& sqlText,
+                                   const QVariantList& values);
+    void clear();
+
+private:
+    SqliteStatement direct_;
+    PreparedStatement elsewhere_;
+    QList<QVariantList> rows_;
 };
 
 // The transaction of a save. Begin takes the write lock at once (SQLite) or

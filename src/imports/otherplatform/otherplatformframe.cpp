@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vx::otherplatform {
 
@@ -136,16 +137,57 @@ bool FinishCheck(TransferLog& log, bool fault, bool duplicate, bool closeOnFault
     return AskReplacement();
 }
 
-int FileRow::indexOf(const QString& column) const {
-    if (places_.isEmpty()) {
-        const QSqlRecord record = query_.record();
-        for (int i = 0; i < record.count(); ++i) {
-            places_.insert(record.fieldName(i), i);
-            places_.insert(record.fieldName(i).toLower(), i);
+namespace {
+
+size_t lightHash(QStringView name) {
+    size_t h = 2166136261u;
+    for (const QChar c : name) h = (h ^ c.unicode()) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+void FileRow::Places::fill(const QSqlRecord& record) {
+    slots_.clear();
+    if (record.isEmpty()) return;
+    size_t size = 16;
+    while (size < size_t(record.count()) * 8) size *= 2;
+    slots_.assign(size, Slot());
+    for (int i = 0; i < record.count(); ++i) {
+        insert(record.fieldName(i), i);
+        insert(record.fieldName(i).toLower(), i);
+    }
+}
+
+void FileRow::Places::insert(const QString& name, int index) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = lightHash(name) & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        // Of two columns of one name, the later one is found.
+        if (slot.index < 0 || slot.name == name) {
+            slot = {name, index};
+            return;
         }
     }
-    const auto found = places_.constFind(column);
-    return found != places_.constEnd() ? *found : places_.value(column.toLower(), -1);
+}
+
+int FileRow::Places::find(QStringView name) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    const size_t bytes = size_t(name.size()) * sizeof(QChar);
+    for (size_t at = lightHash(name) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.index < 0) return -1;
+        if (slot.name.size() == name.size() &&
+            std::memcmp(slot.name.constData(), name.data(), bytes) == 0)
+            return slot.index;
+    }
+}
+
+int FileRow::indexOf(const QString& column) const {
+    if (places_.isEmpty()) places_.fill(query_.record());
+    const int index = places_.find(column);
+    return index >= 0 ? index : places_.find(column.toLower());
 }
 
 QVariant FileRow::raw(const QString& column) const {

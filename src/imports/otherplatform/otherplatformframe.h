@@ -12,11 +12,13 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -89,9 +91,27 @@ public:
 private:
     int indexOf(const QString& column) const;
 
+    // The columns' places by name, read once: the record is the same for every
+    // row. Every field of a row is looked up by name, several times in a check
+    // and an import, so the names are found by a light hash and a plain compare.
+    class Places {
+    public:
+        bool isEmpty() const { return slots_.empty(); }
+        void fill(const QSqlRecord& record);
+        // -1 when no column has the name.
+        int find(QStringView name) const;
+
+    private:
+        struct Slot {
+            QString name;
+            int index = -1;
+        };
+        void insert(const QString& name, int index);
+        std::vector<Slot> slots_;
+    };
+
     QSqlQuery& query_;
-    // The columns' places, read once: the record is the same for every row.
-    mutable QHash<QString, int> places_;
+    mutable Places places_;
     // Texts already read as dates: files repeat the same days over and over.
     mutable QHash<QString, std::optional<QDateTime>> moments_;
 };
