@@ -235,6 +235,9 @@ sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlTe
         db_ = db;
         sqlText_ = sqlText;
         connectionName_ = db.connectionName();
+    } else {
+        // Its rows may not all have been read.
+        sqlite3_reset(statement_);
     }
     const int count = sqlite3_bind_parameter_count(statement_);
     if (count != values.size())
@@ -251,11 +254,17 @@ sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlTe
 }
 
 void SqliteStatement::runOnce() {
+    if (step()) sqlite3_reset(statement_);
+}
+
+bool SqliteStatement::step() {
     const int stepped = sqlite3_step(statement_);
+    if (stepped == SQLITE_ROW) return true;
     const int reset = sqlite3_reset(statement_);
-    if (stepped != SQLITE_DONE && stepped != SQLITE_ROW)
+    if (stepped != SQLITE_DONE)
         throw sqliteFailure(db_, sqlite3_db_handle(statement_),
                             QStringLiteral("Unable to fetch row"), reset);
+    return false;
 }
 
 void WriteStatement::clear() {
@@ -273,10 +282,7 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
     direct_.runOnce();
 }
 
-namespace {
-
-// A column of the current row as the Qt driver reads it.
-QVariant sqliteValue(sqlite3_stmt* statement, int column) {
+QVariant SqliteColumnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER:
             return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
@@ -292,8 +298,6 @@ QVariant sqliteValue(sqlite3_stmt* statement, int column) {
                            sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
     }
 }
-
-}  // namespace
 
 void LookupStatement::clear() {
     direct_.clear();
@@ -318,17 +322,11 @@ const QList<QVariantList>& LookupStatement::run(const QSqlDatabase& db, const QS
     }
     sqlite3_stmt* statement = direct_.bind(db, sqlText, values);
     const int columns = sqlite3_column_count(statement);
-    int stepped = SQLITE_ROW;
-    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+    while (direct_.step()) {
         QVariantList row;
         row.reserve(columns);
-        for (int i = 0; i < columns; ++i) row.append(sqliteValue(statement, i));
+        for (int i = 0; i < columns; ++i) row.append(SqliteColumnValue(statement, i));
         rows_.append(std::move(row));
-    }
-    const int reset = sqlite3_reset(statement);
-    if (stepped != SQLITE_DONE) {
-        rows_.clear();
-        throw sqliteFailure(db, SqliteHandle(db), QStringLiteral("Unable to fetch row"), reset);
     }
     return rows_;
 }

@@ -53,6 +53,9 @@ public:
     sqlite3_stmt* bind(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
     // Steps once and resets: done, or the failure thrown as DataError.
     void runOnce();
+    // Steps to the next row: true on a row, false past the last one; a failure
+    // resets the statement and is thrown as DataError.
+    bool step();
     void clear();
 
 private:
@@ -61,6 +64,11 @@ private:
     QString sqlText_;
     QString connectionName_;
 };
+
+// A column of the statement's current row as the Qt driver reads it: whole
+// numbers as qlonglong, other numbers as double, text as QString, bytes as
+// QByteArray, Null as a null text.
+QVariant SqliteColumnValue(sqlite3_stmt* statement, int column);
 
 // A statement that writes rows (INSERT, UPDATE or DELETE), prepared once and run
 // again and again with new values, for writes of many rows. On SQLite the
@@ -81,9 +89,8 @@ private:
 // A lookup by key run again and again with new values, as a WriteStatement is:
 // straight through the engine on SQLite (running a query through QSqlQuery
 // costs several times the lookup itself), a PreparedStatement elsewhere. The
-// rows come back whole, each value as the Qt driver reads it (whole numbers as
-// qlonglong, other numbers as double, text as QString, Null as a null text).
-// For lookups of a few rows; keep it no longer than the operation.
+// rows come back whole, each value as the Qt driver reads it. For lookups of a
+// few rows; keep it no longer than the operation.
 class LookupStatement {
 public:
     const QList<QVariantList>& run(const QSqlDatabase& db, const QString& sqlText,

@@ -147,15 +147,17 @@ size_t lightHash(QStringView name) {
 
 }  // namespace
 
-void FileRow::Places::fill(const QSqlRecord& record) {
+void FileRow::Places::fill(const FileRows& rows) {
     slots_.clear();
-    if (record.isEmpty()) return;
+    const int count = rows.columnCount();
+    if (count == 0) return;
     size_t size = 16;
-    while (size < size_t(record.count()) * 8) size *= 2;
+    while (size < size_t(count) * 8) size *= 2;
     slots_.assign(size, Slot());
-    for (int i = 0; i < record.count(); ++i) {
-        insert(record.fieldName(i), i);
-        insert(record.fieldName(i).toLower(), i);
+    for (int i = 0; i < count; ++i) {
+        const QString name = rows.columnName(i);
+        insert(name, i);
+        insert(name.toLower(), i);
     }
 }
 
@@ -185,7 +187,7 @@ int FileRow::Places::find(QStringView name) const {
 }
 
 int FileRow::indexOf(const QString& column) const {
-    if (places_.isEmpty()) places_.fill(query_.record());
+    if (places_.isEmpty()) places_.fill(rows_);
     const int index = places_.find(column);
     return index >= 0 ? index : places_.find(column.toLower());
 }
@@ -194,7 +196,7 @@ QVariant FileRow::raw(const QString& column) const {
     const int index = indexOf(column);
     if (index < 0)
         throw DataError(3265, QStringLiteral("Item not found in this collection: ") + column);
-    return query_.value(index);
+    return rows_.value(index);
 }
 
 QString FileRow::text(const QString& column) const {

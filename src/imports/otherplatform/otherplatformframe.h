@@ -8,11 +8,11 @@
 // mode's writer, counted, and OK is locked.
 
 #include "exchange/checks/transferlog.h"
+#include "imports/otherplatform/filerows.h"
 
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -73,7 +73,7 @@ inline constexpr double kLargestAmount = 922337203685477.0;
 
 class FileRow {
 public:
-    explicit FileRow(QSqlQuery& query) : query_(query) {}
+    explicit FileRow(FileRows& rows) : rows_(rows) {}
     QVariant raw(const QString& column) const;
     QString text(const QString& column) const;
     // The code upper-cased for the checks, blanks kept: a padded or blank code is
@@ -97,7 +97,7 @@ private:
     class Places {
     public:
         bool isEmpty() const { return slots_.empty(); }
-        void fill(const QSqlRecord& record);
+        void fill(const FileRows& rows);
         // -1 when no column has the name.
         int find(QStringView name) const;
 
@@ -110,7 +110,7 @@ private:
         std::vector<Slot> slots_;
     };
 
-    QSqlQuery& query_;
+    FileRows& rows_;
     mutable Places places_;
     // Texts already read as dates: files repeat the same days over and over.
     mutable QHash<QString, std::optional<QDateTime>> moments_;

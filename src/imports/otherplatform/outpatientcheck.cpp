@@ -35,8 +35,7 @@ qint64 minuteIndex(const QDateTime& moment) {
 }
 
 bool writeAges(const QSqlDatabase& file, TransferLog& log) {
-    QSqlQuery query =
-        ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate FROM \"") +
+    FileRows query(file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate FROM \"") +
                              kOutpatientTable + QStringLiteral("\" ORDER BY rowid"));
     return WriteAgeFaults(
         query, QStringLiteral("AdmitDate"), log, [](const FileRow& row, const QDateTime& birth) {
@@ -80,7 +79,7 @@ bool writePairsOf(std::vector<TimedRow>& rows, const QString& card, TransferLog&
 
 // One person's rows at a time, so memory follows the largest person, not the file.
 bool writeRepeatsInFile(const QSqlDatabase& file, TransferLog& log) {
-    QSqlQuery query = ExecuteSql(
+    FileRows query(
         file, QStringLiteral("SELECT TransactionNumber, MainHospitalCode, ServiceHospitalCode, "
                              "IDCardNumber, AdmitDate FROM \"") +
                   kOutpatientTable + QStringLiteral("\" ORDER BY IDCardNumber, rowid"));
@@ -251,7 +250,7 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
     bool fault = false;
     bool duplicate = false;
     YearLookups year(DataConnection());
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kOutpatientTable));
+    FileRows query(file, FileRowsSql(kOutpatientTable));
     FileRow row(query);
     while (query.next()) {
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));

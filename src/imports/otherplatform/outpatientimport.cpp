@@ -191,14 +191,12 @@ private:
     WriteStatement mark_, header_, diagnosis_, surgery_, charge_;
 };
 
-// The file's visits from the one after `after` on, in the file's order, with
-// their place in the file first.
-QSqlQuery visitsAfter(const QSqlDatabase& file, qint64 after) {
-    return ExecuteSql(file,
-                      QStringLiteral("SELECT rowid AS vx_place, * FROM \"") + kOutpatientTable +
-                          QStringLiteral("\" WHERE rowid > ? ORDER BY rowid LIMIT ") +
-                          QString::number(kBatchVisits),
-                      {after});
+// A batch of the file's visits: those after the place bound, in the file's
+// order, with their place in the file first.
+QString visitsAfterSql() {
+    return QStringLiteral("SELECT rowid AS vx_place, * FROM \"") + kOutpatientTable +
+           QStringLiteral("\" WHERE rowid > ? ORDER BY rowid LIMIT ") +
+           QString::number(kBatchVisits);
 }
 
 }  // namespace
@@ -214,7 +212,7 @@ int NextNumOfService(const QSqlDatabase& db, const QString& card, const QDateTim
 }
 
 WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progress) {
-    QSqlQuery counted = ExecuteSql(
+    FileRows counted(
         file, QStringLiteral("SELECT COUNT(*) FROM \"") + kOutpatientTable + QLatin1Char('"'));
     const int total = counted.next() ? counted.value(0).toInt() : 0;
     if (total == 0) return 0;
@@ -224,9 +222,8 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
     if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return std::nullopt;
     const bool marked = RunWriteStep([&] {
         RunAsOneStep(db, [&] {
-            QSqlQuery rows =
-                ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, AdmitDate FROM \"") +
-                                     kOutpatientTable + QLatin1Char('"'));
+            FileRows rows(file, QStringLiteral("SELECT IDCardNumber, AdmitDate FROM \"") +
+                                    kOutpatientTable + QLatin1Char('"'));
             FileRow row(rows);
             while (rows.next()) writer.markReplaced(row);
         });
@@ -239,7 +236,8 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
     }
     QElapsedTimer sinceShown;
     sinceShown.start();
-    QSqlQuery rows;
+    const QString batchSql = visitsAfterSql();
+    FileRows rows;
     FileRow row(rows);
     qint64 last = std::numeric_limits<qint64>::min();
     int written = 0;
@@ -252,7 +250,7 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
                 writer.restartNumbering();
                 inBatch = 0;
                 batchLast = last;
-                rows = visitsAfter(file, last);
+                rows.run(file, batchSql, {last});
                 while (rows.next()) {
                     writer.write(row);
                     batchLast = rows.value(0).toLongLong();
