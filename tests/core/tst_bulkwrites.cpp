@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("empty text") << QVariant(QString(""));
         QTest::newRow("text with NUL") << QVariant(QString::fromUtf16(u"a\u0000b", 3));
         QTest::newRow("text beyond 16 bits") << QVariant(QString::fromUtf16(u"x\U0001F600y"));
+        QTest::newRow("noncharacters") << QVariant(QString::fromUtf16(u"a\uFFFE\uFFFFb\uFEFF"));
+        QTest::newRow("Thai and Latin-1") << QVariant(QString::fromUtf16(u"\u00E9 กขค \u0E5B"));
         const char16_t unpaired[] = {u'a', char16_t(0xD800), u'b', char16_t(0xDC01)};
         QTest::newRow("unpaired surrogates") << QVariant(QString::fromUtf16(unpaired, 4));
         QTest::newRow("null text") << QVariant(QString());

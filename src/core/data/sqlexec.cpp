@@ -175,8 +175,9 @@ bool boundAsNull(const QVariant& value) {
     }
 }
 
-// As the Qt driver binds a value of each type.
-int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
+}  // namespace
+
+int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value) {
     if (boundAsNull(value)) return sqlite3_bind_null(statement, place);
     switch (value.typeId()) {
         case QMetaType::QByteArray: {
@@ -201,8 +202,6 @@ int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
             return bindText(statement, place, value.toString());
     }
 }
-
-}  // namespace
 
 SqliteStatement::~SqliteStatement() {
     clear();
@@ -244,7 +243,7 @@ sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlTe
         RaiseDataError(DataErrorNumber::Unspecified, QStringLiteral("Parameter count mismatch"));
     const SqlDialect dialect(db);
     for (int i = 0; i < count; ++i) {
-        const int bound = bindSqlite(statement_, i + 1, dialect.bindValue(values.at(i)));
+        const int bound = BindSqliteValue(statement_, i + 1, dialect.bindValue(values.at(i)));
         if (bound != SQLITE_OK) {
             sqlite3_reset(statement_);
             throw sqliteFailure(db, handle, QStringLiteral("Unable to bind parameters"), bound);
@@ -282,6 +281,24 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
     direct_.runOnce();
 }
 
+namespace {
+
+// Text as the driver reads it: through SQLite's own conversion to UTF-16. Well
+// formed UTF-8 below U+F000 (Thai included) converts to the same text, and Qt
+// decodes it several times faster; the rest (characters beyond, which SQLite
+// may replace, and malformed bytes) still goes through SQLite.
+QString sqliteText(sqlite3_stmt* statement, int column) {
+    const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+    const bool plain =
+        std::none_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) >= 0xEF; });
+    if (plain && utf8.isValidUtf8()) return QString::fromUtf8(utf8);
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+                   sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+}
+
+}  // namespace
+
 QVariant SqliteColumnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER:
@@ -294,8 +311,7 @@ QVariant SqliteColumnValue(sqlite3_stmt* statement, int column) {
         case SQLITE_NULL:
             return QVariant(QMetaType::fromType<QString>());
         default:
-            return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, column)),
-                           sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+            return sqliteText(statement, column);
     }
 }
 

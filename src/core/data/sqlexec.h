@@ -65,6 +65,9 @@ private:
     QString connectionName_;
 };
 
+// Binds value at place (from 1) as the Qt driver binds it; SQLite's result code.
+int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value);
+
 // A column of the statement's current row as the Qt driver reads it: whole
 // numbers as qlonglong, other numbers as double, text as QString, bytes as
 // QByteArray, Null as a null text.
