@@ -144,15 +144,19 @@ DataError sqliteFailure(const QSqlDatabase& db, sqlite3* handle, const QString& 
 // Text goes in as UTF-8, the file's own encoding, which SQLite would otherwise
 // translate to at every step, slowly. A text holding surrogates goes in as it
 // is, so that SQLite alone decides what an unpaired one becomes.
-int bindText(sqlite3_stmt* statement, int place, const QString& text) {
+int bindText(sqlite3_stmt* statement, int place, const QString& text, QList<QByteArray>* kept) {
     const bool surrogates =
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
     if (surrogates)
         return sqlite3_bind_text16(statement, place, text.utf16(), int(text.size() * sizeof(QChar)),
                                    SQLITE_TRANSIENT);
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, place, utf8.constData(), int(utf8.size()),
-                             SQLITE_TRANSIENT);
+    QByteArray utf8 = text.toUtf8();
+    if (!kept)
+        return sqlite3_bind_text(statement, place, utf8.constData(), int(utf8.size()),
+                                 SQLITE_TRANSIENT);
+    kept->append(std::move(utf8));
+    return sqlite3_bind_text(statement, place, kept->constLast().constData(),
+                             int(kept->constLast().size()), SQLITE_STATIC);
 }
 
 // The values the Qt driver binds as Null: besides an empty variant, a null
@@ -177,7 +181,8 @@ bool boundAsNull(const QVariant& value) {
 
 }  // namespace
 
-int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value) {
+int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value,
+                    QList<QByteArray>* kept) {
     if (boundAsNull(value)) return sqlite3_bind_null(statement, place);
     switch (value.typeId()) {
         case QMetaType::QByteArray: {
@@ -194,12 +199,12 @@ int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value) {
         case QMetaType::LongLong:
             return sqlite3_bind_int64(statement, place, value.toLongLong());
         case QMetaType::QDateTime:
-            return bindText(statement, place, value.toDateTime().toString(Qt::ISODateWithMs));
+            return bindText(statement, place, value.toDateTime().toString(Qt::ISODateWithMs), kept);
         case QMetaType::QTime:
             return bindText(statement, place,
-                            value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+                            value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), kept);
         default:
-            return bindText(statement, place, value.toString());
+            return bindText(statement, place, value.toString(), kept);
     }
 }
 
@@ -210,6 +215,7 @@ SqliteStatement::~SqliteStatement() {
 void SqliteStatement::clear() {
     if (statement_) sqlite3_finalize(statement_);
     statement_ = nullptr;
+    kept_.clear();
     db_ = QSqlDatabase();
     sqlText_.clear();
     connectionName_.clear();
@@ -235,15 +241,18 @@ sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlTe
         sqlText_ = sqlText;
         connectionName_ = db.connectionName();
     } else {
-        // Its rows may not all have been read.
+        // Its rows may not all have been read; its texts are let go.
         sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
     }
+    kept_.clear();
     const int count = sqlite3_bind_parameter_count(statement_);
     if (count != values.size())
         RaiseDataError(DataErrorNumber::Unspecified, QStringLiteral("Parameter count mismatch"));
     const SqlDialect dialect(db);
     for (int i = 0; i < count; ++i) {
-        const int bound = BindSqliteValue(statement_, i + 1, dialect.bindValue(values.at(i)));
+        const int bound =
+            BindSqliteValue(statement_, i + 1, dialect.bindValue(values.at(i)), &kept_);
         if (bound != SQLITE_OK) {
             sqlite3_reset(statement_);
             throw sqliteFailure(db, handle, QStringLiteral("Unable to bind parameters"), bound);

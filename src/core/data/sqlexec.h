@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -60,13 +62,17 @@ public:
 
 private:
     sqlite3_stmt* statement_ = nullptr;
+    QList<QByteArray> kept_;
     QSqlDatabase db_;
     QString sqlText_;
     QString connectionName_;
 };
 
 // Binds value at place (from 1) as the Qt driver binds it; SQLite's result code.
-int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value);
+// A text's UTF-8 is held in kept, when given, until the statement is done with
+// it (SQLite then takes no copy of its own).
+int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value,
+                    QList<QByteArray>* kept = nullptr);
 
 // A column of the statement's current row as the Qt driver reads it: whole
 // numbers as qlonglong, other numbers as double, text as QString, bytes as
