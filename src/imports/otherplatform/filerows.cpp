@@ -43,6 +43,12 @@ QVariant FileRows::value(int column) const {
     return values_[size_t(column)];
 }
 
+bool FileRows::isNull(int column) const {
+    if (!onRow_ || column < 0 || size_t(column) >= values_.size()) return true;
+    if (made_[size_t(column)]) return values_[size_t(column)].isNull();
+    return sqlite3_column_type(current_, column) == SQLITE_NULL;
+}
+
 int FileRows::columnCount() const {
     return current_ ? sqlite3_column_count(current_) : 0;
 }

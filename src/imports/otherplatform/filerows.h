@@ -30,6 +30,8 @@ public:
     bool next();
     // The column's value in the current row, as SqliteColumnValue reads it.
     QVariant value(int column) const;
+    // Whether that value is Null, without making it.
+    bool isNull(int column) const;
     int columnCount() const;
     // Named as the driver names a result's columns.
     QString columnName(int column) const;

@@ -192,16 +192,20 @@ int FileRow::indexOf(const QString& column) const {
     return index >= 0 ? index : places_.find(column.toLower());
 }
 
-QVariant FileRow::raw(const QString& column) const {
+int FileRow::placeOf(const QString& column) const {
     const int index = indexOf(column);
     if (index < 0)
         throw DataError(3265, QStringLiteral("Item not found in this collection: ") + column);
-    return rows_.value(index);
+    return index;
+}
+
+QVariant FileRow::raw(const QString& column) const {
+    return rows_.value(placeOf(column));
 }
 
 QString FileRow::text(const QString& column) const {
-    const QVariant value = raw(column);
-    return value.isNull() ? QString() : value.toString();
+    const int index = placeOf(column);
+    return rows_.isNull(index) ? QString() : rows_.value(index).toString();
 }
 
 QString FileRow::code(const QString& column) const {
@@ -272,7 +276,9 @@ std::optional<qint64> FileRow::amountOf(const QVariant& value) {
 }
 
 std::optional<qint64> FileRow::amount(const QString& column) const {
-    return amountOf(raw(column));
+    const int index = placeOf(column);
+    // Most of a file's amounts are empty.
+    return rows_.isNull(index) ? 0 : amountOf(rows_.value(index));
 }
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {

@@ -90,6 +90,8 @@ public:
 
 private:
     int indexOf(const QString& column) const;
+    // The column's place; DataError 3265 when the rows have none of the name.
+    int placeOf(const QString& column) const;
 
     // The columns' places by name, read once: the record is the same for every
     // row. Every field of a row is looked up by name, several times in a check
