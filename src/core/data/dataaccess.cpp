@@ -44,8 +44,8 @@ void probeDataConnection() {
     // The file's header is read, not its whole schema: reaching the file is what
     // is asked, and every window's privilege check runs the probe.
     try {
-        ExecuteSql(probe, sqlite ? QStringLiteral("PRAGMA schema_version")
-                                 : QStringLiteral("SELECT 1"));
+        ExecuteSql(probe,
+                   sqlite ? QStringLiteral("PRAGMA schema_version") : QStringLiteral("SELECT 1"));
     } catch (const DataError& error) {
         if (!error.isLocked()) throw;
     }

@@ -227,7 +227,8 @@ sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlTe
     if (!handle)
         RaiseDataError(DataErrorNumber::ObjectClosed,
                        QStringLiteral("The connection is not open."));
-    if (!statement_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_) {
+    if (!statement_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_ ||
+        sqlite3_db_handle(statement_) != handle) {
         clear();
         const int prepared = sqlite3_prepare16_v2(
             handle, sqlText.utf16(), int(sqlText.size() * sizeof(QChar)), &statement_, nullptr);
