@@ -94,17 +94,31 @@ void benchList(const QString& folder, qint64 lines, bool compare) {
     QElapsedTimer timer;
     timer.start();
     int percent = 0;
+    // The pauses that let waiting workstations in fall between two lines: a
+    // gap of nearly a pause's length between progress calls is one of them.
+    QElapsedTimer sinceLine;
+    sinceLine.start();
+    int pauses = 0;
+    qint64 pausedMs = 0;
     const InsuredPersonOutcome outcome = LoadInsuredPersonText(
-        DataConnection(), path, kOwnCode, 2024,
-        [&](qint64 read, qint64 expected) { percent = read * 100 / expected; });
+        DataConnection(), path, kOwnCode, 2024, [&](qint64 read, qint64 expected) {
+            percent = read * 100 / expected;
+            const qint64 gap = sinceLine.restart();
+            if (gap >= kInsuredPersonPauseMs * 9 / 10) {
+                ++pauses;
+                pausedMs += gap;
+            }
+        });
     const qint64 ms = timer.elapsed();
     const long peak = peakKb();
     if (outcome.result != InsuredPersonOutcome::Result::Done) fail(outcome.reason);
     std::printf(
         "insured-person list, %lld lines, %d kept: %lld ms, %.0f lines/s, %.0f kept rows/s;"
-        " peak memory %ld kB over %ld kB at the start\n",
+        " peak memory %ld kB over %ld kB at the start; %d pauses for waiting workstations"
+        " (%lld ms with their commits) counted in\n",
         static_cast<long long>(lines), outcome.kept, static_cast<long long>(ms),
-        perSecond(lines, ms), perSecond(outcome.kept, ms), peak - before, before);
+        perSecond(lines, ms), perSecond(outcome.kept, ms), peak - before, before, pauses,
+        static_cast<long long>(pausedMs));
     if (!compare) return;
     exec(QStringLiteral("DELETE FROM Patient"));
     timer.restart();

@@ -548,19 +548,26 @@ int main(int argc, char** argv) {
             return answer;
         });
         int listed = 0;
-        const double list = timeIt(3, [&](int) {
+        const auto showList = [&](int) {
             QVariantList row;
             ShowPickList(false, VisitListSql(VisitMode::Visit), {}, row, {}, true, 8, 0, 0,
                          QStringLiteral("FormTemp"), QString());
-        });
-        Prompt::setHandler({});
+        };
         // The list reads a page at a time: bare, the same first page.
-        const double listBare = timeIt(3, [&](int) {
+        const auto readFirstPage = [&](int) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             q.exec(VisitListSql(VisitMode::Visit) + QStringLiteral(" LIMIT 1001 OFFSET 0"));
             readAll(q);
-        });
+        };
+        // Each once untimed: the first list of the run also sets up what every
+        // dialog shares, and would otherwise read the pages the bare read finds
+        // cached.
+        showList(0);
+        readFirstPage(0);
+        const double list = timeIt(5, showList);
+        Prompt::setHandler({});
+        const double listBare = timeIt(5, readFirstPage);
         const double allBare = timeIt(3, [&](int) {
             QSqlQuery q(db);
             q.setForwardOnly(true);

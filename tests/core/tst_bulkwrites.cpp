@@ -34,6 +34,8 @@ private slots:
         QTest::newRow("empty text") << QVariant(QString(""));
         QTest::newRow("text with NUL") << QVariant(QString::fromUtf16(u"a\u0000b", 3));
         QTest::newRow("text beyond 16 bits") << QVariant(QString::fromUtf16(u"x\U0001F600y"));
+        QTest::newRow("noncharacters") << QVariant(QString::fromUtf16(u"a\uFFFE\uFFFFb\uFEFF"));
+        QTest::newRow("Thai and Latin-1") << QVariant(QString::fromUtf16(u"\u00E9 กขค \u0E5B"));
         const char16_t unpaired[] = {u'a', char16_t(0xD800), u'b', char16_t(0xDC01)};
         QTest::newRow("unpaired surrogates") << QVariant(QString::fromUtf16(unpaired, 4));
         QTest::newRow("null text") << QVariant(QString());
@@ -58,6 +60,30 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1), rows.at(0));
         QCOMPARE(rows.at(2), rows.at(0));
+    }
+
+    // A lookup reads each stored value as the Qt driver reads it, row after row.
+    void readsAsExecuteSql_data() { storesAsExecuteSql_data(); }
+    void readsAsExecuteSql() {
+        QFETCH(QVariant, value);
+        datatest::SqliteYear year(kSchema);
+        const QSqlDatabase db = DataConnection();
+        ExecuteSql(db, "INSERT INTO Loose (Id, Value) VALUES (?, ?)", {1, value});
+        ExecuteSql(db, "INSERT INTO Loose (Id, Value) VALUES (?, ?)", {2, value});
+        const QString select = "SELECT Id, Value FROM Loose WHERE Id >= ? ORDER BY Id";
+        QSqlQuery query = ExecuteSql(db, select, {1});
+        QVERIFY(query.next());
+        const QVariant expected = query.value(1);
+        LookupStatement lookup;
+        for (int from : {1, 2, 3}) {
+            const QList<QVariantList> rows = lookup.run(db, select, {from});
+            QCOMPARE(rows.size(), 3 - from);
+            for (const QVariantList& row : rows) {
+                QCOMPARE(row.at(1).metaType(), expected.metaType());
+                QCOMPARE(row.at(1).isNull(), expected.isNull());
+                QCOMPARE(row.at(1), expected);
+            }
+        }
     }
 
     // A refused row fails as ExecuteSql's would, and the statement goes on.

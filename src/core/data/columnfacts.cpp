@@ -44,10 +44,31 @@ TableFacts readTableFacts(const QSqlDatabase& db, const QString& table) {
     return facts;
 }
 
+// The table last asked for, found again without building its key: a bulk
+// write asks for the same table's facts column after column, row after row.
+struct LastTable {
+    QString connection;
+    QString database;
+    QString table;
+    const TableFacts* facts = nullptr;
+};
+
+LastTable& lastTable() {
+    static LastTable instance;
+    return instance;
+}
+
 const TableFacts& tableFacts(const QSqlDatabase& db, const QString& table) {
+    LastTable& last = lastTable();
+    const QString connection = db.connectionName();
+    if (last.facts && table == last.table && connection == last.connection &&
+        db.databaseName() == last.database)
+        return *last.facts;
     const QString key = cacheKey(db, table);
     auto found = cache().constFind(key);
     if (found == cache().constEnd()) found = cache().insert(key, readTableFacts(db, table));
+    // An insertion may move the cache's entries: the pointer is taken after it.
+    last = {connection, db.databaseName(), table, &*found};
     return *found;
 }
 
@@ -58,6 +79,7 @@ void SetColumnFactsProvider(ColumnFactsProvider newProvider) {
 }
 
 void ClearColumnFactsCache() {
+    lastTable() = LastTable();
     cache().clear();
 }
 

@@ -41,9 +41,11 @@ void probeDataConnection() {
     if (sqlite)
         probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
     if (!probe.open()) throw DataErrorFromSql(probe, probe.lastError());
+    // The file's header is read, not its whole schema: reaching the file is what
+    // is asked, and every window's privilege check runs the probe.
     try {
-        ExecuteSql(probe, sqlite ? QStringLiteral("SELECT count(*) FROM sqlite_master")
-                                 : QStringLiteral("SELECT 1"));
+        ExecuteSql(probe,
+                   sqlite ? QStringLiteral("PRAGMA schema_version") : QStringLiteral("SELECT 1"));
     } catch (const DataError& error) {
         if (!error.isLocked()) throw;
     }

@@ -297,7 +297,7 @@ void Recordset::update() {
     cancelUpdate();
 }
 
-void Recordset::insertRow(const NewRow& row) {
+const QString& Recordset::insertSqlFor(const NewRow& row) {
     if (insertSql_.isEmpty() || row.columns != insertColumns_) {
         insertColumns_ = row.columns;
         insertSql_ = QStringLiteral("INSERT INTO ") + table_;
@@ -310,7 +310,11 @@ void Recordset::insertRow(const NewRow& row) {
                           QLatin1Char(')');
         }
     }
-    insert_.run(db_, insertSql_, row.values).finish();
+    return insertSql_;
+}
+
+void Recordset::insertRow(const NewRow& row) {
+    insert_.run(db_, insertSqlFor(row), row.values).finish();
 }
 
 void Recordset::updateBatch() {
@@ -318,8 +322,12 @@ void Recordset::updateBatch() {
     if (mode_ != EditMode::None) update();
     qsizetype written = 0;
     try {
-        RunAsOneStep(db_, [this, &written] {
-            for (; written < pending_.size(); ++written) insertRow(pending_[written]);
+        // Bound straight through the engine where it can be: the statement
+        // lives no longer than the batch.
+        WriteStatement insert;
+        RunAsOneStep(db_, [this, &written, &insert] {
+            for (; written < pending_.size(); ++written)
+                insert.run(db_, insertSqlFor(pending_[written]), pending_[written].values);
         });
     } catch (...) {
         // Rows written outside a transaction stay; in one, the step undid them all.

@@ -104,6 +104,7 @@ private:
         QStringList columns;
         QVariantList values;
     };
+    const QString& insertSqlFor(const NewRow& row);
     void insertRow(const NewRow& row);
     bool batch_ = false;
     QList<NewRow> pending_;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlRecord>
 
 #include <sqlite3.h>
 
@@ -143,15 +144,19 @@ DataError sqliteFailure(const QSqlDatabase& db, sqlite3* handle, const QString& 
 // Text goes in as UTF-8, the file's own encoding, which SQLite would otherwise
 // translate to at every step, slowly. A text holding surrogates goes in as it
 // is, so that SQLite alone decides what an unpaired one becomes.
-int bindText(sqlite3_stmt* statement, int place, const QString& text) {
+int bindText(sqlite3_stmt* statement, int place, const QString& text, QList<QByteArray>* kept) {
     const bool surrogates =
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
     if (surrogates)
         return sqlite3_bind_text16(statement, place, text.utf16(), int(text.size() * sizeof(QChar)),
                                    SQLITE_TRANSIENT);
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, place, utf8.constData(), int(utf8.size()),
-                             SQLITE_TRANSIENT);
+    QByteArray utf8 = text.toUtf8();
+    if (!kept)
+        return sqlite3_bind_text(statement, place, utf8.constData(), int(utf8.size()),
+                                 SQLITE_TRANSIENT);
+    kept->append(std::move(utf8));
+    return sqlite3_bind_text(statement, place, kept->constLast().constData(),
+                             int(kept->constLast().size()), SQLITE_STATIC);
 }
 
 // The values the Qt driver binds as Null: besides an empty variant, a null
@@ -174,8 +179,10 @@ bool boundAsNull(const QVariant& value) {
     }
 }
 
-// As the Qt driver binds a value of each type.
-int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
+}  // namespace
+
+int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value,
+                    QList<QByteArray>* kept) {
     if (boundAsNull(value)) return sqlite3_bind_null(statement, place);
     switch (value.typeId()) {
         case QMetaType::QByteArray: {
@@ -192,41 +199,36 @@ int bindSqlite(sqlite3_stmt* statement, int place, const QVariant& value) {
         case QMetaType::LongLong:
             return sqlite3_bind_int64(statement, place, value.toLongLong());
         case QMetaType::QDateTime:
-            return bindText(statement, place, value.toDateTime().toString(Qt::ISODateWithMs));
+            return bindText(statement, place, value.toDateTime().toString(Qt::ISODateWithMs), kept);
         case QMetaType::QTime:
             return bindText(statement, place,
-                            value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+                            value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), kept);
         default:
-            return bindText(statement, place, value.toString());
+            return bindText(statement, place, value.toString(), kept);
     }
 }
 
-}  // namespace
-
-WriteStatement::~WriteStatement() {
+SqliteStatement::~SqliteStatement() {
     clear();
 }
 
-void WriteStatement::clear() {
+void SqliteStatement::clear() {
     if (statement_) sqlite3_finalize(statement_);
     statement_ = nullptr;
+    kept_.clear();
+    db_ = QSqlDatabase();
     sqlText_.clear();
     connectionName_.clear();
-    elsewhere_.clear();
 }
 
-void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
-                         const QVariantList& values) {
-    const SqlDialect dialect(db);
-    if (!dialect.isSqlite()) {
-        elsewhere_.run(db, sqlText, values);
-        return;
-    }
+sqlite3_stmt* SqliteStatement::bind(const QSqlDatabase& db, const QString& sqlText,
+                                    const QVariantList& values) {
     sqlite3* handle = SqliteHandle(db);
     if (!handle)
         RaiseDataError(DataErrorNumber::ObjectClosed,
                        QStringLiteral("The connection is not open."));
-    if (!statement_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_) {
+    if (!statement_ || !sameText(sqlText, sqlText_) || db.connectionName() != connectionName_ ||
+        sqlite3_db_handle(statement_) != handle) {
         clear();
         const int prepared = sqlite3_prepare16_v2(
             handle, sqlText.utf16(), int(sqlText.size() * sizeof(QChar)), &statement_, nullptr);
@@ -236,23 +238,123 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
             clear();
             throw error;
         }
+        db_ = db;
         sqlText_ = sqlText;
         connectionName_ = db.connectionName();
+    } else {
+        // Its rows may not all have been read; its texts are let go.
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
     }
+    kept_.clear();
     const int count = sqlite3_bind_parameter_count(statement_);
     if (count != values.size())
         RaiseDataError(DataErrorNumber::Unspecified, QStringLiteral("Parameter count mismatch"));
+    const SqlDialect dialect(db);
     for (int i = 0; i < count; ++i) {
-        const int bound = bindSqlite(statement_, i + 1, dialect.bindValue(values.at(i)));
+        const int bound =
+            BindSqliteValue(statement_, i + 1, dialect.bindValue(values.at(i)), &kept_);
         if (bound != SQLITE_OK) {
             sqlite3_reset(statement_);
             throw sqliteFailure(db, handle, QStringLiteral("Unable to bind parameters"), bound);
         }
     }
+    return statement_;
+}
+
+void SqliteStatement::runOnce() {
+    if (step()) sqlite3_reset(statement_);
+}
+
+bool SqliteStatement::step() {
     const int stepped = sqlite3_step(statement_);
+    if (stepped == SQLITE_ROW) return true;
     const int reset = sqlite3_reset(statement_);
-    if (stepped != SQLITE_DONE && stepped != SQLITE_ROW)
-        throw sqliteFailure(db, handle, QStringLiteral("Unable to fetch row"), reset);
+    if (stepped != SQLITE_DONE)
+        throw sqliteFailure(db_, sqlite3_db_handle(statement_),
+                            QStringLiteral("Unable to fetch row"), reset);
+    return false;
+}
+
+void WriteStatement::clear() {
+    direct_.clear();
+    elsewhere_.clear();
+}
+
+void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
+                         const QVariantList& values) {
+    if (!SqlDialect(db).isSqlite()) {
+        elsewhere_.run(db, sqlText, values);
+        return;
+    }
+    direct_.bind(db, sqlText, values);
+    direct_.runOnce();
+}
+
+namespace {
+
+// Text as the driver reads it: through SQLite's own conversion to UTF-16. Well
+// formed UTF-8 below U+F000 (Thai included) converts to the same text, and Qt
+// decodes it several times faster; the rest (characters beyond, which SQLite
+// may replace, and malformed bytes) still goes through SQLite.
+QString sqliteText(sqlite3_stmt* statement, int column) {
+    const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+    const bool plain =
+        std::none_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) >= 0xEF; });
+    if (plain && utf8.isValidUtf8()) return QString::fromUtf8(utf8);
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+                   sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+}
+
+}  // namespace
+
+QVariant SqliteColumnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement, column));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        default:
+            return sqliteText(statement, column);
+    }
+}
+
+void LookupStatement::clear() {
+    direct_.clear();
+    elsewhere_.clear();
+    rows_.clear();
+}
+
+const QList<QVariantList>& LookupStatement::run(const QSqlDatabase& db, const QString& sqlText,
+                                                const QVariantList& values) {
+    rows_.clear();
+    if (!SqlDialect(db).isSqlite()) {
+        QSqlQuery& query = elsewhere_.run(db, sqlText, values);
+        const int columns = query.record().count();
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i) row.append(query.value(i));
+            rows_.append(std::move(row));
+        }
+        query.finish();
+        return rows_;
+    }
+    sqlite3_stmt* statement = direct_.bind(db, sqlText, values);
+    const int columns = sqlite3_column_count(statement);
+    while (direct_.step()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) row.append(SqliteColumnValue(statement, i));
+        rows_.append(std::move(row));
+    }
+    return rows_;
 }
 
 bool HoldsWriteLock(const QSqlDatabase& db) {

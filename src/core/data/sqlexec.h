@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -39,6 +41,44 @@ private:
     bool prepared_ = false;
 };
 
+// A statement run straight through the SQLite engine: prepared once while its
+// text and connection stay, its values bound as the Qt driver binds them.
+class SqliteStatement {
+public:
+    SqliteStatement() = default;
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    // The statement with values bound, ready to step; reset it when done. A
+    // failure throws DataError.
+    sqlite3_stmt* bind(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
+    // Steps once and resets: done, or the failure thrown as DataError.
+    void runOnce();
+    // Steps to the next row: true on a row, false past the last one; a failure
+    // resets the statement and is thrown as DataError.
+    bool step();
+    void clear();
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    QList<QByteArray> kept_;
+    QSqlDatabase db_;
+    QString sqlText_;
+    QString connectionName_;
+};
+
+// Binds value at place (from 1) as the Qt driver binds it; SQLite's result code.
+// A text's UTF-8 is held in kept, when given, until the statement is done with
+// it (SQLite then takes no copy of its own).
+int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value,
+                    QList<QByteArray>* kept = nullptr);
+
+// A column of the statement's current row as the Qt driver reads it: whole
+// numbers as qlonglong, other numbers as double, text as QString, bytes as
+// QByteArray, Null as a null text.
+QVariant SqliteColumnValue(sqlite3_stmt* statement, int column);
+
 // A statement that writes rows (INSERT, UPDATE or DELETE), prepared once and run
 // again and again with new values, for writes of many rows. On SQLite the
 // values are bound straight through the engine, as the Qt driver binds them
@@ -47,19 +87,29 @@ private:
 // no longer than the operation, and never beyond its connection.
 class WriteStatement {
 public:
-    WriteStatement() = default;
-    ~WriteStatement();
-    WriteStatement(const WriteStatement&) = delete;
-    WriteStatement& operator=(const WriteStatement&) = delete;
-
     void run(const QSqlDatabase& db, const QString& sqlText, const QVariantList& values);
     void clear();
 
 private:
-    sqlite3_stmt* statement_ = nullptr;
-    QString sqlText_;
-    QString connectionName_;
+    SqliteStatement direct_;
     PreparedStatement elsewhere_;
+};
+
+// A lookup by key run again and again with new values, as a WriteStatement is:
+// straight through the engine on SQLite (running a query through QSqlQuery
+// costs several times the lookup itself), a PreparedStatement elsewhere. The
+// rows come back whole, each value as the Qt driver reads it. For lookups of a
+// few rows; keep it no longer than the operation.
+class LookupStatement {
+public:
+    const QList<QVariantList>& run(const QSqlDatabase& db, const QString& sqlText,
+                                   const QVariantList& values);
+    void clear();
+
+private:
+    SqliteStatement direct_;
+    PreparedStatement elsewhere_;
+    QList<QVariantList> rows_;
 };
 
 // The transaction of a save. Begin takes the write lock at once (SQLite) or

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,17 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& tex
     button->setAutoDefault(false);
     placeTwips(button, left, 3045, width, 510);
     return button;
+}
+
+// The style reads a standard icon from its image files each time it is asked
+// for one; the list's own are kept on the style, read once.
+QIcon keptStandardIcon(QStyle* style, QStyle::StandardPixmap which, const char* key) {
+    QVariant kept = style->property(key);
+    if (!kept.isValid()) {
+        kept = QVariant::fromValue(style->standardIcon(which));
+        style->setProperty(key, kept);
+    }
+    return kept.value<QIcon>();
 }
 
 QString wrongTypeEnglish() {
@@ -121,11 +133,12 @@ void FrmEditPopUp::buildControls() {
     placeTwips(textSearch2_, 4665, 2655, 1215, 315);
 
     btnOk_ = makeButton(this, QStringLiteral("BtnOk"), QString(), 45, 615);
-    btnOk_->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    btnOk_->setIcon(keptStandardIcon(style(), QStyle::SP_DialogOkButton, "vxPickListOkIcon"));
     btnOk_->setToolTip(QStringLiteral("OK"));
     btnOk_->setDefault(true);
     btnCancel_ = makeButton(this, QStringLiteral("BtnCancel"), QString(), 660, 615);
-    btnCancel_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    btnCancel_->setIcon(
+        keptStandardIcon(style(), QStyle::SP_DialogCancelButton, "vxPickListCancelIcon"));
     btnCancel_->setToolTip(QStringLiteral("Cancel"));
     btnSort_ = makeButton(this, QStringLiteral("BtnSort"), QStringLiteral("Sort"), 1410, 630);
     btnFind_ = makeButton(this, QStringLiteral("BtnFind"), QStringLiteral("Find"), 2040, 630);

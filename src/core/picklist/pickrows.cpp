@@ -1,6 +1,7 @@
 #include "core/picklist/pickrows.h"
 
 #include "core/data/columnfacts.h"
+#include "core/data/sqlexec.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -74,27 +75,142 @@ struct SqliteColumn {
     QString origin;
 };
 
-// SQLite reports dates and sizes only in the declared types, which QtSql does
-// not pass on: they are read from the statement itself.
-QList<SqliteColumn> sqliteColumns(const QSqlDatabase& db, const QString& sql) {
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return {};
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    if (!connection) return {};
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(connection, text.constData(), static_cast<int>(text.size()), &statement,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return {};
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString fromSqlite16(const void* text) {
+    return QString(reinterpret_cast<const QChar*>(text));
+}
+
+// The record the Qt driver gives a result, typed from the declared types or,
+// for a column without one, from the first row's value.
+QSqlRecord sqliteRecord(sqlite3_stmt* statement, bool onRow) {
+    QSqlRecord record;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const QString declared = fromSqlite16(sqlite3_column_decltype16(statement, i)).toLower();
+        int type = QMetaType::UnknownType;
+        if (declared == QLatin1String("integer") || declared == QLatin1String("int"))
+            type = QMetaType::Int;
+        else if (declared == QLatin1String("double") || declared == QLatin1String("float") ||
+                 declared == QLatin1String("real") || declared.startsWith(QLatin1String("numeric")))
+            type = QMetaType::Double;
+        else if (declared == QLatin1String("blob"))
+            type = QMetaType::QByteArray;
+        else if (declared == QLatin1String("boolean") || declared == QLatin1String("bool"))
+            type = QMetaType::Bool;
+        else if (!declared.isEmpty())
+            type = QMetaType::QString;
+        else if (onRow)
+            switch (sqlite3_column_type(statement, i)) {
+                case SQLITE_INTEGER:
+                    type = QMetaType::Int;
+                    break;
+                case SQLITE_FLOAT:
+                    type = QMetaType::Double;
+                    break;
+                case SQLITE_BLOB:
+                    type = QMetaType::QByteArray;
+                    break;
+                case SQLITE_TEXT:
+                    type = QMetaType::QString;
+                    break;
+                default:
+                    break;
+            }
+        record.append(QSqlField(
+            fromSqlite16(sqlite3_column_name16(statement, i)).remove(u'"'), QMetaType(type),
+            fromSqlite16(sqlite3_column_table_name16(statement, i)).remove(u'"')));
     }
+    return record;
+}
+
+QList<SqliteColumn> sqliteColumns(sqlite3_stmt* statement) {
     QList<SqliteColumn> columns;
     for (int i = 0; i < sqlite3_column_count(statement); ++i)
         columns.append({QString::fromUtf8(sqlite3_column_decltype(statement, i)),
                         QString::fromUtf8(sqlite3_column_table_name(statement, i)),
                         QString::fromUtf8(sqlite3_column_origin_name(statement, i))});
-    sqlite3_finalize(statement);
     return columns;
+}
+
+QString sqliteErrorText(sqlite3* handle, const QString& what, QSqlError::ErrorType type, int code) {
+    return QSqlError(what, fromSqlite16(sqlite3_errmsg16(handle)), type, QString::number(code))
+        .text();
+}
+
+// The rows of a page and what the list learns of their columns.
+struct Page {
+    QList<QVariantList> rows;
+    bool more = false;  // a row beyond the page was found
+    QSqlRecord record;
+    QList<SqliteColumn> columns;
+};
+
+// Reads sql (at most limit rows, all when negative) straight through SQLite,
+// as QSqlQuery would have read it through the Qt driver, with the same values,
+// record and error texts: going through QSqlQuery costs as much as the reading.
+bool readSqlitePage(sqlite3* handle, const QString& sql, const QVariantList& values, int limit,
+                    Page& page, QString* error) {
+    sqlite3_stmt* statement = nullptr;
+    const void* tail = nullptr;
+    const auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        sqlite3_finalize(statement);
+        return false;
+    };
+    if (sql.isEmpty()) return fail(QString());
+    const int prepared = sqlite3_prepare16_v2(
+        handle, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &statement, &tail);
+    if (prepared != SQLITE_OK)
+        return fail(sqliteErrorText(handle, QStringLiteral("Unable to execute statement"),
+                                    QSqlError::StatementError, prepared));
+    if (tail && !fromSqlite16(tail).trimmed().isEmpty())
+        return fail(sqliteErrorText(
+            handle, QStringLiteral("Unable to execute multiple statements at a time"),
+            QSqlError::StatementError, SQLITE_MISUSE));
+    if (!statement)
+        return fail(QSqlError(QStringLiteral("Unable to fetch row"), QStringLiteral("No query"),
+                              QSqlError::ConnectionError)
+                        .text());
+    if (sqlite3_bind_parameter_count(statement) != values.size())
+        return fail(QSqlError(QStringLiteral("Parameter count mismatch"), QString(),
+                              QSqlError::StatementError)
+                        .text());
+    for (int i = 0; i < values.size(); ++i) {
+        const int bound = BindSqliteValue(statement, i + 1, values.at(i));
+        if (bound != SQLITE_OK)
+            return fail(sqliteErrorText(handle, QStringLiteral("Unable to bind parameters"),
+                                        QSqlError::StatementError, bound));
+    }
+    const int count = sqlite3_column_count(statement);
+    page.columns = sqliteColumns(statement);
+    for (int read = 0;; ++read) {
+        const int stepped = sqlite3_step(statement);
+        if (stepped == SQLITE_DONE) {
+            if (read == 0) page.record = sqliteRecord(statement, false);
+            break;
+        }
+        if (stepped != SQLITE_ROW) {
+            const bool generic = stepped == SQLITE_ERROR || stepped == SQLITE_CONSTRAINT;
+            const int code = generic ? sqlite3_reset(statement) : stepped;
+            return fail(sqliteErrorText(handle, QStringLiteral("Unable to fetch row"),
+                                        QSqlError::ConnectionError, code));
+        }
+        if (read == 0) page.record = sqliteRecord(statement, true);
+        if (limit >= 0 && read == limit) {
+            page.more = true;
+            break;
+        }
+        QVariantList row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) row.append(SqliteColumnValue(statement, i));
+        page.rows.append(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    return true;
 }
 
 // A year file keeps its dates as ISO text: the schema, not the declared type,
@@ -107,8 +223,8 @@ void applyStoredDateFacts(const QSqlDatabase& db, const SqliteColumn& source, Pi
     column.withTime = facts.kind == ColumnClass::DateTime;
 }
 
-QList<PickColumn> columnsOf(const QSqlDatabase& db, const QString& sql, const QSqlRecord& record) {
-    const QList<SqliteColumn> sqlite = sqliteColumns(db, sql);
+QList<PickColumn> columnsOf(const QSqlDatabase& db, const QList<SqliteColumn>& sqlite,
+                            const QSqlRecord& record) {
     QList<PickColumn> columns;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
@@ -125,37 +241,32 @@ QList<PickColumn> columnsOf(const QSqlDatabase& db, const QString& sql, const QS
     return columns;
 }
 
-}  // namespace
-
-bool PickRowsModel::readRows(int offset, QList<QVariantList>& rows, QSqlRecord* record,
-                             QString* error) {
-    QSqlQuery query(db_);
+// Reads sql through QSqlQuery, for the engines read no other way.
+bool readQueryPage(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                   int limit, Page& page, QString* error) {
+    QSqlQuery query(db);
     query.setForwardOnly(true);
-    QString sql = statement_.sql;
-    // The page's bounds are numbers of ours, never typed text.
-    if (paged_) sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(kPageRows + 1).arg(offset);
     if (!query.prepare(sql)) {
         if (error) *error = query.lastError().text();
         return false;
     }
-    for (const QVariant& value : statement_.values) query.addBindValue(value);
+    for (const QVariant& value : values) query.addBindValue(value);
     if (!query.exec()) {
         if (error) *error = query.lastError().text();
         return false;
     }
-    if (record) *record = query.record();
-    const int count = query.record().count();
+    page.record = query.record();
+    const int count = page.record.count();
     int read = 0;
     while (query.next()) {
-        // One row beyond the page tells whether there are more.
-        if (paged_ && read == kPageRows) {
-            exhausted_ = false;
+        if (limit >= 0 && read == limit) {
+            page.more = true;
             break;
         }
         QVariantList row;
         row.reserve(count);
         for (int i = 0; i < count; ++i) row.append(query.value(i));
-        rows.append(std::move(row));
+        page.rows.append(std::move(row));
         ++read;
     }
     if (query.lastError().isValid()) {
@@ -164,6 +275,23 @@ bool PickRowsModel::readRows(int offset, QList<QVariantList>& rows, QSqlRecord* 
     }
     return true;
 }
+
+// Runs statement for the rows from offset on (all of them when it cannot be
+// paged) into page.
+bool readRows(const QSqlDatabase& db, const PickStatement& statement, bool paged, int offset,
+              Page& page, QString* error) {
+    QString sql = statement.sql;
+    // The page's bounds are numbers of ours, never typed text. One row beyond
+    // the page tells whether there are more.
+    if (paged)
+        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(PickRowsModel::kPageRows + 1).arg(offset);
+    const int limit = paged ? PickRowsModel::kPageRows : -1;
+    if (sqlite3* handle = sqliteHandle(db))
+        return readSqlitePage(handle, sql, statement.values, limit, page, error);
+    return readQueryPage(db, sql, statement.values, limit, page, error);
+}
+
+}  // namespace
 
 bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement, QString* error) {
     static const QRegularExpression ownLimit(QStringLiteral("\\blimit\\b"),
@@ -177,18 +305,18 @@ bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement,
     // A query with a limit of its own is read whole.
     paged_ = !ownLimit.match(statement.sql).hasMatch();
     exhausted_ = true;
-    QList<QVariantList> rows;
-    QSqlRecord record;
-    if (!readRows(0, rows, &record, error)) {
+    Page page;
+    if (!readRows(db_, statement_, paged_, 0, page, error)) {
         db_ = previousDb;
         statement_ = previousStatement;
         paged_ = previousPaged;
         exhausted_ = previousExhausted;
         return false;
     }
+    exhausted_ = !page.more;
     beginResetModel();
-    columns_ = columnsOf(db, statement.sql, record);
-    rows_ = std::move(rows);
+    columns_ = columnsOf(db, page.columns, page.record);
+    rows_ = std::move(page.rows);
     endResetModel();
     return true;
 }
@@ -200,11 +328,13 @@ bool PickRowsModel::canFetchMore(const QModelIndex& parent) const {
 void PickRowsModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || exhausted_) return;
     exhausted_ = true;
-    QList<QVariantList> rows;
-    if (!readRows(static_cast<int>(rows_.size()), rows, nullptr, nullptr) || rows.isEmpty()) return;
+    Page page;
+    if (!readRows(db_, statement_, paged_, static_cast<int>(rows_.size()), page, nullptr)) return;
+    exhausted_ = !page.more;
+    if (page.rows.isEmpty()) return;
     const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.append(std::move(rows));
+    beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
+    rows_.append(std::move(page.rows));
     endInsertRows();
 }
 

@@ -52,10 +52,6 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    // Runs the statement for the rows from offset on (all of them when it
-    // cannot be paged) and appends them to rows.
-    bool readRows(int offset, QList<QVariantList>& rows, QSqlRecord* record, QString* error);
-
     QSqlDatabase db_;
     PickStatement statement_;
     bool paged_ = false;

@@ -108,24 +108,33 @@ private:
 };
 
 // HospitalCode7To9 once per code the list names. The code is looked up through
-// one reused key, so that a line costs no allocation.
+// one reused key, so that a line costs no allocation; lines of one hospital
+// mostly follow each other, so the last code is tried before the table.
 class CodeConverter {
 public:
     QString convert(QStringView code7) {
+        if (!last_.isNull() && code7 == QStringView(last_)) return lastConverted_;
         key_.resize(code7.size());
         std::copy(code7.begin(), code7.end(), key_.data());
-        const auto it = known_.constFind(key_);
-        if (it != known_.constEnd()) return *it;
-        QSqlError error;
-        const QString code9 = HospitalCode7To9(key_, &error);
-        if (error.isValid()) throw DataErrorFromSql(DataConnection(), error);
-        known_.insert(key_, code9);
-        return code9;
+        auto it = known_.constFind(key_);
+        if (it == known_.constEnd()) {
+            QSqlError error;
+            const QString code9 = HospitalCode7To9(key_, &error);
+            if (error.isValid()) throw DataErrorFromSql(DataConnection(), error);
+            it = known_.insert(key_, code9);
+        }
+        // A copy of its own: sharing key_'s text would cost a copy at the next miss.
+        last_.resize(key_.size());
+        std::copy(key_.cbegin(), key_.cend(), last_.data());
+        lastConverted_ = *it;
+        return lastConverted_;
     }
 
 private:
     QHash<QString, QString> known_;
     QString key_;
+    QString last_;
+    QString lastConverted_;
 };
 
 struct Failure {

@@ -99,7 +99,7 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
     YearLookups year(DataConnection());
     PreparedStatement registered;
     bool fault = false, duplicate = false;
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kChronicPatientTable));
+    FileRows query(file, FileRowsSql(kChronicPatientTable));
     FileRow row(query);
     while (query.next()) {
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
@@ -157,7 +157,7 @@ int ImportChronicPatients(const QSqlDatabase& file) {
     TableTextFit diagnosis(db, QStringLiteral("ChronicDiagnosis"));
     const QDate today = ReferenceToday();
     int count = 0;
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kChronicPatientTable));
+    FileRows query(file, FileRowsSql(kChronicPatientTable));
     FileRow row(query);
     while (query.next()) {
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
@@ -214,7 +214,7 @@ bool CheckImportChronicPayment(const QSqlDatabase& file) {
     YearLookups year(DataConnection());
     PreparedStatement registered, recorded;
     bool fault = false;
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kChronicPaymentTable));
+    FileRows query(file, FileRowsSql(kChronicPaymentTable));
     FileRow row(query);
     while (query.next()) {
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
@@ -292,7 +292,7 @@ int ImportChronicServices(const QSqlDatabase& file) {
     TableTextFit details(db, QStringLiteral("ChronicDetail"));
     const QDate today = ReferenceToday();
     int count = 0;
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kChronicPaymentTable));
+    FileRows query(file, FileRowsSql(kChronicPaymentTable));
     FileRow row(query);
     while (query.next()) {
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));

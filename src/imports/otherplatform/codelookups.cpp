@@ -17,11 +17,11 @@ QString stored(const QDateTime& moment) {
 
 bool YearLookups::hospitalExists(const QString& code) {
     if (!hospitals_.contains(code)) {
-        QSqlQuery& q = hospital_.run(
+        const QList<QVariantList>& rows = hospital_.run(
             db_, QStringLiteral("SELECT HospitalType FROM SubHospital WHERE SubHospitalCode = ?"),
             {code});
-        hospitals_.insert(code,
-                          q.next() ? std::optional<QString>(q.value(0).toString()) : std::nullopt);
+        hospitals_.insert(
+            code, rows.isEmpty() ? std::nullopt : std::optional<QString>(rows[0][0].toString()));
     }
     return hospitals_.value(code).has_value();
 }
@@ -35,9 +35,9 @@ bool YearLookups::patientExists(const QString& card) {
     if (found != patients_.constEnd()) return *found;
     // A person comes back visit after visit; the bound keeps a huge file flat.
     if (patients_.size() >= kPatientsKept) patients_.clear();
-    QSqlQuery& q =
-        patient_.run(db_, QStringLiteral("SELECT 1 FROM Patient WHERE IDCardNumber = ?"), {card});
-    const bool exists = q.next();
+    const bool exists =
+        !patient_.run(db_, QStringLiteral("SELECT 1 FROM Patient WHERE IDCardNumber = ?"), {card})
+             .isEmpty();
     patients_.insert(card, exists);
     return exists;
 }
@@ -45,21 +45,21 @@ bool YearLookups::patientExists(const QString& card) {
 bool YearLookups::doctorExists(const QString& code) {
     auto found = doctors_.constFind(code);
     if (found != doctors_.constEnd()) return *found;
-    QSqlQuery& q =
-        doctor_.run(db_, QStringLiteral("SELECT 1 FROM Doctor WHERE DoctorCode = ?"), {code});
-    const bool exists = q.next();
+    const bool exists =
+        !doctor_.run(db_, QStringLiteral("SELECT 1 FROM Doctor WHERE DoctorCode = ?"), {code})
+             .isEmpty();
     doctors_.insert(code, exists);
     return exists;
 }
 
 std::optional<bool> YearLookups::lockedIn(QHash<QString, std::optional<bool>>& cache,
-                                          PreparedStatement& statement, const QString& sql,
+                                          LookupStatement& statement, const QString& sql,
                                           const QString& code) {
     auto found = cache.constFind(code);
     if (found != cache.constEnd()) return *found;
-    QSqlQuery& q = statement.run(db_, sql, {code});
+    const QList<QVariantList>& rows = statement.run(db_, sql, {code});
     const std::optional<bool> locked =
-        q.next() ? std::optional<bool>(q.value(0).toInt() == 1) : std::nullopt;
+        rows.isEmpty() ? std::nullopt : std::optional<bool>(rows[0][0].toInt() == 1);
     cache.insert(code, locked);
     return locked;
 }
@@ -107,16 +107,16 @@ VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment)
     // Counted on the wall clock the times are stored in (no time zone applies).
     const QDateTime minute(moment.date(), QTime(moment.time().hour(), moment.time().minute()),
                            Qt::UTC);
-    QSqlQuery& q =
+    const QList<QVariantList>& rows =
         near_.run(db_,
                   QStringLiteral("SELECT AdmitDate FROM OutpatientHdr2 WHERE IDCardNumber = ? AND "
                                  "AdmitDate >= ? AND AdmitDate <= ? AND Deleted = 0"),
                   {card, stored(minute.addSecs(-30 * 60)), stored(minute.addSecs(30 * 60 + 59))});
     VisitsNear near;
     const QString exact = stored(moment);
-    while (q.next()) {
-        const auto read = ReadDate(q.value(0));
-        const QString recorded = read ? stored(*read) : q.value(0).toString();
+    for (const QVariantList& row : rows) {
+        const auto read = ReadDate(row[0]);
+        const QString recorded = read ? stored(*read) : row[0].toString();
         if (recorded == exact)
             near.same = true;
         else

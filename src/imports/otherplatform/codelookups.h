@@ -47,7 +47,7 @@ public:
 
 private:
     std::optional<bool> lockedIn(QHash<QString, std::optional<bool>>& cache,
-                                 PreparedStatement& statement, const QString& sql,
+                                 LookupStatement& statement, const QString& sql,
                                  const QString& code);
 
     QSqlDatabase db_;
@@ -60,7 +60,7 @@ private:
     QHash<QString, std::optional<bool>> icd9_;
     QHash<QString, bool> codes_;
     std::map<QString, TableTextFit> fits_;
-    PreparedStatement hospital_, patient_, doctor_, icd10Query_, icd9Query_, near_;
+    LookupStatement hospital_, patient_, doctor_, icd10Query_, icd9Query_, near_;
 };
 
 }  // namespace vx::otherplatform

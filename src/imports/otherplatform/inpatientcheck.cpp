@@ -24,7 +24,7 @@ QString dayText(const std::optional<QDateTime>& moment) {
 }
 
 bool writeRepeats(const QSqlDatabase& file, TransferLog& log) {
-    QSqlQuery query = ExecuteSql(
+    FileRows query(
         file,
         QStringLiteral("SELECT IDCardNumber, AdmitDate, OutDate, COUNT(*) AS Repeats FROM \"") +
             kInpatientTable +
@@ -46,9 +46,9 @@ bool writeRepeats(const QSqlDatabase& file, TransferLog& log) {
 
 // A stay's age is the one at its out date.
 bool writeAges(const QSqlDatabase& file, TransferLog& log) {
-    QSqlQuery query = ExecuteSql(
-        file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate, OutDate FROM \"") +
-                  kInpatientTable + QStringLiteral("\" ORDER BY rowid"));
+    FileRows query(file,
+                   QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate, OutDate FROM \"") +
+                       kInpatientTable + QStringLiteral("\" ORDER BY rowid"));
     return WriteAgeFaults(
         query, QStringLiteral("OutDate"), log, [](const FileRow& row, const QDateTime& birth) {
             return QStringLiteral("       วันเกิด ") + dayText(birth) +
@@ -268,7 +268,7 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
     bool duplicate = false;
     YearLookups year(DataConnection());
     PreparedStatement byNumbers, byDates;
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kInpatientTable));
+    FileRows query(file, FileRowsSql(kInpatientTable));
     FileRow row(query);
     while (query.next()) {
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));

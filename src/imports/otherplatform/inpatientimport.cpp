@@ -201,7 +201,7 @@ private:
 }  // namespace
 
 WriteResult ImportInpatientStays(const QSqlDatabase& file, QProgressBar* progress) {
-    QSqlQuery counted = ExecuteSql(
+    FileRows counted(
         file, QStringLiteral("SELECT COUNT(*) FROM \"") + kInpatientTable + QLatin1Char('"'));
     const int total = counted.next() ? counted.value(0).toInt() : 0;
     if (total == 0) return 0;
@@ -215,13 +215,13 @@ WriteResult ImportInpatientStays(const QSqlDatabase& file, QProgressBar* progres
     if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return std::nullopt;
     const bool marked = RunWriteStep([&] {
         RunAsOneStep(db, [&] {
-            QSqlQuery rows = ExecuteSql(file, FileRowsSql(kInpatientTable));
+            FileRows rows(file, FileRowsSql(kInpatientTable));
             FileRow row(rows);
             while (rows.next()) writer.markReplaced(row);
         });
     });
     if (!marked) return std::nullopt;
-    QSqlQuery rows = ExecuteSql(file, FileRowsSql(kInpatientTable));
+    FileRows rows(file, FileRowsSql(kInpatientTable));
     FileRow row(rows);
     int written = 0;
     while (rows.next()) {

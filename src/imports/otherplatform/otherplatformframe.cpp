@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vx::otherplatform {
 
@@ -136,28 +137,75 @@ bool FinishCheck(TransferLog& log, bool fault, bool duplicate, bool closeOnFault
     return AskReplacement();
 }
 
-int FileRow::indexOf(const QString& column) const {
-    if (places_.isEmpty()) {
-        const QSqlRecord record = query_.record();
-        for (int i = 0; i < record.count(); ++i) {
-            places_.insert(record.fieldName(i), i);
-            places_.insert(record.fieldName(i).toLower(), i);
-        }
-    }
-    const auto found = places_.constFind(column);
-    return found != places_.constEnd() ? *found : places_.value(column.toLower(), -1);
+namespace {
+
+size_t lightHash(QStringView name) {
+    size_t h = 2166136261u;
+    for (const QChar c : name) h = (h ^ c.unicode()) * 16777619u;
+    return h;
 }
 
-QVariant FileRow::raw(const QString& column) const {
+}  // namespace
+
+void FileRow::Places::fill(const FileRows& rows) {
+    slots_.clear();
+    const int count = rows.columnCount();
+    if (count == 0) return;
+    size_t size = 16;
+    while (size < size_t(count) * 8) size *= 2;
+    slots_.assign(size, Slot());
+    for (int i = 0; i < count; ++i) {
+        const QString name = rows.columnName(i);
+        insert(name, i);
+        insert(name.toLower(), i);
+    }
+}
+
+void FileRow::Places::insert(const QString& name, int index) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = lightHash(name) & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        // Of two columns of one name, the later one is found.
+        if (slot.index < 0 || slot.name == name) {
+            slot = {name, index};
+            return;
+        }
+    }
+}
+
+int FileRow::Places::find(QStringView name) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    const size_t bytes = size_t(name.size()) * sizeof(QChar);
+    for (size_t at = lightHash(name) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.index < 0) return -1;
+        if (slot.name.size() == name.size() &&
+            std::memcmp(slot.name.constData(), name.data(), bytes) == 0)
+            return slot.index;
+    }
+}
+
+int FileRow::indexOf(const QString& column) const {
+    if (places_.isEmpty()) places_.fill(rows_);
+    const int index = places_.find(column);
+    return index >= 0 ? index : places_.find(column.toLower());
+}
+
+int FileRow::placeOf(const QString& column) const {
     const int index = indexOf(column);
     if (index < 0)
         throw DataError(3265, QStringLiteral("Item not found in this collection: ") + column);
-    return query_.value(index);
+    return index;
+}
+
+QVariant FileRow::raw(const QString& column) const {
+    return rows_.value(placeOf(column));
 }
 
 QString FileRow::text(const QString& column) const {
-    const QVariant value = raw(column);
-    return value.isNull() ? QString() : value.toString();
+    const int index = placeOf(column);
+    return rows_.isNull(index) ? QString() : rows_.value(index).toString();
 }
 
 QString FileRow::code(const QString& column) const {
@@ -228,7 +276,9 @@ std::optional<qint64> FileRow::amountOf(const QVariant& value) {
 }
 
 std::optional<qint64> FileRow::amount(const QString& column) const {
-    return amountOf(raw(column));
+    const int index = placeOf(column);
+    // Most of a file's amounts are empty.
+    return rows_.isNull(index) ? 0 : amountOf(rows_.value(index));
 }
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {

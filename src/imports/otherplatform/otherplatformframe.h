@@ -8,6 +8,7 @@
 // mode's writer, counted, and OK is locked.
 
 #include "exchange/checks/transferlog.h"
+#include "imports/otherplatform/filerows.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -71,7 +73,7 @@ inline constexpr double kLargestAmount = 922337203685477.0;
 
 class FileRow {
 public:
-    explicit FileRow(QSqlQuery& query) : query_(query) {}
+    explicit FileRow(FileRows& rows) : rows_(rows) {}
     QVariant raw(const QString& column) const;
     QString text(const QString& column) const;
     // The code upper-cased for the checks, blanks kept: a padded or blank code is
@@ -88,10 +90,30 @@ public:
 
 private:
     int indexOf(const QString& column) const;
+    // The column's place; DataError 3265 when the rows have none of the name.
+    int placeOf(const QString& column) const;
 
-    QSqlQuery& query_;
-    // The columns' places, read once: the record is the same for every row.
-    mutable QHash<QString, int> places_;
+    // The columns' places by name, read once: the record is the same for every
+    // row. Every field of a row is looked up by name, several times in a check
+    // and an import, so the names are found by a light hash and a plain compare.
+    class Places {
+    public:
+        bool isEmpty() const { return slots_.empty(); }
+        void fill(const FileRows& rows);
+        // -1 when no column has the name.
+        int find(QStringView name) const;
+
+    private:
+        struct Slot {
+            QString name;
+            int index = -1;
+        };
+        void insert(const QString& name, int index);
+        std::vector<Slot> slots_;
+    };
+
+    FileRows& rows_;
+    mutable Places places_;
     // Texts already read as dates: files repeat the same days over and over.
     mutable QHash<QString, std::optional<QDateTime>> moments_;
 };

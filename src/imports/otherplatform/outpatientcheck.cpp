@@ -35,8 +35,7 @@ qint64 minuteIndex(const QDateTime& moment) {
 }
 
 bool writeAges(const QSqlDatabase& file, TransferLog& log) {
-    QSqlQuery query =
-        ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate FROM \"") +
+    FileRows query(file, QStringLiteral("SELECT IDCardNumber, BirthDate, AdmitDate FROM \"") +
                              kOutpatientTable + QStringLiteral("\" ORDER BY rowid"));
     return WriteAgeFaults(
         query, QStringLiteral("AdmitDate"), log, [](const FileRow& row, const QDateTime& birth) {
@@ -80,7 +79,7 @@ bool writePairsOf(std::vector<TimedRow>& rows, const QString& card, TransferLog&
 
 // One person's rows at a time, so memory follows the largest person, not the file.
 bool writeRepeatsInFile(const QSqlDatabase& file, TransferLog& log) {
-    QSqlQuery query = ExecuteSql(
+    FileRows query(
         file, QStringLiteral("SELECT TransactionNumber, MainHospitalCode, ServiceHospitalCode, "
                              "IDCardNumber, AdmitDate FROM \"") +
                   kOutpatientTable + QStringLiteral("\" ORDER BY IDCardNumber, rowid"));
@@ -119,34 +118,34 @@ void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, V
     const QString card = row.text(QStringLiteral("IDCardNumber"));
     const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
     CheckRecordKeys(row, year, f.visit);
-    const QString moment = when(admit);
     const VisitsNear near = year.visitsNear(card, admit);
     if (near.same)
         f.duplicate = QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("' วันที่รักษา  ") +
-                      moment + QStringLiteral(" มีการบันทึกการรักษาแล้ว");
+                      when(admit) + QStringLiteral(" มีการบันทึกการรักษาแล้ว");
     if (near.within30)
         f.visit << QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("'  วันที่รักษา  ") +
-                       moment +
+                       when(admit) +
                        QStringLiteral(" มีการบันทึกการรักษาแล้ว ไม่สามารถใช้บริการซ้ำได้ภายใน 30 นาที");
     if (admit.time().hour() == 0 && admit.time().minute() == 0)
         f.visit << QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("'  รหัสโรงพยาบาล  ") +
-                       service + QStringLiteral(" วันที่รักษา  ") + moment +
+                       service + QStringLiteral(" วันที่รักษา  ") + when(admit) +
                        QStringLiteral("  ไม่มีการบันทึกเวลา");
     if (admit.date().year() != state().ServiceYearNumber)
         f.visit << QStringLiteral("- วันที่รับการรักษาไม่ใช่ปีการให้บริการที่เปิดอยู่");
     const OutpatientNumberedColumns& columns = OutpatientColumn();
     const struct {
-        const char* total;
+        QString total;
         const NumberedColumn& part;
         const char* line;
-    } totals[] = {{"TotalSocialPaid", columns.social, "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
-                  {"TotalPatientPaid", columns.patient, "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
-                  {"TotalOthersPaid", columns.others, "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
+    } totals[] = {
+        {QStringLiteral("TotalSocialPaid"), columns.social, "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
+        {QStringLiteral("TotalPatientPaid"), columns.patient, "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
+        {QStringLiteral("TotalOthersPaid"), columns.others, "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
     std::optional<qint64> grand = 0;
     for (const auto& t : totals) {
         std::optional<qint64> sum = 0;
         for (int m = 1; m <= kOutpatientFeeRows; ++m) sum = PlusAmount(sum, row.amount(t.part[m]));
-        const auto total = row.amount(QLatin1String(t.total));
+        const auto total = row.amount(t.total);
         if (!total || !sum || *total != *sum) f.visit << QString::fromUtf8(t.line);
         // The grand total is checked against the totals as the file gives them.
         grand = PlusAmount(grand, total);
@@ -251,7 +250,7 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
     bool fault = false;
     bool duplicate = false;
     YearLookups year(DataConnection());
-    QSqlQuery query = ExecuteSql(file, FileRowsSql(kOutpatientTable));
+    FileRows query(file, FileRowsSql(kOutpatientTable));
     FileRow row(query);
     while (query.next()) {
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));

@@ -73,13 +73,12 @@ public:
             hdr_(QStringLiteral("SubHospitalCode"), service),
             hdr_(QStringLiteral("IDCardNumber"), card)};
         const QDate day = admit->date();
-        QSqlQuery& highest = numOfService_.run(
+        const QList<QVariantList>& highest = numOfService_.run(
             db_,
             QStringLiteral("SELECT MAX(NumOfService) FROM OutpatientHdr2 WHERE Deleted = 0 AND "
                            "IDCardNumber = ? AND AdmitDate >= ? AND AdmitDate < ?"),
             {card, StoredDay(day), StoredDay(day.addDays(1))});
-        const int numOfService = (highest.next() ? highest.value(0).toInt() : 0) + 1;
-        highest.finish();
+        const int numOfService = (highest.isEmpty() ? 0 : highest[0][0].toInt()) + 1;
         if (!year_.hospitalExists(service))
             throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
         const PatientFacts patient = patientOf(card);
@@ -112,16 +111,17 @@ private:
     PatientFacts patientOf(const QString& card) {
         const auto known = patients_.constFind(card);
         if (known != patients_.constEnd()) return *known;
-        QSqlQuery& q = patient_.run(
+        const QList<QVariantList>& rows = patient_.run(
             db_,
             QStringLiteral(
                 "SELECT PrefixName, Name, LastName, Sex FROM Patient WHERE IDCardNumber = ?"),
             {card});
-        if (!q.next()) throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
-        const QString name = q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() +
-                             QLatin1Char(' ') + q.value(2).toString();
-        const PatientFacts facts{name.trimmed(), q.value(3).toString()};
-        q.finish();
+        if (rows.isEmpty())
+            throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
+        const QVariantList& q = rows[0];
+        const QString name = q[0].toString() + QLatin1Char(' ') + q[1].toString() +
+                             QLatin1Char(' ') + q[2].toString();
+        const PatientFacts facts{name.trimmed(), q[3].toString()};
         // Persons come back visit after visit; the bound keeps a huge file flat.
         if (patients_.size() >= kPatientsKept) patients_.clear();
         patients_.insert(card, facts);
@@ -187,18 +187,16 @@ private:
     TableTextFit hdr_{db_, QStringLiteral("OutpatientHdr2")};
     TableTextFit diagnoses_{db_, QStringLiteral("OutpatientDiagnosisDtl2")};
     TableTextFit operations_{db_, QStringLiteral("OutpatientSurgeryDtl2")};
-    PreparedStatement numOfService_, patient_;
+    LookupStatement numOfService_, patient_;
     WriteStatement mark_, header_, diagnosis_, surgery_, charge_;
 };
 
-// The file's visits from the one after `after` on, in the file's order, with
-// their place in the file first.
-QSqlQuery visitsAfter(const QSqlDatabase& file, qint64 after) {
-    return ExecuteSql(file,
-                      QStringLiteral("SELECT rowid AS vx_place, * FROM \"") + kOutpatientTable +
-                          QStringLiteral("\" WHERE rowid > ? ORDER BY rowid LIMIT ") +
-                          QString::number(kBatchVisits),
-                      {after});
+// A batch of the file's visits: those after the place bound, in the file's
+// order, with their place in the file first.
+QString visitsAfterSql() {
+    return QStringLiteral("SELECT rowid AS vx_place, * FROM \"") + kOutpatientTable +
+           QStringLiteral("\" WHERE rowid > ? ORDER BY rowid LIMIT ") +
+           QString::number(kBatchVisits);
 }
 
 }  // namespace
@@ -214,7 +212,7 @@ int NextNumOfService(const QSqlDatabase& db, const QString& card, const QDateTim
 }
 
 WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progress) {
-    QSqlQuery counted = ExecuteSql(
+    FileRows counted(
         file, QStringLiteral("SELECT COUNT(*) FROM \"") + kOutpatientTable + QLatin1Char('"'));
     const int total = counted.next() ? counted.value(0).toInt() : 0;
     if (total == 0) return 0;
@@ -224,9 +222,8 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
     if (!RunWriteStep([&] { BeginWriteTransaction(db); })) return std::nullopt;
     const bool marked = RunWriteStep([&] {
         RunAsOneStep(db, [&] {
-            QSqlQuery rows =
-                ExecuteSql(file, QStringLiteral("SELECT IDCardNumber, AdmitDate FROM \"") +
-                                     kOutpatientTable + QLatin1Char('"'));
+            FileRows rows(file, QStringLiteral("SELECT IDCardNumber, AdmitDate FROM \"") +
+                                    kOutpatientTable + QLatin1Char('"'));
             FileRow row(rows);
             while (rows.next()) writer.markReplaced(row);
         });
@@ -239,7 +236,8 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
     }
     QElapsedTimer sinceShown;
     sinceShown.start();
-    QSqlQuery rows;
+    const QString batchSql = visitsAfterSql();
+    FileRows rows;
     FileRow row(rows);
     qint64 last = std::numeric_limits<qint64>::min();
     int written = 0;
@@ -252,7 +250,7 @@ WriteResult ImportOutpatientVisits(const QSqlDatabase& file, QProgressBar* progr
                 writer.restartNumbering();
                 inBatch = 0;
                 batchLast = last;
-                rows = visitsAfter(file, last);
+                rows.run(file, batchSql, {last});
                 while (rows.next()) {
                     writer.write(row);
                     batchLast = rows.value(0).toLongLong();

@@ -15,11 +15,11 @@ bool WriteFileFaults(const QSqlDatabase& file, TransferLog& log, const QString& 
 }
 
 bool WriteAgeFaults(
-    QSqlQuery& query, const QString& ageAt, TransferLog& log,
+    FileRows& rows, const QString& ageAt, TransferLog& log,
     const std::function<QString(const FileRow& row, const QDateTime& birth)>& details) {
-    FileRow row(query);
+    FileRow row(rows);
     bool found = false;
-    while (query.next()) {
+    while (rows.next()) {
         const auto birth = row.moment(QStringLiteral("BirthDate"));
         const auto at = row.moment(ageAt);
         if (!birth || !at) continue;

@@ -30,11 +30,11 @@ using FileCheck = bool (*)(const QSqlDatabase& file, TransferLog& log);
 bool WriteFileFaults(const QSqlDatabase& file, TransferLog& log, const QString& heading,
                      std::initializer_list<FileCheck> checks);
 
-// For each row of query (IDCardNumber, BirthDate and ageAt at least) whose
+// For each row of rows (IDCardNumber, BirthDate and ageAt at least) whose
 // person is not 15 to 150 years old at ageAt, the fault line and the line
 // details gives of his dates; true when any.
 bool WriteAgeFaults(
-    QSqlQuery& query, const QString& ageAt, TransferLog& log,
+    FileRows& rows, const QString& ageAt, TransferLog& log,
     const std::function<QString(const FileRow& row, const QDateTime& birth)>& details);
 
 // A code of an external cause (its first letter V, W, X or Y).
