@@ -291,13 +291,11 @@ void WriteStatement::run(const QSqlDatabase& db, const QString& sqlText,
     direct_.runOnce();
 }
 
-namespace {
-
 // Text as the driver reads it: through SQLite's own conversion to UTF-16. Well
 // formed UTF-8 below U+F000 (Thai included) converts to the same text, and Qt
 // decodes it several times faster; the rest (characters beyond, which SQLite
 // may replace, and malformed bytes) still goes through SQLite.
-QString sqliteText(sqlite3_stmt* statement, int column) {
+QString SqliteColumnText(sqlite3_stmt* statement, int column) {
     const QByteArrayView utf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
                               sqlite3_column_bytes(statement, column));
     const bool plain =
@@ -306,8 +304,6 @@ QString sqliteText(sqlite3_stmt* statement, int column) {
     return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement, column)),
                    sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
 }
-
-}  // namespace
 
 QVariant SqliteColumnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
@@ -321,7 +317,7 @@ QVariant SqliteColumnValue(sqlite3_stmt* statement, int column) {
         case SQLITE_NULL:
             return QVariant(QMetaType::fromType<QString>());
         default:
-            return sqliteText(statement, column);
+            return SqliteColumnText(statement, column);
     }
 }
 

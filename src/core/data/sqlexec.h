@@ -78,6 +78,8 @@ int BindSqliteValue(sqlite3_stmt* statement, int place, const QVariant& value,
 // numbers as qlonglong, other numbers as double, text as QString, bytes as
 // QByteArray, Null as a null text.
 QVariant SqliteColumnValue(sqlite3_stmt* statement, int column);
+// A text column of the current row as the Qt driver reads it.
+QString SqliteColumnText(sqlite3_stmt* statement, int column);
 
 // A statement that writes rows (INSERT, UPDATE or DELETE), prepared once and run
 // again and again with new values, for writes of many rows. On SQLite the

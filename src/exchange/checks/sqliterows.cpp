@@ -53,29 +53,13 @@ qint64 SqliteRows::integer(int column) const {
 }
 
 QVariant SqliteRows::value(int column) const {
-    switch (sqlite3_column_type(statement_, column)) {
-        case SQLITE_INTEGER:
-            return qint64(sqlite3_column_int64(statement_, column));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(statement_, column);
-        case SQLITE_NULL:
-            return QVariant(QMetaType::fromType<QString>());
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
-                              sqlite3_column_bytes(statement_, column));
-        default:
-            return text16(column);
-    }
+    return SqliteColumnValue(statement_, column);
 }
 
 QString SqliteRows::string(int column) const {
-    if (sqlite3_column_type(statement_, column) == SQLITE_TEXT) return text16(column);
+    if (sqlite3_column_type(statement_, column) == SQLITE_TEXT)
+        return SqliteColumnText(statement_, column);
     return value(column).toString();
-}
-
-QString SqliteRows::text16(int column) const {
-    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(statement_, column)),
-                   sqlite3_column_bytes16(statement_, column) / int(sizeof(QChar)));
 }
 
 }  // namespace vx

@@ -33,8 +33,6 @@ public:
     QString string(int column) const;
 
 private:
-    QString text16(int column) const;
-
     QSqlDatabase db_;
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
