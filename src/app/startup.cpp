@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/firstpaintexit.h"
 #include "app/mainwindow/frmmain.h"
 #include "app/mainwindow/singleinstance.h"
 #include "app/windowregistration.h"
@@ -16,15 +17,12 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <thread>
 
 namespace vx {
@@ -88,33 +86,6 @@ private:
     QTimer timer_;
     QList<QPointer<QWidget>> cancelled_;
     bool closing_ = false;
-};
-
-// The start-up benchmark's hook: once the main window's first expose has
-// painted it, prints the monotonic clock (ns), lets the instance lock go and
-// ends at once.
-class ExitAtFirstPaint : public QObject {
-public:
-    ExitAtFirstPaint(QWidget* window, QLockFile* lock) : QObject(window), lock_(lock) {
-        window->windowHandle()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Expose || !static_cast<QWindow*>(watched)->isExposed())
-            return false;
-        watched->removeEventFilter(this);
-        QCoreApplication::sendEvent(watched, event);
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        std::fflush(stdout);
-        lock_->unlock();
-        std::_Exit(0);
-    }
-
-private:
-    QLockFile* lock_;
 };
 
 // The font configuration and libthai's word-break dictionary are read on the
@@ -191,7 +162,9 @@ int RunVexmir(int argc, char** argv, const QString& editionCode) {
     joinWarmUp();
     if (!program.window) return 0;
     if (qEnvironmentVariableIsSet("VEXMIR_EXIT_AT_FIRST_PAINT"))
-        new ExitAtFirstPaint(program.window.get(), program.lock.get());
+        new ExitAtFirstPaint(
+            program.window->windowHandle(), [lock = program.lock.get()] { lock->unlock(); },
+            program.window.get());
     CloseOnTermination(program.window.get());
     return app.exec();
 }
