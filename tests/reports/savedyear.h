@@ -252,4 +252,17 @@ inline void saveYear(const QSqlDatabase& db) {
     saveVisits();
 }
 
+// The main hospital's session on the saved year (2567) on 1 July 2024: a clerk
+// with every right, and the year saved through the program's own saves.
+inline void openSavedYear() {
+    vx::SharedState& s = vx::state();
+    s.CurrentServiceYear = QStringLiteral("2567");
+    s.ServiceYearNumber = 2024;
+    s.ThisSubHospitalCode = kMain;
+    s.ThisMainHospitalCode = kMain;
+    s.Today = QDate(2024, 7, 1);
+    reporttest::addClerkWithEveryRight(vx::DataConnection());
+    saveYear(vx::DataConnection());
+}
+
 }  // namespace savedyear

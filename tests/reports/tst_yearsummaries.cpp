@@ -27,13 +27,7 @@ void YearSummariesTest::initTestCase() {
     year_ = std::make_unique<admintest::TestYear>(kEditionMain);
     SharedState& s = state();
     s.YearDbName = QStringLiteral("2567");
-    s.CurrentServiceYear = QStringLiteral("2567");
-    s.ServiceYearNumber = 2024;
-    s.ThisSubHospitalCode = savedyear::kMain;
-    s.ThisMainHospitalCode = savedyear::kMain;
-    s.Today = QDate(2024, 7, 1);
-    reporttest::addClerkWithEveryRight(DataConnection());
-    savedyear::saveYear(DataConnection());
+    savedyear::openSavedYear();
 }
 
 void YearSummariesTest::cleanupTestCase() {

@@ -38,14 +38,8 @@ void YearSummariesPgTest::initTestCase() {
     QString error;
     QVERIFY2(vxtest::openPgAgencyYear(kYear, folder_.get(), &error), qPrintable(error));
     SharedState& s = state();
-    s.CurrentServiceYear = QStringLiteral("2567");
-    s.ServiceYearNumber = 2024;
     s.BuddhistEra = false;
-    s.ThisSubHospitalCode = savedyear::kMain;
-    s.ThisMainHospitalCode = savedyear::kMain;
-    s.Today = QDate(2024, 7, 1);
-    reporttest::addClerkWithEveryRight(DataConnection());
-    savedyear::saveYear(DataConnection());
+    savedyear::openSavedYear();
 }
 
 void YearSummariesPgTest::cleanupTestCase() {
