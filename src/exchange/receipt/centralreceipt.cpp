@@ -391,6 +391,13 @@ bool centralHoldsDetails(const QSqlDatabase& central, const ReceivedTable& heade
     return q.next() && q.value(0).toBool();
 }
 
+// The planner knows nothing of a work table's rows until it is analysed; a small
+// sample gives it their number and spread, enough to choose how to join them.
+void describeToPlanner(const QSqlDatabase& central, const QString& table) {
+    ExecuteSql(central, QStringLiteral("SET LOCAL default_statistics_target = 10"));
+    ExecuteSql(central, QStringLiteral("ANALYZE ") + table);
+}
+
 // The keys of the file's headers whose details in the file differ from those the
 // central table holds for them: a row of either side without its twin, by the
 // detail's key and every other column. The file repeats no detail key.
@@ -424,6 +431,8 @@ void receiveDetail(const QSqlDatabase& central, sqlite3* file, const ReceivedTab
         return;
     }
     stage(central, file, t.name);
+    describeToPlanner(central, staging(t.name));
+    describeToPlanner(central, staging(header.name));
     const QString changed = QStringLiteral("rcv_changed_") + t.name;
     findChangedHeaders(central, header, t.name, changed);
     ExecuteSql(central,
