@@ -67,22 +67,28 @@ inline const QStringList kCentralTables = {"SubHospital",           "Doctor",
                                            "OutpatientServicesDtl", "GenerateTransaction",
                                            "OutpatientHdr2"};
 
+// The test server's database; schema names the year, when given.
+inline vx::PgTarget serverTarget(const QString& schema = QString()) {
+    const vxtest::PgServer server = vxtest::pgServer();
+    vx::PgTarget target;
+    target.host = server.host;
+    target.port = server.port;
+    target.user = server.user;
+    target.password = server.password;
+    target.database = server.database;
+    target.schema = schema;
+    return target;
+}
+
 // The agency's program folder with the open year schemaName on the server.
 class CentralYear {
 public:
     explicit CentralYear(const QString& schemaName) : schema_(schemaName) {
         folder_ = std::make_unique<vxtest::TestProgramFolder>(vx::kEditionAgency);
         QDir(folder_->path()).mkpath("Temp");
-        const vxtest::PgServer server = vxtest::pgServer();
-        vx::PgTarget target;
-        target.host = server.host;
-        target.port = server.port;
-        target.user = server.user;
-        target.password = server.password;
-        target.database = server.database;
+        vx::PgTarget target = serverTarget();
         {
-            vx::PgTarget plain = target;
-            QSqlDatabase setup = vx::OpenPgConnection("receiptSetup", plain);
+            QSqlDatabase setup = vx::OpenPgConnection("receiptSetup", target);
             QSqlQuery(setup).exec("SET client_min_messages TO WARNING");
             QSqlQuery(setup).exec(QString("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(schema_));
             QString error;

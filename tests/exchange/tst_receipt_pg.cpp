@@ -1,11 +1,16 @@
+#include "core/data/dataerror.h"
 #include "core/state/sharedstate.h"
 #include "exchange/receipt/centralreceipt.h"
 #include "exchange/receipt/receivedtables.h"
 #include "receiptkit.h"
 #include "support/promptscript.h"
 
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace vx;
 using namespace receipttest;
@@ -23,6 +28,10 @@ private slots:
     void cutoffRule();
     void keyTwiceInOneFile();
     void staysOfTwoCardsKeepTheirOwnDetails();
+    void receivedAgainHoldsTheFilesDetails_data();
+    void receivedAgainHoldsTheFilesDetails();
+    void repeatedDetailKeyIsRefused();
+    void twoReceiptsAtOnce();
     void refusedFilesWriteNothing_data();
     void refusedFilesWriteNothing();
 
@@ -247,6 +256,182 @@ void ReceiptPgTest::staysOfTwoCardsKeepTheirOwnDetails() {
                   "MainHospitalCode, SubHospitalCode, IDCardNumber) GROUP BY 1, 2 "
                   "ORDER BY 1"),
              QStringList({"1111111111111|1|3", "2222222222222|0|1"}));
+}
+
+namespace {
+
+QStringList centralCharges() {
+    return rows(central(),
+                "SELECT TransactionNumber, MedicalServiceFeeCode, SocialPaid::float8 FROM "
+                "InpatientChargesDtl ORDER BY 1, 2");
+}
+
+// A receipt on a thread of its own, with connections of its own, as a second
+// agency clerk's would run.
+class ReceiptOnThread {
+public:
+    ReceiptOnThread(const QString& name, const QString& path)
+        : thread_([this, name, path] { receive(name, path); }) {}
+    ~ReceiptOnThread() { wait(); }
+    ReceiptOnThread(const ReceiptOnThread&) = delete;
+    ReceiptOnThread& operator=(const ReceiptOnThread&) = delete;
+
+    int serverProcess() const { return serverProcess_; }
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+    }
+    QString failure() const { return failure_; }
+
+private:
+    void receive(const QString& name, const QString& path) {
+        {
+            const QSqlDatabase server = OpenPgConnection(name + "Server", serverTarget("2519"));
+            serverProcess_ = rows(server, "SELECT pg_backend_pid()").value(0).toInt();
+            SqliteOpenOptions readOnly;
+            readOnly.readOnly = true;
+            ReceiptOptions options;
+            options.receiveDate = QDate(2005, 6, 20);
+            try {
+                ReceiveCentralFile(server, OpenSqliteConnection(name + "File", path, readOnly),
+                                   options);
+            } catch (const ReceiptRefused& refused) {
+                failure_ = refused.english();
+            } catch (const DataError& error) {
+                failure_ = error.description();
+            }
+        }
+        CloseConnection(name + "File");
+        CloseConnection(name + "Server");
+    }
+
+    std::atomic<int> serverProcess_{0};
+    QString failure_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+void ReceiptPgTest::receivedAgainHoldsTheFilesDetails_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("charges");
+    const QString update =
+        "UPDATE InpatientChargesDtl SET SocialPaid = %1 WHERE "
+        "TransactionNumber = %2 AND MedicalServiceFeeCode = '%3'";
+    QTest::newRow("same file") << ""
+                               << QStringList{"1|1|10.25", "1|2|10.25", "2|1|10.25", "2|2|10.25"};
+    QTest::newRow("a value changed")
+        << update.arg("99.5").arg(2).arg(1)
+        << QStringList{"1|1|10.25", "1|2|10.25", "2|1|99.5", "2|2|10.25"};
+    QTest::newRow("a value emptied") << update.arg("NULL").arg(1).arg(2)
+                                     << QStringList{"1|1|10.25", "1|2|-", "2|1|10.25", "2|2|10.25"};
+    QTest::newRow("a row fewer")
+        << "DELETE FROM InpatientChargesDtl WHERE TransactionNumber = 1 AND "
+           "MedicalServiceFeeCode = '1'"
+        << QStringList{"1|2|10.25", "2|1|10.25", "2|2|10.25"};
+    QTest::newRow("a row more") << "INSERT INTO InpatientChargesDtl (TransactionNumber, "
+                                   "MainHospitalCode, SubHospitalCode, IDCardNumber, "
+                                   "MedicalServiceFeeCode, SocialPaid) VALUES (2, 'M1', 'N1', "
+                                   "'2222222222222', '3', 1)"
+                                << QStringList{"1|1|10.25", "1|2|10.25", "2|1|10.25", "2|2|10.25",
+                                               "2|3|1"};
+    QTest::newRow("a stay without charges")
+        << "DELETE FROM InpatientChargesDtl WHERE TransactionNumber = 2"
+        << QStringList{"1|1|10.25", "1|2|10.25"};
+}
+
+// A month received again leaves each stay with the details of the later file,
+// whatever changed and whatever did not.
+void ReceiptPgTest::receivedAgainHoldsTheFilesDetails() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, charges);
+    for (int round = 1; round <= 2; ++round) {
+        CentralFile file(year_->folder() + "/Temp", QString("again%1").arg(round));
+        file.stay(1, "N1", "1111111111111", "2005-05-04");
+        file.stay(2, "N1", "2222222222222", "2005-05-05");
+        if (round == 2 && !change.isEmpty()) QVERIFY(file.exec(change));
+        receive(file, "15/05/2548", false, true);
+    }
+    QCOMPARE(centralCharges(), charges);
+    QCOMPARE(centralCount("InpatientDiagnosisDtl"), 2);
+    QCOMPARE(rows(central(), "SELECT DISTINCT ReceivedOnce FROM InpatientHdr"), QStringList{"0"});
+}
+
+void ReceiptPgTest::repeatedDetailKeyIsRefused() {
+    {
+        CentralFile file(year_->folder() + "/Temp", "first");
+        file.stay(1, "N1", "1111111111111", "2005-05-04");
+        receive(file, "15/05/2548", false, true);
+    }
+    CentralFile file(year_->folder() + "/Temp", "repeated");
+    // A file made without the template's keys can repeat a charge.
+    QVERIFY(file.exec("PRAGMA legacy_alter_table = ON"));
+    QVERIFY(file.exec("CREATE TABLE k AS SELECT * FROM InpatientChargesDtl"));
+    QVERIFY(file.exec("DROP TABLE InpatientChargesDtl"));
+    QVERIFY(file.exec("ALTER TABLE k RENAME TO InpatientChargesDtl"));
+    file.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 2, 0, 5000);
+    QVERIFY(
+        file.exec("INSERT INTO InpatientChargesDtl SELECT * FROM InpatientChargesDtl WHERE "
+                  "MedicalServiceFeeCode = '1'"));
+    const QStringList texts = receive(file, "16/05/2548", false, false);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains("ตาราง InpatientChargesDtl ในไฟล์มีคีย์ (1, M1, N1, "
+                                    "1111111111111, 1) ซ้ำกัน"),
+             qPrintable(texts.first()));
+    QCOMPARE(rows(central(), "SELECT GrandTotal::int, ReceivedOnce FROM InpatientHdr"),
+             QStringList{"1000|1"});
+    QCOMPARE(centralCharges(), QStringList({"1|1|10.25", "1|2|10.25"}));
+}
+
+// Two main hospital files of one month received at once: both are received, and
+// the central year holds the one received last whole, its stay and its charges.
+void ReceiptPgTest::twoReceiptsAtOnce() {
+    {
+        CentralFile file(year_->folder() + "/Temp", "before");
+        file.hospital("N1", "SUB");
+        file.stay(1, "N1", "1111111111111", "2005-05-04");
+        receive(file, "15/05/2548", false, true);
+    }
+    CentralFile more(year_->folder() + "/Temp", "more");
+    more.hospital("N1", "SUB");
+    more.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 3, 0, 2000);
+    more.close();
+    CentralFile fewer(year_->folder() + "/Temp", "fewer");
+    fewer.hospital("N1", "SUB");
+    fewer.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 1, 0, 3000);
+    fewer.close();
+    // A third connection holds the stay until both receipts wait, so that
+    // neither has written anything before the other has begun.
+    {
+        QSqlDatabase holder = OpenPgConnection("holder", serverTarget("2519"));
+        QVERIFY(holder.transaction());
+        QVERIFY(run(holder, "SELECT 1 FROM InpatientHdr FOR UPDATE"));
+        ReceiptOnThread first("first", more.path());
+        ReceiptOnThread second("second", fewer.path());
+        QElapsedTimer waited;
+        waited.start();
+        int waiting = 0;
+        while (waiting < 2 && waited.elapsed() < 20000) {
+            QTest::qWait(20);
+            waiting = rows(holder, QString("SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                           "wait_event_type = 'Lock' AND pid IN (%1, %2)")
+                                       .arg(first.serverProcess())
+                                       .arg(second.serverProcess()))
+                          .value(0)
+                          .toInt();
+        }
+        QVERIFY(holder.commit());
+        first.wait();
+        second.wait();
+        QCOMPARE(waiting, 2);
+        QCOMPARE(first.failure(), QString());
+        QCOMPARE(second.failure(), QString());
+    }
+    CloseConnection("holder");
+    const QString total = rows(central(), "SELECT GrandTotal::int FROM InpatientHdr").join(",");
+    QVERIFY2(total == "2000" || total == "3000", qPrintable(total));
+    QCOMPARE(centralCount("InpatientChargesDtl"), total == "2000" ? 3 : 1);
+    QCOMPARE(centralCount("InpatientDiagnosisDtl"), 1);
+    QCOMPARE(rows(central(), "SELECT ReceivedOnce FROM InpatientHdr"), QStringList{"0"});
 }
 
 void ReceiptPgTest::refusedFilesWriteNothing_data() {

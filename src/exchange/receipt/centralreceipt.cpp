@@ -160,6 +160,22 @@ void checkDetailsHaveHeaders(const QSqlDatabase& file, const ReceivedTable& head
     }
 }
 
+// A detail key the file repeats would meet itself in the central table: the
+// receipt takes each detail row as the only one of its key.
+void checkDetailKeysOnce(const QSqlDatabase& file, const QString& table) {
+    const QString key = schema::findTable(table)->key.join(QStringLiteral(", "));
+    QSqlQuery q = ExecuteSql(
+        file, QStringLiteral("SELECT %1 FROM \"%2\" GROUP BY %1 HAVING COUNT(*) > 1 LIMIT 1")
+                  .arg(key, table));
+    if (!q.next()) return;
+    QStringList values;
+    for (int i = 0; i < q.record().count(); ++i) values << q.value(i).toString();
+    refuse(QStringLiteral("Table %1 of the file holds the key (%2) more than once")
+               .arg(table, values.join(QStringLiteral(", "))),
+           QStringLiteral("ตาราง %1 ในไฟล์มีคีย์ (%2) ซ้ำกัน")
+               .arg(table, values.join(QStringLiteral(", "))));
+}
+
 void checkTexts(const QSqlDatabase& file, const QString& table) {
     if (const std::optional<UnfitText> unfit =
             FindUnfitText(file, table, QLatin1Char('"') + table + QLatin1Char('"')))
@@ -354,15 +370,79 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
                                   "AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
                                   .arg(joined(written), key, onTime, staging(t.name))),
                    values);
-    for (const QString& detail : t.details)
-        ExecuteSql(central,
-                   QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
-                       .arg(detail, staging(t.name), matchOn(t.key, detail, QStringLiteral("k"))));
 }
 
-// Details are appended as the file holds them, straight into their table.
+const ReceivedTable& headerOf(const ReceivedTable& detail) {
+    for (const ReceivedTable& t : ReceivedTables())
+        if (t.details.contains(detail.name)) return t;
+    RaiseDataError(DataErrorNumber::Damaged, detail.name + QStringLiteral(" has no header."));
+}
+
+// The condition "the central detail row d belongs to a header of the file".
+QString ofReceivedHeader(const ReceivedTable& header, const QString& detail) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 AS k WHERE %2)")
+        .arg(staging(header.name), matchOn(header.key, detail, QStringLiteral("k")));
+}
+
+bool centralHoldsDetails(const QSqlDatabase& central, const ReceivedTable& header,
+                         const QString& detail) {
+    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                          .arg(detail, ofReceivedHeader(header, detail)));
+    return q.next() && q.value(0).toBool();
+}
+
+// The planner knows nothing of a work table's rows until it is analysed; a small
+// sample gives it their number and spread, enough to choose how to join them.
+void describeToPlanner(const QSqlDatabase& central, const QString& table) {
+    ExecuteSql(central, QStringLiteral("SET LOCAL default_statistics_target = 10"));
+    ExecuteSql(central, QStringLiteral("ANALYZE ") + table);
+}
+
+// The keys of the file's headers whose details in the file differ from those the
+// central table holds for them: a row of either side without its twin, by the
+// detail's key and every other column. The file repeats no detail key.
+void findChangedHeaders(const QSqlDatabase& central, const ReceivedTable& header,
+                        const QString& detail, const QString& changed) {
+    const QStringList detailKey = schema::findTable(detail)->key;
+    QStringList values;
+    for (const QString& column : TemplateColumns(detail))
+        if (!detailKey.contains(column, Qt::CaseInsensitive)) values << column;
+    QStringList headerKey;
+    for (const QString& column : header.key)
+        headerKey << QStringLiteral("COALESCE(s.%1, c.%1) AS %1").arg(column);
+    ExecuteSql(
+        central,
+        QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT DISTINCT %2 FROM %3 "
+                       "AS s FULL JOIN (SELECT * FROM %4 WHERE %5) AS c ON %6 WHERE s.%7 IS "
+                       "NULL OR c.%7 IS NULL OR (%8) IS DISTINCT FROM (%9)")
+            .arg(changed, headerKey.join(QStringLiteral(", ")), staging(detail), detail,
+                 ofReceivedHeader(header, detail),
+                 matchOn(detailKey, QStringLiteral("s"), QStringLiteral("c")), detailKey.first(),
+                 joined(values, QStringLiteral("s.")), joined(values, QStringLiteral("c."))));
+}
+
+// A header's details are replaced by those of the file, appended in the file's
+// order. Details the central table already holds exactly as the file does are
+// left as they are: a month received again rewrites only what changed.
 void receiveDetail(const QSqlDatabase& central, sqlite3* file, const ReceivedTable& t) {
-    copyRows(central, file, t.name, t.name, false);
+    const ReceivedTable& header = headerOf(t);
+    if (!centralHoldsDetails(central, header, t.name)) {
+        copyRows(central, file, t.name, t.name, false);
+        return;
+    }
+    stage(central, file, t.name);
+    describeToPlanner(central, staging(t.name));
+    describeToPlanner(central, staging(header.name));
+    const QString changed = QStringLiteral("rcv_changed_") + t.name;
+    findChangedHeaders(central, header, t.name, changed);
+    ExecuteSql(central,
+               QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
+                   .arg(t.name, changed, matchOn(header.key, t.name, QStringLiteral("k"))));
+    const QString columns = joined(TemplateColumns(t.name));
+    ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 AS d WHERE EXISTS "
+                                       "(SELECT 1 FROM %4 AS k WHERE %5) ORDER BY rcv_ord")
+                            .arg(t.name, columns, staging(t.name), changed,
+                                 matchOn(header.key, QStringLiteral("d"), QStringLiteral("k"))));
 }
 
 // The checks for repeated keys, the choice of each key's last row and the
@@ -412,6 +492,8 @@ TransferDescription checkFileStructure(const QSqlDatabase& file) {
     }
     for (const ReceivedTable& t : ReceivedTables())
         if (t.kind == ReceivedKind::Header) checkDetailsHaveHeaders(file, t);
+    for (const ReceivedTable& t : ReceivedTables())
+        if (t.kind == ReceivedKind::Detail) checkDetailKeysOnce(file, t.name);
     return description;
 }
 
