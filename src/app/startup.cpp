@@ -3,6 +3,7 @@
 #include "app/firstpaintexit.h"
 #include "app/mainwindow/frmmain.h"
 #include "app/mainwindow/singleinstance.h"
+#include "app/startupwarmup.h"
 #include "app/windowregistration.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
@@ -18,11 +19,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace vx {
@@ -88,29 +89,6 @@ private:
     bool closing_ = false;
 };
 
-// The font configuration and libthai's word-break dictionary are read on the
-// first measure of text and of Thai text (the menu captions), on the way to the
-// first paint. Each is one shared instance, which Qt then finds ready: reading
-// them on a worker thread while the application connects to the display and the
-// main window is built hides that time. fontconfig loads its configuration
-// safely from two threads; libthai's shared breaker is made before any Thai text
-// is measured (StartProgram's beforeCaptions waits for it).
-std::thread warmUpThaiText() {
-    return std::thread([] {
-        if (auto fcInit = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) fcInit();
-        void* thai = dlopen("libthai.so.0", RTLD_NOW);
-        if (!thai) return;
-        using FindBreaks = int (*)(void*, const unsigned char*, int*, size_t);
-        if (auto findBreaks = reinterpret_cast<FindBreaks>(dlsym(thai, "th_brk_find_breaks"))) {
-            // "สวัสดี" in TIS-620; no breaker given: libthai's shared one is made.
-            const unsigned char text[] = {0xca, 0xc7, 0xd1, 0xca, 0xb4, 0xd5, 0};
-            int breaks[8];
-            findBreaks(nullptr, text, breaks, 8);
-        }
-        // The library stays loaded: Qt resolves the same functions from it.
-    });
-}
-
 }  // namespace
 
 // The session ending (SIGTERM, SIGHUP) is a close request of the main window, so
@@ -135,15 +113,21 @@ void CloseOnTermination(QWidget* window) {
 RunningProgram StartProgram(const QString& editionCode, const QString& programFolder,
                             const std::function<void()>& beforeCaptions) {
     RunningProgram program;
-    program.lock = ClaimSingleInstance(programFolder);
+    // The lock file is written through to the disk: that wait falls while the
+    // window is built, which touches nothing outside this process.
+    std::future<std::unique_ptr<QLockFile>> claim =
+        std::async(std::launch::async, ClaimSingleInstance, programFolder);
+    RegisterSystemWindows();
+    schema::InstallSchemaColumnFacts();
+    auto window = std::make_unique<FrmMain>(editionCode, programFolder);
+    program.lock = claim.get();
     if (!program.lock) {
+        window.reset();
         if (beforeCaptions) beforeCaptions();
         TellAlreadyRunning();
         return program;
     }
-    RegisterSystemWindows();
-    schema::InstallSchemaColumnFacts();
-    program.window = std::make_unique<FrmMain>(editionCode, programFolder);
+    program.window = std::move(window);
     if (beforeCaptions) beforeCaptions();
     program.window->Start();
     RemoveAbandonedWorkFolders(ExchangeWorkFolder());
@@ -152,14 +136,18 @@ RunningProgram StartProgram(const QString& editionCode, const QString& programFo
 }
 
 int RunVexmir(int argc, char** argv, const QString& editionCode) {
-    std::thread warmUp = warmUpThaiText();
-    const auto joinWarmUp = [&warmUp] {
-        if (warmUp.joinable()) warmUp.join();
+    std::thread textSupport = WarmUpTextSupport();
+    const auto join = [](std::thread& thread) {
+        if (thread.joinable()) thread.join();
     };
     QApplication app(argc, argv);
+    std::thread imagePlugins = WarmUpImagePlugins();
+    std::thread sessionBus = WarmUpMissingSessionBus();
     RunningProgram program =
-        StartProgram(editionCode, QApplication::applicationDirPath(), joinWarmUp);
-    joinWarmUp();
+        StartProgram(editionCode, QApplication::applicationDirPath(), [&] { join(textSupport); });
+    join(textSupport);
+    join(imagePlugins);
+    join(sessionBus);
     if (!program.window) return 0;
     if (qEnvironmentVariableIsSet("VEXMIR_EXIT_AT_FIRST_PAINT"))
         new ExitAtFirstPaint(
