@@ -27,6 +27,8 @@ private slots:
     void cutoffRule_data();
     void cutoffRule();
     void keyTwiceInOneFile();
+    void keyTwiceOverAHeldStay_data();
+    void keyTwiceOverAHeldStay();
     void staysOfTwoCardsKeepTheirOwnDetails();
     void receivedAgainHoldsTheFilesDetails_data();
     void receivedAgainHoldsTheFilesDetails();
@@ -238,6 +240,43 @@ void ReceiptPgTest::keyTwiceInOneFile() {
              QStringList{"200|SUPRA|1|0|0"});
     QCOMPARE(centralCount("InpatientChargesDtl"), 1);
     QCOMPARE(rows(central(), "SELECT DoctorName FROM Doctor"), QStringList{"second"});
+}
+
+void ReceiptPgTest::keyTwiceOverAHeldStay_data() {
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("first as held") << 100 << 200;
+    QTest::newRow("last as held") << 200 << 100;
+    QTest::newRow("both as held") << 100 << 100;
+}
+
+// A stay the agency holds (received twice, so without its first-receipt mark)
+// comes twice in a later file: the central row takes the columns of the last.
+void ReceiptPgTest::keyTwiceOverAHeldStay() {
+    QFETCH(int, first);
+    QFETCH(int, last);
+    for (int round = 1; round <= 2; ++round) {
+        CentralFile file(year_->folder() + "/Temp", QString("held%1").arg(round));
+        file.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 2, 0, 100);
+        receive(file, "15/05/2548", false, true);
+    }
+    CentralFile file(year_->folder() + "/Temp", "twiceOverHeld");
+    QVERIFY(file.exec("PRAGMA legacy_alter_table = ON"));
+    QVERIFY(file.exec("CREATE TABLE k AS SELECT * FROM InpatientHdr"));
+    QVERIFY(file.exec("DROP TABLE InpatientHdr"));
+    QVERIFY(file.exec("ALTER TABLE k RENAME TO InpatientHdr"));
+    file.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 2, 0, first);
+    QVERIFY(file.exec("INSERT INTO InpatientHdr SELECT * FROM InpatientHdr"));
+    QVERIFY(
+        file.exec("UPDATE InpatientHdr SET GrandTotal = ? WHERE rowid = (SELECT MAX(rowid) "
+                  "FROM InpatientHdr)",
+                  {last}));
+    receive(file, "16/05/2548", false, true);
+    QCOMPARE(rows(central(),
+                  "SELECT GrandTotal::int, ReceivedOnce, OnTime, CAST(ReceiveDate AS "
+                  "text) FROM InpatientHdr"),
+             QStringList{QString::number(last) + "|0|1|2005-05-15"});
+    QCOMPARE(centralCount("InpatientChargesDtl"), 2);
 }
 
 void ReceiptPgTest::staysOfTwoCardsKeepTheirOwnDetails() {
