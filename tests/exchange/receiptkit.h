@@ -9,6 +9,7 @@
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/transferfile.h"
+#include "support/pgyear.h"
 #include "support/testenv.h"
 #include "yeardata/schema/schema.h"
 
@@ -67,26 +68,13 @@ inline const QStringList kCentralTables = {"SubHospital",           "Doctor",
                                            "OutpatientServicesDtl", "GenerateTransaction",
                                            "OutpatientHdr2"};
 
-// The test server's database; schema names the year, when given.
-inline vx::PgTarget serverTarget(const QString& schema = QString()) {
-    const vxtest::PgServer server = vxtest::pgServer();
-    vx::PgTarget target;
-    target.host = server.host;
-    target.port = server.port;
-    target.user = server.user;
-    target.password = server.password;
-    target.database = server.database;
-    target.schema = schema;
-    return target;
-}
-
 // The agency's program folder with the open year schemaName on the server.
 class CentralYear {
 public:
     explicit CentralYear(const QString& schemaName) : schema_(schemaName) {
         folder_ = std::make_unique<vxtest::TestProgramFolder>(vx::kEditionAgency);
         QDir(folder_->path()).mkpath("Temp");
-        vx::PgTarget target = serverTarget();
+        vx::PgTarget target = vxtest::pgYearTarget(QString());
         {
             QSqlDatabase setup = vx::OpenPgConnection("receiptSetup", target);
             QSqlQuery(setup).exec("SET client_min_messages TO WARNING");

@@ -324,7 +324,8 @@ public:
 private:
     void receive(const QString& name, const QString& path) {
         {
-            const QSqlDatabase server = OpenPgConnection(name + "Server", serverTarget("2519"));
+            const QSqlDatabase server =
+                OpenPgConnection(name + "Server", vxtest::pgYearTarget("2519"));
             serverProcess_ = rows(server, "SELECT pg_backend_pid()").value(0).toInt();
             SqliteOpenOptions readOnly;
             readOnly.readOnly = true;
@@ -441,7 +442,7 @@ void ReceiptPgTest::twoReceiptsAtOnce() {
     // A third connection holds the stay until both receipts wait, so that
     // neither has written anything before the other has begun.
     {
-        QSqlDatabase holder = OpenPgConnection("holder", serverTarget("2519"));
+        QSqlDatabase holder = OpenPgConnection("holder", vxtest::pgYearTarget("2519"));
         QVERIFY(holder.transaction());
         QVERIFY(run(holder, "SELECT 1 FROM InpatientHdr FOR UPDATE"));
         ReceiptOnThread first("first", more.path());
