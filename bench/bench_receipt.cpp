@@ -4,7 +4,8 @@
 // Needs a PostgreSQL server: VEXMIR_PG_HOST, _PORT, _USER, _PASSWORD and
 // _DATABASE name one (scripts/pg-test-server.sh). Argument: the number of
 // inpatient stays (default 100000); each has one diagnosis and two charge rows,
-// and a chronic service with one diagnosis goes with every second stay.
+// and a chronic service with one diagnosis goes with every second stay. The
+// server is checkpointed before each timed step.
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
@@ -41,6 +42,13 @@ void fail(const QString& what) {
 void exec(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) fail(sql + QStringLiteral(": ") + q.lastError().text());
+}
+
+// Writes out what the steps before left for the server to flush, so that no
+// timed step pays for another's writes. A server that refuses (no right to
+// checkpoint) is timed as it is.
+void settle(const QSqlDatabase& central) {
+    QSqlQuery(central).exec(QStringLiteral("CHECKPOINT"));
 }
 
 long maxRssKb() {
@@ -176,11 +184,14 @@ void report(const QSqlDatabase& central, const QTemporaryDir& dir, int stays) {
     const long rssSmall = maxRssKb();
     emptyCentral(central);
 
+    settle(central);
     const double first = receive(central, large, true);
     const long rssLarge = maxRssKb();
+    settle(central);
     const double again = receive(central, large, true);
     emptyCentral(central);
 
+    settle(central);
     QElapsedTimer timer;
     timer.start();
     copyStraight(central, large);
