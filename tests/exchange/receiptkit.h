@@ -164,6 +164,15 @@ public:
         return zipPath;
     }
 
+    // The table as a file made without the template's keys holds it: its rows
+    // may then repeat a key.
+    bool dropKeys(const QString& table) const {
+        return exec("PRAGMA legacy_alter_table = ON") &&
+               exec(QString("CREATE TABLE k AS SELECT * FROM %1").arg(table)) &&
+               exec(QString("DROP TABLE %1").arg(table)) &&
+               exec(QString("ALTER TABLE k RENAME TO %1").arg(table));
+    }
+
     void hospital(const QString& code, const QString& type, const QString& name = "รพ.") const {
         exec(
             "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, FullName, "

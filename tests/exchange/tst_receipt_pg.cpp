@@ -220,12 +220,7 @@ void ReceiptPgTest::cutoffRule() {
 void ReceiptPgTest::keyTwiceInOneFile() {
     CentralFile file(year_->folder() + "/Temp", "twice");
     // A file made without the template's keys can carry a key twice.
-    QVERIFY(file.exec("PRAGMA legacy_alter_table = ON"));
-    for (const char* table : {"InpatientHdr", "Doctor"}) {
-        QVERIFY(file.exec(QString("CREATE TABLE k AS SELECT * FROM %1").arg(table)));
-        QVERIFY(file.exec(QString("DROP TABLE %1").arg(table)));
-        QVERIFY(file.exec(QString("ALTER TABLE k RENAME TO %1").arg(table)));
-    }
+    for (const char* table : {"InpatientHdr", "Doctor"}) QVERIFY(file.dropKeys(table));
     file.stay(1, "N1", "1111111111111", "2005-01-10", "SUB", 1, 0, 100);
     QVERIFY(
         file.exec("INSERT INTO InpatientHdr (TransactionNumber, MainHospitalCode, "
@@ -261,10 +256,7 @@ void ReceiptPgTest::keyTwiceOverAHeldStay() {
         receive(file, "15/05/2548", false, true);
     }
     CentralFile file(year_->folder() + "/Temp", "twiceOverHeld");
-    QVERIFY(file.exec("PRAGMA legacy_alter_table = ON"));
-    QVERIFY(file.exec("CREATE TABLE k AS SELECT * FROM InpatientHdr"));
-    QVERIFY(file.exec("DROP TABLE InpatientHdr"));
-    QVERIFY(file.exec("ALTER TABLE k RENAME TO InpatientHdr"));
+    QVERIFY(file.dropKeys("InpatientHdr"));
     file.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 2, 0, first);
     QVERIFY(file.exec("INSERT INTO InpatientHdr SELECT * FROM InpatientHdr"));
     QVERIFY(
@@ -403,11 +395,7 @@ void ReceiptPgTest::repeatedDetailKeyIsRefused() {
         receive(file, "15/05/2548", false, true);
     }
     CentralFile file(year_->folder() + "/Temp", "repeated");
-    // A file made without the template's keys can repeat a charge.
-    QVERIFY(file.exec("PRAGMA legacy_alter_table = ON"));
-    QVERIFY(file.exec("CREATE TABLE k AS SELECT * FROM InpatientChargesDtl"));
-    QVERIFY(file.exec("DROP TABLE InpatientChargesDtl"));
-    QVERIFY(file.exec("ALTER TABLE k RENAME TO InpatientChargesDtl"));
+    QVERIFY(file.dropKeys("InpatientChargesDtl"));
     file.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 2, 0, 5000);
     QVERIFY(
         file.exec("INSERT INTO InpatientChargesDtl SELECT * FROM InpatientChargesDtl WHERE "
