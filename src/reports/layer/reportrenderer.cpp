@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextLayout>
 #include <QtMath>
 
 #include <stdexcept>
@@ -72,13 +73,17 @@ constexpr double kNumberGap = 10;
 // A total's label keeps this much room even when a total stands in the first column.
 constexpr double kMinLabelWidth = 90;
 
+int smallestSize(const QFont& font) {
+    return qMax(1, qCeil(font.pixelSize() * 0.75));
+}
+
 // Draws text in rect in the painter's font, or in a size up to a quarter
 // smaller when it is wider than the rect; only what even that size cannot hold
 // is cut with an ellipsis.
 void drawFitted(QPainter& painter, const QRectF& rect, Qt::Alignment align, const QString& text) {
     const QFont base = painter.font();
     QFont font = base;
-    const int smallest = qMax(1, qCeil(base.pixelSize() * 0.75));
+    const int smallest = smallestSize(base);
     for (int size = base.pixelSize(); size >= smallest; --size) {
         font.setPixelSize(size);
         if (QFontMetricsF(font).horizontalAdvance(text) <= rect.width()) break;
@@ -87,6 +92,50 @@ void drawFitted(QPainter& painter, const QRectF& rect, Qt::Alignment align, cons
     painter.drawText(rect, align | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()));
     painter.setFont(base);
+}
+
+// A text broken where the line breaking rules allow (between letters where a
+// word is wider than width).
+QStringList brokenLines(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const QString part = text.mid(line.textStart(), line.textLength()).trimmed();
+        if (!part.isEmpty()) lines << part;
+    }
+    layout.endLayout();
+    return lines.isEmpty() ? QStringList{text} : lines;
+}
+
+// The lines a wrapping column prints text on: one when drawFitted can draw it
+// whole, else the text broken at its blanks, so that a first name and a
+// surname keep to lines of their own, and only a part still too wide broken
+// further; all at the font's own size.
+QStringList wrappedLines(const QString& text, const QFont& font, double width) {
+    QFont smallest = font;
+    smallest.setPixelSize(smallestSize(font));
+    if (QFontMetricsF(smallest).horizontalAdvance(text) <= width) return {text};
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString current;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+        if (metrics.horizontalAdvance(joined) <= width) {
+            current = joined;
+            continue;
+        }
+        if (!current.isEmpty()) lines << current;
+        const QStringList parts = brokenLines(word, font, width);
+        lines << parts.mid(0, parts.size() - 1);
+        current = parts.last();
+    }
+    if (!current.isEmpty()) lines << current;
+    return lines.isEmpty() ? QStringList{text} : lines;
 }
 
 // The lines with their placeholders filled, without those whose column is empty.
@@ -117,6 +166,7 @@ struct ReportRenderer::Block {
     QVariantList row;
     QStringList lines;  // header text, sublines, closing lines
     Totals totals;
+    int bandLines = 1;  // a detail row's lines before its sublines
 };
 
 struct ReportRenderer::State {
@@ -179,6 +229,7 @@ ReportRenderer::ReportRenderer(const ReportTemplate& report, const ReportRequest
     };
     for (const ReportColumn& column : report_.columns) columnIndex_ << indexOf(column.field);
     for (const ReportGroup& group : report_.groups) groupIndex_ << indexOf(group.field);
+    if (!report_.countField.isEmpty()) countIndex_ = indexOf(report_.countField);
     for (const ReportSubreport& sub : report_.subreports) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
@@ -338,9 +389,9 @@ void ReportRenderer::produce(State& state, QSqlQuery& query) {
     };
     if (!state.hasLookahead) {
         closeTo(0);
-        if (state.grand.count > 0 && report_.grandTotal)
+        if (state.grand.rows > 0 && report_.grandTotal)
             state.pending.push_back(Block{Block::Kind::GrandTotal, 0, {}, {}, state.grand});
-        else if (state.grand.count == 0)
+        else if (state.grand.rows == 0)
             state.pending.push_back(Block{Block::Kind::Empty, 0, {}, {report_.emptyText}, {}});
         if (!closingLines_.isEmpty())
             state.pending.push_back(Block{Block::Kind::Closing, 0, {}, closingLines_, {}});
@@ -366,14 +417,15 @@ void ReportRenderer::produce(State& state, QSqlQuery& query) {
     }
     state.openLevels = levels;
     auto add = [&](Totals& totals) {
-        ++totals.count;
+        ++totals.rows;
+        totals.count += countIndex_ < 0 ? 1 : qRound64(row.value(countIndex_).toDouble());
         for (int c = 0; c < columns; ++c)
             if (report_.columns.at(c).total)
                 totals.sums[c] += hundredths(row.value(columnIndex_.at(c)));
     };
     add(state.grand);
     for (int level = 0; level < levels; ++level) add(state.groupTotals[level]);
-    state.pending.push_back(Block{Block::Kind::Detail, 0, row, sublines(row), {}});
+    state.pending.push_back(Block{Block::Kind::Detail, 0, row, sublines(row), {}, bandLines(row)});
 }
 
 bool ReportRenderer::nextBlock(State& state, QSqlQuery& query, Block& block) {
@@ -387,7 +439,7 @@ bool ReportRenderer::nextBlock(State& state, QSqlQuery& query, Block& block) {
 double ReportRenderer::blockHeight(const Block& block) const {
     switch (block.kind) {
         case Block::Kind::Detail:
-            return kLine * (1 + block.lines.size());
+            return kLine * double(block.bandLines + block.lines.size());
         case Block::Kind::GroupHeader:
             return kLine * 1.4;
         case Block::Kind::GroupFooter:
@@ -482,6 +534,24 @@ QList<QRectF> ReportRenderer::cellRects(double top, double height) const {
     return cells;
 }
 
+QString ReportRenderer::cellText(const QVariantList& row, int column) const {
+    const ReportColumn& c = report_.columns.at(column);
+    const QString text = FormatReportValue(row.value(columnIndex_.at(column)), c.format);
+    return text.isEmpty() ? c.whenEmpty : text;
+}
+
+int ReportRenderer::bandLines(const QVariantList& row) const {
+    int lines = 1;
+    const QFont font = pageFont(kBodyFont);
+    QList<QRectF> cells;
+    for (int c = 0; c < report_.columns.size(); ++c) {
+        if (!report_.columns.at(c).wrap) continue;
+        if (cells.isEmpty()) cells = cellRects(0, kLine);
+        lines = qMax(lines, int(wrappedLines(cellText(row, c), font, cells.at(c).width()).size()));
+    }
+    return lines;
+}
+
 Qt::Alignment ReportRenderer::alignmentOf(int column) const {
     return isNumeric(report_.columns.at(column).format) ? Qt::AlignRight : Qt::AlignLeft;
 }
@@ -492,13 +562,25 @@ void ReportRenderer::paintBlock(QPainter& painter, const Block& block, double y)
         case Block::Kind::Detail: {
             painter.setFont(pageFont(kBodyFont));
             const QList<QRectF> cells = cellRects(y, kLine);
-            for (int c = 0; c < report_.columns.size(); ++c)
-                drawFitted(painter, cells.at(c), alignmentOf(c),
-                           FormatReportValue(block.row.value(columnIndex_.at(c)),
-                                             report_.columns.at(c).format));
+            for (int c = 0; c < report_.columns.size(); ++c) {
+                const QString text = cellText(block.row, c);
+                const QStringList lines =
+                    report_.columns.at(c).wrap
+                        ? wrappedLines(text, painter.font(), cells.at(c).width())
+                        : QStringList{text};
+                if (lines.size() == 1) {
+                    drawFitted(painter, cells.at(c), alignmentOf(c), text);
+                    continue;
+                }
+                const QFontMetricsF cellMetrics(painter.font());
+                for (int l = 0; l < lines.size(); ++l)
+                    painter.drawText(
+                        cells.at(c).translated(0, l * kLine), alignmentOf(c) | Qt::AlignVCenter,
+                        cellMetrics.elidedText(lines.at(l), Qt::ElideRight, cells.at(c).width()));
+            }
             painter.setFont(pageFont(kBodyFont - 0.5));
             const QFontMetricsF metrics(painter.font());
-            double sy = y + kLine;
+            double sy = y + kLine * block.bandLines;
             for (const QString& line : block.lines) {
                 painter.drawText(QRectF(kMargin + kSubIndent, sy, width - kSubIndent, kLine),
                                  Qt::AlignLeft | Qt::AlignVCenter,
@@ -617,7 +699,7 @@ bool ReportRenderer::layoutSome(int pages) {
     for (int n = 0; n < pages; ++n) {
         pageStarts_.push_back(*layoutState_);
         if (!runPage(nullptr, *layoutState_, *layoutQuery_, int(pageStarts_.size()) - 1)) {
-            rowCount_ = layoutState_->grand.count;
+            rowCount_ = layoutState_->grand.rows;
             laidOut_ = true;
             layoutQuery_.reset();
             layoutState_.reset();

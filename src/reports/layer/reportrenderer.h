@@ -73,7 +73,8 @@ public:
     const QVariantMap& bindings() const { return bindings_; }
 
     struct Totals {
-        qint64 count = 0;
+        qint64 rows = 0;
+        qint64 count = 0;  // what "รวม N รายการ" says: the rows, or the count field's sum
         QList<qint64> sums;  // hundredths, per column
     };
     struct Block;
@@ -93,6 +94,10 @@ private:
     // Where the columns' texts go on a band from top, left to right.
     QList<QRectF> cellRects(double top, double height) const;
     Qt::Alignment alignmentOf(int column) const;
+    // The text a column prints for a row.
+    QString cellText(const QVariantList& row, int column) const;
+    // How many lines the row's wrapping columns need.
+    int bandLines(const QVariantList& row) const;
     QStringList sublines(const QVariantList& row);
     static QString subreportItem(const ReportSubreport& sub, const QSqlQuery& query);
     QVariantMap rowMap(const QVariantList& row) const;
@@ -109,6 +114,7 @@ private:
     QStringList fieldNames_;
     QList<int> columnIndex_;
     QList<int> groupIndex_;
+    int countIndex_ = -1;
     std::vector<std::unique_ptr<QSqlQuery>> subqueries_;
     std::vector<State> pageStarts_;
     std::unique_ptr<QSqlQuery> layoutQuery_;

@@ -42,10 +42,11 @@ QList<ReportColumn> readColumns(const QJsonArray& array) {
     QList<ReportColumn> columns;
     for (const QJsonValue& item : array) {
         const QJsonObject o = item.toObject();
-        columns << ReportColumn{o.value(u"field").toString(), o.value(u"caption").toString(),
-                                o.value(u"width").toDouble(1),
-                                o.value(u"format").toString(QStringLiteral("text")),
-                                o.value(u"total").toBool()};
+        columns << ReportColumn{
+            o.value(u"field").toString(),    o.value(u"caption").toString(),
+            o.value(u"width").toDouble(1),   o.value(u"format").toString(QStringLiteral("text")),
+            o.value(u"total").toBool(),      o.value(u"wrap").toBool(),
+            o.value(u"whenEmpty").toString()};
     }
     return columns;
 }
@@ -66,6 +67,7 @@ ReportTemplate readTemplate(const QJsonObject& o) {
     t.closingLines = readLines(o.value(u"closingLines"));
     t.grandTotal = o.value(u"grandTotal").toBool(true);
     t.emptyText = o.value(u"emptyText").toString(QStringLiteral("ไม่มีข้อมูล (no data)"));
+    t.countField = o.value(u"countField").toString();
     for (const QJsonValue& item : o.value(u"groups").toArray()) {
         const QJsonObject g = item.toObject();
         t.groups << ReportGroup{g.value(u"field").toString(), g.value(u"orderBy").toString(),

@@ -26,9 +26,16 @@
 //   "groups"       [{ "field": result column, "orderBy": SQL expression,
 //                     "header": text with {Column} placeholders }], outermost first;
 //                  each group ends with its count and totals
-//   "columns"      [{ "field", "caption", "width" (relative), "format", "total" }]
-//                  format: "text", "date" (short date), "amount" (1,234.50),
-//                  "number" (1,234), "integer"; "total": true sums the column
+//   "columns"      [{ "field", "caption", "width" (relative), "format", "total",
+//                     "wrap", "whenEmpty" }]
+//                  format: "text", "date" (short date), "month" (mm/yyyy),
+//                  "amount" (1,234.50), "number" (1,234), "integer"; "total": true
+//                  sums the column; "wrap": true lets a text too long for its
+//                  column run on over further lines of its row rather than be
+//                  cut; "whenEmpty" is printed where the value is empty
+//   "countField"   a result column whose sum the group and closing totals count
+//                  ("รวม N รายการ") when a row stands for several records (a
+//                  month of stays); without it they count the rows
 //   "subreports"   [{ "name", "caption", "query" with named parameters taken from
 //                     the row's columns of the same name, "fields": [...],
 //                     "formats": [...], "item": text with {Column} placeholders }],
@@ -56,8 +63,10 @@ struct ReportColumn {
     QString field;
     QString caption;
     double width = 1;
-    QString format;  // text, date, amount, number, integer
+    QString format;  // text, date, month, amount, number, integer
     bool total = false;
+    bool wrap = false;
+    QString whenEmpty;
 };
 
 struct ReportGroup {
@@ -97,6 +106,7 @@ struct ReportTemplate {
     QList<ReportLine> closingLines;
     bool grandTotal = true;
     QString emptyText;
+    QString countField;  // empty: the totals count rows
 };
 
 // The numbers of the report layer's failures, shown as "(number)description".
