@@ -11,8 +11,10 @@
 // Live figures the summaries read:
 // - stays: J00 twice at the main hospital in January 2024 (5 and 3 days,
 //   surgeries 99.99 and 66.39, then 99.99; social 1,185.00 and 2,000.00,
-//   patient 500.00), A09 once at the network hospital in March 2024 (2 days,
-//   social 768.00);
+//   patient 500.00, insurer 2,500.00), A09 once at the network hospital in
+//   March 2024 (2 days, social 768.00, others 132.00), and J00 at the main
+//   hospital, admitted on 28 June 2024 and not yet discharged (3 days so far,
+//   social 600.00, insurer 150.00), under a name of 52 characters;
 // - monthly records: the main hospital in January (20 ill, 5 accidents, 5
 //   other services, 30 visitors, 12 laboratory and 3 service patients, fee
 //   3,000.00, paid 100.00, net 3,100.00) and February (10, 0, 0, 10, 0, 0,
@@ -20,7 +22,11 @@
 //   2, 1, 600.00, 50.00, 650.00);
 // - chronic services: card 1 at the main hospital on 10 and 20 February 2024
 //   (300.00 + 50.00 with E11; 200.00 with E11 and I10), card 2 at the network
-//   hospital on 5 April 2024 (1,000.00 with I10).
+//   hospital on 5 April 2024 (1,000.00 with I10);
+// - visits: card 1 at the main hospital on 15 January 2024 (social 500.00,
+//   patient 300.00), cards 2 and 1 at the network hospital on 2 and 5 March
+//   2024 (social 1,185.00; social 200.00 and others 40.00), and a
+//   sterilization of card 1 on 20 February 2024.
 
 #include "chronic/register/registrationrecord.h"
 #include "chronic/services/servicerecord.h"
@@ -36,6 +42,9 @@ inline const QString kMain = QStringLiteral("110000001");
 inline const QString kSub = QStringLiteral("110000002S");
 inline const QString kCard1 = QStringLiteral("3100000000001");
 inline const QString kCard2 = QStringLiteral("3100000000002");
+inline const QString kCard3 = QStringLiteral("3100000000003");
+// A name of 52 characters, wider than the name column of any list.
+inline const QString kLongName = QStringLiteral("นางสาวสมศรีวิไลลักษณ์ ศรีสวัสดิ์วัฒนากุลพงศ์ไพศาลชัย");
 // The longest admission number a stay holds.
 inline const QString kLongAn = QStringLiteral("AN2567-00012345");
 
@@ -53,8 +62,10 @@ inline void addCodesAndPeople(const QSqlDatabase& db) {
     exec(db,
          "INSERT INTO Patient (IDCardNumber, PrefixName, Name, LastName, Sex, BirthDate, "
          "MainHospitalCode) VALUES (?, 'นาย', 'สมชาย', 'ใจดี', '1', '1970-03-01', ?), "
-         "(?, 'นาง', 'สมหญิง', 'รักไทย', '2', '1980-05-05', ?)",
-         {kCard1, kMain, kCard2, kMain});
+         "(?, 'นาง', 'สมหญิง', 'รักไทย', '2', '1980-05-05', ?), "
+         "(?, 'นางสาว', ?, ?, '2', '1990-09-09', ?)",
+         {kCard1, kMain, kCard2, kMain, kCard3, kLongName.section(' ', 0, 0).mid(6),
+          kLongName.section(' ', 1), kMain});
     exec(db,
          "INSERT INTO ICD10 (ICD10Code, Description, IsChronicDisease, ChronicDiseaseCode, "
          "IsLocked) VALUES ('J00', 'Acute nasopharyngitis [common cold]', 0, NULL, 0), "
@@ -94,8 +105,10 @@ inline void saveStay(vx::admissions::AdmissionRecord& r) {
     for (const vx::admissions::AdmissionCharge& c : r.charges) {
         r.totalSocial += c.social;
         r.totalPatient += c.patient;
+        r.totalInsurance += c.insurance;
+        r.totalOthers += c.others;
     }
-    r.grandTotal = r.totalSocial + r.totalPatient;
+    r.grandTotal = r.totalSocial + r.totalPatient + r.totalInsurance + r.totalOthers;
     QCOMPARE(vx::admissions::SaveAdmission(r), vx::admissions::SaveOutcome::Saved);
 }
 
@@ -114,11 +127,19 @@ inline void saveStays() {
     second.charges[0].social = 150000;
     second.charges[1].social = 50000;
     second.charges[kPatientOnlyRow].patient = 50000;
+    second.charges[2].insurance = 250000;
     saveStay(second);
     AdmissionRecord third =
         stay(kSub, kCard1, "นาย สมชาย ใจดี", "AN67-003", QDate(2024, 3, 2), 2, "A09");
     third.charges[0].social = 76800;
+    third.charges[3].others = 13200;
     saveStay(third);
+    AdmissionRecord staying =
+        stay(kMain, kCard3, kLongName, "AN67-005", QDate(2024, 6, 30), 3, "J00");
+    staying.outDate = QDate();
+    staying.charges[0].social = 60000;
+    staying.charges[0].insurance = 15000;
+    saveStay(staying);
     AdmissionRecord deleted =
         stay(kMain, kCard2, "ลบแล้ว ไม่แสดง", "AN67-004", QDate(2024, 2, 1), 4, "T14");
     deleted.surgeries = {{"11.11", "", QDate(2024, 1, 29), "D1", ""}};
@@ -237,6 +258,8 @@ inline void saveVisits() {
               VisitMode::Visit, {{50000, 30000, 0}}, {"J00", "I10"});
     saveVisit(kSub, kCard2, "นาง สมหญิง รักไทย", QDateTime(QDate(2024, 3, 2), QTime(10, 0)),
               VisitMode::Visit, {{18500, 0, 0}, {100000, 0, 0}}, {"I10"});
+    saveVisit(kSub, kCard1, "นาย สมชาย ใจดี", QDateTime(QDate(2024, 3, 5), QTime(14, 0)),
+              VisitMode::Visit, {{20000, 0, 4000}}, {"A09"});
     saveVisit(kMain, kCard1, "นาย สมชาย ใจดี", QDateTime(QDate(2024, 2, 20), QTime(8, 0)),
               VisitMode::Sterilize, {{900000, 50000, 0}}, {"J00"});
     saveVisit(kMain, kCard2, "ลบแล้ว ไม่แสดง", QDateTime(QDate(2024, 2, 21), QTime(8, 0)),

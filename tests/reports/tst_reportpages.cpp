@@ -1,11 +1,13 @@
 // Printed pages as a clerk reads them: a group's totals never open a page on
-// their own, a group running over pages is named again, admission numbers and
-// codes are whole, fee codes stand apart from their amounts, and sex is a word.
+// their own, a group running over pages is named again, admission numbers,
+// codes and long names are whole, the payers' amounts add up to the total, fee
+// codes stand apart from their amounts, and sex is a word.
 
 #include "admin/testyear.h"
 #include "reports/query/reportprints.h"
 #include "savedyear.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace vx;
@@ -46,11 +48,18 @@ private slots:
     void groupRunningOverPagesIsNamedAgain();
     void admissionNumberIsWhole_data();
     void admissionNumberIsWhole();
+    void inpatientAmountsAddUp_data();
+    void inpatientAmountsAddUp();
+    void longNameIsPrintedWhole_data();
+    void longNameIsPrintedWhole();
     void feeCodesStandApartFromAmounts();
     void sexIsPrintedAsAWord();
 
 private:
     QString render(const ReportRequest& request, int* pages = nullptr);
+    // The saved year's stays printed through the list of the form key, the
+    // amount thresholds at 0.00.
+    QString renderStays(const QString& key);
     std::unique_ptr<admintest::TestYear> year_;
     QTemporaryDir out_;
     int rendered_ = 0;
@@ -73,6 +82,14 @@ void ReportPagesTest::init() {
 QString ReportPagesTest::render(const ReportRequest& request, int* pages) {
     return reporttest::renderText(
         request, out_.filePath(QStringLiteral("page%1.pdf").arg(++rendered_)), pages);
+}
+
+QString ReportPagesTest::renderStays(const QString& key) {
+    savedyear::saveStays();
+    QueryReportValues v;
+    v.socialPaid = QStringLiteral("0.00");
+    v.totalPaid = QStringLiteral("0.00");
+    return render(QueryReportRequest(key, v));
 }
 
 // Sixty persons of one visit each after a first person (by name) whose visits
@@ -138,14 +155,62 @@ void ReportPagesTest::admissionNumberIsWhole_data() {
 
 void ReportPagesTest::admissionNumberIsWhole() {
     QFETCH(QString, key);
-    savedyear::saveStays();
-    QueryReportValues v;
-    v.socialPaid = QStringLiteral("0.00");
-    v.totalPaid = QStringLiteral("0.00");
-    const QString text = render(QueryReportRequest(key, v));
+    const QString text = renderStays(key);
     QVERIFY2(text.contains(savedyear::kLongAn + QStringLiteral(" นาย สมชาย ใจดี")),
              qPrintable(text));
     QVERIFY2(text.contains(savedyear::kSub), qPrintable(text));
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+}
+
+void ReportPagesTest::inpatientAmountsAddUp_data() {
+    admissionNumberIsWhole_data();
+}
+
+// Every line that ends in the five amounts of a stay (social security, patient,
+// insurer, others, total) adds up: the stays, the hospitals' totals and the
+// grand total.
+void ReportPagesTest::inpatientAmountsAddUp() {
+    QFETCH(QString, key);
+    const QString text = renderStays(key);
+    QVERIFY2(text.contains(QStringLiteral("ประกันสังคม ผู้ป่วยจ่าย พ.ร.บ. อื่น ๆ รวม")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 2,000.00 500.00 2,500.00 0.00 5,000.00\n")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 600.00 0.00 150.00 0.00 750.00\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 768.00 0.00 0.00 132.00 900.00\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" 4,553.00 500.00 2,650.00 132.00 7,835.00\n"
+                                          "รวมทั้งสิ้น 4 รายการ")),
+             qPrintable(text));
+    static const QRegularExpression fiveAmounts(QStringLiteral(
+        R"((-?[\d,]+\.\d\d) (-?[\d,]+\.\d\d) (-?[\d,]+\.\d\d) (-?[\d,]+\.\d\d) (-?[\d,]+\.\d\d)$)"));
+    auto satang = [](QString amount) { return qRound64(amount.remove(',').toDouble() * 100); };
+    int lines = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = fiveAmounts.match(line.trimmed());
+        if (!m.hasMatch()) continue;
+        ++lines;
+        qint64 parts = 0;
+        for (int i = 1; i <= 4; ++i) parts += satang(m.captured(i));
+        QVERIFY2(parts == satang(m.captured(5)), qPrintable(line));
+    }
+    // Four stays and the grand total, and on the list by hospital the two
+    // hospitals' totals.
+    QCOMPARE(lines, key == QLatin1String("FormSummarizeInpatient") ? 7 : 5);
+}
+
+void ReportPagesTest::longNameIsPrintedWhole_data() {
+    admissionNumberIsWhole_data();
+}
+
+// The name runs on to a line of its own under the stay, first name and surname
+// whole, and the next stay starts below it.
+void ReportPagesTest::longNameIsPrintedWhole() {
+    QFETCH(QString, key);
+    const QString text = renderStays(key);
+    const QString first = savedyear::kLongName.section(QLatin1Char(' '), 0, 0);
+    const QString surname = savedyear::kLongName.section(QLatin1Char(' '), 1);
+    QVERIFY2(text.contains(QStringLiteral("AN67-005 ") + first + QLatin1Char('\n') + surname +
+                           QLatin1Char('\n')),
+             qPrintable(text));
     QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
 }
 
@@ -154,9 +219,10 @@ void ReportPagesTest::feeCodesStandApartFromAmounts() {
     savedyear::saveVisits();
     const QString stays = render(QueryReportRequest("FormInpatientPerTransaction", {}));
     QVERIFY2(stays.contains(QStringLiteral("ค่าบริการ: หมวด 1 = 1,185.00\n")), qPrintable(stays));
-    QVERIFY2(stays.contains(
-                 QStringLiteral("ค่าบริการ: หมวด 1 = 1,500.00, หมวด 2 = 500.00, หมวด 17 = 500.00")),
-             qPrintable(stays));
+    QVERIFY2(
+        stays.contains(QStringLiteral(
+            "ค่าบริการ: หมวด 1 = 1,500.00, หมวด 2 = 500.00, หมวด 3 = 2,500.00, หมวด 17 = 500.00")),
+        qPrintable(stays));
     const QString visits = render(QueryReportRequest("FormOutpatient2PerTransaction", {}));
     QVERIFY2(visits.contains(QStringLiteral("ค่าบริการ: หมวด 1 = 185.00, หมวด 2 = 1,000.00")),
              qPrintable(visits));

@@ -265,7 +265,7 @@ void TemplateIndexTest::registeredPatientsLineOnlyWhenCounted() {
     request.locations = {received.path};
     const QString text =
         reporttest::renderText(request, out_.filePath(QStringLiteral("received.pdf")));
-    QVERIFY2(text.contains(QStringLiteral("43,685.00")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("46,185.00")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("ลงทะเบียน")) && !text.contains(QStringLiteral(" ราย\n")),
              qPrintable(text));
 }

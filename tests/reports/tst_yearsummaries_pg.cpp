@@ -68,7 +68,7 @@ void YearSummariesPgTest::recordListsReadTheYearSchema_data() {
     QTest::newRow("stays") << "FormInpatientPerTransaction"
                            << QStringList{savedyear::kLongAn + " นาย สมชาย ใจดี",
                                           "ค่าบริการ: หมวด 1 = 1,500.00, หมวด 2 = 500.00, "
-                                          "หมวด 17 = 500.00"};
+                                          "หมวด 3 = 2,500.00, หมวด 17 = 500.00"};
     QTest::newRow("visits") << "FormOutpatient2PerTransaction"
                             << QStringList{"ค่าบริการ: หมวด 1 = 185.00, หมวด 2 = 1,000.00"};
     QTest::newRow("monthly records")
