@@ -42,6 +42,7 @@ QString firstBodyLine(const QStringList& page, const QString& caption) {
 class ReportPagesTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup() { year_.reset(); }
     void groupTotalsNeverOpenAPage();
@@ -52,6 +53,8 @@ private slots:
     void inpatientAmountsAddUp();
     void longNameIsPrintedWhole_data();
     void longNameIsPrintedWhole();
+    void longNameIsWholeInEveryList_data();
+    void longNameIsWholeInEveryList();
     void feeCodesStandApartFromAmounts();
     void sexIsPrintedAsAWord();
 
@@ -64,6 +67,13 @@ private:
     QTemporaryDir out_;
     int rendered_ = 0;
 };
+
+// VX_KEEP_PDF keeps the pages.
+void ReportPagesTest::initTestCase() {
+    if (!qEnvironmentVariableIsSet("VX_KEEP_PDF")) return;
+    out_.setAutoRemove(false);
+    qInfo("pages kept in %s", qPrintable(out_.path()));
+}
 
 void ReportPagesTest::init() {
     year_ = std::make_unique<admintest::TestYear>(kEditionMain);
@@ -210,6 +220,36 @@ void ReportPagesTest::longNameIsPrintedWhole() {
     const QString surname = savedyear::kLongName.section(QLatin1Char(' '), 1);
     QVERIFY2(text.contains(QStringLiteral("AN67-005 ") + first + QLatin1Char('\n') + surname +
                            QLatin1Char('\n')),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
+}
+
+void ReportPagesTest::longNameIsWholeInEveryList_data() {
+    QTest::addColumn<QString>("key");
+    for (const char* key :
+         {"FormOutpatient2PerTransaction", "FormRptOutpatientFee", "FormSummarizeOutpatient2",
+          "FormChronicService", "FormChronicPatientRegister"})
+        QTest::newRow(key) << QString::fromLatin1(key);
+}
+
+// A visit, a chronic registration and a chronic service under the long name:
+// each list prints it whole, on one line or over several.
+void ReportPagesTest::longNameIsWholeInEveryList() {
+    QFETCH(QString, key);
+    using namespace savedyear;
+    saveVisit(kMain, kCard3, kLongName, QDateTime(QDate(2024, 1, 15), QTime(9, 30)),
+              visits::VisitMode::Visit, {{50000, 0, 0}}, {"J00"});
+    registerPatient(kMain, kCard3, kLongName, QStringLiteral("1"));
+    ChronicService chronic = service(kMain, kCard3, QDate(2024, 2, 10), 30000, 0, {"E11"});
+    QVERIFY(SaveChronicService(chronic));
+    QueryReportValues v;
+    v.socialPaid = QStringLiteral("0.00");
+    v.totalPaid = QStringLiteral("0.00");
+    const QString text = render(QueryReportRequest(key, v));
+    // Read back, a blank after a shifted mark is lost, so blanks and line ends
+    // are left out of the comparison.
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    QVERIFY2(QString(text).remove(blanks).contains(QString(kLongName).remove(blanks)),
              qPrintable(text));
     QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(text));
 }
