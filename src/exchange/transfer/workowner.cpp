@@ -109,8 +109,11 @@ bool RemoveWorkFolder(const QString& path) {
     if (!info.isDir() || info.isSymLink()) return false;
     QString folder = info.absoluteFilePath();
     if (!info.fileName().contains(kStagedInfix)) {
+        // The mark is read from a shared folder: only a tag that stays a name
+        // names the transit folder.
         QString tag = readMark(folder);
-        if (tag.isEmpty()) tag = OwnerTag();
+        if (tag.isEmpty() || tag.contains(QLatin1Char('/')) || tag.contains(QLatin1Char('\\')))
+            tag = OwnerTag();
         const QString transit = transitName(folder, tag);
         // Where the rename fails the folder goes where it is, its mark last.
         if (QDir().rename(folder, transit)) {
