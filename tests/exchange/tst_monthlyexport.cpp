@@ -6,6 +6,7 @@
 #include "exchangesites.h"
 #include "support/promptscript.h"
 
+#include <QDirIterator>
 #include <QTest>
 
 using namespace vx;
@@ -19,6 +20,16 @@ QByteArray readAll(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// Every entry of a folder, hidden ones included, recursively, relative to it.
+QStringList listing(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 ExportRequest request(TransferScope scope, const QString& folder, const QString& code = {}) {
@@ -249,6 +260,77 @@ private slots:
         QVERIFY(script.last().text.startsWith("การส่งข้อมูลไปยังส่วนกลางถูกยกเลิก"));
         QVERIFY(QDir(m.file("SentData")).isEmpty());
         QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 1);
+    }
+
+    // Values that no save writes but an import or an earlier merge may have
+    // left in the year: the agency would refuse the whole month for one of
+    // them, so the export lists them before it zips, delivers or marks.
+    void centralExportRefusesValuesTheAgencyWouldRefuse_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text in a fee")
+            << "UPDATE ChronicPayment SET TotalFee = 'abc'"
+            << "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+               "SubHospitalCode N2 คอลัมน์ TotalFee มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข";
+        QTest::newRow("card expiry that is no date")
+            << "UPDATE OutpatientHdr2 SET CardExpiryDate = '2024-02-30' WHERE SubHospitalCode = "
+               "'T1'"
+            << "- ตาราง OutpatientHdr2 รายการ TransactionNumber 1, MainHospitalCode M1, "
+               "SubHospitalCode T1, IDCardNumber 3333333333333 คอลัมน์ CardExpiryDate มีค่า "
+               "'2024-02-30' ซึ่งไม่ใช่วันที่";
+        QTest::newRow("name longer than the agency's column")
+            << "UPDATE InpatientHdr SET Name = '" + QString(101, QChar(0x0E01)) + "'"
+            << "คอลัมน์ Name ยาวเกิน 100 ตัวอักษร";
+        QTest::newRow("NUL in a physician's name")
+            << "UPDATE Doctor SET DoctorName = 'หมอ' || char(0) || 'x'"
+            << "- ตาราง Doctor รายการ DoctorCode D1 คอลัมน์ DoctorName มีอักขระ NUL";
+    }
+    void centralExportRefusesValuesTheAgencyWouldRefuse() {
+        QFETCH(QString, damage);
+        QFETCH(QString, shown);
+        Site m(kEditionMain, "M1", "MAIN");
+        fillMainMonth(m);
+        const QString marks =
+            "SELECT group_concat(SubHospitalCode || TransactionNumber || "
+            "Exported) FROM (SELECT * FROM OutpatientHdr2 ORDER BY 1, 2, 3)";
+        QString before;
+        {
+            FileDb year(m.yearFile());
+            exec(year.db(), damage);
+            before = year.value(marks);
+        }
+        QTemporaryDir output;
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(request(TransferScope::All, output.path()));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!outcome.sent);
+        QCOMPARE(script.last().icon, QString("critical"));
+        QCOMPARE(script.last().caption, QString("ZRN"));
+        QVERIFY2(script.last().text.startsWith(
+                     "การส่งข้อมูลส่วนกลางไม่สมบูรณ์\nส่วนกลางจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ") &&
+                     script.last().text.contains(shown),
+                 qPrintable(script.last().text));
+        QCOMPARE(FileDb(m.yearFile()).value(marks), before);
+        QCOMPARE(listing(output.path()), QStringList());
+        QCOMPARE(listing(m.file("SentData")), QStringList());
+        QVERIFY(!listing(m.file("Temp")).join(' ').contains(".zip"));
+        RemoveTransferFiles(outcome.databasePath);
+        QCOMPARE(listing(m.file("Temp")), QStringList());
+    }
+
+    // Only the values the file would carry count: a hospital outside the
+    // scope does not hold the month back.
+    void unfitValueOutsideTheScopeStaysHome() {
+        Site m(kEditionMain, "M1", "MAIN");
+        fillMainMonth(m);
+        exec(FileDb(m.yearFile()).db(),
+             "UPDATE ChronicPayment SET TotalFee = 'abc' WHERE SubHospitalCode = 'N2'");
+        vxtest::PromptScript script;
+        script.box().box();
+        QVERIFY(RunMonthlyExport(request(TransferScope::One, m.file("SentData"), "N1")).sent);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1 AND SubHospitalCode = 'N1'"), 2);
     }
 };
 

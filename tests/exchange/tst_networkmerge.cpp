@@ -403,8 +403,9 @@ private slots:
     }
 
     // A file altered by hand: rows of another hospital would replace that
-    // hospital's records, and texts the year's columns cannot hold would be
-    // stored as no save stores them.
+    // hospital's records, and values the year's columns cannot hold (texts
+    // too long, numbers and dates that are none) would be stored as no save
+    // stores them, and then refuse the main hospital's month at the agency.
     void mergeRefusesRowsItCannotTake_data() {
         QTest::addColumn<QString>("alteration");
         QTest::addColumn<QString>("shown");
@@ -431,6 +432,28 @@ private slots:
         QTest::newRow("control character in a diagnosis code")
             << "UPDATE OutpatientDiagnosisDtl2 SET DiagnosisCode = 'J0' || char(10)"
             << "ตาราง OutpatientDiagnosisDtl2 ในไฟล์ แถวที่ 1 คอลัมน์ DiagnosisCode มีอักขระควบคุมในรหัส";
+        QTest::newRow("text in a chronic service's fee")
+            << "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, "
+               "SubHospitalCode, HospitalType, IDCardNumber, ServiceDate, TotalFee, Deleted) "
+               "VALUES (1, 'M1', 'N1', 'SUB', '2222222222222', '2024-03-07', 'abc', 0)"
+            << "ตาราง ChronicPayment ในไฟล์ แถวที่ 1 คอลัมน์ TotalFee มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข";
+        QTest::newRow("text in a visit's total")
+            << "UPDATE OutpatientHdr2 SET GrandTotal = '150 บาท' WHERE TransactionNumber = 2"
+            << "ตาราง OutpatientHdr2 ในไฟล์ แถวที่ 2 คอลัมน์ GrandTotal มีค่า '150 บาท' ซึ่งไม่ใช่ตัวเลข";
+        QTest::newRow("fraction in a count")
+            << "UPDATE OutpatientHdr2 SET NumOfService = 1.5 WHERE TransactionNumber = 2"
+            << "ตาราง OutpatientHdr2 ในไฟล์ แถวที่ 2 คอลัมน์ NumOfService มีค่า 1.5 "
+               "ซึ่งเป็นตัวเลขที่คอลัมน์นี้รับไม่ได้";
+        QTest::newRow("birth date that is no date")
+            << "UPDATE OutpatientHdr2 SET BirthDate = '31/02/2567' WHERE TransactionNumber = 1"
+            << "ตาราง OutpatientHdr2 ในไฟล์ แถวที่ 1 คอลัมน์ BirthDate มีค่า '31/02/2567' ซึ่งไม่ใช่วันที่";
+        QTest::newRow("visit at an impossible time")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '2024-03-05 25:10:00' WHERE "
+               "TransactionNumber = 1"
+            << "คอลัมน์ AdmitDate มีค่า '2024-03-05 25:10:00' ซึ่งไม่ใช่วันที่";
+        QTest::newRow("name that is no UTF-8")
+            << "UPDATE OutpatientHdr2 SET Name = CAST(x'E0B8' AS TEXT) WHERE TransactionNumber = 2"
+            << "ตาราง OutpatientHdr2 ในไฟล์ แถวที่ 2 คอลัมน์ Name มีข้อความที่ไม่ใช่รหัส UTF-8";
         QTest::newRow("over-long physician name")
             << "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D7', '" + QString(300, 'd') +
                    "')"
@@ -468,7 +491,8 @@ private slots:
         QVERIFY2(script.last().text.startsWith("ไม่สามารถนำเข้าข้อมูลได้\n") &&
                      script.last().text.contains(shown),
                  qPrintable(script.last().text));
-        QCOMPARE(everyRow(m->db(), kMergedTables), before);
+        // The year's file as it was, read on a connection of its own.
+        QCOMPARE(everyRow(FileDb(m->yearFile()).db(), kMergedTables), before);
         QCOMPARE(m->value("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'TransferFile'"),
                  QString("0"));
         RemoveTransferFiles(opened->files.databasePath);

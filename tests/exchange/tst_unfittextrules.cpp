@@ -4,6 +4,7 @@
 #include "yeardata/schema/schema.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,9 @@ private slots:
     void sameOutcomeAsTheFileCheck();
     void sameOutcomeAsSqliteFunctions_data();
     void sameOutcomeAsSqliteFunctions();
+    void valuesTheAgencyTakes_data();
+    void valuesTheAgencyTakes();
+    void faultsNameTheirRowAndValue();
 
 private:
     QTemporaryDir dir_;
@@ -165,6 +169,135 @@ void UnfitTextRulesTest::sameOutcomeAsSqliteFunctions() {
     if (unfit && unfit->fault == UnfitText::Fault::ControlCharacter)
         found = QStringLiteral("control");
     QCOMPARE(found, q.value(0).toString());
+}
+
+void UnfitTextRulesTest::valuesTheAgencyTakes_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");  // as an SQL expression stored through the column
+    QTest::addColumn<QString>("found");
+    const auto add = [](const char* table, const char* column, const QString& value,
+                        const char* found) {
+        QTest::addRow("%s.%s %s", table, column, qPrintable(value))
+            << table << column << value << found;
+    };
+    // Money: numeric(19,4) at the agency.
+    for (const char* fits : {"70", "70.25", "'70.25'", "' 70 '", "''", "-999999999999999",
+                             "999999999999999.4", "1e-9"})
+        add("ChronicPayment", "TotalFee", fits, "fits");
+    for (const char* text : {"'abc'", "' '", "'1,234.50'", "'70 baht'", "'0x10'", "'Inf'",
+                             "x'3730'", "'7' || char(0)"})
+        add("ChronicPayment", "TotalFee", text, "not a number");
+    for (const char* large : {"1e15", "-1e15", "999999999999999.6", "9e999", "'1e300'"})
+        add("ChronicPayment", "TotalFee", large, "number");
+    // Whole numbers: integer and smallint at the agency.
+    for (const char* fits : {"3", "'7'", "7.0", "2147483647", "-2147483648"})
+        add("OutpatientHdr2", "NumOfService", fits, "fits");
+    for (const char* unfit : {"3.5", "2147483648", "'1e10'"})
+        add("OutpatientHdr2", "NumOfService", unfit, "number");
+    add("OutpatientHdr2", "NumOfService", "'7x'", "not a number");
+    add("OutpatientHdr2", "Deleted", "1", "fits");
+    add("OutpatientHdr2", "Deleted", "40000", "number");
+    // Dates in the stored form, with or without a time of day.
+    for (const char* fits : {"'1980-05-01'", "'1980-05-01 00:00:00'", "'2024-03-05T09:30:00.000'",
+                             "'2024-02-29'", "'2024-03-05 9:30'", "' 2024-03-05 '", "''"})
+        add("OutpatientHdr2", "BirthDate", fits, "fits");
+    for (const char* unfit :
+         {"'2023-02-29'", "'31/02/2024'", "'05/03/2024'", "'abc'", "'0000-01-01'", "'2024-3-5'",
+          "20240305", "45356.5", "'2024-03-05 24:00:00'", "'2024-03-05 10:00:00 x'",
+          "'2024-03-05 10:00:00+07:00'", "x'313938302D30352D3031'"})
+        add("OutpatientHdr2", "BirthDate", unfit, "not a date");
+    add("OutpatientHdr2", "AdmitDate", "'2024-03-05 10:00:00'", "fits");
+    add("OutpatientHdr2", "AdmitDate", "'2024-03-05 10:61:00'", "not a date");
+    // Text the agency's server reads as UTF-8.
+    for (const char* fits : {"CAST(x'E0B881' AS TEXT)", "CAST(x'F09F9880' AS TEXT)", "'plain'"})
+        add("SubHospital", "FullName", fits, "fits");
+    for (const char* unfit :
+         {"CAST(x'C081' AS TEXT)", "CAST(x'EDA080' AS TEXT)", "CAST(x'F4908080' AS TEXT)",
+          "CAST(x'E0B8' AS TEXT)", "CAST(x'41FE' AS TEXT)", "CAST(x'80' AS TEXT)"})
+        add("SubHospital", "FullName", unfit, "encoding");
+    add("SubHospital", "FullName", "'" + QString(101, 'x') + "'", "long");
+}
+
+// What the merge and the central export accept of a number, a date or a text:
+// what a save stores, and nothing that the agency's server would refuse.
+void UnfitTextRulesTest::valuesTheAgencyTakes() {
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, found);
+    const QSqlDatabase db = QSqlDatabase::database(kConnection);
+    ExecuteSql(db, QStringLiteral("DELETE FROM \"%1\"").arg(table));
+    // The key's columns hold values that fit; the one column the value.
+    QStringList columns{column};
+    QStringList values{value};
+    for (const QString& key : schema::findTable(table)->key) {
+        if (key == column) continue;
+        columns << key;
+        values << (schema::findColumn(table, key)->type == schema::ColumnType::Text
+                       ? QStringLiteral("'K1'")
+                       : QStringLiteral("1"));
+    }
+    const QString insert =
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    QSqlQuery q(db);
+    QVERIFY2(q.exec(insert), qPrintable(insert + QLatin1Char(' ') + q.lastError().text()));
+    const std::vector<UnfitText> unfit =
+        FindUnfitValues(db, table, QLatin1Char('"') + table + QLatin1Char('"'), 5);
+    QVERIFY(unfit.size() <= 1);
+    QString kind = QStringLiteral("fits");
+    if (!unfit.empty()) {
+        QCOMPARE(unfit.front().column, column);
+        switch (unfit.front().fault) {
+            case UnfitText::Fault::NotANumber:
+                kind = QStringLiteral("not a number");
+                break;
+            case UnfitText::Fault::NumberOutOfRange:
+                kind = QStringLiteral("number");
+                break;
+            case UnfitText::Fault::NotADate:
+                kind = QStringLiteral("not a date");
+                break;
+            case UnfitText::Fault::BadEncoding:
+                kind = QStringLiteral("encoding");
+                break;
+            case UnfitText::Fault::TooLong:
+                kind = QStringLiteral("long");
+                break;
+            default:
+                kind = unfit.front().english();
+        }
+    }
+    QCOMPARE(kind, found);
+}
+
+// Each fault names its table, the row in the file, the column and the value;
+// several are found in one pass, in the table's order.
+void UnfitTextRulesTest::faultsNameTheirRowAndValue() {
+    const QSqlDatabase db = QSqlDatabase::database(kConnection);
+    ExecuteSql(db, QStringLiteral("DELETE FROM ChronicPayment"));
+    const QString insert = QStringLiteral(
+        "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "ServiceDate, TotalFee) VALUES (?, 'M1', 'N1', ?, ?)");
+    ExecuteSql(db, insert, {1, QStringLiteral("2024-03-07"), 70});
+    ExecuteSql(db, insert, {2, QStringLiteral("2024-03-07"), QStringLiteral("abc")});
+    ExecuteSql(db, insert, {3, QStringLiteral("07/03/2567"), 70});
+    const std::vector<UnfitText> unfit =
+        FindUnfitValues(db, QStringLiteral("ChronicPayment"), QStringLiteral("ChronicPayment"), 5);
+    QCOMPARE(int(unfit.size()), 2);
+    QCOMPARE(
+        unfit[0].thai(),
+        QStringLiteral("ตาราง ChronicPayment ในไฟล์ แถวที่ 2 คอลัมน์ TotalFee มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข"));
+    QCOMPARE(unfit[1].english(),
+             QStringLiteral("Table ChronicPayment of the file, row 3, column ServiceDate holds "
+                            "'07/03/2567', which is not a date"));
+    QCOMPARE(
+        int(FindUnfitValues(db, QStringLiteral("ChronicPayment"), QStringLiteral("ChronicPayment"))
+                .size()),
+        1);
+    // The receipt's own text rules leave numbers and dates to the server.
+    QVERIFY(!FindUnfitText(db, QStringLiteral("ChronicPayment"), QStringLiteral("ChronicPayment")));
 }
 
 QTEST_GUILESS_MAIN(UnfitTextRulesTest)

@@ -50,6 +50,24 @@ QStringList listing(const QString& folder) {
                                   QDir::Name);
 }
 
+// The work folder as a kill at this moment would leave it, copied to target,
+// with this process's tag made that of the ended process `ended`.
+void copyAsAKillLeavesIt(const QString& from, const QString& target, const QString& ended) {
+    QDir().mkpath(target);
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName().replace(OwnerTag(), ended);
+        if (entry.isDir()) {
+            copyAsAKillLeavesIt(entry.filePath(), target + "/" + name, ended);
+            continue;
+        }
+        QFile f(entry.filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        writeFile(target + "/" + name, f.readAll().replace(OwnerTag().toUtf8(), ended.toUtf8()));
+    }
+}
+
 QByteArray digest(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -82,6 +100,13 @@ private slots:
         workFolder(temp + "/open-elsewhere", ended.section('@', 0, 0) + "@another-workstation");
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
+        // Killed while a folder was made or removed under its transit name.
+        QVERIFY(QDir().mkpath(temp + "/open-made.part-" + ended));
+        workFolder(temp + "/export-marked.part-" + ended, ended);
+        workFolder(temp + "/package-unmarked.part-" + ended, QString());
+        workFolder(temp + "/export-live.part-" + OwnerTag(), OwnerTag());
+        workFolder(temp + "/open-other.part-" + ended.section('@', 0, 0) + "@another-workstation",
+                   QString());
         writeFile(temp + "/TempRpt.mdb");
         writeFile(temp + "/TempRpt0.mdb");
         writeFile(temp + "/notes.txt");
@@ -91,9 +116,12 @@ private slots:
             QVERIFY(started.window);
             QVERIFY2(script.finished(), qPrintable(script.report()));
         }
-        QCOMPARE(listing(temp),
-                 QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-running", "export-unmarked",
-                              "mine-killed", "notes.txt", "open-elsewhere"}));
+        QCOMPARE(
+            listing(temp),
+            QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-live.part-" + OwnerTag(),
+                         "export-running", "export-unmarked", "mine-killed", "notes.txt",
+                         "open-elsewhere",
+                         "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
         QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
     }
 
@@ -107,6 +135,43 @@ private slots:
         QVERIFY(QFileInfo::exists(folder));
         RemoveTransferFiles(folder + "/N1_03_2567.mdb");
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // A kill at any step of making a work folder, using it, removing it, or
+    // of a start removing an ended run's folder, leaves only what the next
+    // start removes: at every moment the folder names its owner, by its mark
+    // or by its transit name.
+    void aKillAtAnyStepLeavesWorkTheNextStartRemoves() {
+        QTemporaryDir work;
+        QTemporaryDir snapshots;
+        const QString ended = endedProcessTag();
+        QStringList steps;
+        SetWorkFolderStepObserver([&](const QString& step) {
+            steps << step;
+            copyAsAKillLeavesIt(work.path(), snapshots.filePath(QString::number(steps.size())),
+                                ended);
+        });
+        const QString folder = MakeWorkSubfolder("export", work.path());
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(listing(folder), QStringList({".owner"}));
+        workFolder(folder, QString());
+        writeFile(folder + "/sub/N1_03_2567.mdb-journal");
+        QVERIFY(RemoveWorkFolder(folder));
+        workFolder(work.filePath("open-0123456789ab"), ended);
+        writeFile(work.filePath("open-0123456789ab/sub/deeper.txt"));
+        QCOMPARE(RemoveAbandonedWorkFolders(work.path()), 1);
+        SetWorkFolderStepObserver({});
+        QCOMPARE(listing(work.path()), QStringList());
+        for (int step = 1; step <= steps.size(); ++step) {
+            const QString left = snapshots.filePath(QString::number(step));
+            RemoveAbandonedWorkFolders(left);
+            QVERIFY2(listing(left).isEmpty(), qPrintable(QString("after step %1 (%2): %3")
+                                                             .arg(step)
+                                                             .arg(steps.at(step - 1))
+                                                             .arg(listing(left).join(", "))));
+        }
+        QCOMPARE(steps, QStringList({"made", "marked", "renamed", "renamed", "emptied", "unmarked",
+                                     "removed", "renamed", "emptied", "unmarked", "removed"}));
     }
 
     // An export killed while it worked, and once more between putting its two

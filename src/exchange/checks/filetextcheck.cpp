@@ -2,6 +2,7 @@
 
 #include "core/data/fieldconvert.h"
 #include "exchange/checks/sqliterows.h"
+#include "exchange/checks/valuefit.h"
 #include "yeardata/schema/schema.h"
 
 #include <sqlite3.h>
@@ -17,15 +18,26 @@ struct CheckedColumn {
     QString name;
     int limit = 0;
     bool code = false;
+    schema::ColumnType type = schema::ColumnType::Text;
 };
 
-std::vector<CheckedColumn> textColumns(const schema::TableDef& def) {
+// The columns checked: texts of a defined size, and with types also every
+// number and date column.
+std::vector<CheckedColumn> checkedColumns(const schema::TableDef& def, bool types) {
     const QStringList keys = def.key + def.agencyKey;
     std::vector<CheckedColumn> out;
-    for (const schema::ColumnDef* column : def.columnsFor(schema::Flavour::Access))
+    for (const schema::ColumnDef* column : def.columnsFor(schema::Flavour::Access)) {
         if (column->type == schema::ColumnType::Text && column->length > 0)
-            out.push_back({column->name, column->length, IsCodeColumn(column->name, keys)});
+            out.push_back(
+                {column->name, column->length, IsCodeColumn(column->name, keys), column->type});
+        else if (types && IsCheckedType(column->type))
+            out.push_back({column->name, 0, false, column->type});
+    }
     return out;
+}
+
+std::vector<CheckedColumn> textColumns(const schema::TableDef& def) {
+    return checkedColumns(def, false);
 }
 
 // SQLite's length() of a text: the characters up to the first NUL, where a
@@ -71,8 +83,10 @@ bool holdsControl(const unsigned char* z, const unsigned char* end) {
 // The value's fault as SQLite's own functions would find it: a NUL byte
 // anywhere, then more characters than the column's size (bytes of a blob, as
 // length() counts them), then a control character in a code.
+// With encoding, a text that is no well-formed UTF-8 is refused before its
+// length is counted.
 std::optional<UnfitText::Fault> faultOf(const CheckedColumn& c, const char* data, qsizetype size,
-                                        bool blob) {
+                                        bool blob, bool encoding = false) {
     const auto* begin = reinterpret_cast<const unsigned char*>(data);
     const auto* end = begin + size;
     // Most values are ASCII: one byte is one character, read as it is.
@@ -91,6 +105,7 @@ std::optional<UnfitText::Fault> faultOf(const CheckedColumn& c, const char* data
         return std::nullopt;
     }
     if (std::memchr(data, 0, size_t(size))) return UnfitText::Fault::NulCharacter;
+    if (encoding && !IsWellFormedUtf8(data, size)) return UnfitText::Fault::BadEncoding;
     if ((blob ? size : textLength(begin, end)) > c.limit) return UnfitText::Fault::TooLong;
     if (c.code && holdsControl(begin, end)) return UnfitText::Fault::ControlCharacter;
     return std::nullopt;
@@ -126,14 +141,67 @@ std::optional<UnfitText> UnfitTextRules::check(int column, qint64 rowid, const c
     return UnfitText{table_, c.name, rowid, *fault, c.limit};
 }
 
+namespace {
+
+// A value as the user is shown it: quoted, without control characters, cut
+// short when long.
+QString shownText(const char* data, qsizetype size) {
+    constexpr qsizetype kShown = 40;
+    QString text = QString::fromUtf8(data, size);
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    if (text.size() > kShown) text = text.left(kShown) + QStringLiteral("...");
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString shownValue(const SqliteRows& scan, int place, int storage) {
+    switch (storage) {
+        case SQLITE_INTEGER:
+            return QString::number(scan.integer(place));
+        case SQLITE_FLOAT:
+            return QString::number(scan.real(place), 'g', 15);
+        default:
+            return shownText(scan.text(place), scan.bytes(place));
+    }
+}
+
+StoredValue storedValue(const SqliteRows& scan, int place, int storage) {
+    StoredValue v;
+    v.storage = storage;
+    if (storage == SQLITE_INTEGER) {
+        v.integer = scan.integer(place);
+    } else if (storage == SQLITE_FLOAT) {
+        v.real = scan.real(place);
+    } else {
+        v.text = scan.text(place);
+        v.size = scan.bytes(place);
+    }
+    return v;
+}
+
+}  // namespace
+
 QString UnfitText::english() const {
     const QString where =
-        QStringLiteral("Table %1 of the file, row %2, column %3").arg(table).arg(row).arg(column);
+        record.isEmpty()
+            ? QStringLiteral("Table %1 of the file, row %2, column %3")
+                  .arg(table)
+                  .arg(row)
+                  .arg(column)
+            : QStringLiteral("Table %1, record %2, column %3").arg(table, record, column);
     switch (fault) {
         case Fault::NulCharacter:
             return where + QStringLiteral(" holds a NUL character");
         case Fault::ControlCharacter:
             return where + QStringLiteral(" holds a control character in a code");
+        case Fault::BadEncoding:
+            return where + QStringLiteral(" holds bytes that are not UTF-8 text");
+        case Fault::NotANumber:
+            return where + QStringLiteral(" holds %1, which is not a number").arg(value);
+        case Fault::NumberOutOfRange:
+            return where + QStringLiteral(" holds %1, a number the column cannot hold").arg(value);
+        case Fault::NotADate:
+            return where + QStringLiteral(" holds %1, which is not a date").arg(value);
         case Fault::TooLong:
             break;
     }
@@ -142,24 +210,37 @@ QString UnfitText::english() const {
 
 QString UnfitText::thai() const {
     const QString where =
-        QStringLiteral("ตาราง %1 ในไฟล์ แถวที่ %2 คอลัมน์ %3").arg(table).arg(row).arg(column);
+        record.isEmpty()
+            ? QStringLiteral("ตาราง %1 ในไฟล์ แถวที่ %2 คอลัมน์ %3").arg(table).arg(row).arg(column)
+            : QStringLiteral("ตาราง %1 รายการ %2 คอลัมน์ %3").arg(table, record, column);
     switch (fault) {
         case Fault::NulCharacter:
             return where + QStringLiteral(" มีอักขระ NUL");
         case Fault::ControlCharacter:
             return where + QStringLiteral(" มีอักขระควบคุมในรหัส");
+        case Fault::BadEncoding:
+            return where + QStringLiteral(" มีข้อความที่ไม่ใช่รหัส UTF-8");
+        case Fault::NotANumber:
+            return where + QStringLiteral(" มีค่า %1 ซึ่งไม่ใช่ตัวเลข").arg(value);
+        case Fault::NumberOutOfRange:
+            return where + QStringLiteral(" มีค่า %1 ซึ่งเป็นตัวเลขที่คอลัมน์นี้รับไม่ได้").arg(value);
+        case Fault::NotADate:
+            return where + QStringLiteral(" มีค่า %1 ซึ่งไม่ใช่วันที่").arg(value);
         case Fault::TooLong:
             break;
     }
     return where + QStringLiteral(" ยาวเกิน %1 ตัวอักษร").arg(limit);
 }
 
-std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& table,
-                                       const QString& source) {
+namespace {
+
+std::vector<UnfitText> findUnfit(const QSqlDatabase& db, const QString& table,
+                                 const QString& source, bool types, int most) {
+    std::vector<UnfitText> found;
     const schema::TableDef* def = schema::findTable(table);
-    if (!def) return std::nullopt;
-    const std::vector<CheckedColumn> columns = textColumns(*def);
-    if (columns.empty()) return std::nullopt;
+    if (!def || most < 1) return found;
+    const std::vector<CheckedColumn> columns = checkedColumns(*def, types);
+    if (columns.empty()) return found;
     QStringList names;
     for (const CheckedColumn& c : columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
     const QString select =
@@ -169,15 +250,46 @@ std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& ta
     SqliteRows scan(db, select);
     while (scan.next()) {
         for (size_t i = 0; i < columns.size(); ++i) {
+            const CheckedColumn& column = columns[i];
             const int place = int(i) + 1;
-            const int type = scan.type(place);
-            if (type == SQLITE_NULL) continue;
-            if (const std::optional<UnfitText::Fault> fault =
-                    faultOf(columns[i], scan.text(place), scan.bytes(place), type == SQLITE_BLOB))
-                return UnfitText{table, columns[i].name, scan.integer(0), *fault, columns[i].limit};
+            const int storage = scan.type(place);
+            if (storage == SQLITE_NULL) continue;
+            UnfitText unfit{table, column.name, 0, UnfitText::Fault::TooLong, column.limit, {}, {}};
+            if (column.type == schema::ColumnType::Text) {
+                const std::optional<UnfitText::Fault> fault = faultOf(
+                    column, scan.text(place), scan.bytes(place), storage == SQLITE_BLOB, types);
+                if (!fault) continue;
+                unfit.fault = *fault;
+            } else {
+                const std::optional<TypeFault> fault =
+                    ValueTypeFault(column.type, storedValue(scan, place, storage));
+                if (!fault) continue;
+                unfit.fault = *fault == TypeFault::NotADate ? UnfitText::Fault::NotADate
+                              : *fault == TypeFault::NotANumber
+                                  ? UnfitText::Fault::NotANumber
+                                  : UnfitText::Fault::NumberOutOfRange;
+                unfit.value = shownValue(scan, place, storage);
+            }
+            unfit.row = scan.integer(0);
+            found.push_back(unfit);
+            if (int(found.size()) >= most) return found;
         }
     }
-    return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& table,
+                                       const QString& source) {
+    std::vector<UnfitText> found = findUnfit(db, table, source, false, 1);
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+std::vector<UnfitText> FindUnfitValues(const QSqlDatabase& db, const QString& table,
+                                       const QString& source, int most) {
+    return findUnfit(db, table, source, true, most);
 }
 
 }  // namespace vx

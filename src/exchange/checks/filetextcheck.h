@@ -8,14 +8,26 @@
 
 namespace vx {
 
-// A text of a transfer file that its column cannot take as the file holds it.
+// A value of a transfer file that its column cannot take as the file holds it.
 struct UnfitText {
-    enum class Fault { TooLong, NulCharacter, ControlCharacter };
+    enum class Fault {
+        TooLong,
+        NulCharacter,
+        ControlCharacter,
+        BadEncoding,
+        NotANumber,
+        NumberOutOfRange,  // too large, or not whole in a column of whole numbers
+        NotADate
+    };
     QString table;
     QString column;
     qint64 row = 0;  // the row's place (rowid) in the file's table
     Fault fault = Fault::TooLong;
-    int limit = 0;  // the column's size
+    int limit = 0;    // the column's size
+    QString value{};  // the value as shown to the user (numbers and dates)
+    // The record's key ("TransactionNumber 7, ..."); when set, the reason
+    // names the record instead of the file's row.
+    QString record{};
 
     // The reason, naming table, row and column, without a closing full stop.
     QString english() const;
@@ -31,6 +43,14 @@ struct UnfitText {
 // Throws DataError when the table cannot be read.
 std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& table,
                                        const QString& source);
+
+// FindUnfitText's rules, and besides them every value that the main year or the
+// agency would not take as it is: a text that is no well-formed UTF-8, a
+// number column holding anything but a number its column holds, a date column
+// holding anything but a date in the stored form (ValueTypeFault). The same
+// one pass over the table; up to `most` faults, in the table's order.
+std::vector<UnfitText> FindUnfitValues(const QSqlDatabase& db, const QString& table,
+                                       const QString& source, int most = 1);
 
 // The same rules applied to a table's values as a reader streams them, with the
 // same outcome as FindUnfitText on the same rows: values are given row by row,

@@ -52,6 +52,10 @@ qint64 SqliteRows::integer(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+double SqliteRows::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
 QVariant SqliteRows::value(int column) const {
     return SqliteColumnValue(statement_, column);
 }

@@ -27,6 +27,7 @@ public:
     const char* text(int column) const;
     qsizetype bytes(int column) const;
     qint64 integer(int column) const;
+    double real(int column) const;
     // The value as QSqlQuery::value gives it.
     QVariant value(int column) const;
     // value(column).toString(), without the variant for a text.

@@ -6,6 +6,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
+#include "exchange/checks/sendablevalues.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
 #include "exchange/transfer/workowner.h"
@@ -21,6 +22,9 @@ namespace vx {
 namespace {
 
 const QString kWorkingConnection = QStringLiteral("ExchangeWorkingDatabase");
+const QString kCheckConnection = QStringLiteral("ExchangeWorkingDatabaseCheck");
+// How many values the agency would refuse are listed at most.
+constexpr int kListedUnsendable = 10;
 // The last service year of monthly outpatient totals (2547, Gregorian 2004).
 constexpr int kLastMonthlyYear = 2004;
 
@@ -116,6 +120,34 @@ void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
     CloseConnection(kWorkingConnection);
 }
 
+// The values of the filled working database that the agency would refuse,
+// listed for the user; empty text when the month may be sent. Such values
+// reach the year through imports and earlier merges, never through a save.
+QString unsendableValues(const QString& databasePath) {
+    SqliteOpenOptions options;
+    options.readOnly = true;
+    std::vector<UnfitText> found;
+    try {
+        found = FindUnsendableValues(OpenSqliteConnection(kCheckConnection, databasePath, options),
+                                     kListedUnsendable);
+    } catch (...) {
+        CloseConnection(kCheckConnection);
+        throw;
+    }
+    CloseConnection(kCheckConnection);
+    if (found.empty()) return QString();
+    QStringList lines = {bilingual(
+        QStringLiteral("The agency would refuse these values of the year. Correct the records "
+                       "and send the month again:"),
+        QStringLiteral("ส่วนกลางจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:"))};
+    for (const UnfitText& unfit : found)
+        lines << QStringLiteral("- ") + bilingual(unfit.english(), unfit.thai());
+    if (found.size() >= size_t(kListedUnsendable))
+        lines << bilingual(QStringLiteral("(there may be more)"),
+                           QStringLiteral("(อาจมีรายการอื่นอีก)"));
+    return lines.join(QLatin1Char('\n'));
+}
+
 // Each copy is first written whole beside its place under a temporary name;
 // only when both are written are they renamed into place, so no torn zip ever
 // bears the final name. A failure before the renames leaves neither copy; a
@@ -136,11 +168,12 @@ bool deliver(const QString& zip, const QStringList& places, QString* reason) {
     QStringList staged;
     for (const QString& target : targets) {
         RemoveAbandonedStagedCopies(QFileInfo(target).absolutePath());
-        staged << StageCopy(zip, target, reason);
-        if (staged.last().isEmpty()) {
-            for (const QString& copy : staged) QFile::remove(copy);
+        const QString copy = StageCopy(zip, target, reason);
+        if (copy.isEmpty()) {
+            for (const QString& earlier : staged) QFile::remove(earlier);
             return false;
         }
+        staged << copy;
     }
     for (qsizetype i = 0; i < targets.size(); ++i) {
         if (PlaceCopy(staged[i], targets[i], reason)) continue;
@@ -181,14 +214,21 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     QFile(outcome.databasePath)
         .setPermissions(QFile(outcome.databasePath).permissions() | QFileDevice::WriteOwner);
     if (r.progress) r.progress(QString());
+    QString reason;
     try {
         fillWorkingDatabase(r, outcome.databasePath, own);
+        // Before anything is zipped, delivered or marked as sent: the agency
+        // refuses the whole month for one value it cannot take.
+        if (isCentral(r)) reason = unsendableValues(outcome.databasePath);
     } catch (const DataError& error) {
         showFailure(r, error.description());
         return outcome;
     }
     if (r.progress) r.progress(QString());
-    QString reason;
+    if (!reason.isEmpty()) {
+        showFailure(r, reason);
+        return outcome;
+    }
     if (!ZipTransferDatabase(outcome.databasePath, zip, &reason)) {
         QFile::remove(zip);
         showFailure(r, reason);

@@ -31,7 +31,9 @@ struct ExportOutcome {
 // Builds, zips, checks and delivers the file; every outcome is shown to the
 // user. The file counts as sent only once its zip reads back whole and both
 // copies are in place; only then does a central export mark the month's
-// per-visit records as sent. A failure delivers nothing and marks nothing; a
+// per-visit records as sent. A central month holding a value the agency would
+// refuse (FindUnsendableValues) is not sent: the values are listed before
+// anything is zipped. A failure delivers nothing and marks nothing; a
 // crash between putting the two copies in place can leave the first alone,
 // whole, until the next export of the month replaces both.
 ExportOutcome RunMonthlyExport(const ExportRequest& request);

@@ -209,10 +209,14 @@ std::optional<QString> rowOfAnotherHospital(const TransferDescription& d) {
 // Why the attached file may not be merged at all; nullopt when it may.
 std::optional<QString> refusal(const TransferDescription& d) {
     if (std::optional<QString> reason = rowOfAnotherHospital(d)) return reason;
-    for (const QString& table : kMergedTables)
-        if (const std::optional<UnfitText> unfit =
-                FindUnfitText(DataConnection(), table, kTransferSchema + QLatin1Char('.') + table))
-            return bilingual(unfit->english() + QLatin1Char('.'), unfit->thai());
+    // Every value as the year and then the agency take it: a text in a number
+    // or date column would pass here and refuse the main hospital's month there.
+    for (const QString& table : kMergedTables) {
+        const std::vector<UnfitText> unfit =
+            FindUnfitValues(DataConnection(), table, kTransferSchema + QLatin1Char('.') + table);
+        if (!unfit.empty())
+            return bilingual(unfit.front().english() + QLatin1Char('.'), unfit.front().thai());
+    }
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
 #include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +73,7 @@ bool DeliverPackage(const PackageBuild& build, const QString& folder) {
         built = !work.isEmpty() && buildZip(build, work, &zip, &error);
         if (work.isEmpty()) error = WorkFolderUnwritableText();
     } catch (const DataError& failure) {
-        QDir(work).removeRecursively();
+        RemoveWorkFolder(work);
         SetBusyCursor(kPointerDefault);
         showFailure(build, failure.description(), failure.number());
         return false;
@@ -83,7 +84,7 @@ bool DeliverPackage(const PackageBuild& build, const QString& folder) {
                            u"warning"_s);
         delivered = CopyWholeFile(zip, target, &error);
     }
-    if (!work.isEmpty()) QDir(work).removeRecursively();
+    if (!work.isEmpty()) RemoveWorkFolder(work);
     SetBusyCursor(kPointerDefault);
     if (!delivered) {
         showFailure(build, error);

@@ -157,7 +157,7 @@ std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
     opened.folder = MakeWorkSubfolder(QStringLiteral("open"), workFolder);
     if (opened.folder.isEmpty()) setError(error, WorkFolderUnwritableText(workFolder));
     if (opened.folder.isEmpty() || !ExtractZipEntry(zipPath, entry, opened.folder, false, error)) {
-        if (!opened.folder.isEmpty()) QDir(opened.folder).removeRecursively();
+        if (!opened.folder.isEmpty()) RemoveWorkFolder(opened.folder);
         return std::nullopt;
     }
     opened.databasePath = opened.folder + QLatin1Char('/') + entry;
@@ -172,9 +172,9 @@ void RemoveTransferFiles(const QString& databasePath) {
     const QString name = QFileInfo(folder).fileName();
     if (!name.startsWith(QLatin1String("open-")) && !name.startsWith(QLatin1String("export-")))
         return;
-    QDir work(folder);
-    if (!work.isEmpty()) return;
-    work.removeRecursively();  // the owner's mark is all that is left
+    // Gone only when the owner's mark is all that is left in it.
+    if (!QDir(folder).isEmpty()) return;
+    RemoveWorkFolder(folder);
 }
 
 bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QString* error) {
@@ -227,11 +227,7 @@ QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QString name =
             prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (!work.mkdir(name)) continue;
-        const QString folder = work.filePath(name);
-        if (MarkWorkFolder(folder)) return folder;
-        QDir(folder).removeRecursively();
-        return QString();
+        if (MakeMarkedFolder(work.path(), name)) return work.filePath(name);
     }
     return QString();
 }

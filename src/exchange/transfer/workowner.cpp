@@ -29,6 +29,42 @@ QString readMark(const QString& folder) {
     return QString::fromUtf8(mark.read(1024)).trimmed();
 }
 
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void stepDone(const char* step) {
+    if (stepObserver()) stepObserver()(QString::fromLatin1(step));
+}
+
+QString transitName(const QString& path, const QString& tag) {
+    return path + kStagedInfix + tag;
+}
+
+// The owner of a work folder: named by its transit name, or by its mark.
+QString ownerOf(const QFileInfo& folder) {
+    const QString name = folder.fileName();
+    const qsizetype transit = name.lastIndexOf(kStagedInfix);
+    if (transit >= 0) return name.mid(transit + kStagedInfix.size());
+    return readMark(folder.filePath());
+}
+
+// Everything in the folder but its mark; the mark and the folder stay.
+bool removeContents(const QString& folder) {
+    bool removed = true;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                             QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == kMarkName) continue;
+        if (entry.isDir() && !entry.isSymLink())
+            removed &= QDir(entry.filePath()).removeRecursively();
+        else
+            removed &= QFile::remove(entry.filePath());
+    }
+    return removed;
+}
+
 }  // namespace
 
 QString OwnerTag() {
@@ -50,15 +86,65 @@ bool MarkWorkFolder(const QString& folder) {
     return mark.open(QIODevice::WriteOnly) && mark.write(OwnerTag().toUtf8()) >= 0 && mark.commit();
 }
 
+bool MakeMarkedFolder(const QString& parent, const QString& name) {
+    const QDir work(parent);
+    const QString folder = work.filePath(name);
+    const QString transit = transitName(folder, OwnerTag());
+    if (QFileInfo::exists(folder) || !work.mkdir(QFileInfo(transit).fileName())) return false;
+    stepDone("made");
+    const bool marked = MarkWorkFolder(transit);
+    if (marked) stepDone("marked");
+    // rename() would replace an empty folder of that name: only a free name is taken.
+    if (marked && !QFileInfo::exists(folder) && QDir().rename(transit, folder)) {
+        stepDone("renamed");
+        return true;
+    }
+    RemoveWorkFolder(transit);
+    return false;
+}
+
+bool RemoveWorkFolder(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink()) return false;
+    QString folder = info.absoluteFilePath();
+    if (!info.fileName().contains(kStagedInfix)) {
+        // The mark is read from a shared folder: only a tag that stays a name
+        // names the transit folder.
+        QString tag = readMark(folder);
+        if (tag.isEmpty() || tag.contains(QLatin1Char('/')) || tag.contains(QLatin1Char('\\')))
+            tag = OwnerTag();
+        const QString transit = transitName(folder, tag);
+        // Where the rename fails the folder goes where it is, its mark last.
+        if (QDir().rename(folder, transit)) {
+            folder = transit;
+            stepDone("renamed");
+        }
+    }
+    if (!removeContents(folder)) return false;
+    stepDone("emptied");
+    if (QFileInfo::exists(QDir(folder).filePath(kMarkName))) {
+        if (!QFile::remove(QDir(folder).filePath(kMarkName))) return false;
+        stepDone("unmarked");
+    }
+    if (!QDir().rmdir(folder)) return false;
+    stepDone("removed");
+    return true;
+}
+
 int RemoveAbandonedWorkFolders(const QString& workFolder) {
     int removed = 0;
     const QFileInfoList folders =
         QDir(workFolder).entryInfoList(kWorkFolderPatterns, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo& folder : folders) {
-        if (folder.isSymLink() || !IsAbandonedHere(readMark(folder.filePath()))) continue;
-        if (QDir(folder.filePath()).removeRecursively()) ++removed;
+        if (folder.isSymLink() || !IsAbandonedHere(ownerOf(folder))) continue;
+        if (RemoveWorkFolder(folder.filePath())) ++removed;
     }
     return removed;
+}
+
+void SetWorkFolderStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
 }
 
 QString StagedCopyName(const QString& target) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vx {
 
 // The program folder, and with it the work folder Temp, may be shared by
@@ -15,14 +17,32 @@ QString OwnerTag();
 // Tags of other hosts, and text that is no tag, are never abandoned.
 bool IsAbandonedHere(const QString& tag);
 
+// A work folder names its owner at every moment, so that a kill at any point
+// leaves nothing a later start cannot attribute: while it is made or removed
+// it carries a transit name ("<name>.part-<tag>") that names the owner, and
+// under its own name it holds the mark file naming the owner.
+
 // Marks a work folder just made as this process's; false when the mark cannot
 // be written (a read-only work folder).
 bool MarkWorkFolder(const QString& folder);
+// Makes the folder name under parent, marked as this process's: made and
+// marked under its transit name, then renamed. False (and nothing left) when
+// it cannot be made or marked, or the name is taken.
+bool MakeMarkedFolder(const QString& parent, const QString& name);
+// Removes a work folder with everything in it: first renamed to its transit
+// name (its owner's, as its mark names it), then its contents, its mark last,
+// then the folder itself. True when it is gone.
+bool RemoveWorkFolder(const QString& folder);
 // Removes the exchange work folders (export-*, package-*, open-*) under
-// workFolder that this host's ended processes left behind. Folders without a
-// mark, of other hosts or of live processes, and every other file, stay.
-// Returns how many were removed.
+// workFolder that this host's ended processes left behind, under their own
+// names with their mark or under a transit name. Folders without an owner, of
+// other hosts or of live processes, and every other file, stay. Returns how
+// many were removed.
 int RemoveAbandonedWorkFolders(const QString& workFolder);
+// Told each step that makes or removes a work folder, after it is done
+// ("made", "marked", "renamed", "emptied", "unmarked", "removed"); tests see
+// through it what a kill at that moment would leave. Empty: none.
+void SetWorkFolderStepObserver(std::function<void(const QString& step)> observer);
 
 // The temporary name under which a copy of file is written beside target
 // before it is renamed into place.
