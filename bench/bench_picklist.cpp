@@ -4,7 +4,7 @@
 // again; it counts as open once painted, and each step includes its repaint.
 // Prints the figures; asserts nothing.
 
-#include "paintwait.h"
+#include "benchwindows.h"
 
 #include "core/picklist/picklist.h"
 #include "core/state/sharedstate.h"
@@ -16,10 +16,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -134,12 +132,8 @@ int main(int argc, char** argv) {
     vx::state().CurrentUser = QStringLiteral("BENCH");
     makeDatabases(dir);
 
-    // The program's main window, with its Thai texts, is up before any list opens.
     QMainWindow main;
-    main.setCentralWidget(new QMdiArea(&main));
-    main.statusBar()->showMessage(QStringLiteral("ปีงบประมาณ 2567"));
-    main.resize(1024, 700);
-    vxbench::WaitForPaint(&main);
+    vxbench::ShowMainWindow(main);
 
     QElapsedTimer opening;
     QString opened;

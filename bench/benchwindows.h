@@ -1,13 +1,17 @@
 #pragma once
 
-// The window benches' measure of opening: a window counts as open once it has
-// painted, which on an X display is when the server has exposed it, later
-// than show() returns.
+// What the window benches share: where they run, the main window the program
+// has up before any other opens, and the measure of opening: a window counts
+// as open once it has painted, which on an X display is when the server has
+// exposed it, later than show() returns.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QObject>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,6 +51,19 @@ inline void WaitForPaint(QWidget* window) {
     while (!seen.painted && !stuck) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     window->removeEventFilter(&seen);
     if (!seen.painted) std::fprintf(stderr, "a window did not paint within 10 s\n");
+}
+
+// The program's main window with its Thai texts, shown and painted, and the
+// hourglass it shows while a service year is chosen and opened: an X display
+// reads a cursor's images the first time a window shows it.
+inline void ShowMainWindow(QMainWindow& main) {
+    main.setCentralWidget(new QMdiArea(&main));
+    main.statusBar()->showMessage(QStringLiteral("ปีงบประมาณ 2567"));
+    main.resize(1024, 700);
+    WaitForPaint(&main);
+    main.setCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    main.unsetCursor();
 }
 
 // Processes the events a step left behind, its repaint among them.
