@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -70,9 +71,30 @@ T* control(QDialog* d, const char* name) {
     return d->findChild<T*>(QLatin1String(name));
 }
 
-double millis(QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+// Wall time of a step, and the processor time the process spent in it: on a
+// loaded machine the step also waits for a processor, which the second leaves out.
+class Stopwatch {
+public:
+    void start() {
+        wall_.start();
+        cpu_ = cpuNow();
+    }
+    double millis() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
+    QByteArray text() const {
+        char line[64];
+        std::snprintf(line, sizeof line, "%8.2f ms (cpu %.2f)", millis(), (cpuNow() - cpu_) / 1e6);
+        return line;
+    }
+
+private:
+    static double cpuNow() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+    }
+    QElapsedTimer wall_;
+    double cpu_ = 0;
+};
 
 // Clicks a button of the list and lets the list repaint.
 void press(QDialog* d, const char* button) {
@@ -86,36 +108,36 @@ void measure(QDialog* d) {
     auto* grid = control<QTableView>(d, "TableData");
     std::printf("rows loaded          %d\n", grid->model()->rowCount());
 
-    QElapsedTimer timer;
+    Stopwatch timer;
     box->setText(QStringLiteral("N99"));
     timer.start();
     press(d, "BtnFind");
-    std::printf("find = (last rows)   %8.2f ms  row %d\n", millis(timer),
+    std::printf("find = (last rows)   %s  row %d\n", timer.text().constData(),
                 grid->currentIndex().row());
 
     operators->setCurrentText(QStringLiteral(">"));
     box->setText(QStringLiteral("ZZ"));
     timer.start();
     press(d, "BtnFind");
-    std::printf("find > (no match)    %8.2f ms\n", millis(timer));
+    std::printf("find > (no match)    %s\n", timer.text().constData());
 
     operators->setCurrentText(QStringLiteral("Like"));
     box->setText(QStringLiteral("M%"));
     timer.start();
     press(d, "BtnFilter");
-    std::printf("filter Like          %8.2f ms  rows %d\n", millis(timer),
+    std::printf("filter Like          %s  rows %d\n", timer.text().constData(),
                 grid->model()->rowCount());
 
     timer.start();
     press(d, "BtnExpand");
-    std::printf("expand               %8.2f ms  rows %d\n", millis(timer),
+    std::printf("expand               %s  rows %d\n", timer.text().constData(),
                 grid->model()->rowCount());
 
     operators->setCurrentText(QStringLiteral("="));
     box->setText(QStringLiteral("A"));
     timer.start();
     press(d, "BtnSort");
-    std::printf("sort                 %8.2f ms\n", millis(timer));
+    std::printf("sort                 %s\n", timer.text().constData());
 
     control<QPushButton>(d, "BtnOk")->click();
 }
@@ -135,15 +157,14 @@ int main(int argc, char** argv) {
     QMainWindow main;
     vxbench::ShowMainWindow(main);
 
-    QElapsedTimer opening;
+    Stopwatch opening;
     QString opened;
     std::function<void(QDialog*)> drive;
     vx::Prompt::setHandler([&](const vx::PromptRequest& request) {
         vx::PromptAnswer answer;
         if (request.kind == vx::PromptKind::Dialog) {
             vxbench::WaitForPaint(request.dialog);
-            const double openMs = millis(opening);
-            std::printf("%-20s %8.2f ms\n", qPrintable(opened), openMs);
+            std::printf("%-20s %s\n", qPrintable(opened), opening.text().constData());
             answer.drive = drive;
         }
         return answer;
