@@ -8,9 +8,14 @@
 // duplicate-stay check and loading an admission. Opening a window is also timed
 // beside every statement it ran (traced on both connections, then run bare), and
 // beside showing again a window of its kind already built (hidden, shown and
-// painted): the part of opening that any window that paints must spend.
+// painted): the part of opening that any window that paints must spend. The
+// windows run on the X display when there is one, open over a main window as in
+// the program, count as open once painted, and the first opening of each kind
+// is printed on its own.
 // Prints milliseconds; asserts nothing.
 // Usage: bench_outpatient [visits]
+
+#include "benchwindows.h"
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
@@ -29,6 +34,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -195,13 +201,25 @@ void runBare(const TracedStatements& traced) {
 template <typename Window>
 double timeShowingAgain() {
     Window w;
-    w.show();
-    QCoreApplication::processEvents();
+    vxbench::WaitForPaint(&w);
     return timeIt(20, [&](int) {
         w.hide();
-        w.show();
-        QCoreApplication::processEvents();
+        vxbench::WaitForPaint(&w);
     });
+}
+
+// Opening a window: shown and painted, then closed.
+template <typename Window>
+void openWindow(int) {
+    auto* w = new Window;
+    vxbench::WaitForPaint(w);
+    delete w;
+}
+
+// The first opening of a kind of window in the run, on a line of its own.
+template <typename Window>
+void timeFirstOpening(const char* what) {
+    std::printf("%-34s %10.2f ms\n", what, timeIt(1, openWindow<Window>));
 }
 
 // Opening a window beside the statements it runs, run bare, and beside
@@ -209,12 +227,7 @@ double timeShowingAgain() {
 template <typename Window>
 void timeOpening(const char* what, const QString& formKey) {
     state().LastFormKey = formKey;
-    const auto open = [](int) {
-        auto* w = new Window;
-        w->show();
-        QCoreApplication::processEvents();
-        delete w;
-    };
+    const auto open = openWindow<Window>;
     open(0);
     const TracedStatements traced = traceStatements([&] { open(0); });
     const double ours = timeIt(5, open);
@@ -418,8 +431,9 @@ int readAll(QSqlQuery& q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vxbench::ChooseWindowPlatform();
     QApplication app(argc, argv);
+    vxbench::PrintWindowPlatform();
     const int visits = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
     InitMessages();
@@ -438,16 +452,14 @@ int main(int argc, char** argv) {
                 fill.nsecsElapsed() / 1e9);
     OpenSqliteConnection(kSystemConnection, dir.filePath(QStringLiteral("ZRN_System.MDB")));
     const QSqlDatabase db = OpenSqliteConnection(kDataConnection, yearPath);
+    QMainWindow main;
+    vxbench::ShowMainWindow(main);
     std::printf("%-34s %13s %13s %8s\n", "step", "window", "bare", "ratio");
 
     try {
         state().LastFormKey = QStringLiteral("FormOutpatient2");
-        const double open = timeIt(5, [](int) {
-            auto* w = new FrmOutpatient2;
-            w->show();
-            QCoreApplication::processEvents();
-            delete w;
-        });
+        timeFirstOpening<FrmOutpatient2>("open the window, first");
+        const double open = timeIt(5, openWindow<FrmOutpatient2>);
         const double openBare = timeIt(5, [&](int) {
             QSqlQuery q(db);
             q.exec(
@@ -553,11 +565,11 @@ int main(int argc, char** argv) {
             ShowPickList(false, VisitListSql(VisitMode::Visit), {}, row, {}, true, 8, 0, 0,
                          QStringLiteral("FormTemp"), QString());
         };
-        // The list reads a page at a time: bare, the same first page.
+        // The list opens on its first page: bare, the same page.
         const auto readFirstPage = [&](int) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
-            q.exec(VisitListSql(VisitMode::Visit) + QStringLiteral(" LIMIT 1001 OFFSET 0"));
+            q.exec(VisitListSql(VisitMode::Visit) + QStringLiteral(" LIMIT 1001"));
             readAll(q);
         };
         // Each once untimed: the first list of the run also sets up what every
@@ -577,6 +589,8 @@ int main(int argc, char** argv) {
         print("list the mode's visits", list, listBare);
         std::printf("(every one of the %d listed visits read bare: %.2f ms)\n", listed, allBare);
 
+        state().LastFormKey = QStringLiteral("FormInpatient");
+        timeFirstOpening<FrmInpatient>("open the inpatient window, first");
         timeOpening<FrmInpatient>("open the inpatient window", QStringLiteral("FormInpatient"));
 
         const double admissionSave = timeIt(50, [](int i) {

@@ -1,5 +1,10 @@
 // Times the pick list on a reference table as large as the diagnosis codes:
-// opening, Find, Filter, Sort and Expand. Prints the figures; asserts nothing.
+// opening, Find, Filter, Sort and Expand, on the X display when there is one.
+// The list opens over a main window, as in the program, the first time and
+// again; it counts as open once painted, and each step includes its repaint.
+// Prints the figures; asserts nothing.
+
+#include "benchwindows.h"
 
 #include "core/picklist/picklist.h"
 #include "core/state/sharedstate.h"
@@ -10,12 +15,15 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 namespace {
 
@@ -63,47 +71,73 @@ T* control(QDialog* d, const char* name) {
     return d->findChild<T*>(QLatin1String(name));
 }
 
-double millis(QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+// Wall time of a step, and the processor time the process spent in it: on a
+// loaded machine the step also waits for a processor, which the second leaves out.
+class Stopwatch {
+public:
+    void start() {
+        wall_.start();
+        cpu_ = cpuNow();
+    }
+    double millis() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
+    QByteArray text() const {
+        char line[64];
+        std::snprintf(line, sizeof line, "%8.2f ms (cpu %.2f)", millis(), (cpuNow() - cpu_) / 1e6);
+        return line;
+    }
+
+private:
+    static double cpuNow() {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+    }
+    QElapsedTimer wall_;
+    double cpu_ = 0;
+};
+
+// Clicks a button of the list and lets the list repaint.
+void press(QDialog* d, const char* button) {
+    control<QPushButton>(d, button)->click();
+    vxbench::Settle();
 }
 
-void measure(QDialog* d, double openMs) {
+void measure(QDialog* d) {
     auto* box = control<QLineEdit>(d, "TextSearch");
     auto* operators = control<QComboBox>(d, "OperatorList");
     auto* grid = control<QTableView>(d, "TableData");
     std::printf("rows loaded          %d\n", grid->model()->rowCount());
-    std::printf("open                 %8.2f ms\n", openMs);
 
-    QElapsedTimer timer;
+    Stopwatch timer;
     box->setText(QStringLiteral("N99"));
     timer.start();
-    control<QPushButton>(d, "BtnFind")->click();
-    std::printf("find = (last rows)   %8.2f ms  row %d\n", millis(timer),
+    press(d, "BtnFind");
+    std::printf("find = (last rows)   %s  row %d\n", timer.text().constData(),
                 grid->currentIndex().row());
 
     operators->setCurrentText(QStringLiteral(">"));
     box->setText(QStringLiteral("ZZ"));
     timer.start();
-    control<QPushButton>(d, "BtnFind")->click();
-    std::printf("find > (no match)    %8.2f ms\n", millis(timer));
+    press(d, "BtnFind");
+    std::printf("find > (no match)    %s\n", timer.text().constData());
 
     operators->setCurrentText(QStringLiteral("Like"));
     box->setText(QStringLiteral("M%"));
     timer.start();
-    control<QPushButton>(d, "BtnFilter")->click();
-    std::printf("filter Like          %8.2f ms  rows %d\n", millis(timer),
+    press(d, "BtnFilter");
+    std::printf("filter Like          %s  rows %d\n", timer.text().constData(),
                 grid->model()->rowCount());
 
     timer.start();
-    control<QPushButton>(d, "BtnExpand")->click();
-    std::printf("expand               %8.2f ms  rows %d\n", millis(timer),
+    press(d, "BtnExpand");
+    std::printf("expand               %s  rows %d\n", timer.text().constData(),
                 grid->model()->rowCount());
 
     operators->setCurrentText(QStringLiteral("="));
     box->setText(QStringLiteral("A"));
     timer.start();
-    control<QPushButton>(d, "BtnSort")->click();
-    std::printf("sort                 %8.2f ms\n", millis(timer));
+    press(d, "BtnSort");
+    std::printf("sort                 %s\n", timer.text().constData());
 
     control<QPushButton>(d, "BtnOk")->click();
 }
@@ -111,35 +145,50 @@ void measure(QDialog* d, double openMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    vxbench::ChooseWindowPlatform();
     QApplication app(argc, argv);
+    vxbench::PrintWindowPlatform();
     QTemporaryDir dir;
     vx::InitMessages();
     vx::InitGlobals(vx::kEditionNetwork, dir.path());
     vx::state().CurrentUser = QStringLiteral("BENCH");
     makeDatabases(dir);
 
-    QElapsedTimer opening;
+    QMainWindow main;
+    vxbench::ShowMainWindow(main);
+
+    Stopwatch opening;
+    QString opened;
+    std::function<void(QDialog*)> drive;
     vx::Prompt::setHandler([&](const vx::PromptRequest& request) {
         vx::PromptAnswer answer;
         if (request.kind == vx::PromptKind::Dialog) {
-            const double openMs = millis(opening);
-            answer.drive = [openMs](QDialog* d) { measure(d, openMs); };
+            vxbench::WaitForPaint(request.dialog);
+            std::printf("%-20s %s\n", qPrintable(opened), opening.text().constData());
+            answer.drive = drive;
         }
         return answer;
     });
 
-    QVariantList row;
     const QList<QStringList> captions{{QStringLiteral("Code"), QStringLiteral("รหัส")},
                                       {QStringLiteral("Description"), QStringLiteral("ชื่อโรค")}};
-    opening.start();
-    const QString result = vx::ShowPickList(
-        false,
-        QStringLiteral("SELECT ICD10Code, Description, ThaiName, IsLocked, UpdateDate FROM ICD10 "
-                       "ORDER BY ICD10Code"),
-        {QStringLiteral("ICD10Code"), QStringLiteral("Description")}, row, captions, true, 1, 1500,
-        1500, QStringLiteral("FormTemp"), QString());
-    std::printf("result %s, code %s\n", qPrintable(result), qPrintable(row.value(0).toString()));
+    const auto show = [&](const QString& label) {
+        QVariantList row;
+        opened = QStringLiteral("open (%1)").arg(label);
+        opening.start();
+        const QString result = vx::ShowPickList(
+            false,
+            QStringLiteral("SELECT ICD10Code, Description, ThaiName, IsLocked, UpdateDate FROM "
+                           "ICD10 ORDER BY ICD10Code"),
+            {QStringLiteral("ICD10Code"), QStringLiteral("Description")}, row, captions, true, 1,
+            1500, 1500, QStringLiteral("FormTemp"), QString());
+        std::printf("result %s, code %s\n", qPrintable(result),
+                    qPrintable(row.value(0).toString()));
+    };
+    drive = measure;
+    show(QStringLiteral("first list"));
+    drive = [](QDialog* d) { control<QPushButton>(d, "BtnOk")->click(); };
+    show(QStringLiteral("again"));
     vx::Prompt::setHandler({});
     return 0;
 }

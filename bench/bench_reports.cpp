@@ -3,6 +3,8 @@
 // pages per second and peak memory beside the bare query on the same engine;
 // asserts nothing.
 
+#include "benchwindows.h"
+
 #include "core/state/sharedstate.h"
 #include "reports/layer/reportoutput.h"
 #include "reports/layer/reportpreview.h"
@@ -159,8 +161,9 @@ void runMonth(const QString& folder, int visits) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    vxbench::ChooseWindowPlatform();
     QApplication app(argc, argv);
+    vxbench::PrintWindowPlatform();
     QTemporaryDir dir;
     copyProgramFiles(dir.path());
     vx::InitMessages();

@@ -7,8 +7,10 @@
 #             rougher and the fixed costs weigh more)
 #   --report  prints the aims again from an earlier run's raw output
 # The benchmarks needing PostgreSQL use the server VEXMIR_PG_* names, or a
-# throwaway one started here (scripts/pg-test-server.sh); the start-up one uses
-# DISPLAY, or an Xvfb started here. The raw output of each benchmark is kept in
+# throwaway one started here (scripts/pg-test-server.sh); the start-up and
+# window ones (windows, reports, pick list) use DISPLAY, or an Xvfb started
+# here, and run offscreen only when no X display can be had (the line "window
+# benches ran on" says which). The raw output of each benchmark is kept in
 # the folder named at the end (VEXMIR_BENCH_OUTPUT to choose it).
 # VEXMIR_BUILD_DIR names another build than build/ (its bench/ and bin/).
 set -euo pipefail
@@ -46,7 +48,12 @@ run_all() {
         Xvfb :$display -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
         cleanup+=("kill $!; wait $! 2>/dev/null || true")
         for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$display ] && break; sleep 0.1; done
-        export DISPLAY=:$display
+        if [ -e /tmp/.X11-unix/X$display ]; then
+            export DISPLAY=:$display
+        else
+            echo "no X display could be started: the window benches run offscreen" >&2
+            export QT_QPA_PLATFORM=offscreen
+        fi
     fi
 
     if [ $quick = 1 ]; then
@@ -63,13 +70,13 @@ run_all() {
             printf '%s failed (see %s)\n' "$name" "$out/$name.err" >&2
     }
     run bench_startup 7
-    QT_QPA_PLATFORM=offscreen run bench_outpatient $visits
+    run bench_outpatient $visits
     run bench_receipt $stays
     run bench_imports $lines
     run bench_otherfiles $jetrows "$root/tests/fixtures/jet/DateTestDatabase.mdb"
     run bench_exchange $month
-    QT_QPA_PLATFORM=offscreen run bench_reports
-    QT_QPA_PLATFORM=offscreen run bench_picklist
+    run bench_reports
+    run bench_picklist
     run bench_otherplatform $platform
     run bench_dataaccess
 }
@@ -116,8 +123,18 @@ step() {
     aim "$label" "$ms ms, ${ratio}x bare" "$(holds "$ms <= 100 && $ratio <= $most")" \
         "<= 100 ms, <= ${most}x bare"
 }
-step "open the per-visit window" "open the window, traced" 3
-step "open the inpatient window" "open the inpatient window" 3
+shownon=$(first bench_outpatient '/^\(windows on the / { print $4 }')
+aim "window benches ran on" "${shownon:--}" info "(X display unless none)"
+# The first opening of a kind of window in the run: "<what>, first   <ms> ms".
+firstopening() {
+    local label=$1 pattern=$2 ms
+    ms=$(first bench_outpatient "index(\$0, \"$pattern\") == 1 { print \$(NF-1) }")
+    aim "$label" "${ms:--}${ms:+ ms}" "${ms:+$(holds "$ms <= 100")}" "<= 100 ms"
+}
+firstopening "open the per-visit window, first" "open the window, first "
+step "open the per-visit window, warmed" "open the window, traced" 3
+firstopening "open the inpatient window, first" "open the inpatient window, first "
+step "open the inpatient window, warmed" "open the inpatient window" 3
 # The yardstick of opening: showing again a window already built, the paint any
 # window spends; "(showing the built window again: <ms> ms, <share>% of opening)",
 # the per-visit window's line first.
@@ -170,11 +187,14 @@ exchange "exchange: export (file, zip, copies)" "export (file, zip, copies)"
 exchange "exchange: check and merge, new month" "check and merge, new month"
 exchange "exchange: check and merge, all held" "check and merge, all held"
 
+page=$(first bench_reports '/preview.s first page after/ { print $(NF-9) }')
+aim "reports: preview's first page, first report" "${page:--}${page:+ s}" \
+    "${page:+$(holds "$page < 1")}" "< 1 s"
 page=$(last bench_reports '/preview.s first page after/ { v = $(NF-9) } END { print v }')
 aim "reports: preview's first page, 20,000 visits" "${page:--}${page:+ s}" \
     "${page:+$(holds "$page < 1")}" "< 1 s"
 
-for what in open "find =" "find >" filter expand sort; do
+for what in "open (first list)" "find =" "find >" filter expand sort "open (again)"; do
     ms=$(first bench_picklist "index(\$0, \"$what\") == 1 { for (i = 1; i <= NF; ++i) if (\$i == \"ms\") print \$(i-1) }")
     aim "pick list on 14,000 rows: $what" "${ms:--}${ms:+ ms}" "${ms:+$(holds "$ms < 100")}" \
         "< 100 ms"

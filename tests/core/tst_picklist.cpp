@@ -18,6 +18,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -164,8 +165,18 @@ private slots:
     void printAsksFirst();
     void otherConnectionsAndUnopenableQueries();
     void largeTableFindsAndFilters();
+    void pagesListEveryRowOnce_data();
+    void pagesListEveryRowOnce();
+    void findReadsOnIntoLaterRows_data();
+    void findReadsOnIntoLaterRows();
+    void rowsChangedBetweenReadsListOnce_data();
+    void rowsChangedBetweenReadsListOnce();
+    void scrollingPastTheFirstPageShowsEveryRow();
 
 private:
+    QSqlDatabase pagedRows(const QString& engine, const QString& keys);
+    void onBothEngines(const char* column, const QStringList& cases);
+
     std::unique_ptr<vxtest::TestProgramFolder> folder_;
     QTemporaryDir files_;
 };
@@ -1100,6 +1111,203 @@ void PickListTest::largeTableFindsAndFilters() {
     args.sql = "SELECT ICD10Code, Description FROM ICD10 ORDER BY ICD10Code";
     QCOMPARE(pick(row, args), QString("OK"));
     QCOMPARE(row.first().toString(), QString("M000"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// ---- rows beyond the first page ---------------------------------------------------
+
+namespace {
+
+// More rows than two pages, so that the first page ends inside a run of tied keys.
+constexpr int kPagedRows = 2 * PickRowsModel::kPageRows + 500;
+
+// The sort key of row id for each kind of keys: every one different, three
+// values only (each page boundary inside a tie), or a null in every fourth row.
+QVariant pagedKey(const QString& keys, int id) {
+    if (keys == "unique") return kPagedRows - id;
+    if (keys == "ties") return id % 3;
+    return id % 4 == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(id % 5);
+}
+
+// The statement Sort gives the list: ordered by the key column.
+PickStatement sortedByKey() {
+    return BuildPickStatement("SELECT Id, Sortkey, Label FROM PagedRows", {},
+                              {"id", "sortkey", "label"}, 1);
+}
+
+// Reads every row and checks that each id comes once, in the key's order,
+// nulls where the engine puts them (first in SQLite, last in PostgreSQL).
+void checkEveryRowOnceInOrder(PickRowsModel& model, const QString& engine, int rows) {
+    while (model.canFetchMore()) model.fetchMore();
+    QCOMPARE(model.rowCount(), rows);
+    QSet<int> seen;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const int id = model.value(row, 0).toInt();
+        QVERIFY2(!seen.contains(id), qPrintable(QString("id %1 listed twice").arg(id)));
+        seen.insert(id);
+        if (row == 0) continue;
+        const QVariant before = model.value(row - 1, 1);
+        const QVariant key = model.value(row, 1);
+        const bool nullsFirst = engine == "sqlite";
+        if (before.isNull() || key.isNull()) {
+            QVERIFY2(before.isNull() == key.isNull() || key.isNull() != nullsFirst,
+                     qPrintable(QString("null out of place at row %1").arg(row)));
+        } else {
+            QVERIFY2(before.toInt() <= key.toInt(),
+                     qPrintable(QString("row %1 out of order").arg(row)));
+        }
+    }
+}
+
+}  // namespace
+
+// A table of kPagedRows rows on engine (ids 0 up), keys as pagedKey makes them.
+QSqlDatabase PickListTest::pagedRows(const QString& engine, const QString& keys) {
+    QSqlDatabase db;
+    if (engine == "sqlite") {
+        db = QSqlDatabase::database(kDataConnection);
+    } else {
+        db = QSqlDatabase::contains("paged-pg") ? QSqlDatabase::database("paged-pg")
+                                                : QSqlDatabase::addDatabase("QPSQL", "paged-pg");
+        const vxtest::PgServer server = vxtest::pgServer();
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.user);
+        db.setPassword(server.password);
+        db.setDatabaseName(server.database);
+        if (!db.isOpen() && !db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+    }
+    // A server does not prepare a table's definition: run as it is.
+    for (const char* sql :
+         {"DROP TABLE IF EXISTS PagedRows",
+          "CREATE TABLE PagedRows (Id INTEGER, Sortkey INTEGER, Label VARCHAR(20))"}) {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) qFatal("%s: %s", sql, qPrintable(query.lastError().text()));
+    }
+    db.transaction();
+    for (int id = 0; id < kPagedRows; ++id)
+        exec(db, "INSERT INTO PagedRows VALUES (?, ?, ?)",
+             {id, pagedKey(keys, id), QString("row %1").arg(id)});
+    db.commit();
+    return db;
+}
+
+// Rows of a data table: each case on SQLite and, when a server is at hand, on PostgreSQL.
+void PickListTest::onBothEngines(const char* column, const QStringList& cases) {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>(column);
+    QStringList engines{"sqlite"};
+    if (vxtest::pgAvailable()) engines << "postgresql";
+    for (const QString& engine : engines)
+        for (const QString& name : cases)
+            QTest::newRow(qPrintable(engine + " " + name)) << engine << name;
+}
+
+void PickListTest::pagesListEveryRowOnce_data() {
+    onBothEngines("keys", {"unique", "ties", "nulls"});
+}
+
+// The first page, then the rest: each row once, in the sorted order, whether
+// the keys are unique, tie across the page boundary or are null.
+void PickListTest::pagesListEveryRowOnce() {
+    QFETCH(QString, engine);
+    QFETCH(QString, keys);
+    const QSqlDatabase db = pagedRows(engine, keys);
+    PickRowsModel model;
+    QString error;
+    QVERIFY2(model.load(db, sortedByKey(), &error), qPrintable(error));
+    QCOMPARE(model.rowCount(), PickRowsModel::kPageRows);
+    QVERIFY(model.canFetchMore());
+    checkEveryRowOnceInOrder(model, engine, kPagedRows);
+    QVERIFY(!model.canFetchMore());
+}
+
+void PickListTest::findReadsOnIntoLaterRows_data() {
+    onBothEngines("keys", {"unique", "ties", "nulls"});
+}
+
+// Find reads on when the first page does not hold the row, and stops at the
+// first match in the list's order; a criterion nothing matches reads every row.
+void PickListTest::findReadsOnIntoLaterRows() {
+    QFETCH(QString, engine);
+    QFETCH(QString, keys);
+    const QSqlDatabase db = pagedRows(engine, keys);
+    PickRowsModel model;
+    QVERIFY(model.load(db, sortedByKey(), nullptr));
+    const auto criterion = [](const QString& op, const QString& text) {
+        return *FindCriterion::make(ColumnKind::Text, *OperatorFromText(op), text, {});
+    };
+    const int label = 2;
+
+    // The one row labelled so, which each order puts beyond the first page.
+    const int wanted = keys == "unique" ? 250 : (keys == "ties" ? 2000 : 1999);
+    const int found = model.findFirst(label, criterion("=", QString("row %1").arg(wanted)));
+    QVERIFY(found >= PickRowsModel::kPageRows);
+    QCOMPARE(model.value(found, 0).toInt(), wanted);
+    QCOMPARE(model.rowCount(), kPagedRows);
+
+    // The first row in the list's order whose key matches: all before it differ.
+    QVERIFY(model.load(db, sortedByKey(), nullptr));
+    const int last =
+        model.findFirst(1, *FindCriterion::make(ColumnKind::Integer, SearchOperator::GreaterOrEqual,
+                                                keys == "unique" ? "2000" : "2", {}));
+    QVERIFY(last >= 0);
+    for (int row = 0; row < last; ++row) {
+        const QVariant key = model.value(row, 1);
+        QVERIFY(key.isNull() || key.toInt() < (keys == "unique" ? 2000 : 2));
+    }
+
+    QVERIFY(model.load(db, sortedByKey(), nullptr));
+    QCOMPARE(model.findFirst(label, criterion("=", "no such row")), -1);
+    QCOMPARE(model.rowCount(), kPagedRows);
+}
+
+void PickListTest::rowsChangedBetweenReadsListOnce_data() {
+    onBothEngines("change", {"deleted", "added", "all but ten deleted"});
+}
+
+// Another workstation changes the table while the first page is shown: the
+// rest's read lists the table as it then is, each row once.
+void PickListTest::rowsChangedBetweenReadsListOnce() {
+    QFETCH(QString, engine);
+    QFETCH(QString, change);
+    const QSqlDatabase db = pagedRows(engine, "ties");
+    PickRowsModel model;
+    QVERIFY(model.load(db, sortedByKey(), nullptr));
+    int rows = kPagedRows;
+    if (change == "deleted") {
+        exec(db, "DELETE FROM PagedRows WHERE Id < 30");
+        rows -= 30;
+    } else if (change == "added") {
+        for (int id = kPagedRows; id < kPagedRows + 40; ++id)
+            exec(db, "INSERT INTO PagedRows VALUES (?, ?, ?)", {id, -1, QString("new %1").arg(id)});
+        rows += 40;
+    } else {
+        exec(db, "DELETE FROM PagedRows WHERE Id >= 10");
+        rows = 10;
+    }
+    checkEveryRowOnceInOrder(model, engine, rows);
+}
+
+// Through the window: scrolling to the end of the first page brings the rest,
+// and a sorted list with tied keys shows each row once.
+void PickListTest::scrollingPastTheFirstPageShowsEveryRow() {
+    pagedRows("sqlite", "ties");
+    vxtest::PromptScript script;
+    script.dialog([](QDialog* d) {
+        QCOMPARE(grid(d)->model()->rowCount(), PickRowsModel::kPageRows);
+        clickHeader(d, 1);
+        press(d, "BtnSort");
+        grid(d)->scrollToBottom();
+        QCOMPARE(grid(d)->model()->rowCount(), kPagedRows);
+        const QStringList ids = columnTexts(d, 0);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), kPagedRows);
+        press(d, "BtnOk");
+    });
+    QVariantList row;
+    PickArgs args;
+    args.sql = "SELECT Id, Sortkey, Label FROM PagedRows";
+    QCOMPARE(pick(row, args), QString("OK"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 

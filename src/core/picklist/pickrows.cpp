@@ -276,16 +276,14 @@ bool readQueryPage(const QSqlDatabase& db, const QString& sql, const QVariantLis
     return true;
 }
 
-// Runs statement for the rows from offset on (all of them when it cannot be
-// paged) into page.
-bool readRows(const QSqlDatabase& db, const PickStatement& statement, bool paged, int offset,
+// Runs statement into page: its first page only, or all of its rows.
+bool readRows(const QSqlDatabase& db, const PickStatement& statement, bool firstPageOnly,
               Page& page, QString* error) {
     QString sql = statement.sql;
-    // The page's bounds are numbers of ours, never typed text. One row beyond
+    // The page's bound is a number of ours, never typed text. One row beyond
     // the page tells whether there are more.
-    if (paged)
-        sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(PickRowsModel::kPageRows + 1).arg(offset);
-    const int limit = paged ? PickRowsModel::kPageRows : -1;
+    if (firstPageOnly) sql += QStringLiteral(" LIMIT %1").arg(PickRowsModel::kPageRows + 1);
+    const int limit = firstPageOnly ? PickRowsModel::kPageRows : -1;
     if (sqlite3* handle = sqliteHandle(db))
         return readSqlitePage(handle, sql, statement.values, limit, page, error);
     return readQueryPage(db, sql, statement.values, limit, page, error);
@@ -306,7 +304,7 @@ bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement,
     paged_ = !ownLimit.match(statement.sql).hasMatch();
     exhausted_ = true;
     Page page;
-    if (!readRows(db_, statement_, paged_, 0, page, error)) {
+    if (!readRows(db_, statement_, paged_, page, error)) {
         db_ = previousDb;
         statement_ = previousStatement;
         paged_ = previousPaged;
@@ -325,17 +323,40 @@ bool PickRowsModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && !exhausted_;
 }
 
+// The rest is read with the whole statement at once rather than page after
+// page: each page would sort the whole result again, and rows that tie in the
+// order could come in a different order in two reads, one of them listed twice
+// and another never. The rows read before are replaced by that read's, so that
+// the list is always the rows of one read.
 void PickRowsModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || exhausted_) return;
     exhausted_ = true;
     Page page;
-    if (!readRows(db_, statement_, paged_, static_cast<int>(rows_.size()), page, nullptr)) return;
-    exhausted_ = !page.more;
-    if (page.rows.isEmpty()) return;
-    const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
-    rows_.append(std::move(page.rows));
-    endInsertRows();
+    if (!readRows(db_, statement_, false, page, nullptr)) return;
+    takeWholeRead(std::move(page.rows));
+}
+
+void PickRowsModel::takeWholeRead(QList<QVariantList> all) {
+    const int before = static_cast<int>(rows_.size());
+    const int after = static_cast<int>(all.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        rows_.resize(after);
+        endRemoveRows();
+    }
+    const int kept = qMin(before, after);
+    bool changed = false;
+    for (int row = 0; row < kept; ++row) {
+        if (rows_.at(row) == all.at(row)) continue;
+        rows_[row] = all.at(row);
+        changed = true;
+    }
+    if (changed) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        rows_.append(all.mid(before));
+        endInsertRows();
+    }
 }
 
 QStringList PickRowsModel::columnNames() const {
@@ -369,14 +390,16 @@ void PickRowsModel::setCaptions(const QStringList& captions) {
 
 int PickRowsModel::findFirst(int column, const FindCriterion& criterion) {
     if (column < 0 || column >= columns_.size()) return -1;
-    for (int row = 0;; ++row) {
-        if (row == rows_.size()) {
-            if (!canFetchMore()) return -1;
-            fetchMore();
-            if (row == rows_.size()) return -1;
-        }
-        if (criterion.matches(rows_.at(row).at(column))) return row;
-    }
+    const auto first = [&] {
+        for (int row = 0; row < rows_.size(); ++row)
+            if (criterion.matches(rows_.at(row).at(column))) return row;
+        return -1;
+    };
+    const int found = first();
+    if (found >= 0 || !canFetchMore()) return found;
+    // The whole read may have replaced rows already looked at: look again from the top.
+    fetchMore();
+    return first();
 }
 
 int PickRowsModel::rowCount(const QModelIndex& parent) const {

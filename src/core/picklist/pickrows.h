@@ -18,9 +18,9 @@ struct PickColumn {
     bool withTime = false;  // a date column that holds times of day too
 };
 
-// The rows of the list. They are read a page at a time as the list is scrolled
-// (each page a query of its own, so no read stays open on the database while the
-// list is shown); Find reads the rest when the rows read so far do not hold it.
+// The rows of the list. The first page is read when the list opens, the rest in
+// one read when the list is scrolled past it or Find does not find in it; no
+// read stays open on the database while the list is shown.
 class PickRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -40,7 +40,7 @@ public:
     // The first row, in the present order, whose value in column satisfies criterion; -1 when none.
     int findFirst(int column, const FindCriterion& criterion);
 
-    // Rows read per page.
+    // Rows read when the list opens.
     static constexpr int kPageRows = 1000;
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
@@ -52,6 +52,8 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
+    void takeWholeRead(QList<QVariantList> all);
+
     QSqlDatabase db_;
     PickStatement statement_;
     bool paged_ = false;
