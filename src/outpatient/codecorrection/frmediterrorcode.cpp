@@ -313,7 +313,7 @@ void FrmEditErrorCode::SetCaptions() {
         if (QAction* save = ToolbarButton(toolbarMenu(), 2)) save->setVisible(false);
     const bool english = state().LanguageFlag == 0;
     setWindowTitle(windowCaption(facts_->mode));
-    if (problem_) problemNotice_->setText(english ? problem_->englishNotice : problem_->thaiNotice);
+    showProblem(problem_);
     for (const BilingualCaption& caption : captionTable())
         if (QLabel* label = captioned_.value(QString::fromLatin1(caption.name)))
             label->setText(english ? caption.english : caption.thai);

@@ -41,6 +41,9 @@ public:
     const std::optional<codecorrection::ReferenceProblem>& problem() const { return problem_; }
 
     // Lists the mode's rows again with the filters shown; typed codes are dropped.
+    // A reference code file or list that cannot be read is told, shown in place
+    // of the list, and leaves Save, Delete, Export and the filters disabled
+    // until a listing succeeds.
     void LoadErrorRows();
     // The save's first check: every listed row of a code mode needs a code.
     bool CheckRequiredFields(int& fieldId);
