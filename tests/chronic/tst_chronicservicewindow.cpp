@@ -6,6 +6,7 @@
 #include "chronicyear.h"
 #include "core/grids/rowgrid.h"
 #include "core/state/sharedstate.h"
+#include "support/keyroad.h"
 #include "support/promptscript.h"
 
 #include <QAbstractItemModel>
@@ -86,6 +87,8 @@ private slots:
     void diseaseGridKeepsItsHeight();
     void savedAgainWithoutAQuestion_data();
     void savedAgainWithoutAQuestion();
+    void keysAfterASaveChangeNothing_data();
+    void keysAfterASaveChangeNothing();
     void captionsAreReadableInFull_data();
     void captionsAreReadableInFull();
 
@@ -322,6 +325,43 @@ void ServiceWindowTest::savedAgainWithoutAQuestion() {
     press(w_, command);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(year_->count("ChronicPayment"), 1);
+}
+
+void ServiceWindowTest::keysAfterASaveChangeNothing_data() {
+    savedAgainWithoutAQuestion_data();
+}
+
+// After a save the window keeps the just-saved flag; it can hide nothing here,
+// for no key reaches a box: a second service cannot be typed, no command asks,
+// and the stored service is the only one.
+void ServiceWindowTest::keysAfterASaveChangeNothing() {
+    QFETCH(int, command);
+    QVERIFY(open(kEditionMain));
+    ChronicService s = service(5000);
+    QVERIFY(SaveChronicService(s, "N001"));
+    vxtest::PromptScript script;
+    script.dialog(choose("1", "N001"));
+    press(w_, 4);
+    press(w_, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(w_->justSaved());
+    QStringList shown;
+    for (const QLineEdit* box : w_->findChildren<QLineEdit*>()) shown << box->text();
+    vxtest::KeyRoad keys;
+    for (const QString& typed : {kCard, QString("HN-2"), QString("01/06/2547"), QString("E11"),
+                                 QString("500"), QString("20")}) {
+        keys.type(typed);
+        keys.tab();
+    }
+    QStringList after;
+    for (const QLineEdit* box : w_->findChildren<QLineEdit*>()) after << box->text();
+    QCOMPARE(after, shown);
+    QVERIFY(!w_->isDirty());
+    if (command == 4) script.dialog([](QDialog* d) { d->reject(); });
+    press(w_, command);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->value("SELECT COUNT(*) || '/' || MAX(MedicalFee) FROM ChronicPayment"),
+             QString("1/50.0"));
 }
 
 void ServiceWindowTest::captionsAreReadableInFull_data() {

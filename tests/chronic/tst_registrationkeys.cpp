@@ -2,11 +2,13 @@
 #include "chronic/register/frmchronicpatientinformation.h"
 #include "chronicyear.h"
 #include "core/ui/msgbox.h"
+#include "support/aftersave.h"
 #include "support/entrytyping.h"
 #include "support/keyroad.h"
 #include "support/promptscript.h"
 #include "support/savequestion.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -19,6 +21,8 @@ using namespace vx;
 using admintest::press;
 using chronictest::ChronicYear;
 using chronictest::kCard;
+
+const QString kThirdCard = QStringLiteral("3100100777777");
 
 namespace {
 
@@ -60,6 +64,8 @@ private slots:
     void wholeRegistrationTypedWithKeys();
     void saveQuestionOfEachCommand_data();
     void saveQuestionOfEachCommand();
+    void secondRegistrationAfterASave_data();
+    void secondRegistrationAfterASave();
 
 private:
     std::unique_ptr<ChronicYear> year_;
@@ -116,6 +122,60 @@ void RegistrationKeysTest::saveQuestionOfEachCommand() {
     QVERIFY2(asked.savesNoSecondRecord(screen, script, "editHospitalNo", "HN-2"),
              qPrintable(asked.report()));
     QCOMPARE(year_->value("SELECT HN FROM ChronicPatient"), QString("HN-1"));
+}
+
+void RegistrationKeysTest::secondRegistrationAfterASave_data() {
+    vxtest::AfterSave::addRows("find");
+}
+
+// A registration typed whole after another was saved is the clerk's work: every
+// command that would drop it asks, and Yes stores it beside the first.
+void RegistrationKeysTest::secondRegistrationAfterASave() {
+    const vxtest::AfterSave after;
+    year_ = std::make_unique<ChronicYear>(kEditionMain);
+    chronictest::exec(DataConnection(),
+                      "INSERT INTO Patient (IDCardNumber, PrefixName, Name, LastName, Sex, "
+                      "BirthDate, MainHospitalCode) VALUES (?, 'นาง', 'สมศรี', 'ดีใจ', '2', "
+                      "'1975-07-07', 'M001')",
+                      {kThirdCard});
+    FrmChronicPatientInformation* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    vxtest::PromptScript script;
+    keys.type(kCard);
+    QVERIFY2(keys.typeAt("editHospitalNo", "hn-1"), qPrintable(keys.report()));
+    tickRow(keys, script, 1, "D1", "10/01/2546");
+    keys.tab();
+    after.saveFirst(w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->count("ChronicPatient"), 1);
+    // A list closed through the prompt seam leaves no window active here once
+    // it is gone; the window manager gives the activation back at a desk.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(keys.focusedName(), QString("editCardNo"));
+
+    keys.type(kThirdCard);
+    QVERIFY2(keys.typeAt("editHospitalNo", "hn-2"), qPrintable(keys.report()));
+    tickRow(keys, script, 3, "D2", "11/01/2546");
+    keys.tab();
+    QVERIFY(w->isDirty());
+    // Find, its question cancelled: the typing stays, still to be saved.
+    after.listCancelled(w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(w->isDirty());
+    QCOMPARE(vxtest::shownText(w, "editCardNo"), kThirdCard);
+
+    after.commandAnsweredYes(w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(year_->column("SELECT IDCardNumber || '|' || HN || '|' || Sex FROM ChronicPatient "
+                           "ORDER BY HN"),
+             QStringList({kCard + "|HN-1|1", kThirdCard + "|HN-2|2"}));
+    QCOMPARE(year_->column("SELECT IDCardNumber || '|' || ChronicDiseaseCode || DoctorCode || "
+                           "DiagnosisDate FROM ChronicDiagnosis ORDER BY IDCardNumber"),
+             QStringList({kCard + "|2D12003-01-10", kThirdCard + "|4D22003-01-11"}));
 }
 
 QTEST_MAIN(RegistrationKeysTest)

@@ -2,6 +2,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
+#include "support/aftersave.h"
 #include "support/promptscript.h"
 
 #include <QAction>
@@ -73,6 +74,7 @@ public:
     }
     QSet<int> extraToolbarIndexes() const override { return {4, 5}; }
     bool growsMultiLineBoxes() const override { return true; }
+    bool hasRowGrids() const override { return grids; }
     void ListRecords() override { ++lists; }
 
     QList<int> ids;
@@ -83,6 +85,7 @@ public:
     int lists = 0;
     bool refuse = false;
     bool fromSlot = false;
+    bool grids = false;
     QStringList saved;
     QMap<QString, QString> records;
 };
@@ -125,6 +128,9 @@ private slots:
     void yesFromTheListThenSaveStoresOnce();
     void pendingEditIsCommittedBeforeAToolbarCommand();
     void savedWindowStartsAfreshWithoutAQuestion();
+    void recordTypedAfterASaveIsAskedAbout_data();
+    void recordTypedAfterASaveIsAskedAbout();
+    void changeMarkedByTheWindowEndsTheJustSavedFlag();
     void refusedSaveKeepsTheInputAndAsksNothing();
     void newTwiceOnAnUnchangedWindowAsksNothing();
     void newButtonPressedByTheDispatcherSeesThePendingEdit();
@@ -325,6 +331,58 @@ void RecordWindowTest::savedWindowStartsAfreshWithoutAQuestion() {
     QCOMPARE(w.code->text(), QString());
     QVERIFY(!w.isDirty());
     QCOMPARE(QApplication::focusWidget(), w.code);
+}
+
+void RecordWindowTest::recordTypedAfterASaveIsAskedAbout_data() {
+    vxtest::AfterSave::addRows("list");
+}
+
+// The just-saved flag covers only a screen nobody touched since the save: a
+// second record typed after it is asked about, and Yes stores it too.
+void RecordWindowTest::recordTypedAfterASaveIsAskedAbout() {
+    const vxtest::AfterSave after(false);
+    NoteWindow w;
+    w.grids = true;
+    QVERIFY(showActive(&w));
+    vxtest::PromptScript script;
+    typeInto(w.code, "k1");
+    after.saveFirst(&w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(w.saved, QStringList({"K1|"}));
+    QVERIFY(w.justSaved());
+    QVERIFY(!w.isDirty());
+
+    typeInto(w.code, "k2");
+    typeInto(w.notes, "second");
+    w.kind->setFocus();
+    QVERIFY(w.isDirty());
+    QVERIFY(!w.justSaved());
+    after.listCancelled(&w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(w.isDirty());
+    QCOMPARE(w.code->text(), QString("K2"));
+
+    after.commandAnsweredYes(&w, script);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(w.saved, QStringList({"K1|", "K2|second"}));
+    QCOMPARE(w.isVisible(), !after.closes());
+}
+
+// A change the window marks itself (an option, a grid row) ends the flag too.
+void RecordWindowTest::changeMarkedByTheWindowEndsTheJustSavedFlag() {
+    NoteWindow w;
+    w.grids = true;
+    QVERIFY(showActive(&w));
+    typeInto(w.code, "k1");
+    toolbarButton(w, 2)->trigger();
+    QVERIFY(w.justSaved());
+    w.setDirty(true);
+    QVERIFY(!w.justSaved());
+    vxtest::PromptScript script;
+    script.message(kResultCancel);
+    toolbarButton(w, 3)->trigger();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(w.isDirty());
 }
 
 void RecordWindowTest::refusedSaveKeepsTheInputAndAsksNothing() {

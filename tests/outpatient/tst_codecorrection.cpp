@@ -2,6 +2,7 @@
 #include "core/files/thaitext.h"
 #include "core/grids/rowgrid.h"
 #include "core/ui/msgbox.h"
+#include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
 #include "core/values/dateconversions.h"
 #include "outpatient/codecorrection/frmediterrorcode.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -667,14 +669,59 @@ void CodeCorrectionTest::exportFaults() {
     QVERIFY(!QFile::exists(QDir::current().filePath("filea")));
 }
 
-void CodeCorrectionTest::unreadableReferenceFile_data() {
-    QTest::addColumn<QString>("content");
-    for (const char* kind : {"missing", "empty", "text", "no ICD10", "access without ICD10"})
-        QTest::newRow(kind) << kind;
+namespace {
+
+QStringList leftInTemp() {
+    return QDir(state().AppFolder + "/Temp").entryList(QDir::Files);
 }
 
+QStringList attachedFiles() {
+    QSqlQuery q(DataConnection());
+    QStringList names;
+    if (q.exec("PRAGMA database_list"))
+        while (q.next()) names << q.value(1).toString();
+    return names;
+}
+
+}  // namespace
+
+void CodeCorrectionTest::unreadableReferenceFile_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("told");  // the Thai reason
+    const QString missing = "ไม่พบแฟ้มรหัสอ้างอิง TempHospital2567.mdb ในโฟลเดอร์โปรแกรม (";
+    const QString damaged = "แฟ้มรหัสอ้างอิง TempHospital2567.mdb ในโฟลเดอร์โปรแกรม (";
+    const QString noTable =
+        "แฟ้มรหัสอ้างอิง TempHospital2567.mdb ไม่มีตาราง ICD10 หรือคอลัมน์ "
+        "ICD10Code, Description, IsLocked ที่ต้องใช้";
+    QTest::newRow("missing") << "missing"
+                             << "FormEditICD10" << missing;
+    QTest::newRow("missing, network codes") << "missing"
+                                            << "FormEditSubCodeInvalid" << missing;
+    QTest::newRow("empty") << "empty"
+                           << "FormEditICD10" << damaged;
+    QTest::newRow("text") << "text"
+                          << "FormEditICD9CM" << damaged;
+    QTest::newRow("damaged catalog") << "damaged catalog"
+                                     << "FormEditICD10" << damaged;
+    QTest::newRow("damaged rows") << "damaged rows"
+                                  << "FormEditICD10"
+                                  << "อ่านรายการไม่ได้ เพราะแฟ้มรหัสอ้างอิง TempHospital2567.mdb "
+                                     "หรือแฟ้มข้อมูลของปีบริการเสียหาย";
+    QTest::newRow("no ICD10") << "no ICD10"
+                              << "FormEditCauseCode" << noTable;
+    QTest::newRow("access without ICD10") << "access without ICD10"
+                                          << "FormEditICD10" << noTable;
+}
+
+// Without a readable reference code file the check cannot run: the clerk is
+// told why in Thai, the window shows it in place of a list that would look like
+// a clean year, and nothing can be saved, removed or exported from it; nothing
+// is written anywhere. Once the file is there, Load lists again.
 void CodeCorrectionTest::unreadableReferenceFile() {
     QFETCH(QString, content);
+    QFETCH(QString, key);
+    QFETCH(QString, told);
     CorrectionYear y;
     QFile::remove(referencePath());
     if (content == "no ICD10") {
@@ -682,25 +729,74 @@ void CodeCorrectionTest::unreadableReferenceFile() {
     } else if (content.startsWith("access")) {
         QVERIFY(
             QFile::copy(vxtest::fixturesFolder() + "/jet/DateTestDatabase.mdb", referencePath()));
+    } else if (content.startsWith("damaged")) {
+        writeReferenceFile();
+        // Page 1 holds the file's catalog; the tables' rows follow on their own pages.
+        if (content == "damaged catalog")
+            damageReferenceFile(100, 3900);
+        else
+            damageReferenceFile(4096, 3 * 4096);
     } else if (content != "missing") {
         QFile file(referencePath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (content == "text") file.write("Network Code,Hospital Name\r\n");
     }
+    QFile before(referencePath());
+    const QByteArray bytes = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+    before.close();
+    const QString visits = stored(
+        "SELECT COUNT(*) || '/' || GROUP_CONCAT(DiagnosisCode || COALESCE(CauseCode, '')) "
+        "FROM OutpatientDiagnosisDtl2");
+    StatusPanels::clearHistory();
+
     vxtest::PromptScript script;
     script.box("Ok");
-    FrmEditErrorCode* w = open("FormEditICD10");
+    FrmEditErrorCode* w = open(key);
     QVERIFY(w);
     FINISHED(script);
-    QVERIFY2(script.last().text.contains("TempHospital2567.mdb"), qPrintable(script.last().text));
+    const QString text = script.last().text;
+    QVERIFY2(text.startsWith(told), qPrintable(text));
+    QVERIFY2(text.contains("\nจึงตรวจสอบรหัสที่ผิดพลาดไม่ได้ และยังแก้ไขข้อมูลในหน้าจอนี้ไม่ได้"),
+             qPrintable(text));
+    for (const char* english : {"Could not", "file", "database", "malformed"})
+        QVERIFY2(!text.contains(english), qPrintable(text));
     QCOMPARE(script.last().icon, QString("critical"));
     QVERIFY(listed(w).isEmpty());
+    QVERIFY(w->problem());
+    QVERIFY(w->findChild<QLabel*>("lblReferenceProblem")->isVisibleTo(w));
+    QVERIFY2(label(w, "lblReferenceProblem").startsWith(told),
+             qPrintable(label(w, "lblReferenceProblem")));
+    for (int index : {2, 5}) QVERIFY(!ToolbarButton(w->toolbarMenu(), index)->isEnabled());
+    for (const char* control : {"BtnExport", "editCardNo", "btnPatientList"})
+        QVERIFY(!w->findChild<QWidget*>(control)->isEnabled());
 
-    // The window stays usable: once the file is there, Load lists.
+    // Neither Save nor Delete does anything, and nothing is told saved.
+    admintest::press(w, 2);
+    admintest::press(w, 5);
+    FINISHED(script);
+    QVERIFY(!StatusPanels::messageHistory().contains("Saving.......Completed."));
+    QCOMPARE(stored("SELECT COUNT(*) FROM OutpatientHdr2"), QString("3"));
+    QCOMPARE(stored("SELECT COUNT(*) || '/' || GROUP_CONCAT(DiagnosisCode || "
+                    "COALESCE(CauseCode, '')) FROM OutpatientDiagnosisDtl2"),
+             visits);
+    QFile after(referencePath());
+    QCOMPARE(after.open(QIODevice::ReadOnly) ? after.readAll() : QByteArray(), bytes);
+    QVERIFY2(leftInTemp().isEmpty(), qPrintable(leftInTemp().join(", ")));
+    QCOMPARE(attachedFiles(), QStringList({"main"}));
+
+    // Load tries the file again: once it is there, the window lists and works.
     writeReferenceFile();
     click(w, "btnOk");
     FINISHED(script);
-    QCOMPARE(listed(w).size(), 3);
+    const QMap<QString, int> rows{{"FormEditICD10", 3},
+                                  {"FormEditICD9CM", 1},
+                                  {"FormEditCauseCode", 1},
+                                  {"FormEditSubCodeInvalid", 2}};
+    QCOMPARE(listed(w).size(), rows.value(key));
+    QVERIFY(!w->problem());
+    QVERIFY(!w->findChild<QLabel*>("lblReferenceProblem")->isVisibleTo(w));
+    QVERIFY(ToolbarButton(w->toolbarMenu(), key == "FormEditSubCodeInvalid" ? 5 : 2)->isEnabled());
+    QVERIFY(w->findChild<QWidget*>("editCardNo")->isEnabled());
 }
 
 void CodeCorrectionTest::longListScrolls() {

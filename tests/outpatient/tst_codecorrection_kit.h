@@ -78,6 +78,34 @@ inline void writeReferenceFile(const QStringList& tables = {"ICD10", "ICD9CM", "
     QSqlDatabase::removeDatabase(QStringLiteral("RefMaker"));
 }
 
+// The reference code file damaged in place: length bytes from offset overwritten.
+inline void damageReferenceFile(qint64 offset, qint64 length) {
+    QFile file(referencePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QVERIFY(file.write(QByteArray(length, char(0x5a))) == length);
+}
+
+// More ICD10 codes in the reference file ("Z0000" on), so that a reader meets
+// many pages.
+inline void addReferenceCodes(int count) {
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("RefMaker"));
+        db.setDatabaseName(referencePath());
+        QVERIFY(db.open());
+        QVERIFY(db.transaction());
+        QSqlQuery insert(db);
+        QVERIFY(insert.prepare(QStringLiteral("INSERT INTO ICD10 VALUES (?, 'more', 0)")));
+        for (int i = 0; i < count; ++i) {
+            insert.bindValue(0, QStringLiteral("Z%1").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(db.commit());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("RefMaker"));
+}
+
 inline bool addVisit(int number, const QString& sub, const QString& card, const QString& admit,
                      int deleted, const QString& hn = QStringLiteral("HN1")) {
     return run(vx::DataConnection(),

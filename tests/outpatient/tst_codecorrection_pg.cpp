@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/datatestkit.h"
 #include "core/ui/msgbox.h"
+#include "core/ui/windowhelpers.h"
 #include "core/values/dateconversions.h"
 #include "outpatient/codecorrection/frmediterrorcode.h"
 #include "support/pgyear.h"
@@ -11,8 +12,10 @@
 #include "tst_codecorrection_kit.h"
 #include "yeardata/schema/schema.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -96,6 +99,7 @@ private slots:
     void initTestCase();
     void listsCorrectsAndRemovesOnTheServer();
     void relationIsTheServersForeignKey();
+    void damagedReferenceFileLeavesNoCopy();
 };
 
 void CodeCorrectionPgTest::initTestCase() {
@@ -177,6 +181,47 @@ void CodeCorrectionPgTest::relationIsTheServersForeignKey() {
     FINISHED(script);
     QVERIFY(script.last().text.startsWith("ไม่สามารถลบ Relation นี้ได้เนื่องจาก \r\n"));
     QVERIFY(run(DataConnection(), "UPDATE OutpatientDiagnosisDtl2 SET DiagnosisCode = 'ZZZ'"));
+}
+
+// The agency copies the file's codes into its session: a file damaged past its
+// first pages stops the copy half-way, which is dropped; the clerk is told in
+// Thai and nothing can be saved until a sound file is loaded.
+void CodeCorrectionPgTest::damagedReferenceFileLeavesNoCopy() {
+    PgCorrectionYear year;
+    addReferenceCodes(3000);
+    const qint64 size = QFileInfo(referencePath()).size();
+    damageReferenceFile(size - 3 * 4096, 3 * 4096);
+    // The copy lives in the window's own session.
+    const auto copy = [] {
+        QSqlQuery q(DataConnection());
+        if (!q.exec("SELECT to_regclass('pg_temp.ref_formediticd10') IS NOT NULL") || !q.next())
+            return QString("<error>");
+        return q.value(0).toBool() ? QString("copied") : QString("none");
+    };
+    const QString details = "SELECT COUNT(*) FROM OutpatientDiagnosisDtl2";
+    const QString before = committed(details);
+
+    vxtest::PromptScript script;
+    script.box("Ok");
+    auto* w = admintest::openWindow<FrmEditErrorCode>("FormEditICD10");
+    QVERIFY(w);
+    FINISHED(script);
+    QVERIFY2(script.last().text.startsWith("แฟ้มรหัสอ้างอิง TempHospital2567.mdb ในโฟลเดอร์โปรแกรม ("),
+             qPrintable(script.last().text));
+    QVERIFY2(script.last().text.contains("เสียหายหรือไม่ใช่แฟ้มฐานข้อมูล"),
+             qPrintable(script.last().text));
+    QVERIFY(w->errorRows().isEmpty());
+    QVERIFY(!ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+    QCOMPARE(copy(), QString("none"));
+    admintest::press(w, 2);
+    FINISHED(script);
+    QCOMPARE(committed(details), before);
+
+    writeReferenceFile();
+    w->findChild<QPushButton*>("btnOk")->click();
+    FINISHED(script);
+    QCOMPARE(listed(w).size(), 3);
+    QCOMPARE(copy(), QString("copied"));
 }
 
 QTEST_MAIN(CodeCorrectionPgTest)

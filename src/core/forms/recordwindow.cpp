@@ -175,8 +175,13 @@ void RecordWindow::FieldLeave(QWidget* control, const QString& keyword) {
     }
     if (value != remembered_) {
         changed_ = true;
-        dirty_ = true;
+        setDirty(true);
     }
+}
+
+void RecordWindow::setDirty(bool dirty) {
+    dirty_ = dirty;
+    if (dirty) justSaved_ = false;
 }
 
 void RecordWindow::growBox(QWidget* control, bool entering) {

@@ -39,8 +39,13 @@ public:
     const QString& formKey() const { return key_; }
     int currentFieldId() const { return currentField_; }
     bool isDirty() const { return dirty_; }
-    void setDirty(bool dirty) { dirty_ = dirty; }
+    // Any change marked here ends the just-saved flag: what was typed after a
+    // save is the clerk's and is asked about.
+    void setDirty(bool dirty);
     bool isChanged() const { return changed_; }
+    // Set by a successful save in windows with row grids; it lets the next
+    // toolbar command treat the screen as clean, and lasts only while nothing
+    // on the screen changes.
     bool justSaved() const { return justSaved_; }
     const QVariant& rememberedValue() const { return remembered_; }
 

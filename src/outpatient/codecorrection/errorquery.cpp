@@ -1,11 +1,13 @@
 #include "outpatient/codecorrection/errorquery.h"
 
 #include "core/data/connections.h"
+#include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/values/dateconversions.h"
 #include "core/values/datereading.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vx::codecorrection {
@@ -66,6 +68,10 @@ QString ErrorQuerySql(const ModeFacts& facts, const QString& referenceTable,
     return sql;
 }
 
+void ThrowIfRowsStopped(const QSqlDatabase& db, const QSqlQuery& query) {
+    if (query.lastError().isValid()) throw DataErrorFromSql(db, query.lastError());
+}
+
 QList<ErrorRow> QueryErrorRows(const ModeFacts& facts, const QString& referenceTable,
                                const ErrorFilters& filters) {
     QVariantList values;
@@ -87,6 +93,7 @@ QList<ErrorRow> QueryErrorRows(const ModeFacts& facts, const QString& referenceT
         row.loadedCode = row.dxCode;
         rows.append(row);
     }
+    ThrowIfRowsStopped(DataConnection(), query);
     return rows;
 }
 

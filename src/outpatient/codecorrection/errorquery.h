@@ -3,6 +3,8 @@
 #include "outpatient/codecorrection/errormodes.h"
 
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -35,6 +37,10 @@ struct ErrorFilters {
 // data connection names it); the filters' values go to values, in order.
 QString ErrorQuerySql(const ModeFacts& facts, const QString& referenceTable,
                       const ErrorFilters& filters, QVariantList& values);
+
+// Throws the failure that ended query's rows early (a damaged page met while
+// stepping) as DataError, so that a part of a result never passes for all of it.
+void ThrowIfRowsStopped(const QSqlDatabase& db, const QSqlQuery& query);
 
 // Runs the statement on the data connection. Throws DataError.
 QList<ErrorRow> QueryErrorRows(const ModeFacts& facts, const QString& referenceTable,

@@ -133,10 +133,10 @@ void FrmEditErrorCode::build() {
         commitPendingField();
         LoadErrorRows();
     });
-    auto* exportButton = new QPushButton(QStringLiteral("Export"), this);
-    exportButton->setObjectName(QStringLiteral("BtnExport"));
-    exportButton->setGeometry(TwipsRect(10920, 600, 1200, 375));
-    connect(exportButton, &QPushButton::clicked, this, [this] {
+    btnExport_ = new QPushButton(QStringLiteral("Export"), this);
+    btnExport_->setObjectName(QStringLiteral("BtnExport"));
+    btnExport_->setGeometry(TwipsRect(10920, 600, 1200, 375));
+    connect(btnExport_, &QPushButton::clicked, this, [this] {
         commitPendingField();
         exportList();
     });
@@ -149,6 +149,11 @@ void FrmEditErrorCode::build() {
     btnDeleteRelation_->setGeometry(TwipsRect(10920, 1080, 1200, 375));
     connect(btnDeleteRelation_, &QPushButton::clicked, this, &FrmEditErrorCode::DropCodeRelation);
     buildGrid();
+    problemNotice_ = MakeLabel(this, QStringLiteral("lblReferenceProblem"),
+                               TwipsRect(600, kGridTop + 600, 13200, 750));
+    problemNotice_->setWordWrap(true);
+    problemNotice_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    problemNotice_->hide();
 }
 
 QLineEdit* FrmEditErrorCode::addFilter(const QString& box, const QString& label,
@@ -159,6 +164,7 @@ QLineEdit* FrmEditErrorCode::addFilter(const QString& box, const QString& label,
     QToolButton* pick = MakePickButton(this, button, TwipsRect(4095, top, 315, 315));
     pick->setText(QStringLiteral("..."));
     QLabel* shown = MakeValuePanel(this, name, TwipsRect(4470, top, 4800, 315));
+    filterControls_ << edit << pick;
     if (box == QStringLiteral("editMainHospitalCode")) {
         editMainHospitalName_ = shown;
         connect(pick, &QToolButton::clicked, this, [this] { pickHospital(true); });
@@ -307,6 +313,7 @@ void FrmEditErrorCode::SetCaptions() {
         if (QAction* save = ToolbarButton(toolbarMenu(), 2)) save->setVisible(false);
     const bool english = state().LanguageFlag == 0;
     setWindowTitle(windowCaption(facts_->mode));
+    showProblem(problem_);
     for (const BilingualCaption& caption : captionTable())
         if (QLabel* label = captioned_.value(QString::fromLatin1(caption.name)))
             label->setText(english ? caption.english : caption.thai);
@@ -331,17 +338,15 @@ void FrmEditErrorCode::ResetForm() {
 }
 
 // The file is opened when first needed and kept while the window is open; a
-// file that could not be read is tried again at the next listing.
-bool FrmEditErrorCode::ensureReference() {
-    if (reference_) return true;
+// file that could not be read is tried again at the next listing (New, Load).
+std::optional<ReferenceProblem> FrmEditErrorCode::openReference() {
+    if (reference_) return std::nullopt;
     try {
         reference_ = std::make_unique<ReferenceCodes>(*facts_, DataConnection());
-        return true;
+        return std::nullopt;
     } catch (const DataError& error) {
-        showFailure(
-            QStringLiteral("The reference code file cannot be read:\n") + error.description(),
-            QStringLiteral("ไม่สามารถอ่านแฟ้มรหัสอ้างอิงได้:\n") + error.description());
-        return false;
+        return ReferenceFileProblem(error, *facts_,
+                                    ReferenceCodes::filePathFor(state().CurrentServiceYear));
     }
 }
 
@@ -349,19 +354,47 @@ ErrorFilters FrmEditErrorCode::filters() const {
     return {editNetworkHospitalCode_->text(), editMainHospitalCode_->text(), editCardNo_->text()};
 }
 
+// A list that could not be made is no clean year: the window says why in place
+// of its list, and offers no command that would write or export from it until
+// a listing succeeds.
 void FrmEditErrorCode::LoadErrorRows() {
-    BusyCursor busy;
-    rows_.clear();
-    if (ensureReference()) {
-        try {
-            rows_ = QueryErrorRows(*facts_, reference_->tableOnData(), filters());
-        } catch (const DataError& error) {
-            showFailure(QStringLiteral("The list cannot be read:\n") + error.description(),
-                        QStringLiteral("ไม่สามารถอ่านรายการได้:\n") + error.description());
+    std::optional<ReferenceProblem> problem;
+    {
+        BusyCursor busy;
+        rows_.clear();
+        problem = openReference();
+        if (!problem) {
+            try {
+                rows_ = QueryErrorRows(*facts_, reference_->tableOnData(), filters());
+            } catch (const DataError& error) {
+                problem = ErrorListProblem(error,
+                                           ReferenceCodes::filePathFor(state().CurrentServiceYear));
+                // Opened afresh at the next listing: the file may be replaced meanwhile.
+                reference_.reset();
+            }
         }
+        showRows();
+        setDirty(false);
     }
-    showRows();
-    setDirty(false);
+    showProblem(problem);
+    if (problem_) tellProblem();
+}
+
+void FrmEditErrorCode::showProblem(const std::optional<ReferenceProblem>& problem) {
+    problem_ = problem;
+    const bool usable = !problem_;
+    for (int index : {2, 5})
+        if (QAction* button = ToolbarButton(toolbarMenu(), index)) button->setEnabled(usable);
+    btnExport_->setEnabled(usable);
+    for (QWidget* control : std::as_const(filterControls_)) control->setEnabled(usable);
+    problemNotice_->setVisible(!usable);
+    if (problem_)
+        problemNotice_->setText(state().LanguageFlag == 0 ? problem_->englishNotice
+                                                          : problem_->thaiNotice);
+}
+
+void FrmEditErrorCode::tellProblem() const {
+    showFailure(problem_->english, problem_->thai);
 }
 
 void FrmEditErrorCode::showRows() {
@@ -425,6 +458,11 @@ bool FrmEditErrorCode::confirmRemoval() {
 }
 
 bool FrmEditErrorCode::SaveRecord(int& fieldId) {
+    // Without the list nothing is corrected or removed, and nothing is told saved.
+    if (problem_ || !reference_) {
+        if (problem_) tellProblem();
+        return false;
+    }
     if (!CheckRequiredFields(fieldId)) return false;
     const bool removal = facts_->isNetworkCode();
     if (removal && !confirmRemoval()) return false;
@@ -437,8 +475,7 @@ bool FrmEditErrorCode::SaveRecord(int& fieldId) {
     ShowStatusMessage(QStringLiteral("Saving.......please wait."));
     QList<ErrorRow> reloaded;
     const auto reload = [this] {
-        return reference_ ? QueryErrorRows(*facts_, reference_->tableOnData(), filters())
-                          : QList<ErrorRow>{};
+        return QueryErrorRows(*facts_, reference_->tableOnData(), filters());
     };
     if (!WriteCorrections(*facts_, rows_, reload, reloaded)) {
         ShowStatusMessage(QString());

@@ -2,8 +2,10 @@
 
 #include "core/forms/recordwindow.h"
 #include "outpatient/codecorrection/errorquery.h"
+#include "outpatient/codecorrection/referenceproblem.h"
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -34,8 +36,14 @@ public:
     const QList<codecorrection::ErrorRow>& errorRows() const { return rows_; }
     RowGrid* grid() const { return grid_; }
     int codeFieldId() const { return codeField_; }
+    // Why the check cannot run now (the reference code file or the list could
+    // not be read); none while it can.
+    const std::optional<codecorrection::ReferenceProblem>& problem() const { return problem_; }
 
     // Lists the mode's rows again with the filters shown; typed codes are dropped.
+    // A reference code file or list that cannot be read is told, shown in place
+    // of the list, and leaves Save, Delete, Export and the filters disabled
+    // until a listing succeeds.
     void LoadErrorRows();
     // The save's first check: every listed row of a code mode needs a code.
     bool CheckRequiredFields(int& fieldId);
@@ -61,7 +69,9 @@ private:
     void buildGrid();
     QLineEdit* addFilter(const QString& box, const QString& label, const QString& button,
                          const QString& name, int top);
-    bool ensureReference();
+    std::optional<codecorrection::ReferenceProblem> openReference();
+    void showProblem(const std::optional<codecorrection::ReferenceProblem>& problem);
+    void tellProblem() const;
     codecorrection::ErrorFilters filters() const;
     void showRows();
     void checkReferenceCode(int row);
@@ -77,6 +87,7 @@ private:
 
     const codecorrection::ModeFacts* facts_ = nullptr;
     std::unique_ptr<codecorrection::ReferenceCodes> reference_;
+    std::optional<codecorrection::ReferenceProblem> problem_;
     QList<codecorrection::ErrorRow> rows_;
     int codeField_ = -1;
 
@@ -89,6 +100,9 @@ private:
     QLabel* editInpatientName_ = nullptr;
     QPushButton* btnCreateRelation_ = nullptr;
     QPushButton* btnDeleteRelation_ = nullptr;
+    QPushButton* btnExport_ = nullptr;
+    QLabel* problemNotice_ = nullptr;
+    QList<QWidget*> filterControls_;
     RowGrid* grid_ = nullptr;
     QList<QToolButton*> codeButtons_;
     QHash<QString, QLabel*> captioned_;

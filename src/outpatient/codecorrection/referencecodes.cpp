@@ -5,6 +5,7 @@
 #include "core/data/sqlexec.h"
 #include "core/otherfiles/otherdatafile.h"
 #include "core/state/sharedstate.h"
+#include "outpatient/codecorrection/errorquery.h"
 
 #include <QSqlQuery>
 
@@ -15,12 +16,12 @@ namespace {
 // Rows sent to the server in one statement.
 constexpr int kRowsPerInsert = 500;
 
-QStringList columnsOf(const ModeFacts& facts) {
+}  // namespace
+
+QStringList ReferenceColumns(const ModeFacts& facts) {
     if (facts.isNetworkCode()) return {facts.referenceKey};
     return {facts.referenceKey, QStringLiteral("Description"), QStringLiteral("IsLocked")};
 }
-
-}  // namespace
 
 ReferenceCodes::ReferenceCodes(const ModeFacts& facts, const QSqlDatabase& data)
     : facts_(facts), data_(data) {
@@ -28,21 +29,34 @@ ReferenceCodes::ReferenceCodes(const ModeFacts& facts, const QSqlDatabase& data)
     connectionName_ = QStringLiteral("VxReference_") + facts.key;
     alias_ = stem;
     file_ = std::make_unique<OtherDataFile>(filePathFor(state().CurrentServiceYear));
-    file_->requireTables({{facts.referenceTable, columnsOf(facts)}});
+    file_->requireTables({{facts.referenceTable, ReferenceColumns(facts)}});
     file_->openConnection(connectionName_);
-    if (SqlDialect(data).isSqlite())
+    if (SqlDialect(data).isSqlite()) {
         attachToYearFile();
-    else
+        return;
+    }
+    // A copy that stopped half-way (a damaged file) is not left in the session.
+    try {
         copyToServerSession();
+    } catch (const DataError&) {
+        release();
+        throw;
+    }
 }
 
 ReferenceCodes::~ReferenceCodes() {
+    release();
+}
+
+void ReferenceCodes::release() {
     try {
         if (attached_) ExecuteSql(data_, QStringLiteral("DETACH DATABASE ") + alias_);
         if (serverCopy_) ExecuteSql(data_, QStringLiteral("DROP TABLE IF EXISTS ") + tableOnData_);
     } catch (const DataError&) {
         // The connection is going away with the year; its session ends the rest.
     }
+    attached_ = false;
+    serverCopy_ = false;
 }
 
 QString ReferenceCodes::filePathFor(const QString& serviceYear) {
@@ -65,11 +79,11 @@ void ReferenceCodes::copyToServerSession() {
     ExecuteSql(data_, QStringLiteral("CREATE TEMPORARY TABLE ") + tableOnData_ +
                           QStringLiteral(" (") + key + QStringLiteral(" text)"));
     serverCopy_ = true;
+    const QSqlDatabase file = QSqlDatabase::database(connectionName_, false);
     QSqlQuery codes =
-        ExecuteSql(QSqlDatabase::database(connectionName_, false),
-                   QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" FROM ") +
-                       facts_.referenceTable + QStringLiteral(" WHERE ") + key +
-                       QStringLiteral(" IS NOT NULL"));
+        ExecuteSql(file, QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" FROM ") +
+                             facts_.referenceTable + QStringLiteral(" WHERE ") + key +
+                             QStringLiteral(" IS NOT NULL"));
     QVariantList batch;
     const auto flush = [&] {
         if (batch.isEmpty()) return;
@@ -84,6 +98,7 @@ void ReferenceCodes::copyToServerSession() {
         batch.append(codes.value(0).toString());
         if (batch.size() == kRowsPerInsert) flush();
     }
+    ThrowIfRowsStopped(file, codes);
     flush();
     ExecuteSql(data_, QStringLiteral("CREATE INDEX ON ") + tableOnData_ + QStringLiteral(" (") +
                           key + QStringLiteral(")"));

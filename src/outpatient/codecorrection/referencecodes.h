@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,9 @@ namespace vx::codecorrection {
 //   transaction, so this happens once, when the window opens), or copied as a
 //   list of codes into a temporary table of the server's session.
 // Nothing here writes the file.
+// The columns the mode reads from its reference table.
+QStringList ReferenceColumns(const ModeFacts& facts);
+
 class ReferenceCodes {
 public:
     // Throws DataError naming the file when it is missing, not a database, or
@@ -47,6 +51,8 @@ public:
 private:
     void attachToYearFile();
     void copyToServerSession();
+    // Detaches the file, or drops its copy on the server.
+    void release();
 
     const ModeFacts& facts_;
     QSqlDatabase data_;
