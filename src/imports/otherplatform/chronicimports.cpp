@@ -9,6 +9,7 @@
 #include "core/values/datereading.h"
 #include "exchange/checks/transferlog.h"
 #include "imports/otherplatform/codelookups.h"
+#include "imports/otherplatform/yearreading.h"
 
 #include <QSqlQuery>
 
@@ -96,12 +97,14 @@ QStringList ChronicPaymentColumns() {
 bool CheckImportChronicPatient(const QSqlDatabase& file) {
     TransferLog log;
     log.line(QStringLiteral("การนำเข้าทะเบียนผู้ป่วยโรคเรื้อรัง"));
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     PreparedStatement registered;
     bool fault = false, duplicate = false;
     FileRows query(file, FileRowsSql(kChronicPatientTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
         const QString card = row.text(QStringLiteral("IDCardNumber"));
         QStringList errors, diseases, duplicates;
@@ -211,12 +214,14 @@ int ImportChronicPatients(const QSqlDatabase& file) {
 bool CheckImportChronicPayment(const QSqlDatabase& file) {
     TransferLog log;
     log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยโรคเรื้อรัง"));
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     PreparedStatement registered, recorded;
     bool fault = false;
     FileRows query(file, FileRowsSql(kChronicPaymentTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const QString card = row.text(QStringLiteral("IDCardNumber"));

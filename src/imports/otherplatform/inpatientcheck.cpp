@@ -8,6 +8,7 @@
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/otherplatformframe.h"
 #include "imports/otherplatform/recordchecks.h"
+#include "imports/otherplatform/yearreading.h"
 
 #include <QSqlQuery>
 
@@ -266,11 +267,13 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
         return false;
     bool fault = false;
     bool duplicate = false;
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     PreparedStatement byNumbers, byDates;
     FileRows query(file, FileRowsSql(kInpatientTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         const auto out = row.moment(QStringLiteral("OutDate"));

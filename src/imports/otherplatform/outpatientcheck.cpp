@@ -8,6 +8,7 @@
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/otherplatformframe.h"
 #include "imports/otherplatform/recordchecks.h"
+#include "imports/otherplatform/yearreading.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -249,10 +250,12 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
     if (WriteFileFaults(file, log, kHeading, {writeAges, writeRepeatsInFile})) return false;
     bool fault = false;
     bool duplicate = false;
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     FileRows query(file, FileRowsSql(kOutpatientTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         if (!admit)
