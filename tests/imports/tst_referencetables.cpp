@@ -61,6 +61,8 @@ private slots:
     void refusedFilesLeaveTheTable();
     void malformedFilesAreRefused_data();
     void malformedFilesAreRefused();
+    void valuesTheColumnRefuses_data();
+    void valuesTheColumnRefuses();
 };
 
 void ReferenceTablesTest::replacesTheTableWhole_data() {
@@ -87,6 +89,11 @@ void ReferenceTablesTest::replacesTheTableWhole_data() {
         << recordsetXml({{"ChronicDiseaseCode"}, {"Point", "r4"}, {"Description", "string", "c2"}},
                         {{"2", "1.5", "ความดันโลหิตสูง"}, {"1", "2", "เบาหวาน"}})
         << QStringList{"1|เบาหวาน|2", "2|ความดันโลหิตสูง|1.5"};
+    QTest::newRow("apostrophes and quotes in codes and names stay as the file gives them")
+        << "FormUpdateICD9CM"
+        << recordsetXml(names({"ICD9Code", "Description", "IsLocked"}),
+                        {{"99'1", "ชื่อ \"ก\"", "0"}, {"A\"2", "O'Brien", "1"}})
+        << QStringList{"99'1|ชื่อ \"ก\"|0", "A\"2|O'Brien|1"};
     QTest::newRow("no rows empties the table")
         << "FormUpdateICD10" << recordsetXml(kIcd10Fields, {}) << QStringList{};
 }
@@ -188,25 +195,25 @@ void ReferenceTablesTest::malformedFilesAreRefused_data() {
     const QString dataText = good.mid(data, dataEnd - data);
     QString rowsFirst = good;
     rowsFirst.remove(data, dataEnd - data).insert(schema, dataText + "\n");
-    QTest::newRow("rows before the schema") << rowsFirst.toUtf8() << "Row 1";
+    QTest::newRow("rows before the schema") << rowsFirst.toUtf8() << "แถวที่ 1 อยู่ก่อน";
     QString fieldsLate = good;
     fieldsLate.insert(dataEnd, "\n" + QString(schemaText).replace("ICD10Code", "Later"));
-    QTest::newRow("a second schema after the rows") << fieldsLate.toUtf8() << "second schema";
+    QTest::newRow("a second schema after the rows") << fieldsLate.toUtf8() << "ชุดที่สอง";
     QString lateField = good;
     lateField.insert(dataEnd,
                      "\n<s:AttributeType xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
                      "name='Late'/>");
-    QTest::newRow("a field after the rows") << lateField.toUtf8() << "after the rows";
+    QTest::newRow("a field after the rows") << lateField.toUtf8() << "หลังแถวข้อมูล";
     QString extra = good;
     extra.replace("<z:row ICD10Code='A00'", "<z:row Bogus='1' ICD10Code='A00'");
-    QTest::newRow("an attribute no field declares") << extra.toUtf8() << "Row 2";
+    QTest::newRow("an attribute no field declares") << extra.toUtf8() << "แถวที่ 2 มีค่า Bogus";
     QString entity = good;
     entity.replace("<xml ", "<!DOCTYPE xml [<!ENTITY big \"xxxxxxxxxx\">]>\n<xml ")
         .replace("'เบาหวาน'", "'&big;&big;'");
-    QTest::newRow("an entity declared") << entity.toUtf8() << "document type";
+    QTest::newRow("an entity declared") << entity.toUtf8() << "DOCTYPE";
     QString undeclared = good;
     undeclared.replace("'เบาหวาน'", "'&nbsp;'");
-    QTest::newRow("an entity never declared") << undeclared.toUtf8() << "line";
+    QTest::newRow("an entity never declared") << undeclared.toUtf8() << "ไฟล์ XML ผิดพลาดที่บรรทัด";
 }
 
 void ReferenceTablesTest::malformedFilesAreRefused() {
@@ -224,6 +231,64 @@ void ReferenceTablesTest::malformedFilesAreRefused() {
     QVERIFY2(shown.text.contains(names), qPrintable(shown.text));
     QCOMPARE(shown.caption, QString("Update Error"));
     QCOMPARE(rowsOf("ICD10", "ICD10Code"), before);
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+// A value its column cannot take refuses the whole file with the job's failure
+// message naming the row, the field and the value, the table as it was: text
+// in a number column would otherwise be stored as 0 and reported as done.
+void ReferenceTablesTest::valuesTheColumnRefuses_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("names");
+    const auto chronic = [](const QString& point) {
+        return recordsetXml(names({"ChronicDiseaseCode", "Description", "Point"}),
+                            {{"1", "เบาหวาน", "2"}, {"2", "ความดัน", point}});
+    };
+    const auto icd10 = [](const QStringList& second) {
+        return recordsetXml(kIcd10Fields, {{"E11", "เบาหวาน", "1", "1", "0", "x"}, second});
+    };
+    QTest::newRow("text in a number") << "FormUpdateChronicDisease" << chronic("abc")
+                                      << "แถวที่ 2 ของไฟล์: ค่า 'abc' ใน Field Point ไม่ใช่ตัวเลข";
+    QTest::newRow("a number with a blank inside")
+        << "FormUpdateChronicDisease" << chronic("1 5") << "ค่า '1 5' ใน Field Point ไม่ใช่ตัวเลข";
+    QTest::newRow("text in a flag")
+        << "FormUpdateICD10" << icd10({"A00", "x", "maybe", "1", "0", "x"})
+        << "ค่า 'maybe' ใน Field IsChronicDisease ไม่ใช่ตัวเลข";
+    QTest::newRow("a flag beyond its column")
+        << "FormUpdateICD10" << icd10({"A00", "x", "0", "1", "300", "x"})
+        << "ค่า '300' ใน Field IsLocked เกินขอบเขต 0 ถึง 255";
+    QTest::newRow("a code beyond its column")
+        << "FormUpdateICD10" << icd10({QString(40, 'A'), "x", "0", "1", "0", "x"}) << "ยาวเกิน";
+    QByteArray tab = icd10({"A0TAB", "x", "0", "1", "0", "x"});
+    QTest::newRow("a code with a tab") << "FormUpdateICD10" << tab.replace("TAB", "&#9;")
+                                       << "ค่า 'A0?' ใน Field ICD10Code มีอักขระควบคุม";
+    QByteArray nul = icd10({"A0NUL", "x", "0", "1", "0", "x"});
+    QTest::newRow("a code with NUL")
+        << "FormUpdateICD10" << nul.replace("NUL", "&#0;") << "ไฟล์ไม่ใช่ XML ที่ถูกต้อง";
+    QTest::newRow("a code twice") << "FormUpdateICD10" << icd10({"E11", "อื่น", "0", "1", "0", "x"})
+                                  << "แถวที่ 2 ของไฟล์: รหัส 'E11' ซ้ำกับแถวที่ 1";
+}
+
+void ReferenceTablesTest::valuesTheColumnRefuses() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, names);
+    ImportYear year;
+    const QString table = tableOf(key);
+    importtest::exec(DataConnection(),
+                     "INSERT INTO " + table + " (" + keyColumnOf(key) + ") VALUES ('OLD')");
+    const QStringList before = rowsOf(table, keyColumnOf(key));
+    vxtest::PromptScript script;
+    script.openFile(year.write(table + ".xml", xml)).box("Ok");
+    OpenFormByKey(key);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& shown = script.last();
+    QVERIFY2(shown.text.startsWith("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์\r\n"), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(names), qPrintable(shown.text));
+    QCOMPARE(shown.caption, QString("Update Error"));
+    QCOMPARE(shown.icon, QString("critical"));
+    QCOMPARE(rowsOf(table, keyColumnOf(key)), before);
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 

@@ -59,6 +59,12 @@ void RunOtherPlatformImport(ExchangeJobWindow& window, const OtherPlatformMode& 
 // characters.
 QString OtherPlatformBaseName(const QString& zipPath);
 
+// Why a record cannot be checked or written, in the clerk's language: its
+// insured person or hospital is missing from the year, or its dates of stay.
+QString NoPatientText(const QString& card);
+QString NoHospitalText(const QString& code);
+QString NoAdmitDateText(const QString& transaction, bool orOutDate = false);
+
 // The replacement question; true on OK.
 bool AskReplacement();
 

@@ -145,13 +145,14 @@ void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, V
     std::optional<qint64> grand = 0;
     for (const auto& t : totals) {
         std::optional<qint64> sum = 0;
-        for (int m = 1; m <= kOutpatientFeeRows; ++m) sum = PlusAmount(sum, row.amount(t.part[m]));
-        const auto total = row.amount(t.total);
+        for (int m = 1; m <= kOutpatientFeeRows; ++m)
+            sum = PlusAmount(sum, CheckedAmount(row, t.part[m], f.visit));
+        const auto total = CheckedAmount(row, t.total, f.visit);
         if (!total || !sum || *total != *sum) f.visit << QString::fromUtf8(t.line);
         // The grand total is checked against the totals as the file gives them.
         grand = PlusAmount(grand, total);
     }
-    const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
+    const auto grandTotal = CheckedAmount(row, QStringLiteral("GrandTotal"), f.visit);
     if (!grand || !grandTotal || *grand != *grandTotal)
         f.visit << QStringLiteral("- ค่าใช้จ่ายรวมไม่ถูกต้อง");
     CheckTransferHospital(row, year, f.visit);
@@ -258,9 +259,7 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
         reading.renew();
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
-        if (!admit)
-            throw DataError(
-                94, QStringLiteral("Invalid use of Null: AdmitDate of Transaction ") + transaction);
+        if (!admit) throw DataError(94, NoAdmitDateText(transaction));
         VisitFindings f;
         checkVisit(row, *admit, year, f);
         checkDiagnoses(row, year, f);

@@ -65,7 +65,7 @@ public:
     void write(const FileRow& row) {
         const QString card = row.text(QStringLiteral("IDCardNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
-        if (!admit) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
+        if (!admit) throw DataError(94, NoAdmitDateText(QString()));
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const QVariantList key = {
             numbers_.next(),
@@ -79,8 +79,7 @@ public:
                            "IDCardNumber = ? AND AdmitDate >= ? AND AdmitDate < ?"),
             {card, StoredDay(day), StoredDay(day.addDays(1))});
         const int numOfService = (highest.isEmpty() ? 0 : highest[0][0].toInt()) + 1;
-        if (!year_.hospitalExists(service))
-            throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
+        if (!year_.hospitalExists(service)) throw DataError(3021, NoHospitalText(service));
         const PatientFacts patient = patientOf(card);
         const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
         header_.run(
@@ -116,8 +115,7 @@ private:
             QStringLiteral(
                 "SELECT PrefixName, Name, LastName, Sex FROM Patient WHERE IDCardNumber = ?"),
             {card});
-        if (rows.isEmpty())
-            throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
+        if (rows.isEmpty()) throw DataError(3021, NoPatientText(card));
         const QVariantList& q = rows[0];
         const QString name = q[0].toString() + QLatin1Char(' ') + q[1].toString() +
                              QLatin1Char(' ') + q[2].toString();
