@@ -218,8 +218,11 @@ QVariant FileRow::raw(const QString& column) const {
 }
 
 QString FileRow::text(const QString& column) const {
-    const int index = placeOf(column);
-    return rows_.isNull(index) ? QString() : rows_.value(index).toString();
+    return textAt(placeOf(column));
+}
+
+QString FileRow::textAt(int place) const {
+    return rows_.isNull(place) ? QString() : rows_.value(place).toString();
 }
 
 QString FileRow::code(const QString& column) const {
@@ -290,9 +293,12 @@ std::optional<qint64> FileRow::amountOf(const QVariant& value) {
 }
 
 std::optional<qint64> FileRow::amount(const QString& column) const {
-    const int index = placeOf(column);
+    return amountAt(placeOf(column));
+}
+
+std::optional<qint64> FileRow::amountAt(int place) const {
     // Most of a file's amounts are empty.
-    return rows_.isNull(index) ? 0 : amountOf(rows_.value(index));
+    return rows_.isNull(place) ? 0 : amountOf(rows_.value(place));
 }
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {

@@ -94,6 +94,12 @@ public:
     std::optional<QDateTime> moment(const QString& column) const;
     double number(const QString& column) const;
 
+    // The column's place, for a caller that reads it row after row without
+    // finding it by name each time; DataError 3265 when the rows have none.
+    int place(const QString& column) const { return placeOf(column); }
+    QString textAt(int place) const;
+    std::optional<qint64> amountAt(int place) const;
+
 private:
     int indexOf(const QString& column) const;
     // The column's place; DataError 3265 when the rows have none of the name.

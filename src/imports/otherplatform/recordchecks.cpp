@@ -45,9 +45,14 @@ std::optional<qint64> PlusAmount(std::optional<qint64> sum, std::optional<qint64
 }
 
 std::optional<qint64> CheckedAmount(const FileRow& row, const QString& column, QStringList& lines) {
-    const std::optional<qint64> amount = row.amount(column);
+    return CheckedAmount(row, row.place(column), column, lines);
+}
+
+std::optional<qint64> CheckedAmount(const FileRow& row, int place, const QString& column,
+                                    QStringList& lines) {
+    const std::optional<qint64> amount = row.amountAt(place);
     if (!amount)
-        lines << QStringLiteral("- ค่า '") + ShownValue(row.text(column)) +
+        lines << QStringLiteral("- ค่า '") + ShownValue(row.textAt(place)) +
                      QStringLiteral("' ใน Field '") + column + QStringLiteral("' ไม่ใช่ตัวเลข");
     return amount;
 }

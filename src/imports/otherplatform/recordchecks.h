@@ -46,6 +46,9 @@ std::optional<qint64> PlusAmount(std::optional<qint64> sum, std::optional<qint64
 // The amount of column, noting in lines when it is there but no number: the
 // fault names the column and its value, not only the total it spoils.
 std::optional<qint64> CheckedAmount(const FileRow& row, const QString& column, QStringList& lines);
+// The same for a column whose place is known.
+std::optional<qint64> CheckedAmount(const FileRow& row, int place, const QString& column,
+                                    QStringList& lines);
 
 // The row's main hospital is this one, its service hospital one of the network
 // and its insured person registered; a line for each that is not.
