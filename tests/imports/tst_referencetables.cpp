@@ -61,8 +61,6 @@ private slots:
     void refusedFilesLeaveTheTable();
     void malformedFilesAreRefused_data();
     void malformedFilesAreRefused();
-    void valuesTheColumnRefuses_data();
-    void valuesTheColumnRefuses();
 };
 
 void ReferenceTablesTest::replacesTheTableWhole_data() {
@@ -124,39 +122,72 @@ void ReferenceTablesTest::refusedFilesLeaveTheTable_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");  // what the description names, where it is asked
     const QString wrong = "ข้อมูลที่จะปรับปรุงไม่ตรงกับข้อมูลที่ต้องการ";
     const QString failed = "ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์\r\n";
     const QByteArray icd10 = recordsetXml(kIcd10Fields, {{"E11", "เบาหวาน", "1", "1", "0", "x"}});
     QTest::newRow("an ICD9CM file for ICD10")
         << "FormUpdateICD10"
         << recordsetXml(names({"ICD9Code", "Description", "IsLocked"}), {{"99.0", "x", "0"}})
-        << wrong;
+        << wrong << QString();
     QTest::newRow("first field in another case")
         << "FormUpdateChronicDisease"
         << recordsetXml(names({"chronicDiseaseCode", "Description", "Point"}), {{"1", "x", "1"}})
-        << wrong;
+        << wrong << QString();
     QTest::newRow("too few fields")
         << "FormUpdateICD10"
         << recordsetXml(names({"ICD10Code", "Description", "A", "B"}), {{"E11", "x", "1", "1"}})
-        << failed;
+        << failed << "ไฟล์มี 4 Field ต้องมีอย่างน้อย 5 Field";
     QTest::newRow("a field missing by name")
         << "FormUpdateChronicDisease"
-        << recordsetXml(names({"ChronicDiseaseCode", "Description"}), {{"1", "x"}}) << failed;
-    QTest::newRow("cut half-way") << "FormUpdateICD10" << icd10.left(icd10.size() - 30) << failed;
-    QTest::newRow("binary garbage") << "FormUpdateICD10" << QByteArray(300, '\x01') << failed;
+        << recordsetXml(names({"ChronicDiseaseCode", "Description"}), {{"1", "x"}}) << failed
+        << "ไฟล์ไม่มี Field Point";
+    QTest::newRow("cut half-way") << "FormUpdateICD10" << icd10.left(icd10.size() - 30) << failed
+                                  << QString();
+    QTest::newRow("binary garbage")
+        << "FormUpdateICD10" << QByteArray(300, '\x01') << failed << "ไฟล์ไม่ใช่ XML ที่ถูกต้อง";
     QTest::newRow("XML of something else")
-        << "FormUpdateICD10" << QByteArray("<list><ICD10Code>E11</ICD10Code></list>") << failed;
-    QTest::newRow("a key twice: the database refuses the second")
-        << "FormUpdateICD10"
-        << recordsetXml(kIcd10Fields,
-                        {{"E11", "a", "0", "1", "0", "x"}, {"E11", "b", "0", "1", "0", "x"}})
-        << failed;
+        << "FormUpdateICD10" << QByteArray("<list><ICD10Code>E11</ICD10Code></list>") << failed
+        << "ไม่มีโครงสร้างของชุดข้อมูล";
+    // A value its column cannot take refuses the whole file, naming the row,
+    // the field and the value: text in a number column would otherwise be
+    // stored as 0 and reported as done.
+    const auto chronic = [](const QString& point) {
+        return recordsetXml(names({"ChronicDiseaseCode", "Description", "Point"}),
+                            {{"1", "เบาหวาน", "2"}, {"2", "ความดัน", point}});
+    };
+    const auto icd10With = [](const QStringList& second) {
+        return recordsetXml(kIcd10Fields, {{"E11", "เบาหวาน", "1", "1", "0", "x"}, second});
+    };
+    QTest::newRow("text in a number") << "FormUpdateChronicDisease" << chronic("abc") << failed
+                                      << "แถวที่ 2 ของไฟล์: ค่า 'abc' ใน Field Point ไม่ใช่ตัวเลข";
+    QTest::newRow("a number with a blank inside") << "FormUpdateChronicDisease" << chronic("1 5")
+                                                  << failed << "ค่า '1 5' ใน Field Point ไม่ใช่ตัวเลข";
+    QTest::newRow("text in a flag")
+        << "FormUpdateICD10" << icd10With({"A00", "x", "maybe", "1", "0", "x"}) << failed
+        << "ค่า 'maybe' ใน Field IsChronicDisease ไม่ใช่ตัวเลข";
+    QTest::newRow("a flag beyond its column")
+        << "FormUpdateICD10" << icd10With({"A00", "x", "0", "1", "300", "x"}) << failed
+        << "ค่า '300' ใน Field IsLocked เกินขอบเขต 0 ถึง 255";
+    QTest::newRow("a code beyond its column")
+        << "FormUpdateICD10" << icd10With({QString(40, 'A'), "x", "0", "1", "0", "x"}) << failed
+        << "ยาวเกิน 10 ตัวอักษร";
+    QByteArray tab = icd10With({"A0TAB", "x", "0", "1", "0", "x"});
+    QTest::newRow("a code with a tab") << "FormUpdateICD10" << tab.replace("TAB", "&#9;") << failed
+                                       << "ค่า 'A0?' ใน Field ICD10Code มีอักขระควบคุม";
+    QByteArray nul = icd10With({"A0NUL", "x", "0", "1", "0", "x"});
+    QTest::newRow("a code with NUL")
+        << "FormUpdateICD10" << nul.replace("NUL", "&#0;") << failed << "ไฟล์ไม่ใช่ XML ที่ถูกต้อง";
+    QTest::newRow("a code twice") << "FormUpdateICD10"
+                                  << icd10With({"E11", "อื่น", "0", "1", "0", "x"}) << failed
+                                  << "แถวที่ 2 ของไฟล์: รหัส 'E11' ซ้ำกับแถวที่ 1";
 }
 
 void ReferenceTablesTest::refusedFilesLeaveTheTable() {
     QFETCH(QString, key);
     QFETCH(QByteArray, xml);
     QFETCH(QString, message);
+    QFETCH(QString, detail);
     ImportYear year;
     const QString table = tableOf(key);
     importtest::exec(DataConnection(),
@@ -175,6 +206,7 @@ void ReferenceTablesTest::refusedFilesLeaveTheTable() {
         QCOMPARE(shown.caption, QString("Update Error"));
         QCOMPARE(shown.icon, QString("critical"));
         QVERIFY(shown.text.size() > message.size() + 8);  // the error's number and description
+        QVERIFY2(shown.text.contains(detail), qPrintable(shown.text));
     }
     QCOMPARE(rowsOf(table, keyColumnOf(key)), before);
     QVERIFY(!InWriteTransaction(DataConnection()));
@@ -231,64 +263,6 @@ void ReferenceTablesTest::malformedFilesAreRefused() {
     QVERIFY2(shown.text.contains(names), qPrintable(shown.text));
     QCOMPARE(shown.caption, QString("Update Error"));
     QCOMPARE(rowsOf("ICD10", "ICD10Code"), before);
-    QVERIFY(!InWriteTransaction(DataConnection()));
-}
-
-// A value its column cannot take refuses the whole file with the job's failure
-// message naming the row, the field and the value, the table as it was: text
-// in a number column would otherwise be stored as 0 and reported as done.
-void ReferenceTablesTest::valuesTheColumnRefuses_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<QString>("names");
-    const auto chronic = [](const QString& point) {
-        return recordsetXml(names({"ChronicDiseaseCode", "Description", "Point"}),
-                            {{"1", "เบาหวาน", "2"}, {"2", "ความดัน", point}});
-    };
-    const auto icd10 = [](const QStringList& second) {
-        return recordsetXml(kIcd10Fields, {{"E11", "เบาหวาน", "1", "1", "0", "x"}, second});
-    };
-    QTest::newRow("text in a number") << "FormUpdateChronicDisease" << chronic("abc")
-                                      << "แถวที่ 2 ของไฟล์: ค่า 'abc' ใน Field Point ไม่ใช่ตัวเลข";
-    QTest::newRow("a number with a blank inside")
-        << "FormUpdateChronicDisease" << chronic("1 5") << "ค่า '1 5' ใน Field Point ไม่ใช่ตัวเลข";
-    QTest::newRow("text in a flag")
-        << "FormUpdateICD10" << icd10({"A00", "x", "maybe", "1", "0", "x"})
-        << "ค่า 'maybe' ใน Field IsChronicDisease ไม่ใช่ตัวเลข";
-    QTest::newRow("a flag beyond its column")
-        << "FormUpdateICD10" << icd10({"A00", "x", "0", "1", "300", "x"})
-        << "ค่า '300' ใน Field IsLocked เกินขอบเขต 0 ถึง 255";
-    QTest::newRow("a code beyond its column")
-        << "FormUpdateICD10" << icd10({QString(40, 'A'), "x", "0", "1", "0", "x"}) << "ยาวเกิน";
-    QByteArray tab = icd10({"A0TAB", "x", "0", "1", "0", "x"});
-    QTest::newRow("a code with a tab") << "FormUpdateICD10" << tab.replace("TAB", "&#9;")
-                                       << "ค่า 'A0?' ใน Field ICD10Code มีอักขระควบคุม";
-    QByteArray nul = icd10({"A0NUL", "x", "0", "1", "0", "x"});
-    QTest::newRow("a code with NUL")
-        << "FormUpdateICD10" << nul.replace("NUL", "&#0;") << "ไฟล์ไม่ใช่ XML ที่ถูกต้อง";
-    QTest::newRow("a code twice") << "FormUpdateICD10" << icd10({"E11", "อื่น", "0", "1", "0", "x"})
-                                  << "แถวที่ 2 ของไฟล์: รหัส 'E11' ซ้ำกับแถวที่ 1";
-}
-
-void ReferenceTablesTest::valuesTheColumnRefuses() {
-    QFETCH(QString, key);
-    QFETCH(QByteArray, xml);
-    QFETCH(QString, names);
-    ImportYear year;
-    const QString table = tableOf(key);
-    importtest::exec(DataConnection(),
-                     "INSERT INTO " + table + " (" + keyColumnOf(key) + ") VALUES ('OLD')");
-    const QStringList before = rowsOf(table, keyColumnOf(key));
-    vxtest::PromptScript script;
-    script.openFile(year.write(table + ".xml", xml)).box("Ok");
-    OpenFormByKey(key);
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    const PromptRequest& shown = script.last();
-    QVERIFY2(shown.text.startsWith("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์\r\n"), qPrintable(shown.text));
-    QVERIFY2(shown.text.contains(names), qPrintable(shown.text));
-    QCOMPARE(shown.caption, QString("Update Error"));
-    QCOMPARE(shown.icon, QString("critical"));
-    QCOMPARE(rowsOf(table, keyColumnOf(key)), before);
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 
