@@ -224,13 +224,17 @@ private slots:
         vxtest::PromptScript script;
         chooseFile(script, w, zip);
         script.box("Ok");
-        // The last visit's patient goes while the question waits.
-        script.box("Ok").whenShown([this] {
+        // The last visit's patient goes while the question waits; the check
+        // holds no transaction on the year while it asks.
+        bool heldWhileAsking = true;
+        script.box("Ok").whenShown([this, &heldWhileAsking] {
+            heldWhileAsking = InWriteTransaction(DataConnection());
             exec(site->db(), "DELETE FROM Patient WHERE IDCardNumber = '2222222222222'");
         });
         script.message("1");
         w->findChild<QPushButton*>("btnOk")->click();
         QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!heldWhileAsking);
         QVERIFY(okEnabled(w));
         closeWindow(w);
         FileDb year(site->yearFile());

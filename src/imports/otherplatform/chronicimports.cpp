@@ -154,6 +154,8 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
             for (const QString& line : duplicates) log.line(kIndent12 + line);
         }
     }
+    // The replacement question may wait on the user: no lock of the year meanwhile.
+    reading.close();
     return FinishCheck(log, fault, duplicate);
 }
 
@@ -289,6 +291,7 @@ bool CheckImportChronicPayment(const QSqlDatabase& file) {
             for (const QString& line : codes) log.line(kIndent12 + line);
         }
     }
+    reading.close();
     return FinishCheck(log, fault, false, false);
 }
 

@@ -293,6 +293,8 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
         if (f.faulty()) fault = true;
         if (!f.duplicates.isEmpty()) duplicate = true;
     }
+    // The replacement question may wait on the user: no lock of the year meanwhile.
+    reading.close();
     return FinishCheck(log, fault, duplicate);
 }
 

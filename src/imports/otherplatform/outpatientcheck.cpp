@@ -304,6 +304,8 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
             duplicate = true;
         }
     }
+    // The replacement question may wait on the user: no lock of the year meanwhile.
+    reading.close();
     return FinishCheck(log, fault, duplicate);
 }
 

@@ -21,6 +21,8 @@ public:
 
     // Between two rows of the check.
     void renew();
+    // Ends the reading before the check waits on anything but the year.
+    void close() { end(); }
 
 private:
     void begin();
