@@ -2,6 +2,7 @@
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "imports/importjobs/importjobframe.h"
+#include "imports/importjobs/valuefaults.h"
 #include "imports/importyear.h"
 #include "imports/recordsetxml.h"
 #include "support/promptscript.h"
@@ -61,6 +62,8 @@ private slots:
     void refusedFilesLeaveTheTable();
     void malformedFilesAreRefused_data();
     void malformedFilesAreRefused();
+    void valuesOfEveryColumnKind_data();
+    void valuesOfEveryColumnKind();
 };
 
 void ReferenceTablesTest::replacesTheTableWhole_data() {
@@ -264,6 +267,39 @@ void ReferenceTablesTest::malformedFilesAreRefused() {
     QCOMPARE(shown.caption, QString("Update Error"));
     QCOMPARE(rowsOf("ICD10", "ICD10Code"), before);
     QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+// What a value of a file may be for each kind of column; the reference tables
+// hold no date, but a file is judged by the same rules wherever it goes.
+void ReferenceTablesTest::valuesOfEveryColumnKind_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("fault");
+    const int date = int(ColumnClass::Date), byte = int(ColumnClass::Byte),
+              real = int(ColumnClass::Real), flag = int(ColumnClass::Boolean),
+              small = int(ColumnClass::SmallInt);
+    QTest::newRow("a date") << date << QVariant("2024-02-29") << "";
+    QTest::newRow("a short date") << date << QVariant("29/02/2024") << "";
+    QTest::newRow("no such day") << date << QVariant("2023-02-29") << "ไม่ใช่วันที่";
+    QTest::newRow("text for a date") << date << QVariant("abc") << "ไม่ใช่วันที่";
+    QTest::newRow("empty is Null") << date << QVariant("  ") << "";
+    QTest::newRow("Null") << real << QVariant() << "";
+    QTest::newRow("a number") << real << QVariant("1,234.5") << "";
+    QTest::newRow("text for a number") << real << QVariant("abc") << "ไม่ใช่ตัวเลข";
+    QTest::newRow("a word of truth") << byte << QVariant("True") << "";
+    QTest::newRow("a byte too large") << byte << QVariant("256") << "เกินขอบเขต 0 ถึง 255 ของช่องนี้";
+    QTest::newRow("a negative byte") << byte << QVariant("-1") << "เกินขอบเขต 0 ถึง 255 ของช่องนี้";
+    QTest::newRow("a small number too large")
+        << small << QVariant("40000") << "เกินขอบเขต -32768 ถึง 32767 ของช่องนี้";
+    QTest::newRow("text for a flag") << flag << QVariant("maybe") << "ไม่ใช่ค่า True หรือ False";
+    QTest::newRow("a flag as a number") << flag << QVariant("-1") << "";
+}
+
+void ReferenceTablesTest::valuesOfEveryColumnKind() {
+    QFETCH(int, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, fault);
+    QCOMPARE(ColumnValueFault(ColumnClass(kind), value), fault);
 }
 
 QTEST_MAIN(ReferenceTablesTest)
