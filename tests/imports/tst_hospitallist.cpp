@@ -7,6 +7,7 @@
 #include "imports/hospitallist/hospitallistimport.h"
 #include "support/promptscript.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vx;
@@ -29,6 +30,8 @@ private slots:
     void decodesUtf8AndWindows874();
     void readsItemsByCsvRules_data();
     void readsItemsByCsvRules();
+    void codesAndProvincesLoseTheirApostrophes_data();
+    void codesAndProvincesLoseTheirApostrophes();
     void reportsTheLineOfABadRecord_data();
     void reportsTheLineOfABadRecord();
 
@@ -93,6 +96,30 @@ void HospitalListTest::readsItemsByCsvRules() {
     }
 }
 
+// Spreadsheets mark codes as text with an apostrophe; a code kept with it
+// would match no lookup. Names keep theirs, and double quotes stay as the
+// comma-separated rules leave them.
+void HospitalListTest::codesAndProvincesLoseTheirApostrophes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entry");
+    QTest::newRow("leading apostrophes") << "h1,h2,h3\n'110000014,'รพ. O'Neil',\"'10 กรุงเทพ\""
+                                         << QStringList{"110000014", "'รพ. O'Neil'", "10 กรุงเทพ"};
+    QTest::newRow("apostrophes inside")
+        << "h1,h2,h3\n11'00'01,a,1'0" << QStringList{"110001", "a", "10"};
+    QTest::newRow("double quotes")
+        << "h1,h2,h3\n\"110\"\"1\",\"ชื่อ \"\"ก\"\"\",10" << QStringList{"110\"1", "ชื่อ \"ก\"", "10"};
+}
+
+void HospitalListTest::codesAndProvincesLoseTheirApostrophes() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, entry);
+    CsvProblem problem;
+    const QList<HospitalListEntry> entries = ReadHospitalList(text, problem);
+    QCOMPARE(problem.line, 0);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE((QStringList{entries[0].code, entries[0].name, entries[0].province}), entry);
+}
+
 void HospitalListTest::reportsTheLineOfABadRecord_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("line");
@@ -106,6 +133,11 @@ void HospitalListTest::reportsTheLineOfABadRecord_data() {
                                             << 3;
     QTest::newRow("control character in a code") << QString("h1,h2,h3\n1\x01,a,10\n") << 2;
     QTest::newRow("name beyond its column") << "h1,h2,h3\n1," + QString(5000, 'n') + ",10\n" << 2;
+    QTest::newRow("NUL in a code") << "h1,h2,h3\n1" + QString(QChar(0)) + ",a,10\n" << 2;
+    QTest::newRow("NUL in a name") << "h1,h2,h3\n1,a" + QString(QChar(0)) + "b,10\n" << 2;
+    QTest::newRow("a code twice once its apostrophe is gone")
+        << "h1,h2,h3\n'1,a,10\n2,b,10\n1,c,11\n"
+        << 4;
 }
 
 void HospitalListTest::reportsTheLineOfABadRecord() {
@@ -115,6 +147,10 @@ void HospitalListTest::reportsTheLineOfABadRecord() {
     QVERIFY(ReadHospitalList(text, problem).isEmpty());
     QCOMPARE(problem.line, line);
     QVERIFY(!problem.description.isEmpty());
+    // Said in the clerk's language: no English word in it.
+    QVERIFY2(!problem.description.contains(QRegularExpression("[a-z]{3,}")),
+             qPrintable(problem.description));
+    QVERIFY(!problem.description.contains(QChar(0)));
 }
 
 void HospitalListTest::importReplacesTheListFromAFile_data() {
@@ -129,6 +165,9 @@ void HospitalListTest::importReplacesTheListFromAFile_data() {
     QTest::newRow("windows-874") << "list_cp874.csv" << QStringList{"120000001", "120000002"}
                                  << QStringList{"โรงพยาบาลศิริราช", "โรงพยาบาล 'เชียงใหม่'"}
                                  << QStringList{"10", "50"};
+    QTest::newRow("apostrophes in codes and provinces")
+        << "apostrophes.csv" << QStringList{"150000001", "150000002"}
+        << QStringList{"'รพ. O'Neil'", "ชื่อ \"ก\""} << QStringList{"10", "11"};
     QTest::newRow("header only") << "header_only.csv" << QStringList{} << QStringList{}
                                  << QStringList{};
 }

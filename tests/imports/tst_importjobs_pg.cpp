@@ -76,6 +76,7 @@ private slots:
     void cleanupTestCase();
     void replacementsCopyByPosition_data();
     void replacementsCopyByPosition();
+    void valuesTheServerWouldRefuse();
     void otherRowsComeFromAnotherYearFile();
     void visitsComeFromAnOlderYearFile();
 
@@ -152,6 +153,41 @@ void ImportJobsPgTest::replacementsCopyByPosition() {
     QCOMPARE(script.last().text, QString("นำข้อมูลเข้า %1 รายการ").arg(rows.size()));
     QCOMPARE(script.last().icon, QString("information"));
     QCOMPARE(rowsOf(table, order), rows);
+}
+
+// On the server too: text in a number column refuses the file with the job's
+// message in Thai, the table as it was; a name longer than its column is cut
+// rather than left for the server to refuse in its own words.
+void ImportJobsPgTest::valuesTheServerWouldRefuse() {
+    QVERIFY(vxtest::runSql(DataConnection(), "DELETE FROM ChronicDisease"));
+    QVERIFY(vxtest::runSql(DataConnection(),
+                           "INSERT INTO ChronicDisease (ChronicDiseaseCode) VALUES ('OLD')"));
+    const QList<Field> fields = names({"ChronicDiseaseCode", "Description", "Point"});
+    vxtest::PromptScript refused;
+    refused
+        .openFile(write(files_.filePath("ChronicDisease.xml"),
+                        recordsetXml(fields, {{"1", "เบาหวาน", "1"}, {"2", "ความดัน", "abc"}})))
+        .box();
+    OpenFormByKey("FormUpdateChronicDisease");
+    QVERIFY2(refused.finished(), qPrintable(refused.report()));
+    QVERIFY2(refused.last().text.startsWith("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์\r\n"),
+             qPrintable(refused.last().text));
+    QVERIFY2(refused.last().text.contains("ค่า 'abc' ใน Field Point ไม่ใช่ตัวเลข"),
+             qPrintable(refused.last().text));
+    QCOMPARE(rowsOf("ChronicDisease", "ChronicDiseaseCode"), QStringList{"OLD|<null>|<null>"});
+
+    const QString longName = QString(400, QChar(0x0E01));
+    vxtest::PromptScript cut;
+    cut.openFile(write(files_.filePath("ChronicDisease.xml"),
+                       recordsetXml(fields, {{"1", longName, "1.5"}})))
+        .box();
+    OpenFormByKey("FormUpdateChronicDisease");
+    QVERIFY2(cut.finished(), qPrintable(cut.report()));
+    QCOMPARE(cut.last().text, QString("นำข้อมูลเข้า 1 รายการ"));
+    const QStringList rows = rowsOf("ChronicDisease", "ChronicDiseaseCode");
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.first().startsWith("1|" + longName.left(50)), qPrintable(rows.first()));
+    QVERIFY(rows.first().size() < longName.size());
 }
 
 void ImportJobsPgTest::otherRowsComeFromAnotherYearFile() {

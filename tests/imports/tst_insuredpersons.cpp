@@ -548,14 +548,15 @@ void InsuredPersonsTest::controlCharactersInFields_data() {
     QTest::newRow("UTF-8") << true;
 }
 
-// Names lose their NUL characters; a card number with a control character is
-// refused like any other bad record, the records before it kept.
+// Names lose their NUL characters and keep their apostrophes and quotes; a
+// card number with a control character is refused like any other bad record,
+// said in Thai, the records before it kept.
 void InsuredPersonsTest::controlCharactersInFields() {
     QFETCH(bool, utf8);
     ImportYear year;
     Person named{"1000000000001"};
-    named.name = QString("สม") + QChar(0) + "ชาย";
-    named.last = QString("ใจ") + QChar(0) + QChar(0) + "ดี";
+    named.name = QString("ส'ม") + QChar(0) + "ชาย";
+    named.last = QString("ใจ\"") + QChar(0) + QChar(0) + "ดี";
     Person card{QString("10000000") + QChar(1) + "0002"};
     const QString list = text({line(named), line(card), line(Person{"1000000000003"})}, "\n");
     vxtest::PromptScript script;
@@ -563,9 +564,10 @@ void InsuredPersonsTest::controlCharactersInFields() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     const QString message = script.last().text;
     QVERIFY2(message.startsWith(kFailedThai + "2\n"), qPrintable(message));
-    QVERIFY2(message.contains("IDCardNumber"), qPrintable(message));
+    QVERIFY2(message.contains("รหัส '10000000?0002' ใน Field IDCardNumber มีอักขระควบคุม"),
+             qPrintable(message));
     QCOMPARE(year.count("Patient"), 1);
-    QCOMPARE(year.value("SELECT Name || '|' || LastName FROM Patient"), QString("สมชาย|ใจดี"));
+    QCOMPARE(year.value("SELECT Name || '|' || LastName FROM Patient"), QString("ส'มชาย|ใจ\"ดี"));
 }
 
 // A line far longer than a record is passed over without being held whole.

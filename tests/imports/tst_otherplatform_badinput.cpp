@@ -184,6 +184,23 @@ private slots:
         QTest::newRow("stays: rate no number") << "stays"
                                                << "BahtPerDay15"
                                                << "5OO" << stayRate;
+        QTest::newRow("stays: text in a payer") << "stays"
+                                                << "SocialPaid3"
+                                                << "abc" << stayTotal;
+        QTest::newRow("stays: text in a total") << "stays"
+                                                << "GrandTotal"
+                                                << "abc"
+                                                << "- ผลรวมค่าใช้จ่ายทั้งหมดไม่ถูกต้อง";
+        QTest::newRow("visits: text in a total") << "visits"
+                                                 << "TotalSocialPaid"
+                                                 << "abc" << visitTotal;
+        QTest::newRow("services: text in a fee") << "services"
+                                                 << "MedicalFee"
+                                                 << "abc"
+                                                 << "- ผลรวมค่าใช้จ่ายผิดพลาด";
+        QTest::newRow("services: NUL in a total") << "services"
+                                                  << "TotalFee" << QString("1") + QChar(0) + "00"
+                                                  << "- ผลรวมค่าใช้จ่ายผิดพลาด";
     }
     void amountsThatAreNoNumber() {
         QFETCH(QString, mode);
@@ -194,7 +211,64 @@ private slots:
         const QStringList shown = run(m, {with(m.row, {{column, amount}})});
         QVERIFY2(shown.last().startsWith(kFaultBox), qPrintable(shown.join('|')));
         QVERIFY2(log().contains(line), qPrintable(log()));
+        // The log names the column and the value, not only the total it spoils.
+        const QString named = "- ค่า '" + QString(amount).replace(QChar(0), '?') + "' ใน Field '" +
+                              column + "' ไม่ใช่ตัวเลข";
+        QVERIFY2(log().contains(named), qPrintable(log()));
         QCOMPARE(FileDb(site->yearFile()).count(m.header), 0);
+    }
+
+    // Apostrophes, double quotes and NUL in the codes and numbers of a file: a
+    // key no lookup finds is refused in the log, shown without its NUL; a text
+    // no lookup tests is stored as the file gives it.
+    void apostrophesQuotesAndNul_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");  // empty: imported and stored as given
+        const QString nul = QString(QChar(0));
+        for (const char* m : {"visits", "stays", "services"}) {
+            QTest::addRow("%s: apostrophe in a card", m) << m << "IDCardNumber"
+                                                         << "1111'111111111"
+                                                         << "- รหัสผู้ประกันตน '1111'111111111' ไม่พบ";
+            QTest::addRow("%s: NUL in a card", m) << m << "IDCardNumber"
+                                                  << "111111111111" + nul + "1"
+                                                  << "- รหัสผู้ประกันตน '111111111111?1' ไม่พบ";
+            QTest::addRow("%s: quote in a hospital", m)
+                << m << "ServiceHospitalCode"
+                << "N\"1"
+                << "- รหัสโรงพยาบาลที่ให้บริการ 'N\"1' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน";
+            QTest::addRow("%s: apostrophe in a diagnosis", m) << m << "DiagnosisCode1"
+                                                              << "J0'0"
+                                                              << "ไม่พบรหัส ICD10 'J0'0'";
+        }
+        QTest::newRow("visits: apostrophe and quote in HN") << "visits"
+                                                            << "HN"
+                                                            << "H'N\"1"
+                                                            << "";
+        QTest::newRow("stays: apostrophe and quote in AN") << "stays"
+                                                           << "AN"
+                                                           << "A'N\"1"
+                                                           << "";
+    }
+    void apostrophesQuotesAndNul() {
+        QFETCH(QString, mode);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        const Mode m = ::mode(mode);
+        const QStringList shown = run(m, {with(m.row, {{column, value}})});
+        FileDb year(site->yearFile());
+        if (line.isEmpty()) {
+            QVERIFY2(shown.last().contains(" 1 รายการ"), qPrintable(shown.join('|')));
+            QCOMPARE(year.value("SELECT " + column + " FROM " + m.header), value);
+            return;
+        }
+        QVERIFY2(shown.last().startsWith(kFaultBox), qPrintable(shown.join('|')));
+        QVERIFY2(log().contains(line), qPrintable(log()));
+        QVERIFY(!log().contains(QChar(0)));
+        QCOMPARE(year.count(m.header), 0);
+        QCOMPARE(year.count(m.codes), 0);
     }
 
     // Grouped thousands and blanks around the number are amounts.
@@ -271,7 +345,8 @@ private slots:
                      "ChronicDiagnosis"};
         const QStringList shown = run(m, {registration});
         QVERIFY2(shown.last().startsWith("ไม่สามารถนำเข้าข้อมูลได้\n"), qPrintable(shown.join('|')));
-        QVERIFY2(shown.last().contains("BirthDate '31/02/2530'"), qPrintable(shown.last()));
+        QVERIFY2(shown.last().contains("ค่า '31/02/2530' ใน Field BirthDate ไม่ใช่วันที่"),
+                 qPrintable(shown.last()));
         QVERIFY2(shown.last().contains("'1111111111111'"), qPrintable(shown.last()));
         FileDb year(site->yearFile());
         QCOMPARE(year.count("ChronicPatient"), 0);

@@ -5,6 +5,8 @@
 #include "imports/otherplatform/outpatientcheck.h"
 #include "imports/otherplatformfiles.h"
 
+#include "core/data/connections.h"
+#include "core/data/sqlexec.h"
 #include "core/files/thaitext.h"
 
 #include <QProgressBar>
@@ -222,13 +224,17 @@ private slots:
         vxtest::PromptScript script;
         chooseFile(script, w, zip);
         script.box("Ok");
-        // The last visit's patient goes while the question waits.
-        script.box("Ok").whenShown([this] {
+        // The last visit's patient goes while the question waits; the check
+        // holds no transaction on the year while it asks.
+        bool heldWhileAsking = true;
+        script.box("Ok").whenShown([this, &heldWhileAsking] {
+            heldWhileAsking = InWriteTransaction(DataConnection());
             exec(site->db(), "DELETE FROM Patient WHERE IDCardNumber = '2222222222222'");
         });
         script.message("1");
         w->findChild<QPushButton*>("btnOk")->click();
         QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!heldWhileAsking);
         QVERIFY(okEnabled(w));
         closeWindow(w);
         FileDb year(site->yearFile());
@@ -350,7 +356,11 @@ private slots:
         QTest::newRow("no column")
             << "column" << QStringList{kNotice, "ไม่สามารถนำเข้าข้อมูลได้\n*GrandTotal*"} << true;
         QTest::newRow("no visit date")
-            << "nodate" << QStringList{kNotice, "ไม่สามารถนำเข้าข้อมูลได้\n*AdmitDate*"} << true;
+            << "nodate"
+            << QStringList{kNotice,
+                           "ไม่สามารถนำเข้าข้อมูลได้\nไม่มีวันที่เข้ารับการรักษา (AdmitDate) ของ "
+                           "Transaction เลขที่ N1"}
+            << true;
         QTest::newRow("empty table")
             << "empty" << QStringList{kNotice, "รับข้อมูลการรักษาผู้ป่วยนอกเข้า 0 รายการ"} << false;
         QTest::newRow("other zip name")
@@ -409,6 +419,8 @@ private slots:
                 readBytes(site->file("TransferLog.txt")),
                 EncodeWindows874("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล\r\n" + kLogComplete + "\r\n"));
         if (kind != "renamed") QCOMPARE(FileDb(site->yearFile()).count("OutpatientHdr2"), 0);
+        // The check's reading of the year ends with it, passed or failed.
+        QVERIFY(!InWriteTransaction(DataConnection()));
         // The chosen zip stays where the user keeps it.
         if (kind != "missing") QVERIFY(QFile::exists(zip));
         closeWindow(w);

@@ -39,7 +39,7 @@ int ColumnIndex(const QStringList& columns, const QString& column) {
     for (qsizetype i = 0; i < columns.size(); ++i)
         if (columns.at(i).compare(column, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     throw DataError(DataErrorNumber::ItemNotFound,
-                    QStringLiteral("There is no column '%1' among %2.")
+                    QStringLiteral("ไม่มีคอลัมน์ '%1' ในตาราง (มีเพียง %2)")
                         .arg(column, columns.join(QStringLiteral(", "))));
 }
 
@@ -51,8 +51,7 @@ void RequireSameColumns(const OtherDataFile& file, const QString& table) {
         same = own.at(i).compare(source.at(i), Qt::CaseInsensitive) == 0;
     if (!same)
         throw DataError(DataErrorNumber::ItemNotFound,
-                        QStringLiteral("The columns of table '%1' in '%2' (%3) differ from the "
-                                       "open year's (%4).")
+                        QStringLiteral("คอลัมน์ของตาราง '%1' ในไฟล์ '%2' (%3) ไม่ตรงกับของปีที่เปิดอยู่ (%4)")
                             .arg(table, file.filePath(), source.join(QStringLiteral(", ")),
                                  own.join(QStringLiteral(", "))));
 }

@@ -1,6 +1,9 @@
 #include "imports/hospitallist/hospitalcsv.h"
 
+#include "imports/importjobs/valuefaults.h"
 #include "yeardata/schema/schema.h"
+
+#include <QHash>
 
 namespace vx {
 
@@ -31,7 +34,7 @@ public:
                 bool quoted = false;
                 QString item;
                 if (!readItem(item, quoted)) {
-                    problem = {start, QStringLiteral("A quoted item of the record is not closed.")};
+                    problem = {start, QStringLiteral("เครื่องหมายคำพูด (\") ที่เปิดไว้ในรายการนี้ไม่ได้ปิด")};
                     return {};
                 }
                 if (quoted || !item.isEmpty()) blankLine = false;
@@ -112,16 +115,20 @@ QString entryFault(const QStringList& items) {
                                                     QStringLiteral("MainHospitalCode"));
     const int nameLength =
         schema::columnTextLength(QStringLiteral("TempImportHospital"), QStringLiteral("FullName"));
-    for (const QChar c : code)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("The hospital code holds a control character.");
-    if (code.size() > codeLength)
-        return QStringLiteral("The hospital code is longer than %1 characters.").arg(codeLength);
+    ColumnFacts facts;
+    facts.kind = ColumnClass::Text;
+    facts.textLength = codeLength;
+    if (const QString fault = CodeTextFault(facts, code); !fault.isEmpty())
+        return QStringLiteral("รหัสโรงพยาบาล '") + ShownValue(code) + QStringLiteral("' ") + fault;
     if (name.size() > nameLength)
-        return QStringLiteral("The hospital name is longer than %1 characters.").arg(nameLength);
+        return QStringLiteral("ชื่อโรงพยาบาลยาวเกิน %1 ตัวอักษร").arg(nameLength);
+    // A quoted name may span lines; only NUL, which no engine keeps in a text, is refused.
+    if (name.contains(QChar(0)))
+        return QStringLiteral("ชื่อโรงพยาบาล '") + ShownValue(name) + QStringLiteral("' มีอักขระ NUL");
     if (province.size() < 2 || !province.at(0).isDigit() || !province.at(1).isDigit() ||
         province.at(0).unicode() > '9' || province.at(1).unicode() > '9')
-        return QStringLiteral("The province does not start with its two-digit code.");
+        return QStringLiteral("จังหวัด '") + ShownValue(province) +
+               QStringLiteral("' ไม่ได้ขึ้นต้นด้วยรหัสจังหวัด 2 หลัก");
     return {};
 }
 
@@ -132,26 +139,38 @@ QList<HospitalListEntry> ReadHospitalList(const QString& text, CsvProblem& probl
     if (problem.line != 0) return {};
     QList<HospitalListEntry> entries;
     entries.reserve(records.size());
+    QHash<QString, int> codeLines;
     for (qsizetype i = 1; i < records.size(); ++i) {
         const CsvRecord& record = records.at(i);
         if (record.items.size() != kHospitalListItems) {
-            problem = {record.line,
-                       QStringLiteral("The record has %1 items; a hospital has %2: code, name, "
-                                      "province.")
-                           .arg(record.items.size())
-                           .arg(kHospitalListItems)};
+            problem = {record.line, QStringLiteral("รายการนี้มี %1 ช่อง โรงพยาบาลหนึ่งแห่งต้องมี %2 ช่อง: "
+                                                   "รหัส ชื่อ จังหวัด")
+                                        .arg(record.items.size())
+                                        .arg(kHospitalListItems)};
             return {};
         }
-        if (record.items.at(0).isEmpty()) {
-            problem = {record.line, QStringLiteral("The record has no hospital code.")};
+        // Lists written by spreadsheets mark codes as text with apostrophes,
+        // which no lookup of a code would match. Names keep theirs.
+        QStringList items = record.items;
+        items[0].remove(QLatin1Char('\''));
+        items[2].remove(QLatin1Char('\''));
+        if (items.at(0).isEmpty()) {
+            problem = {record.line, QStringLiteral("รายการนี้ไม่มีรหัสโรงพยาบาล")};
             return {};
         }
-        if (const QString fault = entryFault(record.items); !fault.isEmpty()) {
+        if (const QString fault = entryFault(items); !fault.isEmpty()) {
             problem = {record.line, fault};
             return {};
         }
-        entries << HospitalListEntry{record.items.at(0), record.items.at(1), record.items.at(2),
-                                     record.line};
+        const auto earlier = codeLines.constFind(items.at(0));
+        if (earlier != codeLines.constEnd()) {
+            problem = {record.line, QStringLiteral("รหัสโรงพยาบาล '%1' ซ้ำกับบรรทัดที่ %2")
+                                        .arg(ShownValue(items.at(0)))
+                                        .arg(*earlier)};
+            return {};
+        }
+        codeLines.insert(items.at(0), record.line);
+        entries << HospitalListEntry{items.at(0), items.at(1), items.at(2), record.line};
     }
     return entries;
 }

@@ -8,6 +8,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace vx {
@@ -31,9 +32,9 @@ QString shortNameOf(const QString& name) {
                                               QStringLiteral("ShortName")));
 }
 
-// The items are stored as the list writes them, apostrophes included: they
-// reach the table only as bound values, and a name such as "O'Brien" stays
-// the name the list gives.
+// The name is stored as the list writes it, apostrophes included: it reaches
+// the table only as a bound value, and a name such as "O'Brien" stays the name
+// the list gives. Codes and provinces come without theirs (ReadHospitalList).
 void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
     ExecuteSql(
         db,
@@ -46,10 +47,14 @@ void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
 
 HospitalListOutcome ReadHospitalListFile(const QString& path, QList<HospitalListEntry>& entries) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return failure(1, kListFileUnreadable, file.errorString());
+    const auto unreadable = [&] {
+        return failure(1, kListFileUnreadable,
+                       QStringLiteral("อ่านไฟล์ ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(" ไม่ได้ (") + file.errorString() + QLatin1Char(')'));
+    };
+    if (!file.open(QIODevice::ReadOnly)) return unreadable();
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(1, kListFileUnreadable, file.errorString());
+    if (file.error() != QFileDevice::NoError) return unreadable();
     file.close();
     CsvProblem problem;
     entries = ReadHospitalList(DecodeThaiText(bytes), problem);

@@ -9,6 +9,7 @@
 #include "core/ui/prompt.h"
 #include "core/values/datereading.h"
 #include "core/values/hospitalcodes.h"
+#include "imports/importjobs/valuefaults.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,11 @@ QString inLanguage(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
 }
 
+// Why a record cannot be taken, in the user's language.
+struct Failure {
+    QString reason;
+};
+
 // Writes kept records in short batches. Each commit costs a flush of the disk,
 // so a batch is bounded by the time it holds the write lock rather than by a
 // count of records; between batches the lock is left free long enough for a
@@ -75,13 +81,13 @@ public:
             BeginWriteTransaction(db_);
             held_.start();
         }
-        const QVariantList row{fit_(QStringLiteral("IDCardNumber"), r.idCardNumber.toString()),
+        const QVariantList row{code(QStringLiteral("IDCardNumber"), r.idCardNumber.toString()),
                                fit_(QStringLiteral("PrefixName"), r.prefixName.toString()),
                                fit_(QStringLiteral("Name"), r.name.toString()),
                                fit_(QStringLiteral("LastName"), r.lastName.toString()),
                                SexOfTitle(r.prefixName),
-                               fit_(QStringLiteral("DistrictCode"), r.districtCode.toString()),
-                               fit_(QStringLiteral("MainHospitalCode"), mainCode),
+                               code(QStringLiteral("DistrictCode"), r.districtCode.toString()),
+                               code(QStringLiteral("MainHospitalCode"), mainCode),
                                sqlite_               ? boundDate(birthDate)
                                : birthDate.isValid() ? QVariant(birthDate)
                                                      : QVariant(QMetaType::fromType<QDate>())};
@@ -98,6 +104,21 @@ public:
     }
 
 private:
+    // A code its column refuses fails the record with the reason in the
+    // user's language.
+    QVariant code(const QString& column, const QString& text) {
+        try {
+            return fit_(column, text);
+        } catch (const DataError& error) {
+            throw Failure{inLanguage(
+                error.description(),
+                QStringLiteral("รหัส '") + ShownValue(text) + QStringLiteral("' ใน Field ") +
+                    column + QLatin1Char(' ') +
+                    CodeTextFault(LookupColumnFacts(db_, QStringLiteral("Patient"), column),
+                                  text))};
+        }
+    }
+
     QSqlDatabase db_;
     bool sqlite_ = false;
     // Texts as Patient's columns hold them: codes with control characters are
@@ -135,10 +156,6 @@ private:
     QString key_;
     QString last_;
     QString lastConverted_;
-};
-
-struct Failure {
-    QString reason;
 };
 
 }  // namespace

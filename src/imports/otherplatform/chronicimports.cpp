@@ -8,7 +8,10 @@
 #include "core/state/sharedstate.h"
 #include "core/values/datereading.h"
 #include "exchange/checks/transferlog.h"
+#include "imports/importjobs/valuefaults.h"
 #include "imports/otherplatform/codelookups.h"
+#include "imports/otherplatform/recordchecks.h"
+#include "imports/otherplatform/yearreading.h"
 
 #include <QSqlQuery>
 
@@ -44,8 +47,9 @@ std::optional<QDateTime> dateOrFail(const FileRow& row, const QString& column) {
     if (value.isNull() || value.toString().trimmed().isEmpty()) return std::nullopt;
     const auto read = ReadDate(value);
     if (!read)
-        throw DataError(13, QStringLiteral("Type mismatch: ") + column + QStringLiteral(" '") +
-                                value.toString() + QStringLiteral("' ผู้ประกันตน รหัส '") +
+        throw DataError(13, QStringLiteral("ค่า '") + ShownValue(value.toString()) +
+                                QStringLiteral("' ใน Field ") + column +
+                                QStringLiteral(" ไม่ใช่วันที่ ผู้ประกันตน รหัส '") +
                                 row.text(QStringLiteral("IDCardNumber")) + QLatin1Char('\''));
     return read;
 }
@@ -67,7 +71,8 @@ void diseaseLines(const FileRow& row, int i, YearLookups& year, QStringList& lin
 }
 
 QString cardHeading(const QString& card) {
-    return QStringLiteral("    - ข้อมูลผิดพลาดที่ผู้ประกันตน  รหัส  '") + card + QLatin1Char('\'');
+    return QStringLiteral("    - ข้อมูลผิดพลาดที่ผู้ประกันตน  รหัส  '") + ShownValue(card) +
+           QLatin1Char('\'');
 }
 
 }  // namespace
@@ -96,20 +101,22 @@ QStringList ChronicPaymentColumns() {
 bool CheckImportChronicPatient(const QSqlDatabase& file) {
     TransferLog log;
     log.line(QStringLiteral("การนำเข้าทะเบียนผู้ป่วยโรคเรื้อรัง"));
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     PreparedStatement registered;
     bool fault = false, duplicate = false;
     FileRows query(file, FileRowsSql(kChronicPatientTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
         const QString card = row.text(QStringLiteral("IDCardNumber"));
         QStringList errors, diseases, duplicates;
         if (main != state().ThisMainHospitalCode)
-            errors << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
+            errors << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + ShownValue(main) +
                           QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
         if (!year.patientExists(card))
-            errors << QStringLiteral("- รหัสผู้ประกันตน '") + card +
+            errors << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                           QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
         if (registered
                 .run(DataConnection(),
@@ -117,8 +124,9 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
                                     "IDCardNumber = ? AND Deleted = 0"),
                      {main, card})
                 .next())
-            duplicates << QStringLiteral("- รหัสโรงพยาบาล ") + main + QStringLiteral(" ผู้ประกันตน '") +
-                              card + QStringLiteral("' ซ้ำกับที่มีอยู่ในฐานข้อมูล");
+            duplicates << QStringLiteral("- รหัสโรงพยาบาล ") + ShownValue(main) +
+                              QStringLiteral(" ผู้ประกันตน '") + card +
+                              QStringLiteral("' ซ้ำกับที่มีอยู่ในฐานข้อมูล");
         bool any = false;
         for (int i = 1; i <= kChronicDiseases; ++i) {
             if (!ticked(row, QStringLiteral("Disease") + n(i))) continue;
@@ -146,6 +154,8 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
             for (const QString& line : duplicates) log.line(kIndent12 + line);
         }
     }
+    // The replacement question may wait on the user: no lock of the year meanwhile.
+    reading.close();
     return FinishCheck(log, fault, duplicate);
 }
 
@@ -170,8 +180,7 @@ int ImportChronicPatients(const QSqlDatabase& file) {
             db,
             QStringLiteral("SELECT PrefixName, Name, LastName FROM Patient WHERE IDCardNumber = ?"),
             {card});
-        if (!person.next())
-            throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
+        if (!person.next()) throw DataError(3021, NoPatientText(card));
         const QString name = person.value(0).toString().trimmed() + QLatin1Char(' ') +
                              person.value(1).toString().trimmed() + QLatin1Char(' ') +
                              person.value(2).toString().trimmed();
@@ -211,28 +220,30 @@ int ImportChronicPatients(const QSqlDatabase& file) {
 bool CheckImportChronicPayment(const QSqlDatabase& file) {
     TransferLog log;
     log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยโรคเรื้อรัง"));
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     PreparedStatement registered, recorded;
     bool fault = false;
     FileRows query(file, FileRowsSql(kChronicPaymentTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString main = row.text(QStringLiteral("MainHospitalCode"));
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const QString card = row.text(QStringLiteral("IDCardNumber"));
         const auto served = dateOrFail(row, QStringLiteral("ServiceDate"));
         QStringList errors, codes;
         if (main != state().ThisMainHospitalCode)
-            errors << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
+            errors << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + ShownValue(main) +
                           QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
         if (!year.hospitalExists(service))
-            errors << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + service +
+            errors << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + ShownValue(service) +
                           QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
         if (!registered
                  .run(DataConnection(),
                       QStringLiteral("SELECT 1 FROM ChronicPatient WHERE IDCardNumber = ?"), {card})
                  .next())
-            errors << QStringLiteral("- รหัสผู้ประกันตน '") + card +
+            errors << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                           QStringLiteral("' ไม่พบในทะเบียนผู้ป่วยโรคเรื้อรังของท่าน");
         if (!served || served->date().year() != state().ServiceYearNumber)
             errors << QStringLiteral("- วันที่มารับบริการไม่ใช่ปีการให้บริการที่เปิดอยู่");
@@ -244,13 +255,13 @@ bool CheckImportChronicPayment(const QSqlDatabase& file) {
                                     "Deleted = 0"),
                      {service, card, served->date()})
                 .next())
-            errors << QStringLiteral("- รหัสผู้ประกันตน '") + card +
+            errors << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                           QStringLiteral(
                               "' อยู่ในฐานข้อมูลแล้ว ไม่สามารถบันทึกข้อมูลได้มากกว่า 1 "
                               "ครั้งต่อวัน");
-        const auto medical = row.amount(QStringLiteral("MedicalFee"));
-        const auto others = row.amount(QStringLiteral("OthersFee"));
-        const auto total = row.amount(QStringLiteral("TotalFee"));
+        const auto medical = CheckedAmount(row, QStringLiteral("MedicalFee"), errors);
+        const auto others = CheckedAmount(row, QStringLiteral("OthersFee"), errors);
+        const auto total = CheckedAmount(row, QStringLiteral("TotalFee"), errors);
         if (!medical || !others || !total || *total != *medical + *others)
             errors << QStringLiteral("- ผลรวมค่าใช้จ่ายผิดพลาด");
         for (int i = 1; i <= kChronicServiceCodes; ++i) {
@@ -280,6 +291,7 @@ bool CheckImportChronicPayment(const QSqlDatabase& file) {
             for (const QString& line : codes) log.line(kIndent12 + line);
         }
     }
+    reading.close();
     return FinishCheck(log, fault, false, false);
 }
 
@@ -302,8 +314,7 @@ int ImportChronicServices(const QSqlDatabase& file) {
                     row.text(QStringLiteral("MainHospitalCode"))),
             payment(QStringLiteral("SubHospitalCode"), service),
             payment(QStringLiteral("IDCardNumber"), row.text(QStringLiteral("IDCardNumber")))};
-        if (!year.hospitalExists(service))
-            throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
+        if (!year.hospitalExists(service)) throw DataError(3021, NoHospitalText(service));
         header.run(
             db,
             QStringLiteral("INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, "

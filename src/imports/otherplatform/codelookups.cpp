@@ -1,6 +1,7 @@
 #include "imports/otherplatform/codelookups.h"
 
 #include "core/values/datereading.h"
+#include "imports/importjobs/valuefaults.h"
 #include "imports/otherplatform/otherplatformframe.h"
 
 #include <QSqlQuery>
@@ -92,13 +93,10 @@ QString YearLookups::refusedCode(const QString& table, const QString& column,
     if (code.isEmpty()) return QString();
     auto fit = fits_.find(table);
     if (fit == fits_.end()) fit = fits_.emplace(table, TableTextFit(db_, table)).first;
-    const QString why = fit->second.refusal(column, code);
-    if (why.isEmpty()) return QString();
-    QString shown = code;
-    for (QChar& c : shown)
-        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
-    return QStringLiteral("    - รหัส '") + shown + QStringLiteral("' ใน Field '") + fileColumn +
-           QStringLiteral("' ใช้ไม่ได้ : ") + why;
+    if (fit->second.refusal(column, code).isEmpty()) return QString();
+    return QStringLiteral("    - รหัส '") + ShownValue(code) + QStringLiteral("' ใน Field '") +
+           fileColumn + QStringLiteral("' ใช้ไม่ได้ : ") +
+           CodeTextFault(LookupColumnFacts(db_, table, column), code);
 }
 
 VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment) {

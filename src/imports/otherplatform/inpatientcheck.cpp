@@ -8,6 +8,7 @@
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/otherplatformframe.h"
 #include "imports/otherplatform/recordchecks.h"
+#include "imports/otherplatform/yearreading.h"
 
 #include <QSqlQuery>
 
@@ -186,8 +187,8 @@ void checkPayments(const FileRow& row, StayFindings& f) {
         for (const char* payer : payers)
             paid = PlusAmount(paid, row.amount(QLatin1String(payer) + n(fee)));
         // Days and rate both in ten-thousandths: their product carries eight decimals.
-        const auto days = row.amount(QStringLiteral("NumberOfDays") + n(fee));
-        const auto rate = row.amount(QStringLiteral("BahtPerDay") + n(fee));
+        const auto days = CheckedAmount(row, QStringLiteral("NumberOfDays") + n(fee), f.payments);
+        const auto rate = CheckedAmount(row, QStringLiteral("BahtPerDay") + n(fee), f.payments);
         if (paid && days && rate &&
             static_cast<__int128>(*days) * *rate <= static_cast<__int128>(*paid) * 10000)
             continue;
@@ -209,12 +210,12 @@ void checkPayments(const FileRow& row, StayFindings& f) {
     for (int p = 0; p < 4; ++p) {
         std::optional<qint64> sum = 0;
         for (int m = 1; m <= kInpatientFeeRows; ++m)
-            sum = PlusAmount(sum, row.amount(QLatin1String(payers[p]) + n(m)));
+            sum = PlusAmount(sum, CheckedAmount(row, QLatin1String(payers[p]) + n(m), f.payments));
         grand = PlusAmount(grand, sum);
-        const auto total = row.amount(QLatin1String(totals[p].total));
+        const auto total = CheckedAmount(row, QLatin1String(totals[p].total), f.payments);
         if (!total || !sum || *total != *sum) f.payments << QString::fromUtf8(totals[p].line);
     }
-    const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
+    const auto grandTotal = CheckedAmount(row, QStringLiteral("GrandTotal"), f.payments);
     if (!grandTotal || !grand || *grandTotal != *grand)
         f.payments << QStringLiteral("- ผลรวมค่าใช้จ่ายทั้งหมดไม่ถูกต้อง");
 }
@@ -266,18 +267,17 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
         return false;
     bool fault = false;
     bool duplicate = false;
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     PreparedStatement byNumbers, byDates;
     FileRows query(file, FileRowsSql(kInpatientTable));
     FileRow row(query);
     while (query.next()) {
+        reading.renew();
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         const auto out = row.moment(QStringLiteral("OutDate"));
-        if (!admit || !out)
-            throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate or OutDate of "
-                                               "Transaction ") +
-                                    transaction);
+        if (!admit || !out) throw DataError(94, NoAdmitDateText(transaction, true));
         StayFindings f;
         checkStay(row, admit->date(), out->date(), year, byNumbers, byDates, f);
         checkDiagnoses(row, year, f);
@@ -293,6 +293,8 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
         if (f.faulty()) fault = true;
         if (!f.duplicates.isEmpty()) duplicate = true;
     }
+    // The replacement question may wait on the user: no lock of the year meanwhile.
+    reading.close();
     return FinishCheck(log, fault, duplicate);
 }
 

@@ -56,21 +56,19 @@ public:
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
         const auto out = row.moment(QStringLiteral("OutDate"));
-        if (!admit || !out) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
+        if (!admit || !out) throw DataError(94, NoAdmitDateText(QString()));
         const QVariantList key = {
             NextTransactionNumber(QStringLiteral("Inpatient"), state().ThisSubHospitalCode),
             hdr_(QStringLiteral("MainHospitalCode"), row.text(QStringLiteral("MainHospitalCode"))),
             hdr_(QStringLiteral("SubHospitalCode"), service),
             hdr_(QStringLiteral("IDCardNumber"), card)};
-        if (!year_.hospitalExists(service))
-            throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
+        if (!year_.hospitalExists(service)) throw DataError(3021, NoHospitalText(service));
         QSqlQuery& patient = patient_.run(
             db_,
             QStringLiteral(
                 "SELECT PrefixName, Name, LastName, Sex FROM Patient WHERE IDCardNumber = ?"),
             {card});
-        if (!patient.next())
-            throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
+        if (!patient.next()) throw DataError(3021, NoPatientText(card));
         const QString name =
             (patient.value(0).toString() + QLatin1Char(' ') + patient.value(1).toString() +
              QLatin1Char(' ') + patient.value(2).toString())

@@ -22,6 +22,21 @@
 
 namespace vx::otherplatform {
 
+QString NoPatientText(const QString& card) {
+    return QStringLiteral("ไม่พบผู้ประกันตน รหัส '") + card + QStringLiteral("' ในฐานข้อมูลผู้ประกันตน");
+}
+
+QString NoHospitalText(const QString& code) {
+    return QStringLiteral("ไม่พบโรงพยาบาล รหัส '") + code + QStringLiteral("' ในฐานข้อมูลโรงพยาบาล");
+}
+
+QString NoAdmitDateText(const QString& transaction, bool orOutDate) {
+    QString text = orOutDate ? QStringLiteral("ไม่มีวันที่เข้าหรือวันที่ออกจากโรงพยาบาล (AdmitDate, OutDate)")
+                             : QStringLiteral("ไม่มีวันที่เข้ารับการรักษา (AdmitDate)");
+    if (!transaction.isEmpty()) text += QStringLiteral(" ของ Transaction เลขที่ ") + transaction;
+    return text;
+}
+
 namespace {
 
 const QString kCritical = QStringLiteral("critical");
@@ -194,8 +209,7 @@ int FileRow::indexOf(const QString& column) const {
 
 int FileRow::placeOf(const QString& column) const {
     const int index = indexOf(column);
-    if (index < 0)
-        throw DataError(3265, QStringLiteral("Item not found in this collection: ") + column);
+    if (index < 0) throw DataError(3265, QStringLiteral("ไฟล์ไม่มี Field ") + column);
     return index;
 }
 
@@ -204,8 +218,11 @@ QVariant FileRow::raw(const QString& column) const {
 }
 
 QString FileRow::text(const QString& column) const {
-    const int index = placeOf(column);
-    return rows_.isNull(index) ? QString() : rows_.value(index).toString();
+    return textAt(placeOf(column));
+}
+
+QString FileRow::textAt(int place) const {
+    return rows_.isNull(place) ? QString() : rows_.value(place).toString();
 }
 
 QString FileRow::code(const QString& column) const {
@@ -276,9 +293,12 @@ std::optional<qint64> FileRow::amountOf(const QVariant& value) {
 }
 
 std::optional<qint64> FileRow::amount(const QString& column) const {
-    const int index = placeOf(column);
+    return amountAt(placeOf(column));
+}
+
+std::optional<qint64> FileRow::amountAt(int place) const {
     // Most of a file's amounts are empty.
-    return rows_.isNull(index) ? 0 : amountOf(rows_.value(index));
+    return rows_.isNull(place) ? 0 : amountOf(rows_.value(place));
 }
 
 std::optional<QDateTime> FileRow::moment(const QString& column) const {

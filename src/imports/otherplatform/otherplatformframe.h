@@ -59,6 +59,12 @@ void RunOtherPlatformImport(ExchangeJobWindow& window, const OtherPlatformMode& 
 // characters.
 QString OtherPlatformBaseName(const QString& zipPath);
 
+// Why a record cannot be checked or written, in the clerk's language: its
+// insured person or hospital is missing from the year, or its dates of stay.
+QString NoPatientText(const QString& card);
+QString NoHospitalText(const QString& code);
+QString NoAdmitDateText(const QString& transaction, bool orOutDate = false);
+
 // The replacement question; true on OK.
 bool AskReplacement();
 
@@ -87,6 +93,12 @@ public:
     qint64 amountOr0(const QString& column) const { return amount(column).value_or(0); }
     std::optional<QDateTime> moment(const QString& column) const;
     double number(const QString& column) const;
+
+    // The column's place, for a caller that reads it row after row without
+    // finding it by name each time; DataError 3265 when the rows have none.
+    int place(const QString& column) const { return placeOf(column); }
+    QString textAt(int place) const;
+    std::optional<qint64> amountAt(int place) const;
 
 private:
     int indexOf(const QString& column) const;

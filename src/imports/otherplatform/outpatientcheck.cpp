@@ -8,6 +8,7 @@
 #include "imports/otherplatform/codelookups.h"
 #include "imports/otherplatform/otherplatformframe.h"
 #include "imports/otherplatform/recordchecks.h"
+#include "imports/otherplatform/yearreading.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -114,7 +115,26 @@ struct VisitFindings {
     QString duplicate;
 };
 
-void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, VisitFindings& f) {
+// The places of the fee amounts, found once for the file: every visit reads
+// all 54 of them.
+struct FeePlaces {
+    std::vector<int> social, patient, others;
+};
+
+FeePlaces feePlaces(const FileRow& row) {
+    const OutpatientNumberedColumns& columns = OutpatientColumn();
+    FeePlaces p;
+    for (auto [column, to] :
+         {std::pair{&columns.social, &p.social}, std::pair{&columns.patient, &p.patient},
+          std::pair{&columns.others, &p.others}}) {
+        to->push_back(-1);
+        for (int m = 1; m <= kOutpatientFeeRows; ++m) to->push_back(row.place((*column)[m]));
+    }
+    return p;
+}
+
+void checkVisit(const FileRow& row, const QDateTime& admit, const FeePlaces& fees,
+                YearLookups& year, VisitFindings& f) {
     const QString card = row.text(QStringLiteral("IDCardNumber"));
     const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
     CheckRecordKeys(row, year, f.visit);
@@ -136,21 +156,25 @@ void checkVisit(const FileRow& row, const QDateTime& admit, YearLookups& year, V
     const struct {
         QString total;
         const NumberedColumn& part;
+        const std::vector<int>& places;
         const char* line;
     } totals[] = {
-        {QStringLiteral("TotalSocialPaid"), columns.social, "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
-        {QStringLiteral("TotalPatientPaid"), columns.patient, "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
-        {QStringLiteral("TotalOthersPaid"), columns.others, "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
+        {QStringLiteral("TotalSocialPaid"), columns.social, fees.social,
+         "- ค่าใช้จ่ายประกันสังคมรวมไม่ถูกต้อง"},
+        {QStringLiteral("TotalPatientPaid"), columns.patient, fees.patient,
+         "- ค่าใช้จ่ายที่ผู้ป่วยจ่ายรวมไม่ถูกต้อง"},
+        {QStringLiteral("TotalOthersPaid"), columns.others, fees.others, "- ค่าใช้จ่ายอื่นๆรวมไม่ถูกต้อง"}};
     std::optional<qint64> grand = 0;
     for (const auto& t : totals) {
         std::optional<qint64> sum = 0;
-        for (int m = 1; m <= kOutpatientFeeRows; ++m) sum = PlusAmount(sum, row.amount(t.part[m]));
-        const auto total = row.amount(t.total);
+        for (int m = 1; m <= kOutpatientFeeRows; ++m)
+            sum = PlusAmount(sum, CheckedAmount(row, t.places[m], t.part[m], f.visit));
+        const auto total = CheckedAmount(row, t.total, f.visit);
         if (!total || !sum || *total != *sum) f.visit << QString::fromUtf8(t.line);
         // The grand total is checked against the totals as the file gives them.
         grand = PlusAmount(grand, total);
     }
-    const auto grandTotal = row.amount(QStringLiteral("GrandTotal"));
+    const auto grandTotal = CheckedAmount(row, QStringLiteral("GrandTotal"), f.visit);
     if (!grand || !grandTotal || *grand != *grandTotal)
         f.visit << QStringLiteral("- ค่าใช้จ่ายรวมไม่ถูกต้อง");
     CheckTransferHospital(row, year, f.visit);
@@ -249,17 +273,18 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
     if (WriteFileFaults(file, log, kHeading, {writeAges, writeRepeatsInFile})) return false;
     bool fault = false;
     bool duplicate = false;
+    YearReading reading(DataConnection());
     YearLookups year(DataConnection());
     FileRows query(file, FileRowsSql(kOutpatientTable));
     FileRow row(query);
+    const FeePlaces fees = feePlaces(row);
     while (query.next()) {
+        reading.renew();
         const QString transaction = row.text(QStringLiteral("TransactionNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
-        if (!admit)
-            throw DataError(
-                94, QStringLiteral("Invalid use of Null: AdmitDate of Transaction ") + transaction);
+        if (!admit) throw DataError(94, NoAdmitDateText(transaction));
         VisitFindings f;
-        checkVisit(row, *admit, year, f);
+        checkVisit(row, *admit, fees, year, f);
         checkDiagnoses(row, year, f);
         checkOperations(row, *admit, year, f);
         const bool showDuplicate = showRepeatLog() && !f.duplicate.isEmpty();
@@ -279,6 +304,8 @@ bool CheckImportOutpatient2(const QSqlDatabase& file, const std::function<bool()
             duplicate = true;
         }
     }
+    // The replacement question may wait on the user: no lock of the year meanwhile.
+    reading.close();
     return FinishCheck(log, fault, duplicate);
 }
 

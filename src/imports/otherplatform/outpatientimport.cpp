@@ -65,7 +65,7 @@ public:
     void write(const FileRow& row) {
         const QString card = row.text(QStringLiteral("IDCardNumber"));
         const auto admit = row.moment(QStringLiteral("AdmitDate"));
-        if (!admit) throw DataError(94, QStringLiteral("Invalid use of Null: AdmitDate"));
+        if (!admit) throw DataError(94, NoAdmitDateText(QString()));
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
         const QVariantList key = {
             numbers_.next(),
@@ -79,8 +79,7 @@ public:
                            "IDCardNumber = ? AND AdmitDate >= ? AND AdmitDate < ?"),
             {card, StoredDay(day), StoredDay(day.addDays(1))});
         const int numOfService = (highest.isEmpty() ? 0 : highest[0][0].toInt()) + 1;
-        if (!year_.hospitalExists(service))
-            throw DataError(3021, QStringLiteral("No current record: SubHospital ") + service);
+        if (!year_.hospitalExists(service)) throw DataError(3021, NoHospitalText(service));
         const PatientFacts patient = patientOf(card);
         const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
         header_.run(
@@ -116,8 +115,7 @@ private:
             QStringLiteral(
                 "SELECT PrefixName, Name, LastName, Sex FROM Patient WHERE IDCardNumber = ?"),
             {card});
-        if (rows.isEmpty())
-            throw DataError(3021, QStringLiteral("No current record: Patient ") + card);
+        if (rows.isEmpty()) throw DataError(3021, NoPatientText(card));
         const QVariantList& q = rows[0];
         const QString name = q[0].toString() + QLatin1Char(' ') + q[1].toString() +
                              QLatin1Char(' ') + q[2].toString();
@@ -128,11 +126,38 @@ private:
         return facts;
     }
 
+    // The places of the numbered columns, found once: a visit reads over a
+    // hundred of them, most of them empty.
+    struct DetailPlaces {
+        std::vector<int> diagnosis, cause, doctor, icd9, surgeon, social, patient, others;
+    };
+
+    const DetailPlaces& placesIn(const FileRow& row) {
+        if (places_) return *places_;
+        const OutpatientNumberedColumns& columns = OutpatientColumn();
+        DetailPlaces p;
+        const auto find = [&](const NumberedColumn& column, int count, std::vector<int>& to) {
+            to.push_back(-1);
+            for (int i = 1; i <= count; ++i) to.push_back(row.place(column[i]));
+        };
+        find(columns.diagnosis, kOutpatientSlots, p.diagnosis);
+        find(columns.cause, kOutpatientSlots, p.cause);
+        find(columns.doctor, kOutpatientSlots, p.doctor);
+        find(columns.icd9, kOutpatientSlots, p.icd9);
+        find(columns.surgeon, kOutpatientSlots, p.surgeon);
+        find(columns.social, kOutpatientFeeRows, p.social);
+        find(columns.patient, kOutpatientFeeRows, p.patient);
+        find(columns.others, kOutpatientFeeRows, p.others);
+        places_ = std::move(p);
+        return *places_;
+    }
+
     void writeDetails(const FileRow& row, const QVariantList& key) {
         const OutpatientNumberedColumns& columns = OutpatientColumn();
+        const DetailPlaces& at = placesIn(row);
         int place = 0;
         for (int i = 1; i <= kOutpatientSlots; ++i) {
-            const QString code = row.text(columns.diagnosis[i]);
+            const QString code = row.textAt(at.diagnosis[i]);
             if (code.isEmpty()) continue;
             diagnosis_.run(
                 db_,
@@ -142,12 +167,12 @@ private:
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 key + QVariantList{
                           place++, diagnoses_(QStringLiteral("DiagnosisCode"), code),
-                          diagnoses_(QStringLiteral("CauseCode"), row.text(columns.cause[i])),
-                          diagnoses_(QStringLiteral("DoctorCode"), row.text(columns.doctor[i]))});
+                          diagnoses_(QStringLiteral("CauseCode"), row.textAt(at.cause[i])),
+                          diagnoses_(QStringLiteral("DoctorCode"), row.textAt(at.doctor[i]))});
         }
         place = 0;
         for (int i = 1; i <= kOutpatientSlots; ++i) {
-            const QString code = row.text(columns.icd9[i]);
+            const QString code = row.textAt(at.icd9[i]);
             if (code.isEmpty()) continue;
             surgery_.run(
                 db_,
@@ -158,12 +183,12 @@ private:
                 key + QVariantList{place++, operations_(QStringLiteral("ICD9Code"), code),
                                    dateOrNull(row.moment(columns.operated[i])),
                                    operations_(QStringLiteral("OperatingDoctorCode"),
-                                               row.text(columns.surgeon[i]))});
+                                               row.textAt(at.surgeon[i]))});
         }
         for (int m = 1; m <= kOutpatientFeeRows; ++m) {
-            const qint64 social = row.amountOr0(columns.social[m]);
-            const qint64 patient = row.amountOr0(columns.patient[m]);
-            const qint64 others = row.amountOr0(columns.others[m]);
+            const qint64 social = row.amountAt(at.social[m]).value_or(0);
+            const qint64 patient = row.amountAt(at.patient[m]).value_or(0);
+            const qint64 others = row.amountAt(at.others[m]).value_or(0);
             if (social == 0 && patient == 0 && others == 0) continue;
             charge_.run(
                 db_,
@@ -178,6 +203,7 @@ private:
 
     static constexpr int kPatientsKept = 65536;
 
+    std::optional<DetailPlaces> places_;
     QSqlDatabase db_;
     YearLookups year_;
     TransactionNumberSeries numbers_;

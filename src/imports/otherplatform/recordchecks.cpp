@@ -1,5 +1,7 @@
 #include "imports/otherplatform/recordchecks.h"
 
+#include "imports/importjobs/valuefaults.h"
+
 #include "core/state/sharedstate.h"
 
 namespace vx::otherplatform {
@@ -42,18 +44,31 @@ std::optional<qint64> PlusAmount(std::optional<qint64> sum, std::optional<qint64
     return sum && part ? std::optional<qint64>(*sum + *part) : std::nullopt;
 }
 
+std::optional<qint64> CheckedAmount(const FileRow& row, const QString& column, QStringList& lines) {
+    return CheckedAmount(row, row.place(column), column, lines);
+}
+
+std::optional<qint64> CheckedAmount(const FileRow& row, int place, const QString& column,
+                                    QStringList& lines) {
+    const std::optional<qint64> amount = row.amountAt(place);
+    if (!amount)
+        lines << QStringLiteral("- ค่า '") + ShownValue(row.textAt(place)) +
+                     QStringLiteral("' ใน Field '") + column + QStringLiteral("' ไม่ใช่ตัวเลข");
+    return amount;
+}
+
 void CheckRecordKeys(const FileRow& row, YearLookups& year, QStringList& lines) {
     const QString main = row.text(QStringLiteral("MainHospitalCode"));
     const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
     const QString card = row.text(QStringLiteral("IDCardNumber"));
     if (main != state().ThisMainHospitalCode)
-        lines << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + main +
+        lines << QStringLiteral("- รหัสโรงพยาบาลหลัก '") + ShownValue(main) +
                      QStringLiteral("' ไม่ใช่โรงพยาบาลหลักของท่าน");
     if (!year.hospitalExists(service))
-        lines << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + service +
+        lines << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + ShownValue(service) +
                      QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
     if (!year.patientExists(card))
-        lines << QStringLiteral("- รหัสผู้ประกันตน '") + card +
+        lines << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                      QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
 }
 
@@ -91,7 +106,7 @@ void CheckProcedureCode(const QString& code, YearLookups& year, QStringList& lin
 
 void WriteRecordHeading(TransferLog& log, const QString& transaction) {
     log.line();
-    log.line(QStringLiteral("    - ข้อมูลผิดพลาด Transaction หมายเลข  '") + transaction +
+    log.line(QStringLiteral("    - ข้อมูลผิดพลาด Transaction หมายเลข  '") + ShownValue(transaction) +
              QLatin1Char('\''));
 }
 

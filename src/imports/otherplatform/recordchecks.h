@@ -43,6 +43,13 @@ bool IsCauseLetter(const QString& code);
 // The sum of two amounts; none when either is none (no number is never 0).
 std::optional<qint64> PlusAmount(std::optional<qint64> sum, std::optional<qint64> part);
 
+// The amount of column, noting in lines when it is there but no number: the
+// fault names the column and its value, not only the total it spoils.
+std::optional<qint64> CheckedAmount(const FileRow& row, const QString& column, QStringList& lines);
+// The same for a column whose place is known.
+std::optional<qint64> CheckedAmount(const FileRow& row, int place, const QString& column,
+                                    QStringList& lines);
+
 // The row's main hospital is this one, its service hospital one of the network
 // and its insured person registered; a line for each that is not.
 void CheckRecordKeys(const FileRow& row, YearLookups& year, QStringList& lines);

@@ -35,7 +35,7 @@ bool PersistedRowReader::next() {
         } else if (token == QXmlStreamReader::DTD) {
             // A saved recordset never declares a document type; its entities
             // would be text the file does not hold.
-            xml_.raiseError(QStringLiteral("The file declares a document type."));
+            xml_.raiseError(QStringLiteral("ไฟล์ประกาศ DOCTYPE ซึ่งไฟล์ปรับปรุงข้อมูลไม่มี"));
         }
     }
     finish();
@@ -47,22 +47,22 @@ void PersistedRowReader::finish() {
     done_ = true;
     row_.clear();
     if (xml_.hasError())
-        error_ = QStringLiteral("XML error at line %1: %2")
+        error_ = QStringLiteral("ไฟล์ XML ผิดพลาดที่บรรทัด %1: %2")
                      .arg(xml_.lineNumber())
-                     .arg(xml_.errorString());
+                     .arg(whatWentWrong());
     else if (!sawSchema_)
-        error_ = QStringLiteral("The file holds no recordset schema.");
+        error_ = QStringLiteral("ไฟล์ไม่มีโครงสร้างของชุดข้อมูล (Schema)");
 }
 
 void PersistedRowReader::startElement() {
     const QStringView ns = xml_.namespaceUri();
     const QStringView name = xml_.name();
     if (ns == kSchemaNs && name == u"Schema") {
-        if (sawSchema_) xml_.raiseError(QStringLiteral("The file holds a second schema."));
+        if (sawSchema_) xml_.raiseError(QStringLiteral("ไฟล์มีโครงสร้างชุดข้อมูล (Schema) ชุดที่สอง"));
         sawSchema_ = true;
     } else if (ns == kSchemaNs && name == u"AttributeType") {
         if (rows_ > 0)
-            xml_.raiseError(QStringLiteral("A field is declared after the rows."));
+            xml_.raiseError(QStringLiteral("มีการประกาศ Field หลังแถวข้อมูล"));
         else
             addField();
     } else if (ns == kSchemaNs && name == u"datatype" && !fields_.isEmpty() && inAttributeType_) {
@@ -91,12 +91,25 @@ void PersistedRowReader::addField() {
     fields_.append(field);
 }
 
+// Our own refusals are written in the clerk's language; the parser's words for
+// a file that is no XML at all follow a Thai sentence as its detail.
+QString PersistedRowReader::whatWentWrong() const {
+    switch (xml_.error()) {
+        case QXmlStreamReader::CustomError:
+            return xml_.errorString();
+        case QXmlStreamReader::PrematureEndOfDocumentError:
+            return QStringLiteral("ไฟล์จบก่อนที่ข้อมูลจะครบ");
+        default:
+            return QStringLiteral("ไฟล์ไม่ใช่ XML ที่ถูกต้อง (") + xml_.errorString() + QLatin1Char(')');
+    }
+}
+
 // A row takes its values from the attributes of the schema's fields; a field
 // without its attribute is Null.
 bool PersistedRowReader::readRow() {
     const qsizetype number = ++rows_;
     if (fields_.isEmpty()) {
-        xml_.raiseError(QStringLiteral("Row %1 stands before the schema's fields.").arg(number));
+        xml_.raiseError(QStringLiteral("แถวที่ %1 อยู่ก่อนการประกาศ Field ของ Schema").arg(number));
         return false;
     }
     row_.fill(QVariant(), fields_.size());
@@ -105,7 +118,7 @@ bool PersistedRowReader::readRow() {
         if (!attribute.namespaceUri().isEmpty()) continue;
         const int column = columnOf(attribute.name());
         if (column < 0) {
-            xml_.raiseError(QStringLiteral("Row %1 has the attribute %2, which no field declares.")
+            xml_.raiseError(QStringLiteral("แถวที่ %1 มีค่า %2 ซึ่งไม่มี Field ใดประกาศไว้")
                                 .arg(number)
                                 .arg(attribute.name()));
             return false;

@@ -47,6 +47,7 @@ private:
     bool readRow();
     int columnOf(QStringView attribute) const;
     void finish();
+    QString whatWentWrong() const;
 
     QFile file_;
     QXmlStreamReader xml_;

@@ -6,8 +6,10 @@
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "imports/importjobs/valuefaults.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSqlRecord>
 
 namespace vx {
@@ -15,6 +17,8 @@ namespace vx {
 namespace {
 
 const QString kTextNotAllCopied = QStringLiteral("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์");
+// The number of a value its column cannot take ("type mismatch").
+constexpr qint32 kValueMismatch = 13;
 
 struct Refusal {
     qint32 number;
@@ -26,7 +30,8 @@ struct Refusal {
 struct Mapping {
     QStringList columns;
     QList<int> fields;
-    QList<ColumnClass> kinds;
+    QList<ColumnFacts> facts;
+    QList<bool> codes;
 };
 
 int fieldIndex(const PersistedRecordset& recordset, const QString& name) {
@@ -43,7 +48,7 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
             const int index = fieldIndex(recordset, name);
             if (index < 0)
                 throw Refusal{DataErrorNumber::ItemNotFound,
-                              QStringLiteral("The file has no field %1.").arg(name)};
+                              QStringLiteral("ไฟล์ไม่มี Field %1").arg(name)};
             map.columns.append(name);
             map.fields.append(index);
         }
@@ -51,10 +56,10 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
         const QStringList columns = TableColumnNames(db, member.table);
         if (columns.size() < member.byPosition)
             throw Refusal{DataErrorNumber::ItemNotFound,
-                          QStringLiteral("The table %1 has too few columns.").arg(member.table)};
+                          QStringLiteral("ตาราง %1 มีคอลัมน์น้อยกว่าที่ต้องการ").arg(member.table)};
         if (recordset.fields.size() < member.byPosition)
             throw Refusal{DataErrorNumber::ItemNotFound,
-                          QStringLiteral("The file has %1 fields; %2 are needed.")
+                          QStringLiteral("ไฟล์มี %1 Field ต้องมีอย่างน้อย %2 Field")
                               .arg(recordset.fields.size())
                               .arg(member.byPosition)};
         for (int i = 0; i < member.byPosition; ++i) {
@@ -62,8 +67,11 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
             map.fields.append(i);
         }
     }
-    for (const QString& column : map.columns)
-        map.kinds.append(LookupColumnFacts(db, member.table, column).kind);
+    const QStringList key = PrimaryKeyColumns(db, member.table);
+    for (const QString& column : map.columns) {
+        map.facts.append(LookupColumnFacts(db, member.table, column));
+        map.codes.append(IsCodeColumn(column, key));
+    }
     return map;
 }
 
@@ -79,6 +87,25 @@ QVariant storedValue(ColumnClass kind, const QVariant& value) {
                 kind, kind == ColumnClass::Boolean ? QVariant(isTrue) : QVariant(isTrue ? 1 : 0));
     }
     return StoreColumnValue(kind, value);
+}
+
+// A value the column cannot take refuses the whole file, as a malformed file
+// is refused: a number column would otherwise store 0 and a date column
+// nothing, and the update would report success. Codes are refused for what a
+// lookup could never match; other texts are fitted to their column.
+QVariant checkedValue(const Mapping& map, int c, const QVariant& value, const QString& field,
+                      qsizetype row, TableTextFit& texts) {
+    const ColumnFacts& facts = map.facts.at(c);
+    QString fault = ColumnValueFault(facts.kind, value);
+    if (fault.isEmpty() && facts.kind == ColumnClass::Text && map.codes.at(c) && !value.isNull())
+        fault = CodeTextFault(facts, value.toString());
+    if (!fault.isEmpty())
+        throw DataError(kValueMismatch, QStringLiteral("แถวที่ %1 ของไฟล์: ค่า '%2' ใน Field %3 %4")
+                                            .arg(row)
+                                            .arg(ShownValue(value.toString()), field, fault));
+    if (facts.kind == ColumnClass::Text && !value.isNull())
+        return texts(map.columns.at(c), value.toString());
+    return storedValue(facts.kind, value);
 }
 
 QString insertSql(const QString& table, const QStringList& columns) {
@@ -153,20 +180,34 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
         BeginWriteTransaction(db);
         ExecuteSql(db, QStringLiteral("DELETE FROM ") + member.table);
         WriteStatement insert;
+        TableTextFit texts(db, member.table);
+        QHash<QString, qsizetype> keys;
         QVariantList values(map.columns.size());
         while (rows.next()) {
             const QVariantList& row = rows.row();
-            for (int c = 0; c < map.columns.size(); ++c)
-                values[c] = storedValue(map.kinds.at(c), row.at(map.fields.at(c)));
+            for (int c = 0; c < map.columns.size(); ++c) {
+                const int field = map.fields.at(c);
+                values[c] = checkedValue(map, c, row.at(field), rows.fields().at(field).name,
+                                         done + 1, texts);
+            }
+            const QString keyValue = values.at(0).toString();
+            const auto seen = keys.constFind(keyValue);
+            if (seen != keys.constEnd())
+                throw DataError(kValueMismatch,
+                                QStringLiteral("แถวที่ %1 ของไฟล์: รหัส '%2' ซ้ำกับแถวที่ %3")
+                                    .arg(done + 1)
+                                    .arg(ShownValue(keyValue))
+                                    .arg(*seen));
+            keys.insert(keyValue, done + 1);
             insert.run(db, sql, values);
             ++done;
             if (progress) progress(done, total);
         }
         // A file that changed since it was first read is not taken.
         if (rows.failed() || rows.fields().size() != recordset.fields.size() || done != total)
-            throw DataError(DataErrorNumber::Unspecified,
-                            rows.failed() ? rows.error()
-                                          : QStringLiteral("The file changed while it was read."));
+            throw DataError(
+                DataErrorNumber::Unspecified,
+                rows.failed() ? rows.error() : QStringLiteral("ไฟล์ถูกเปลี่ยนระหว่างการอ่าน"));
         CommitWriteTransaction(db);
     } catch (const Refusal& refusal) {
         return failed(refusal.number, refusal.description);
