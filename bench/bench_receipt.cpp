@@ -5,7 +5,11 @@
 // _DATABASE name one (scripts/pg-test-server.sh). Argument: the number of
 // inpatient stays (default 100000); each has one diagnosis and two charge rows,
 // and a chronic service with one diagnosis goes with every second stay. The
-// server is checkpointed before each timed step.
+// server is checkpointed before each timed step. The central tables are
+// analysed while empty before the first receipt; two more steps receive with
+// statistics that say the central tables are empty while they hold a month (as
+// the server's own analyse records them while a receipt's rows are not yet
+// committed): the month found again, and a month of new stays beside it.
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
@@ -57,8 +61,9 @@ long maxRssKb() {
     return usage.ru_maxrss;
 }
 
-// A central file of stays stays, made with the transfer template's schema.
-qint64 makeFile(const QString& path, int stays) {
+// A central file of stays stays numbered from first on, made with the transfer
+// template's schema.
+qint64 makeFile(const QString& path, int stays, int first = 1) {
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
@@ -72,9 +77,10 @@ qint64 makeFile(const QString& path, int stays) {
                               QStringLiteral("ALL")};
         WriteTransferDescription(db, d);
         const QString n = QStringLiteral(
-                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                              "WHERE i < %1) ")
-                              .arg(stays);
+                              "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %2) ")
+                              .arg(first)
+                              .arg(first + stays - 1);
         exec(db, QStringLiteral("BEGIN"));
         exec(
             db,
@@ -122,6 +128,36 @@ qint64 makeFile(const QString& path, int stays) {
 void emptyCentral(const QSqlDatabase& central) {
     for (const ReceivedTable& t : ReceivedTables())
         exec(central, QStringLiteral("TRUNCATE ") + t.name);
+}
+
+void analyseCentral(const QSqlDatabase& central) {
+    for (const ReceivedTable& t : ReceivedTables())
+        exec(central, QStringLiteral("ANALYZE ") + t.name);
+}
+
+// The statistics of the central tables say they are empty while they hold
+// their rows: analysed inside a transaction that emptied them, which is then
+// rolled back. The server records the table's size without its rows, as its
+// own analyse does while a receipt's rows are not yet committed.
+void analyseAsEmpty(const QSqlDatabase& central) {
+    exec(central, QStringLiteral("BEGIN"));
+    for (const ReceivedTable& t : ReceivedTables())
+        exec(central, QStringLiteral("DELETE FROM ") + t.name);
+    analyseCentral(central);
+    exec(central, QStringLiteral("ROLLBACK"));
+}
+
+// The rows the statistics give the central detail tables.
+long long recordedRows(const QSqlDatabase& central) {
+    QSqlQuery q(central);
+    if (!q.exec(QStringLiteral("SELECT COALESCE(SUM(GREATEST(reltuples, 0)), 0)::bigint FROM "
+                               "pg_class WHERE relname IN ('inpatientdiagnosisdtl', "
+                               "'inpatientchargesdtl', 'chronicdetail') AND relnamespace = "
+                               "'%1'::regnamespace")
+                    .arg(kSchema)) ||
+        !q.next())
+        fail(q.lastError().text());
+    return q.value(0).toLongLong();
 }
 
 // COPY of the file's rows straight into the central tables: the engine's rate.
@@ -177,18 +213,29 @@ double receive(const QSqlDatabase& central, const QString& path, bool late) {
 void report(const QSqlDatabase& central, const QTemporaryDir& dir, int stays) {
     const QString small = dir.filePath(QStringLiteral("small.mdb"));
     const QString large = dir.filePath(QStringLiteral("large.mdb"));
+    const QString later = dir.filePath(QStringLiteral("later.mdb"));
     makeFile(small, stays / 10);
     const qint64 rows = makeFile(large, stays);
+    makeFile(later, stays, stays + 1);
 
     receive(central, small, true);
     const long rssSmall = maxRssKb();
     emptyCentral(central);
+    analyseCentral(central);
 
     settle(central);
     const double first = receive(central, large, true);
     const long rssLarge = maxRssKb();
     settle(central);
     const double again = receive(central, large, true);
+
+    analyseAsEmpty(central);
+    const long long staleRows = recordedRows(central);
+    settle(central);
+    const double staleAgain = receive(central, large, true);
+    analyseAsEmpty(central);
+    settle(central);
+    const double staleNew = receive(central, later, true);
     emptyCentral(central);
 
     settle(central);
@@ -201,9 +248,16 @@ void report(const QSqlDatabase& central, const QTemporaryDir& dir, int stays) {
                 static_cast<long long>(rows));
     std::printf("receipt, all new:        %8.2f s  %10.0f rows/s\n", first, rows / first);
     std::printf("receipt, all found again:%8.2f s  %10.0f rows/s\n", again, rows / again);
+    std::printf("statistics stale: %lld detail rows recorded while the month is held\n", staleRows);
+    std::printf("receipt, found again, stale:  %8.2f s  %10.0f rows/s\n", staleAgain,
+                rows / staleAgain);
+    std::printf("receipt, new beside, stale:   %8.2f s  %10.0f rows/s\n", staleNew,
+                rows / staleNew);
     std::printf("COPY straight in:        %8.2f s  %10.0f rows/s\n", copy, rows / copy);
     std::printf("receipt / COPY:          %8.2fx (new)  %.2fx (found again)\n", copy / first,
                 copy / again);
+    std::printf("stale statistics, receipt / COPY: %.2fx (new)  %.2fx (found again)\n",
+                copy / staleNew, copy / staleAgain);
     std::printf("peak memory: %ld KB after %d stays, %ld KB after %d stays\n", rssSmall, stays / 10,
                 rssLarge, stays);
 

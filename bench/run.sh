@@ -164,6 +164,13 @@ again=$(first bench_receipt '/^receipt \/ COPY/ { sub("x", "", $6); print $6 }')
 aim "agency receipt, all new / COPY" "${new:--}${new:+x}" "${new:+$(holds "$new >= 0.5")}" ">= 0.5x"
 aim "agency receipt, found again / COPY" "${again:--}${again:+x}" \
     "${again:+$(holds "$again >= 0.5")}" ">= 0.5x"
+# "stale statistics, receipt / COPY: 0.52x (new)  0.61x (found again)"
+snew=$(first bench_receipt '/^stale statistics, receipt/ { sub("x", "", $6); print $6 }')
+sagain=$(first bench_receipt '/^stale statistics, receipt/ { sub("x", "", $8); print $8 }')
+aim "receipt, stale stats, all new / COPY" "${snew:--}${snew:+x}" \
+    "${snew:+$(holds "$snew >= 0.5")}" ">= 0.5x"
+aim "receipt, stale stats, found again / COPY" "${sagain:--}${sagain:+x}" \
+    "${sagain:+$(holds "$sagain >= 0.5")}" ">= 0.5x"
 
 # The full list's line is followed by the plain inserts' ("keeps NN% of that rate").
 kept=$(first bench_imports '/keeps/ { for (i = 1; i <= NF; ++i) if ($i == "keeps") { sub("%", "", $(i+1)); printf "%.2f", $(i+1) / 100 } }')

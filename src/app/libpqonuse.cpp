@@ -57,6 +57,11 @@ char* PQresultErrorMessage(const PGresult* res) {
     return function ? function(res) : const_cast<char*>("libpq is missing");
 }
 
+char* PQresultErrorField(const PGresult* res, int fieldcode) {
+    const auto function = real<&PQresultErrorField>("PQresultErrorField");
+    return function ? function(res, fieldcode) : nullptr;
+}
+
 void PQclear(PGresult* res) {
     if (const auto function = real<&PQclear>("PQclear")) function(res);
 }

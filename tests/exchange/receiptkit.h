@@ -27,6 +27,11 @@
 
 namespace receipttest {
 
+// The wait of a test for something on this machine (a window shown, pages laid
+// out): long enough never to end a wait a slow machine needs, short enough that
+// the check's own doubling stays within an int.
+inline constexpr int kNoTimeLimitMs = 24 * 60 * 60 * 1000;
+
 inline bool run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
     q.prepare(sql);

@@ -5,11 +5,12 @@
 #include "receiptkit.h"
 #include "support/promptscript.h"
 
-#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace vx;
@@ -34,8 +35,12 @@ private slots:
     void receivedAgainHoldsTheFilesDetails();
     void repeatedDetailKeyIsRefused();
     void twoReceiptsAtOnce();
+    void secondOfTwoReceiptsIsAskedToRetry_data();
+    void secondOfTwoReceiptsIsAskedToRetry();
     void refusedFilesWriteNothing_data();
     void refusedFilesWriteNothing();
+    void valuesTheServerRefusesAreNamed_data();
+    void valuesTheServerRefusesAreNamed();
 
 private:
     // Receives the file through the window's call; the texts shown.
@@ -298,26 +303,32 @@ QStringList centralCharges() {
 }
 
 // A receipt on a thread of its own, with connections of its own, as a second
-// agency clerk's would run.
+// agency clerk's would run. lockWaitMs: how long it waits for another user's
+// lock (0: for as long as the lock is held).
 class ReceiptOnThread {
 public:
-    ReceiptOnThread(const QString& name, const QString& path)
-        : thread_([this, name, path] { receive(name, path); }) {}
+    ReceiptOnThread(const QString& name, const QString& path, int lockWaitMs)
+        : thread_([this, name, path, lockWaitMs] {
+              receive(name, path, lockWaitMs);
+              finished_ = true;
+          }) {}
     ~ReceiptOnThread() { wait(); }
     ReceiptOnThread(const ReceiptOnThread&) = delete;
     ReceiptOnThread& operator=(const ReceiptOnThread&) = delete;
 
     int serverProcess() const { return serverProcess_; }
+    bool finished() const { return finished_; }
     void wait() {
         if (thread_.joinable()) thread_.join();
     }
     QString failure() const { return failure_; }
 
 private:
-    void receive(const QString& name, const QString& path) {
+    void receive(const QString& name, const QString& path, int lockWaitMs) {
         {
-            const QSqlDatabase server =
-                OpenPgConnection(name + "Server", vxtest::pgYearTarget("2519"));
+            PgTarget target = vxtest::pgYearTarget("2519");
+            target.lockWaitMs = lockWaitMs;
+            const QSqlDatabase server = OpenPgConnection(name + "Server", target);
             serverProcess_ = rows(server, "SELECT pg_backend_pid()").value(0).toInt();
             SqliteOpenOptions readOnly;
             readOnly.readOnly = true;
@@ -337,9 +348,92 @@ private:
     }
 
     std::atomic<int> serverProcess_{0};
+    std::atomic<bool> finished_{false};
     QString failure_;
     std::thread thread_;
 };
+
+// Looks at the server's locks on a connection of its own, outside any
+// transaction, so that every look sees the server as it is then.
+class LockWatcher {
+public:
+    LockWatcher() { OpenPgConnection(kName, vxtest::pgYearTarget("2519")); }
+    ~LockWatcher() { CloseConnection(kName); }
+    LockWatcher(const LockWatcher&) = delete;
+    LockWatcher& operator=(const LockWatcher&) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(kName, false); }
+    // True when the server process waits for a lock that blocker holds (any
+    // holder when blocker is 0).
+    bool waits(int process, int blocker = 0) const {
+        if (process == 0) return false;
+        const QString blockers = QString("pg_blocking_pids(%1)").arg(process);
+        const QString held = blocker == 0 ? QString("cardinality(%1) > 0").arg(blockers)
+                                          : QString("%1 = ANY (%2)").arg(blocker).arg(blockers);
+        return rows(db(), "SELECT " + held).value(0) == "true";
+    }
+    // Waits until condition holds or given up says that it never will; no time
+    // limit, so that a slow machine only waits longer. True when it held.
+    static bool until(const std::function<bool()>& condition,
+                      const std::function<bool()>& givenUp) {
+        for (;;) {
+            if (condition()) return true;
+            if (givenUp()) return condition();
+            QTest::qWait(5);
+        }
+    }
+
+private:
+    static inline const QString kName = "lockWatcher";
+};
+
+int backendOf(const QSqlDatabase& db) {
+    return rows(db, "SELECT pg_backend_pid()").value(0).toInt();
+}
+
+// Rows a connection of its own holds in an open transaction until released (at
+// the latest when it goes), as another workstation's unfinished work would.
+class HeldRows {
+public:
+    explicit HeldRows(const QString& lockingSelect) {
+        QSqlDatabase db = OpenPgConnection(kName, vxtest::pgYearTarget("2519"));
+        process_ = backendOf(db);
+        held_ = db.transaction() && run(db, lockingSelect);
+    }
+    ~HeldRows() {
+        release();
+        CloseConnection(kName);
+    }
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+
+    bool held() const { return held_; }
+    int process() const { return process_; }
+    void release() {
+        if (held_) QSqlDatabase::database(kName, false).commit();
+        held_ = false;
+    }
+
+private:
+    static inline const QString kName = "heldRows";
+    int process_ = 0;
+    bool held_ = false;
+};
+
+// The wait of the data connection for another user's lock.
+bool setLockWait(int ms) {
+    return run(central(), "SELECT set_config('lock_timeout', ?, false)", {QString::number(ms)});
+}
+
+// What a receipt writes, as another connection sees it.
+QStringList centralState(const QSqlDatabase& db) {
+    QStringList state;
+    for (const QString& table : kCentralTables)
+        state << table + ": " +
+                     rows(db, QString("SELECT t::text FROM %1 AS t ORDER BY 1").arg(table))
+                         .join("; ");
+    return state;
+}
 
 }  // namespace
 
@@ -412,6 +506,7 @@ void ReceiptPgTest::repeatedDetailKeyIsRefused() {
 
 // Two main hospital files of one month received at once: both are received, and
 // the central year holds the one received last whole, its stay and its charges.
+// Both wait for as long as the other's rows are held.
 void ReceiptPgTest::twoReceiptsAtOnce() {
     {
         CentralFile file(year_->folder() + "/Temp", "before");
@@ -427,39 +522,128 @@ void ReceiptPgTest::twoReceiptsAtOnce() {
     fewer.hospital("N1", "SUB");
     fewer.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 1, 0, 3000);
     fewer.close();
-    // A third connection holds the stay until both receipts wait, so that
-    // neither has written anything before the other has begun.
-    {
-        QSqlDatabase holder = OpenPgConnection("holder", vxtest::pgYearTarget("2519"));
-        QVERIFY(holder.transaction());
-        QVERIFY(run(holder, "SELECT 1 FROM InpatientHdr FOR UPDATE"));
-        ReceiptOnThread first("first", more.path());
-        ReceiptOnThread second("second", fewer.path());
-        QElapsedTimer waited;
-        waited.start();
-        int waiting = 0;
-        while (waiting < 2 && waited.elapsed() < 20000) {
-            QTest::qWait(20);
-            waiting = rows(holder, QString("SELECT COUNT(*) FROM pg_stat_activity WHERE "
-                                           "wait_event_type = 'Lock' AND pid IN (%1, %2)")
-                                       .arg(first.serverProcess())
-                                       .arg(second.serverProcess()))
-                          .value(0)
-                          .toInt();
-        }
-        QVERIFY(holder.commit());
-        first.wait();
-        second.wait();
-        QCOMPARE(waiting, 2);
-        QCOMPARE(first.failure(), QString());
-        QCOMPARE(second.failure(), QString());
-    }
-    CloseConnection("holder");
+    // A third connection holds the stay until both receipts wait (one for it,
+    // the other for the first's hospital row), so that neither has written
+    // anything before the other has begun.
+    HeldRows holder("SELECT 1 FROM InpatientHdr FOR UPDATE");
+    QVERIFY(holder.held());
+    const LockWatcher watcher;
+    ReceiptOnThread first("first", more.path(), 0);
+    ReceiptOnThread second("second", fewer.path(), 0);
+    const auto releaseOnExit = qScopeGuard([&] { holder.release(); });
+    const bool bothWait = LockWatcher::until(
+        [&] {
+            return watcher.waits(first.serverProcess()) && watcher.waits(second.serverProcess());
+        },
+        [&] { return first.finished() || second.finished(); });
+    holder.release();
+    first.wait();
+    second.wait();
+    QVERIFY(bothWait);
+    QCOMPARE(first.failure(), QString());
+    QCOMPARE(second.failure(), QString());
     const QString total = rows(central(), "SELECT GrandTotal::int FROM InpatientHdr").join(",");
     QVERIFY2(total == "2000" || total == "3000", qPrintable(total));
     QCOMPARE(centralCount("InpatientChargesDtl"), total == "2000" ? 3 : 1);
     QCOMPARE(centralCount("InpatientDiagnosisDtl"), 1);
     QCOMPARE(rows(central(), "SELECT ReceivedOnce FROM InpatientHdr"), QStringList{"0"});
+}
+
+void ReceiptPgTest::secondOfTwoReceiptsIsAskedToRetry_data() {
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("yes: received again") << true;
+    QTest::newRow("no: nothing received") << false;
+}
+
+// Two clerks receive files of one main hospital at once. The first holds the
+// rows it wrote until it commits; the second meets them past its wait and is
+// asked the save's question. Nothing of the second is written at that moment;
+// Yes receives it whole after the first, No leaves the first's file whole.
+void ReceiptPgTest::secondOfTwoReceiptsIsAskedToRetry() {
+    QFETCH(bool, retry);
+    {
+        CentralFile file(year_->folder() + "/Temp", "before");
+        file.hospital("N1", "SUB", "before");
+        file.stay(1, "N1", "1111111111111", "2005-05-04");
+        receive(file, "15/05/2548", false, true);
+    }
+    CentralFile firstFile(year_->folder() + "/Temp", "firstClerk");
+    firstFile.hospital("N1", "SUB", "first");
+    firstFile.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 3, 0, 2000);
+    firstFile.stay(2, "N1", "2222222222222", "2005-05-05", "SUB", 2, 0, 500);
+    firstFile.close();
+    CentralFile secondFile(year_->folder() + "/Temp", "secondClerk");
+    secondFile.hospital("N1", "SUB", "second");
+    secondFile.stay(1, "N1", "1111111111111", "2005-05-04", "SUB", 1, 0, 3000);
+    secondFile.chronicService(1, "N1", "2005-05-03");
+    secondFile.close();
+    const LockWatcher watcher;
+    const QStringList before = centralState(watcher.db());
+
+    // The first receipt is kept from its commit by a stay a third connection
+    // holds, after it has written the hospital row the second needs.
+    HeldRows holder("SELECT 1 FROM InpatientHdr FOR UPDATE");
+    QVERIFY(holder.held());
+    ReceiptOnThread first("first", firstFile.path(), 0);
+    const auto releaseOnExit = qScopeGuard([&] { holder.release(); });
+    const bool firstWaits =
+        LockWatcher::until([&] { return watcher.waits(first.serverProcess(), holder.process()); },
+                           [&] { return first.finished(); });
+    QVERIFY2(firstWaits, qPrintable(first.failure()));
+
+    // The second clerk's wait shortened: the question comes whatever its length.
+    QVERIFY(setLockWait(50));
+    const auto restoreWait = qScopeGuard([] { setLockWait(LockWaitMs()); });
+    QStringList atTheQuestion;
+    vxtest::PromptScript script;
+    script.message(retry ? "6" : "7").whenShown([&] {
+        atTheQuestion = centralState(watcher.db());
+        holder.release();
+        first.wait();
+    });
+    script.box();
+    const bool received = ImportReceivedData(secondFile.path(), "20/06/2548", false);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(first.failure(), QString());
+    QCOMPARE(atTheQuestion, before);
+    const vx::PromptRequest& question = script.shown().first();
+    QCOMPARE(question.thaiText,
+             QString("เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?"));
+    QCOMPARE(question.text, question.thaiText);
+    QCOMPARE(received, retry);
+    QCOMPARE(
+        rows(central(), "SELECT COUNT(*) FROM InpatientChargesDtl WHERE TransactionNumber = 2"),
+        QStringList{"2"});
+    if (retry) {
+        QCOMPARE(script.last().text, QString("การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว"));
+        QCOMPARE(rows(central(), "SELECT FullName FROM SubHospital"), QStringList{"second"});
+        QCOMPARE(rows(central(),
+                      "SELECT TransactionNumber, GrandTotal::int FROM InpatientHdr "
+                      "ORDER BY 1"),
+                 QStringList({"1|3000", "2|500"}));
+        QCOMPARE(rows(central(),
+                      "SELECT COUNT(*) FROM InpatientChargesDtl WHERE "
+                      "TransactionNumber = 1"),
+                 QStringList{"1"});
+        QCOMPARE(centralCount("ChronicPayment"), 1);
+        QCOMPARE(centralCount("ChronicDetail"), 1);
+    } else {
+        QCOMPARE(script.last().icon, QString("critical"));
+        QVERIFY2(script.last().text.startsWith("การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ ไม่มีข้อมูลใดของไฟล์ถูกบันทึก\n"
+                                               "ข้อมูลที่ไฟล์ secondClerk ต้องบันทึกมีผู้อื่นใช้งานอยู่"),
+                 qPrintable(script.last().text));
+        QVERIFY2(script.last().text.contains("กรุณาลองรับข้อมูลอีกครั้ง"), qPrintable(script.last().text));
+        QCOMPARE(rows(central(), "SELECT FullName FROM SubHospital"), QStringList{"first"});
+        QCOMPARE(rows(central(),
+                      "SELECT TransactionNumber, GrandTotal::int FROM InpatientHdr "
+                      "ORDER BY 1"),
+                 QStringList({"1|2000", "2|500"}));
+        QCOMPARE(rows(central(),
+                      "SELECT COUNT(*) FROM InpatientChargesDtl WHERE "
+                      "TransactionNumber = 1"),
+                 QStringList{"3"});
+        QCOMPARE(centralCount("ChronicPayment"), 0);
+    }
 }
 
 void ReceiptPgTest::refusedFilesWriteNothing_data() {
@@ -495,11 +679,6 @@ void ReceiptPgTest::refusedFilesWriteNothing_data() {
                                    << "DROP TABLE OutpatientLabDtl"
                                    << "15/05/2548"
                                    << "ไม่มีตาราง OutpatientLabDtl";
-    QTest::newRow("damaged value, server refuses")
-        << "MAIN"
-        << "UPDATE OutpatientHdr SET NumberOfVisitor = 'many'"
-        << "15/05/2548"
-        << "การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ";
     QTest::newRow("receive date no date") << "MAIN"
                                           << ""
                                           << "31/02/2548"
@@ -521,6 +700,73 @@ void ReceiptPgTest::refusedFilesWriteNothing() {
     const QStringList texts = receive(file, receiveDate, false, false);
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().contains(shown), qPrintable(texts.first()));
+    for (const QString& table : kCentralTables) QCOMPARE(centralCount(table), 0);
+}
+
+void ReceiptPgTest::valuesTheServerRefusesAreNamed_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("serverSaid");
+    QTest::newRow("text in a number column")
+        << "UPDATE ChronicPayment SET TotalFee = 'abc' WHERE TransactionNumber = 3"
+        << "ไฟล์ hostile ตาราง ChronicPayment แถวที่ 3 คอลัมน์ TotalFee มีค่า \"abc\" ซึ่งไม่ใช่ตัวเลข"
+        << "invalid input syntax for type numeric";
+    QTest::newRow("text in a count")
+        << "UPDATE OutpatientHdr SET NumberOfVisitor = 'many'"
+        << "ไฟล์ hostile ตาราง OutpatientHdr แถวที่ 1 คอลัมน์ NumberOfVisitor มีค่า \"many\" "
+           "ซึ่งไม่ใช่ตัวเลข"
+        << "invalid input syntax for type integer";
+    QTest::newRow("not a date") << "UPDATE InpatientHdr SET OutDate = '2005-05-xx' WHERE "
+                                   "TransactionNumber = 2"
+                                << "ไฟล์ hostile ตาราง InpatientHdr แถวที่ 2 คอลัมน์ OutDate มีค่า "
+                                   "\"2005-05-xx\" ซึ่งไม่ใช่วันที่ที่ถูกต้อง"
+                                << "invalid input syntax for type date";
+    QTest::newRow("a day the month lacks")
+        << "UPDATE ChronicPayment SET ServiceDate = '2005-02-30' WHERE TransactionNumber = 2"
+        << "ไฟล์ hostile ตาราง ChronicPayment แถวที่ 2 คอลัมน์ ServiceDate มีค่า \"2005-02-30\" "
+           "ซึ่งไม่ใช่วันที่ที่ถูกต้อง"
+        << "out of range";
+    // The file stores a number in an amount column as its own real number.
+    QTest::newRow("amount too large")
+        << "UPDATE InpatientHdr SET GrandTotal = '123456789012345678901' WHERE TransactionNumber "
+           "= 3"
+        << "ไฟล์ hostile ตาราง InpatientHdr แถวที่ 3 คอลัมน์ GrandTotal มีค่า "
+           "\"1.23456789012346e+20\" ซึ่งเป็นตัวเลขที่เกินขนาดที่คอลัมน์รับได้"
+        << "numeric field overflow";
+    QTest::newRow("number too large for a count")
+        << "UPDATE OutpatientLabDtl SET NumberOfPatients = 99999999999"
+        << "ไฟล์ hostile ตาราง OutpatientLabDtl แถวที่ 1 คอลัมน์ NumberOfPatients มีค่า "
+           "\"99999999999\" ซึ่งเป็นตัวเลขที่เกินขนาดที่คอลัมน์รับได้"
+        << "out of range for type integer";
+    QTest::newRow("bytes that are no UTF-8")
+        << "UPDATE Doctor SET DoctorName = CAST(X'E0B8ABFF41' AS TEXT) WHERE DoctorCode = 'D2'"
+        << "ไฟล์ hostile ตาราง Doctor แถวที่ 2 คอลัมน์ DoctorName มีตัวอักษรที่ไม่ใช่รหัส UTF-8 ที่ถูกต้อง"
+        << "invalid byte sequence for encoding";
+}
+
+// Values the server will not store, met while the receipt copies the file: the
+// clerk reads which file, table, row and column, and that the main hospital
+// must send the file again; the server's own text follows. Nothing is written.
+void ReceiptPgTest::valuesTheServerRefusesAreNamed() {
+    QFETCH(QString, damage);
+    QFETCH(QString, shown);
+    QFETCH(QString, serverSaid);
+    CentralFile file(year_->folder() + "/Temp", "hostile");
+    file.hospital("N1", "SUB");
+    QVERIFY(file.exec("INSERT INTO Doctor VALUES ('D1', 'x'), ('D2', 'y')"));
+    for (int n = 1; n <= 3; ++n) {
+        file.chronicService(n, "N1", "2005-05-03");
+        file.stay(n, "N1", QString(13, QChar('0' + n)), "2005-05-04");
+    }
+    file.monthly("2005-05-01", "N1");
+    QVERIFY(file.exec(damage));
+    const QStringList texts = receive(file, "15/05/2548", false, false);
+    QCOMPARE(texts.size(), 1);
+    const QString expected = "การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ ไม่มีข้อมูลใดของไฟล์ถูกบันทึก\n" + shown +
+                             " กรุณาให้โรงพยาบาลหลักแก้ไขข้อมูลนี้แล้วส่งไฟล์มาใหม่\n\n"
+                             "รายละเอียดจากเครื่องแม่ข่ายฐานข้อมูล: ";
+    QVERIFY2(texts.first().startsWith(expected), qPrintable(texts.first()));
+    QVERIFY2(texts.first().mid(expected.size()).contains(serverSaid), qPrintable(texts.first()));
     for (const QString& table : kCentralTables) QCOMPARE(centralCount(table), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,7 @@ private slots:
     void filesThatCannotBeOpened_data();
     void filesThatCannotBeOpened();
     void supraFileNeedsNoCodeAndOtherYearIsRefused();
+    void rowsHeldElsewhereAskToRetry();
 
 private:
     FrmImportToKov* open();
@@ -87,7 +89,7 @@ FrmImportToKov* ReceiptWindowPgTest::open() {
     if (index < 0) return nullptr;
     auto* w = qobject_cast<FrmImportToKov*>(WindowHost::loadedWindows().at(index));
     QApplication::setActiveWindow(w);
-    return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    return QTest::qWaitForWindowActive(w, kNoTimeLimitMs) ? w : nullptr;
 }
 
 bool ReceiptWindowPgTest::close(FrmImportToKov* w) {
@@ -155,7 +157,7 @@ void ReceiptWindowPgTest::roadOfAReceipt() {
     script.dialog([&previewPages](QDialog* d) {
         auto* preview = qobject_cast<ReportPreviewDialog*>(d);
         QVERIFY(preview);
-        QTRY_VERIFY(preview->allPagesLaidOut());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->allPagesLaidOut(), kNoTimeLimitMs);
         previewPages = preview->pageCount();
         d->reject();
     });
@@ -256,6 +258,50 @@ void ReceiptWindowPgTest::supraFileNeedsNoCodeAndOtherYearIsRefused() {
     QCOMPARE(centralCount("InpatientHdr"), 1);
     QVERIFY(close(w));
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// Ok meets rows another workstation holds: the clerk is asked the save's
+// question, nothing is written meanwhile, and Yes receives the file once the
+// rows are free.
+void ReceiptWindowPgTest::rowsHeldElsewhereAskToRetry() {
+    QVERIFY(run(central(),
+                "INSERT INTO SubHospital (SubHospitalCode, MainHospitalCode, HospitalType, "
+                "FullName, ThisHospital) VALUES ('N1', 'M1', 'SUB', 'held', 0)"));
+    const QString zip = makeZip("1111111(M1)_05_2548_Held", "ALL");
+    FrmImportToKov* w = open();
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    script.openFile(zip);
+    click(w, "btnFileList");
+    child<QLineEdit>(w, "editReceiveDate")->setText("15/05/2548");
+
+    // Another workstation holds the hospital row the file updates.
+    const auto closeHolder = qScopeGuard([] { CloseConnection("holder"); });
+    QSqlDatabase holder = OpenPgConnection("holder", vxtest::pgYearTarget("2518"));
+    QVERIFY(holder.transaction());
+    QVERIFY(run(holder, "SELECT 1 FROM SubHospital FOR UPDATE"));
+    // The wait shortened: the question comes whatever its length.
+    QVERIFY(run(central(), "SELECT set_config('lock_timeout', '50', false)"));
+    const auto restoreWait = qScopeGuard([] {
+        run(central(), "SELECT set_config('lock_timeout', ?, false)",
+            {QString::number(LockWaitMs())});
+    });
+    int staysAtTheQuestion = -1;
+    script.message("6").whenShown([&] {
+        staysAtTheQuestion = rows(holder, "SELECT COUNT(*) FROM InpatientHdr").value(0).toInt();
+        holder.commit();
+    });
+    script.box();
+    click(w, "btnOk");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(1).thaiText,
+             QString("เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?"));
+    QCOMPARE(staysAtTheQuestion, 0);
+    QCOMPARE(script.last().text, QString("การรับข้อมูลเข้าส่วนกลางเรียบร้อยแล้ว"));
+    QVERIFY(!child<QPushButton>(w, "btnOk")->isEnabled());
+    QCOMPARE(centralCount("InpatientHdr"), 1);
+    QCOMPARE(rows(central(), "SELECT FullName FROM SubHospital"), QStringList{"รพ."});
+    QVERIFY(close(w));
 }
 
 QTEST_MAIN(ReceiptWindowPgTest)

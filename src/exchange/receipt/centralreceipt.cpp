@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
@@ -10,6 +11,7 @@
 #include "core/values/dateconversions.h"
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/receipt/pgcopy.h"
+#include "exchange/receipt/receiptfailure.h"
 #include "exchange/receipt/receivedtables.h"
 #include "yeardata/schema/schema.h"
 
@@ -19,6 +21,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -184,6 +187,54 @@ void checkTexts(const QSqlDatabase& file, const QString& table) {
 
 // ---- the file's rows on the server ----
 
+QString receivedFileName(const QString& path) {
+    return QFileInfo(path).completeBaseName();
+}
+
+bool isValidUtf8(const char* data, int size) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(QByteArrayView(data, size));
+    return !decoder.hasError();
+}
+
+// The value the server refused while copying table's rows, found again in the
+// file: the COPY's line is the row's place in the file's order.
+RefusedValue refusedValue(sqlite3* file, const QString& table, const QStringList& columns,
+                          const PgServerError& error) {
+    RefusedValue refused;
+    refused.fileName = receivedFileName(QString::fromUtf8(sqlite3_db_filename(file, "main")));
+    refused.table = table;
+    refused.sqlState = error.sqlState();
+    refused.serverText = error.description();
+    const CopyPlace place = CopyPlaceOf(error.context());
+    if (place.line <= 0) return refused;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray select =
+        QStringLiteral("SELECT rowid, %1 FROM \"%2\" ORDER BY rowid LIMIT 1 OFFSET %3")
+            .arg(quotedList(columns), table)
+            .arg(place.line - 1)
+            .toUtf8();
+    if (sqlite3_prepare_v2(file, select.constData(), int(select.size()), &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        refused.row = sqlite3_column_int64(statement, 0);
+        for (int i = 0; i < int(columns.size()); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i + 1));
+            const int size = sqlite3_column_bytes(statement, i + 1);
+            // The server names the column it was reading, except when the line's
+            // bytes could not be read as text at all.
+            const bool named = columns.at(i).compare(place.column, Qt::CaseInsensitive) == 0;
+            const bool unreadable = place.column.isEmpty() && text && !isValidUtf8(text, size);
+            if (!named && !unreadable) continue;
+            refused.column = columns.at(i);
+            if (named && text) refused.value = QString::fromUtf8(text, size);
+            break;
+        }
+    }
+    sqlite3_finalize(statement);
+    return refused;
+}
+
 // Streams the file's rows of table into target (columns in the template's
 // order, after an ordinal when numbered), in the file's order. The first text
 // its column cannot take refuses the file, as CheckReceivedFile would.
@@ -243,11 +294,38 @@ void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
             RaiseDataError(DataErrorNumber::Damaged,
                            table + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(file)));
         copy.finish();
+    } catch (const PgServerError& error) {
+        sqlite3_finalize(statement);
+        if (!IsRefusedValueState(error.sqlState())) throw;
+        throw RefusalOfValue(refusedValue(file, table, columns, error));
     } catch (...) {
         sqlite3_finalize(statement);
         throw;
     }
     sqlite3_finalize(statement);
+}
+
+// The planner knows nothing of a work table's rows until it is analysed; a small
+// sample gives it their number and spread, enough to choose how to join them.
+void describeToPlanner(const QSqlDatabase& central, const QString& table) {
+    ExecuteSql(central, QStringLiteral("SET LOCAL default_statistics_target = 10"));
+    ExecuteSql(central, QStringLiteral("ANALYZE ") + table);
+}
+
+// A work table that the central rows are looked up in, indexed on the key they
+// are looked up by (once). The server's statistics of the central tables may be
+// stale (taken while another receipt's rows were not yet committed, they say a
+// full table is empty); with the index, even the plan chosen for an "empty"
+// central table looks each central row up instead of scanning the work table
+// for it.
+void indexForLookUp(const QSqlDatabase& central, const QString& table, const QStringList& key) {
+    const QString index = (table + QStringLiteral("_key")).toLower();
+    QSqlQuery made = ExecuteSql(central, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
+                                {QStringLiteral("pg_temp.") + index});
+    if (made.next() && made.value(0).toBool()) return;
+    ExecuteSql(central,
+               QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index, table, joined(key)));
+    describeToPlanner(central, table);
 }
 
 // The file's rows of table in a work table of the transaction, numbered in the
@@ -384,25 +462,26 @@ QString ofReceivedHeader(const ReceivedTable& header, const QString& detail) {
         .arg(staging(header.name), matchOn(header.key, detail, QStringLiteral("k")));
 }
 
-bool centralHoldsDetails(const QSqlDatabase& central, const ReceivedTable& header,
-                         const QString& detail) {
-    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)")
-                                          .arg(detail, ofReceivedHeader(header, detail)));
+bool exists(const QSqlDatabase& central, const QString& rows) {
+    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (%1)").arg(rows));
     return q.next() && q.value(0).toBool();
 }
 
-// The planner knows nothing of a work table's rows until it is analysed; a small
-// sample gives it their number and spread, enough to choose how to join them.
-void describeToPlanner(const QSqlDatabase& central, const QString& table) {
-    ExecuteSql(central, QStringLiteral("SET LOCAL default_statistics_target = 10"));
-    ExecuteSql(central, QStringLiteral("ANALYZE ") + table);
+bool centralHoldsDetails(const QSqlDatabase& central, const ReceivedTable& header,
+                         const QString& detail) {
+    if (!exists(central, QStringLiteral("SELECT 1 FROM ") + detail)) return false;
+    indexForLookUp(central, staging(header.name), header.key);
+    return exists(
+        central,
+        QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(detail, ofReceivedHeader(header, detail)));
 }
 
 // The keys of the file's headers whose details in the file differ from those the
 // central table holds for them: a row of either side without its twin, by the
-// detail's key and every other column. The file repeats no detail key.
-void findChangedHeaders(const QSqlDatabase& central, const ReceivedTable& header,
-                        const QString& detail, const QString& changed) {
+// detail's key and every other column. The file repeats no detail key. Returns
+// how many headers changed.
+int findChangedHeaders(const QSqlDatabase& central, const ReceivedTable& header,
+                       const QString& detail, const QString& changed) {
     const QStringList detailKey = schema::findTable(detail)->key;
     QStringList values;
     for (const QString& column : TemplateColumns(detail))
@@ -410,15 +489,17 @@ void findChangedHeaders(const QSqlDatabase& central, const ReceivedTable& header
     QStringList headerKey;
     for (const QString& column : header.key)
         headerKey << QStringLiteral("COALESCE(s.%1, c.%1) AS %1").arg(column);
-    ExecuteSql(
-        central,
-        QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT DISTINCT %2 FROM %3 "
-                       "AS s FULL JOIN (SELECT * FROM %4 WHERE %5) AS c ON %6 WHERE s.%7 IS "
-                       "NULL OR c.%7 IS NULL OR (%8) IS DISTINCT FROM (%9)")
-            .arg(changed, headerKey.join(QStringLiteral(", ")), staging(detail), detail,
-                 ofReceivedHeader(header, detail),
-                 matchOn(detailKey, QStringLiteral("s"), QStringLiteral("c")), detailKey.first(),
-                 joined(values, QStringLiteral("s.")), joined(values, QStringLiteral("c."))));
+    return ExecuteSql(
+               central,
+               QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT DISTINCT %2 FROM %3 "
+                              "AS s FULL JOIN (SELECT * FROM %4 WHERE %5) AS c ON %6 WHERE s.%7 IS "
+                              "NULL OR c.%7 IS NULL OR (%8) IS DISTINCT FROM (%9)")
+                   .arg(changed, headerKey.join(QStringLiteral(", ")), staging(detail), detail,
+                        ofReceivedHeader(header, detail),
+                        matchOn(detailKey, QStringLiteral("s"), QStringLiteral("c")),
+                        detailKey.first(), joined(values, QStringLiteral("s.")),
+                        joined(values, QStringLiteral("c."))))
+        .numRowsAffected();
 }
 
 // A header's details are replaced by those of the file, appended in the file's
@@ -432,9 +513,10 @@ void receiveDetail(const QSqlDatabase& central, sqlite3* file, const ReceivedTab
     }
     stage(central, file, t.name);
     describeToPlanner(central, staging(t.name));
-    describeToPlanner(central, staging(header.name));
     const QString changed = QStringLiteral("rcv_changed_") + t.name;
-    findChangedHeaders(central, header, t.name, changed);
+    // A month received again as it was changes nothing here.
+    if (findChangedHeaders(central, header, t.name, changed) == 0) return;
+    indexForLookUp(central, changed, header.key);
     ExecuteSql(central,
                QStringLiteral("DELETE FROM %1 USING %2 AS k WHERE %3")
                    .arg(t.name, changed, matchOn(header.key, t.name, QStringLiteral("k"))));
@@ -459,12 +541,16 @@ QString bilingual(const QString& english, const QString& thai) {
     return state().LanguageFlag == 1 ? thai : english;
 }
 
-void showFailure(const QString& english, const QString& thai) {
-    PlatformMessageBox(
+void showFailure(const ReceiptRefused& refused) {
+    QString text =
         bilingual(QStringLiteral("Import data to KOV failed: nothing of the file was received.\n"),
                   QStringLiteral("การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ ไม่มีข้อมูลใดของไฟล์ถูกบันทึก\n")) +
-            bilingual(english, thai),
-        QStringLiteral("ZRN"), QStringLiteral("critical"));
+        bilingual(refused.english(), refused.thai());
+    if (!refused.detail().isEmpty())
+        text += bilingual(QStringLiteral("\n\nDetails from the database server: "),
+                          QStringLiteral("\n\nรายละเอียดจากเครื่องแม่ข่ายฐานข้อมูล: ")) +
+                refused.detail();
+    PlatformMessageBox(text, QStringLiteral("ZRN"), QStringLiteral("critical"));
 }
 
 }  // namespace
@@ -600,22 +686,34 @@ bool ImportReceivedData(const QString& receivedDatabase, const QString& receiveD
                            QStringLiteral("ZRN"), QStringLiteral("information"));
         return false;
     }
+    const QString fileName = receivedFileName(receivedDatabase);
     bool received = false;
-    {
-        BusyCursor busy;
-        try {
-            SqliteOpenOptions readOnly;
-            readOnly.readOnly = true;
-            ReceiveCentralFile(
-                DataConnection(),
-                OpenSqliteConnection(kReceivedConnection, receivedDatabase, readOnly), options);
-            received = true;
-        } catch (const ReceiptRefused& refused) {
-            showFailure(refused.english(), refused.thai());
-        } catch (const DataError& error) {
-            showFailure(error.description(), error.description());
+    // Nothing of a receipt that met a lock was written: on the clerk's Yes it
+    // runs again from the start, as a save's step does.
+    for (;;) {
+        std::optional<ReceiptRefused> refused;
+        bool locked = false;
+        {
+            BusyCursor busy;
+            try {
+                SqliteOpenOptions readOnly;
+                readOnly.readOnly = true;
+                ReceiveCentralFile(
+                    DataConnection(),
+                    OpenSqliteConnection(kReceivedConnection, receivedDatabase, readOnly), options);
+                received = true;
+            } catch (const ReceiptRefused& refusal) {
+                refused = refusal;
+            } catch (const DataError& error) {
+                locked = error.isLocked();
+                refused =
+                    locked ? RefusalOfLock(fileName, error) : RefusalOfFailure(fileName, error);
+            }
+            CloseConnection(kReceivedConnection);
         }
-        CloseConnection(kReceivedConnection);
+        if (locked && AskLockRetry()) continue;
+        if (refused) showFailure(*refused);
+        break;
     }
     if (received)
         PlatformMessageBox(bilingual(QStringLiteral("Import data to KOV completed ...."),

@@ -11,18 +11,21 @@
 namespace vx {
 
 // A central file that the agency does not take, with the reason in both
-// languages; nothing of it has been written.
+// languages and, where the server gave one, its own text as the detail; nothing
+// of it has been written.
 class ReceiptRefused : public std::exception {
 public:
-    ReceiptRefused(QString english, QString thai)
-        : english_(std::move(english)), thai_(std::move(thai)) {}
+    ReceiptRefused(QString english, QString thai, QString detail = QString())
+        : english_(std::move(english)), thai_(std::move(thai)), detail_(std::move(detail)) {}
     const QString& english() const { return english_; }
     const QString& thai() const { return thai_; }
+    const QString& detail() const { return detail_; }
     const char* what() const noexcept override { return "central file refused"; }
 
 private:
     QString english_;
     QString thai_;
+    QString detail_;
 };
 
 // Checks an open received database before anything is written: its description
@@ -42,14 +45,18 @@ struct ReceiptOptions {
 // Receives the checked file into the central database (a PostgreSQL year
 // schema) in one transaction: the tables found by key are updated or appended,
 // the headers marked and their details replaced, the details appended. Any
-// failure rolls the whole receipt back and is thrown (ReceiptRefused,
-// DataError).
+// failure rolls the whole receipt back and is thrown: ReceiptRefused for a file
+// the agency does not take (a value the server refused included), DataError
+// for the rest; a lock another user held past the connection's wait is a
+// DataError that isLocked(), after which the receipt may run again.
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options);
 
 // The receive window's receipt of the extracted database receivedDatabase into
 // the open year (DataConnection): reads the receive date (day first), checks
-// and receives the file, and shows the outcome. True only once committed.
+// and receives the file, and shows the outcome. A lock met past the wait asks
+// the save's retry question: Yes receives the file again from the start, No
+// ends the receipt. True only once committed.
 bool ImportReceivedData(const QString& receivedDatabase, const QString& receiveDateText, bool late);
 
 }  // namespace vx

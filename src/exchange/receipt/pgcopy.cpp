@@ -1,8 +1,10 @@
 #include "exchange/receipt/pgcopy.h"
 
 #include "core/data/dataerror.h"
+#include "core/data/sqldialect.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -17,17 +19,40 @@ QString serverMessage(PGconn* conn) {
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
-// Reads the results of the statement that ended; the first failure's text, or
-// empty text when all succeeded.
-QString drainResults(PGconn* conn) {
-    QString failure;
+// What the server said of a statement it refused.
+struct Refusal {
+    QString text;
+    QString sqlState;
+    QString context;
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+Refusal refusalOf(const PGresult* result) {
+    const auto field = [result](int code) {
+        return QString::fromUtf8(PQresultErrorField(result, code));
+    };
+    return {QString::fromUtf8(PQresultErrorMessage(result)).trimmed(), field(PG_DIAG_SQLSTATE),
+            field(PG_DIAG_CONTEXT)};
+}
+
+// Reads the results of the statement that ended; the first failure, or an
+// empty one when all succeeded.
+Refusal drainResults(PGconn* conn) {
+    Refusal failure;
     while (PGresult* result = PQgetResult(conn)) {
         const ExecStatusType status = PQresultStatus(result);
         if (failure.isEmpty() && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            failure = refusalOf(result);
         PQclear(result);
     }
     return failure;
+}
+
+[[noreturn]] void raise(const QSqlDatabase& db, const Refusal& refusal,
+                        const QString& suffix = QString()) {
+    const QSqlError asSql(QString(), refusal.text, QSqlError::StatementError, refusal.sqlState);
+    throw PgServerError(SqlDialect(db).errorNumber(asSql), refusal.text + suffix, refusal.sqlState,
+                        refusal.context);
 }
 
 }  // namespace
@@ -50,13 +75,11 @@ PgCopy::PgCopy(const QSqlDatabase& db, const QString& copyStatement)
     : db_(db), conn_(PgConnectionOf(db)) {
     PGresult* result = PQexec(conn_, copyStatement.toUtf8().constData());
     const bool started = result && PQresultStatus(result) == PGRES_COPY_IN;
-    const QString failure =
-        result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : serverMessage(conn_);
+    const Refusal failure = result ? refusalOf(result) : Refusal{serverMessage(conn_), {}, {}};
     PQclear(result);
     if (!started) {
         drainResults(conn_);
-        RaiseDataError(DataErrorNumber::ProviderFailed,
-                       failure + QStringLiteral(" in: ") + copyStatement);
+        raise(db_, failure, QStringLiteral(" in: ") + copyStatement);
     }
     open_ = true;
     buffer_.reserve(size_t(kFlushSize) + 4096);
@@ -132,14 +155,16 @@ void PgCopy::finish() {
         drainResults(conn_);
         RaiseDataError(DataErrorNumber::ProviderFailed, failure);
     }
-    const QString failure = drainResults(conn_);
-    if (!failure.isEmpty()) RaiseDataError(DataErrorNumber::ProviderFailed, failure);
+    const Refusal failure = drainResults(conn_);
+    if (!failure.isEmpty()) raise(db_, failure);
 }
 
 void PgCopy::fail(const QString& what) {
     open_ = false;
     PQputCopyEnd(conn_, "failed");
-    drainResults(conn_);
+    // The server may have refused a row before the connection gave way.
+    const Refusal failure = drainResults(conn_);
+    if (!failure.isEmpty()) raise(db_, failure);
     RaiseDataError(DataErrorNumber::ProviderFailed, what);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/dataerror.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -8,6 +10,24 @@
 typedef struct pg_conn PGconn;
 
 namespace vx {
+
+// A statement the server refused, with the server's own account of it: the
+// condition code (SQLSTATE) and where it met the fault (for a COPY, the table,
+// line and column). The number is the one any refused statement gets, so a
+// lock is error 3260 here too.
+class PgServerError : public DataError {
+public:
+    PgServerError(qint32 number, const QString& description, QString sqlState, QString context)
+        : DataError(number, description),
+          sqlState_(std::move(sqlState)),
+          context_(std::move(context)) {}
+    const QString& sqlState() const { return sqlState_; }
+    const QString& context() const { return context_; }
+
+private:
+    QString sqlState_;
+    QString context_;
+};
 
 // The libpq connection under a PostgreSQL connection of QtSql. Throws DataError
 // when db is not one.
@@ -29,7 +49,7 @@ public:
     void text(const char* data, qsizetype size);
     void null();
     void endRow();
-    // Ends the copy; throws DataError when the server refused a row.
+    // Ends the copy; throws PgServerError when the server refused a row.
     void finish();
 
 private:
