@@ -20,7 +20,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -102,28 +101,18 @@ QProcessEnvironment SmokeTest::displayEnvironment() const {
 bool SmokeTest::startDisplay() {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) return false;
-    for (int n = 91; n < 140; ++n) {
-        if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-            QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
-        xvfb_ = std::make_unique<QProcess>();
-        xvfb_->start(xvfb,
-                     {QString(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (!xvfb_->waitForStarted(vxtest::kHangMs)) return false;
-        // The server listens once its socket is there; one that ends had the
-        // display taken by another.
-        QDeadlineTimer hang(vxtest::kHangMs);
-        while (xvfb_->state() == QProcess::Running && !hang.hasExpired()) {
-            if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-                display_ = QString(":%1").arg(n);
-                return true;
-            }
-            QTest::qWait(50);
-        }
-        xvfb_->kill();
-        xvfb_->waitForFinished(vxtest::kHangMs);
+    // The server takes a display no other holds and names it once it accepts
+    // connections, so that no other test run on the machine can take it between.
+    xvfb_ = std::make_unique<QProcess>();
+    xvfb_->start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!xvfb_->waitForStarted(vxtest::kHangMs)) return false;
+    QByteArray said;
+    while (!said.contains('\n')) {
+        if (!xvfb_->waitForReadyRead(vxtest::kHangMs)) return false;
+        said += xvfb_->readAllStandardOutput();
     }
-    return false;
+    display_ = ":" + QString::fromLatin1(said).trimmed();
+    return true;
 }
 
 // The line of xwininfo's window tree for the window whose title starts so.
@@ -151,7 +140,9 @@ void SmokeTest::mainWindowShowsOnX() {
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(folder.filePath("vexmir"), {});
     QVERIFY(program.waitForStarted(vxtest::kHangMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!windowLine("Vexmir for Sub Hospital").isEmpty(), vxtest::kHangMs);
+    const auto listed = [&] { return !windowLine("Vexmir for Sub Hospital").isEmpty(); };
+    QTRY_VERIFY_WITH_TIMEOUT(listed() || program.state() == QProcess::NotRunning, vxtest::kHangMs);
+    QVERIFY2(listed(), "the program ended before its window showed");
 
     const QString id = windowLine("Vexmir for Sub Hospital").section(' ', 0, 0);
     QProcess title;
