@@ -27,6 +27,7 @@
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -109,7 +110,7 @@ QString rendered(const ReportRequest& request, const QString& pdf) {
     }
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
-    text.waitForFinished();
+    text.waitForFinished(vxtest::kHangMs);
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 

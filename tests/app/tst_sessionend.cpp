@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "core/data/connections.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 
 #include <QDialog>
 #include <QLockFile>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 
 using namespace vx;
 
@@ -19,8 +21,12 @@ namespace {
 // A dialog holding work it will not drop: Cancel leaves it open.
 class StubbornDialog : public QDialog {
 public:
-    void reject() override { ++refusals; }
+    void reject() override {
+        ++refusals;
+        if (onRefusal) onRefusal();
+    }
     int refusals = 0;
+    std::function<void()> onRefusal;
 };
 
 void endSession() {
@@ -69,7 +75,7 @@ void SessionEndTest::openDialogsAreCancelledThenProgramCloses() {
         results << second.exec();
         windowOpenAfterDialogs = program_.window->isVisible();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(results.size() == 2 && !program_.window->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(results.size() == 2 && !program_.window->isVisible(), vxtest::kHangMs);
     QCOMPARE(results.at(0), int(QDialog::Rejected));
     QCOMPARE(results.at(1), int(QMessageBox::Cancel));
     QVERIFY(windowOpenAfterDialogs);  // closed only once the command had ended
@@ -86,10 +92,14 @@ void SessionEndTest::dialogKeepingItsWorkKeepsProgramOpen() {
     int refusalsSeen = -1;
     QTimer::singleShot(0, &dialog, endSession);
     // Long after the session's end took its steps, the user finishes the work.
-    QTimer::singleShot(1000, &dialog, [&] {
-        refusalsSeen = dialog.refusals;
-        dialog.accept();
-    });
+    // Counted from the Cancel, however late the signal arrives: the steps'
+    // timer, started before it, falls due before this one.
+    dialog.onRefusal = [&] {
+        QTimer::singleShot(1000, &dialog, [&] {
+            refusalsSeen = dialog.refusals;
+            dialog.accept();
+        });
+    };
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(refusalsSeen, 1);
     QTest::qWait(400);

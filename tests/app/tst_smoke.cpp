@@ -8,6 +8,7 @@
 #include "reports/frmreports.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "years/yearroad.h"
 
 #include <QAction>
@@ -100,32 +101,25 @@ QProcessEnvironment SmokeTest::displayEnvironment() const {
 bool SmokeTest::startDisplay() {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) return false;
-    for (int n = 91; n < 140; ++n) {
-        if (QFile::exists(QString("/tmp/.X%1-lock").arg(n)) ||
-            QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
-        xvfb_ = std::make_unique<QProcess>();
-        xvfb_->start(xvfb,
-                     {QString(":%1").arg(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        if (!xvfb_->waitForStarted()) return false;
-        for (int i = 0; i < 100 && xvfb_->state() == QProcess::Running; ++i) {
-            if (QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n))) {
-                display_ = QString(":%1").arg(n);
-                return true;
-            }
-            QTest::qWait(50);
-        }
-        xvfb_->kill();
-        xvfb_->waitForFinished();
+    // The server takes a display no other holds and names it once it accepts
+    // connections, so that no other test run on the machine can take it between.
+    xvfb_ = std::make_unique<QProcess>();
+    xvfb_->start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!xvfb_->waitForStarted(vxtest::kHangMs)) return false;
+    QByteArray said;
+    while (!said.contains('\n')) {
+        if (!xvfb_->waitForReadyRead(vxtest::kHangMs)) return false;
+        said += xvfb_->readAllStandardOutput();
     }
-    return false;
+    display_ = ":" + QString::fromLatin1(said).trimmed();
+    return true;
 }
 
 // The line of xwininfo's window tree for the window whose title starts so.
 QString SmokeTest::windowLine(const QString& titleStart) {
     QProcess tree;
     tree.start("xwininfo", {"-display", display_, "-root", "-tree"});
-    tree.waitForFinished();
+    tree.waitForFinished(vxtest::kHangMs);
     for (const QString& line : QString::fromUtf8(tree.readAllStandardOutput()).split('\n'))
         if (line.contains("\"" + titleStart)) return line.trimmed();
     return QString();
@@ -145,43 +139,49 @@ void SmokeTest::mainWindowShowsOnX() {
     program.setProcessEnvironment(displayEnvironment());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(folder.filePath("vexmir"), {});
-    QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(!windowLine("Vexmir for Sub Hospital").isEmpty(), 20000);
+    QVERIFY(program.waitForStarted(vxtest::kHangMs));
+    const auto listed = [&] { return !windowLine("Vexmir for Sub Hospital").isEmpty(); };
+    QTRY_VERIFY_WITH_TIMEOUT(listed() || program.state() == QProcess::NotRunning, vxtest::kHangMs);
+    QVERIFY2(listed(), "the program ended before its window showed");
 
     const QString id = windowLine("Vexmir for Sub Hospital").section(' ', 0, 0);
     QProcess title;
     title.setProcessEnvironment(displayEnvironment());
     title.start("xprop", {"-display", display_, "-id", id, "_NET_WM_NAME"});
-    QVERIFY(title.waitForFinished());
+    QVERIFY(title.waitForFinished(vxtest::kHangMs));
     const QString wmName = QString::fromUtf8(title.readAllStandardOutput());
     QVERIFY2(wmName.contains(QString::fromUtf8("โปรแกรมบันทึกข้อมูลการรักษาผู้ประกันตน")),
              qPrintable(wmName));
     QVERIFY(QFile::exists(folder.filePath("Temp")));
 
+    // The window is painted some time after it is listed, and only then is the
+    // program in its main loop, where the session's end closes it.
     const QString shot = QDir::current().filePath("smoke-mainwindow.png");
-    QFile::remove(shot);
-    QProcess grab;
-    QProcessEnvironment env = displayEnvironment();
-    env.insert("VEXMIR_SMOKE_SHOT", shot);
-    grab.setProcessEnvironment(env);
-    grab.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(grab.waitForFinished(30000));
-    QCOMPARE(grab.exitCode(), 0);
-    const QImage image(shot);
-    QCOMPARE(image.size(), QSize(1280, 800));
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
-    QVERIFY2(colours.size() > 3, "the screen shows no window");
+    const auto screenShowsWindow = [&] {
+        QFile::remove(shot);
+        QProcess grab;
+        QProcessEnvironment env = displayEnvironment();
+        env.insert("VEXMIR_SMOKE_SHOT", shot);
+        grab.setProcessEnvironment(env);
+        grab.start(QCoreApplication::applicationFilePath(), {});
+        if (!grab.waitForFinished(vxtest::kHangMs) || grab.exitCode() != 0) return false;
+        const QImage image(shot);
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+        return colours.size() > 3;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(screenShowsWindow(), "the screen shows no window", vxtest::kHangMs);
+    QCOMPARE(QImage(shot).size(), QSize(1280, 800));
 
     program.terminate();
-    QVERIFY(program.waitForFinished(15000));
+    QVERIFY(program.waitForFinished(vxtest::kHangMs));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFile::exists(folder.filePath("Vexmir.lock")));
 
     xvfb_->terminate();
-    xvfb_->waitForFinished();
+    xvfb_->waitForFinished(vxtest::kHangMs);
 }
 
 // The windows a clerk reaches first, opened the way the clerk opens them: a new

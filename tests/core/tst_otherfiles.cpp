@@ -3,6 +3,7 @@
 #include "core/otherfiles/otherdatafile.h"
 #include "core/state/sharedstate.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ QList<QStringList> mdbExport(const QString& path, const QString& table) {
         {QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\x1f"), QStringLiteral("-R"),
          QStringLiteral("\x1e"), QStringLiteral("-0"), QString(QLatin1Char(kNullMark)),
          QStringLiteral("-D"), dateFormat, QStringLiteral("-T"), dateFormat, path, table});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+    if (!process.waitForFinished(vxtest::kHangMs) || process.exitCode() != 0) return {};
     QList<QStringList> rows;
     for (const QString& line :
          QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\x1e')))

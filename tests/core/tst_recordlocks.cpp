@@ -3,6 +3,7 @@
 #include "core/ui/prompt.h"
 #include "datatestkit.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -102,19 +103,19 @@ public:
     ~Child() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished();
+            process_.waitForFinished(vxtest::kHangMs);
         }
     }
     QString line() {
         while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(60000)) return QString();
+            if (!process_.waitForReadyRead(vxtest::kHangMs)) return QString();
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
     void send(const QString& text) { process_.write((text + "\n").toUtf8()); }
-    bool finish() { return process_.waitForFinished(120000) && process_.exitCode() == 0; }
+    bool finish() { return process_.waitForFinished(vxtest::kHangMs) && process_.exitCode() == 0; }
     void killHard() {
         process_.kill();  // SIGKILL: no handler, no clean-up
-        process_.waitForFinished();
+        process_.waitForFinished(vxtest::kHangMs);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "core/files/filewait.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "support/waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,7 +173,7 @@ void ZipToolTest::addedEntryIsPlainDeflate() {
     if (QStandardPaths::findExecutable("unzip").isEmpty()) QSKIP("no unzip program");
     QProcess unzip;
     unzip.start("unzip", {"-tq", zip});
-    QVERIFY(unzip.waitForFinished());
+    QVERIFY(unzip.waitForFinished(vxtest::kHangMs));
     QCOMPARE(unzip.exitCode(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "outpatient/visits/visitrecord.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ private:
 inline bool infoZipAccepts(const QString& zip) {
     QProcess unzip;
     unzip.start("unzip", {"-t", zip});
-    return unzip.waitForFinished(30000) && unzip.exitStatus() == QProcess::NormalExit &&
+    return unzip.waitForFinished(vxtest::kHangMs) && unzip.exitStatus() == QProcess::NormalExit &&
            unzip.exitCode() == 0;
 }
 

@@ -15,6 +15,7 @@
 #include "reports/layer/reportpreview.h"
 #include "reports/reportsregistration.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -143,7 +144,7 @@ private slots:
             script.dialog([&previewPages](QDialog* d) {
                 auto* preview = qobject_cast<ReportPreviewDialog*>(d);
                 QVERIFY(preview);
-                QTRY_VERIFY(preview->allPagesLaidOut());
+                QTRY_VERIFY_WITH_TIMEOUT(preview->allPagesLaidOut(), vxtest::kHangMs);
                 previewPages = preview->pageCount();
                 d->reject();
             });

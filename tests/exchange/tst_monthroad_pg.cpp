@@ -23,6 +23,7 @@
 #include "reports/reportfixture.h"
 #include "roadinstallation.h"
 #include "support/pgyear.h"
+#include "support/waits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -131,7 +132,7 @@ QString unzipped(const QString& zip, const QString& folder) {
     QDir().mkpath(folder);
     QProcess unzip;
     unzip.start("unzip", {"-o", "-q", zip, "-d", folder});
-    unzip.waitForFinished(30000);
+    unzip.waitForFinished(vxtest::kHangMs);
     return folder + "/" + QFileInfo(zip).completeBaseName() + ".mdb";
 }
 

@@ -4,6 +4,7 @@
 #include "exchange/merge/mainmerge.h"
 #include "exchangesites.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QTest>
 
@@ -507,7 +508,7 @@ private slots:
         QProcess zip;
         zip.setWorkingDirectory(folder);
         zip.start("zip", {"-q", "-j", "N1_03_2567.zip", "N1_03_2567.mdb"});
-        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        QVERIFY(zip.waitForFinished(vxtest::kHangMs) && zip.exitCode() == 0);
         // An earlier extraction of the same name is never read in its place.
         QFile::copy(m->file("ZRN_Data.MDB"), m->file("Temp/N1_03_2567.mdb"));
         vxtest::PromptScript script;
@@ -536,7 +537,7 @@ private slots:
         QProcess zip;
         zip.setWorkingDirectory(folder);
         zip.start("zip", {"-q", "-j", "N1_03_2567.zip", "N1_03_2567.mdb"});
-        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        QVERIFY(zip.waitForFinished(vxtest::kHangMs) && zip.exitCode() == 0);
         vxtest::PromptScript script;
         const auto opened = open(script, folder + "/N1_03_2567.zip");
         QVERIFY(opened);

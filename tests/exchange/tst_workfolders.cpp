@@ -10,6 +10,7 @@
 #include "exchange/transfer/workowner.h"
 #include "exchangesites.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QCryptographicHash>
 #include <QLockFile>
@@ -27,7 +28,7 @@ const QString kSent = "การส่งข้อมูลไปยังโร
 QString endedProcessTag() {
     QProcess shell;
     shell.start("sh", {"-c", "echo $$"});
-    shell.waitForFinished();
+    shell.waitForFinished(vxtest::kHangMs);
     return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" +
            QSysInfo::machineHostName();
 }

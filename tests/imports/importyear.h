@@ -7,6 +7,7 @@
 #include "admin/hospitalyear.h"
 #include "core/files/filewait.h"
 #include "core/files/ziptool.h"
+#include "support/waits.h"
 
 #include <QProcess>
 
@@ -59,7 +60,7 @@ inline QByteArray toWindows874(const QString& text) {
     iconv.start("iconv", {"-f", "UTF-8", "-t", "CP874"});
     iconv.write(text.toUtf8());
     iconv.closeWriteChannel();
-    iconv.waitForFinished();
+    iconv.waitForFinished(vxtest::kHangMs);
     return iconv.readAllStandardOutput();
 }
 
@@ -67,7 +68,7 @@ inline QByteArray toWindows874(const QString& text) {
 inline bool zipFiles(const QString& zipPath, const QStringList& files) {
     QProcess zip;
     zip.start("zip", QStringList{"-q", "-j", zipPath} + files);
-    return zip.waitForFinished() && zip.exitCode() == 0;
+    return zip.waitForFinished(vxtest::kHangMs) && zip.exitCode() == 0;
 }
 
 }  // namespace importtest

@@ -5,6 +5,7 @@
 #include "imports/importyear.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -398,8 +399,8 @@ void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
                             "    con.execute('COMMIT')\n"
                             "    time.sleep(0.05)\n",
                             year.yearFile(), go});
-    QVERIFY(other.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(go + ".ready"), 30000);
+    QVERIFY(other.waitForStarted(vxtest::kHangMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(go + ".ready"), vxtest::kHangMs);
     int paints = 0;
     SetImportProgressWatcher([&](const FrmImportPatient&, int, const QString&) {
         // A slower disk: the load lasts well beyond the others' wait for the lock.
@@ -413,7 +414,7 @@ void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
     SetImportProgressWatcher({});
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, done(kPersons, kPersons, 0));
-    QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(30000));
+    QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(vxtest::kHangMs));
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
     QCOMPARE(year.count("Ward", "WardCode LIKE 'W%'"), 8);
     QCOMPARE(year.count("Patient"), kPersons);
@@ -459,7 +460,7 @@ void InsuredPersonsTest::badZipsAreRefused() {
                                  "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                                  "    z.writestr('../people.txt', sys.argv[2])\n",
                                  zip, line(Person{"1"})});
-        QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+        QVERIFY(python.waitForFinished(vxtest::kHangMs) && python.exitCode() == 0);
     } else if (kind == "binary") {
         QByteArray bytes(20000, 0);
         for (int i = 0; i < bytes.size(); ++i)

@@ -9,6 +9,7 @@
 #include "support/entrytyping.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "tst_codecorrection_kit.h"
 #include "visityear.h"
 
@@ -579,7 +580,7 @@ for row in csv.reader(io.StringIO(raw.decode('cp874'), newline='')):
 print(json.dumps(rows))
 )",
                              path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+    if (!python.waitForFinished(vxtest::kHangMs) || python.exitCode() != 0) {
         qWarning("%s", python.readAllStandardError().constData());
         return {};
     }

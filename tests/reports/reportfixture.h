@@ -13,6 +13,7 @@
 #include "reports/reportsregistration.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "yeardata/schema/schema.h"
 
 #include <QProcess>
@@ -219,7 +220,7 @@ inline QString readableThai(QString text) {
 inline QString pdfText(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return QString();
+    if (!p.waitForFinished(vxtest::kHangMs)) return QString();
     return readableThai(QString::fromUtf8(p.readAllStandardOutput()));
 }
 

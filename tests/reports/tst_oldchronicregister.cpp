@@ -7,6 +7,7 @@
 #include "reports/oldregister/frmreportoldchronicregistor.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -168,7 +169,7 @@ void OldChronicRegisterTest::typedPathIsPreviewedAsTyped() {
         auto* preview = qobject_cast<ReportPreviewDialog*>(d);
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), kCaption);
-        QTRY_VERIFY(preview->allPagesLaidOut());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->allPagesLaidOut(), vxtest::kHangMs);
         pages = preview->pageCount();
         QVERIFY(!preview->pageView()->pageImage(0).isNull());
     });

@@ -8,6 +8,7 @@
 #include "reports/layer/reportsource.h"
 #include "reports/query/reportprints.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QLabel>
 #include <QPdfWriter>
@@ -129,7 +130,7 @@ void ReportRunnerTest::previewRunsAgainAndPaintsOnlyWhatIsSeen() {
         const QString firstLabel = preview->findChild<QLabel*>("PageLabel")->text();
         QVERIFY2(firstLabel.endsWith("…"),
                  qPrintable(firstLabel));  // shown before the last page is known
-        QTRY_VERIFY(preview->allPagesLaidOut());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->allPagesLaidOut(), vxtest::kHangMs);
         pageCounts << preview->pageCount();
         QCOMPARE(preview->findChild<QLabel*>("PageLabel")->text(),
                  QString("หน้า 1 / %1").arg(pageCounts.last()));

@@ -5,6 +5,7 @@
 #include "reports/layer/reportpreview.h"
 #include "reports/query/reportprints.h"
 #include "support/promptscript.h"
+#include "support/waits.h"
 
 #include <QTest>
 
@@ -230,7 +231,7 @@ void ReportTemplatesTest::exchangeSummaryFromItsDataFile() {
         auto* preview = qobject_cast<ReportPreviewDialog*>(d);
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), QString("สรุปข้อมูลการรับส่งข้อมูลประจำเดือน"));
-        QTRY_VERIFY(preview->allPagesLaidOut());
+        QTRY_VERIFY_WITH_TIMEOUT(preview->allPagesLaidOut(), vxtest::kHangMs);
         previewPages = preview->pageCount();
         QVERIFY(!preview->pageView()->pageImage(0).isNull());
     });

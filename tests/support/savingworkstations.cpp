@@ -6,6 +6,7 @@
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
+#include "support/waits.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -79,17 +80,18 @@ SavingWorkstations::SavingWorkstations(const QString& edition, const QString& pr
         process->start(QCoreApplication::applicationFilePath(),
                        {QString::fromLatin1(kSaveArgument), edition, programFolder, yearFile,
                         QString::number(i)});
-        process->waitForStarted();
+        process->waitForStarted(kHangMs);
         processes_.push_back(std::move(process));
     }
-    QDeadlineTimer deadline(60000);
+    // However slowly the machine starts them: saving() is the caller's check.
+    QDeadlineTimer deadline(kHangMs);
     while (!saving() && !deadline.hasExpired()) QThread::msleep(20);
 }
 
 SavingWorkstations::~SavingWorkstations() {
     for (auto& process : processes_) {
         process->kill();
-        process->waitForFinished();
+        process->waitForFinished(kHangMs);
     }
 }
 
@@ -109,10 +111,15 @@ int SavingWorkstations::saves() const {
 
 HoldingWorkstation::HoldingWorkstation(const QString& file) {
     holder_.start(QStringLiteral("sqlite3"), {file});
-    holder_.waitForStarted();
-    holder_.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-    while (!holder_.readAllStandardOutput().contains("held"))
-        if (!holder_.waitForReadyRead(5000)) break;
+    holder_.waitForStarted(kHangMs);
+    // "held" is printed once the lock is taken; a lock refused ends the
+    // process without it.
+    holder_.write(".bail on\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+    QByteArray said;
+    while (!said.contains("held")) {
+        if (!holder_.waitForReadyRead(kHangMs)) break;
+        said += holder_.readAllStandardOutput();
+    }
 }
 
 HoldingWorkstation::~HoldingWorkstation() {
@@ -123,7 +130,7 @@ void HoldingWorkstation::release() {
     if (holder_.state() == QProcess::NotRunning) return;
     holder_.write("COMMIT;\n.quit\n");
     holder_.closeWriteChannel();
-    holder_.waitForFinished(5000);
+    holder_.waitForFinished(kHangMs);
 }
 
 bool IsSavingWorkstation(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include "core/state/sharedstate.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "yearadmintest.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 #include "years/yearadmin/backupfiles.h"
@@ -54,7 +55,7 @@ QStringList zipEntries(const QString& path) {
 bool run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+    if (!process.waitForFinished(vxtest::kHangMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
         return false;
@@ -233,8 +234,10 @@ void BackupTest::folderListShowsCurrentFolder() {
         auto* list = d->findChild<QTreeView*>("Directory");
         QCOMPARE(d->findChild<QLabel*>("editPath")->text(), start);
         const QModelIndex current = list->currentIndex();
-        QTRY_COMPARE(list->model()->rowCount(current.parent()), 41);
-        QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(current.parent()), 41, vxtest::kHangMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            list->viewport()->rect().contains(list->visualRect(list->currentIndex())),
+            vxtest::kHangMs);
     });
     OpenBackupDialog(folder_->path() + "/");
     QDir::setCurrent(before);

@@ -3,6 +3,7 @@
 #include "core/files/ziptool.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
+#include "support/savingworkstations.h"
 #include "support/testenv.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -611,18 +611,9 @@ void ServiceYearTest::openingWaitsForAnotherWorkstationsLock() {
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
     vxtest::PromptScript script;
     createYear(script, "2557");
-    QProcess other;
-    other.start("sqlite3", {yearFile("2557")});
-    QVERIFY(other.waitForStarted());
-    other.write("BEGIN EXCLUSIVE;\nSELECT 'held';\n");
-    while (!other.readAllStandardOutput().contains("held")) QVERIFY(other.waitForReadyRead(5000));
-    const auto release = [&other] {
-        other.write("COMMIT;\n.quit\n");
-        other.closeWriteChannel();
-        other.waitForFinished(5000);
-    };
+    vxtest::HoldingWorkstation other(yearFile("2557"));
     chooseYear(script, "2557");
-    script.message(answer).whenShown(release);
+    script.message(answer).whenShown([&other] { other.release(); });
     if (answer == "6") script.message("1", kSupervisorLogin);
     w.menuClicked("mnuFileItem", 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));

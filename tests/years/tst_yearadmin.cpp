@@ -3,6 +3,7 @@
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "yearadmintest.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 #include "years/yearadmin/compaction.h"
@@ -38,7 +39,7 @@ QByteArray lockContents(const QString& path, qint64 pid, const QByteArray& host 
 qint64 deadPid() {
     QProcess p;
     p.start("true");
-    p.waitForFinished();
+    p.waitForFinished(vxtest::kHangMs);
     return p.processId() ? p.processId() : 999999;
 }
 
