@@ -26,16 +26,6 @@ qsizetype PickCells::capacity() const {
            others_.capacity() * qsizetype(sizeof(QVariant));
 }
 
-void PickCells::reserveLike(const PickCells& sample, int rows) {
-    const int sampled = sample.rowCount();
-    if (rows <= 0 || sampled <= 0 || sample.columns_ != columns_) return;
-    const double scale = 1.1 * rows / sampled;
-    tags_.reserve(qsizetype(rows) * columns_);
-    payloads_.reserve(qsizetype(rows) * columns_);
-    makeRoom(narrow_, qsizetype(double(sample.narrowUsed_) * scale));
-    makeRoom(wide_, qsizetype(double(sample.wideUsed_) * scale));
-}
-
 void PickCells::clear(int columns) {
     columns_ = columns;
     tags_.clear();

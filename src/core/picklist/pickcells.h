@@ -25,8 +25,6 @@ public:
     int rowCount() const { return columns_ > 0 ? static_cast<int>(tags_.size()) / columns_ : 0; }
     // Bytes held for rows, used or not.
     qsizetype capacity() const;
-    // Room for rows rows like sample's.
-    void reserveLike(const PickCells& sample, int rows);
     // Empties the rows and sets the columns, keeping the memory for the next rows.
     void clear(int columns);
 

@@ -301,27 +301,6 @@ bool readRows(const QSqlDatabase& db, const PickStatement& statement, bool first
     return readQueryPage(db, sql, statement.values, limit, page, error);
 }
 
-// The number of rows statement gives, to make room for them at once; -1 when
-// not known cheaply (counting on a server is a second run of the statement).
-int countRows(const QSqlDatabase& db, const PickStatement& statement) {
-    sqlite3* handle = sqliteHandle(db);
-    if (!handle) return -1;
-    const QString sql =
-        QStringLiteral("SELECT COUNT(*) FROM (\n") + statement.sql + QStringLiteral("\n)");
-    sqlite3_stmt* counting = nullptr;
-    int rows = -1;
-    if (sqlite3_prepare16_v2(handle, sql.constData(), int((sql.size() + 1) * sizeof(QChar)),
-                             &counting, nullptr) == SQLITE_OK &&
-        sqlite3_bind_parameter_count(counting) == statement.values.size()) {
-        bool bound = true;
-        for (int i = 0; i < statement.values.size() && bound; ++i)
-            bound = BindSqliteValue(counting, i + 1, statement.values.at(i)) == SQLITE_OK;
-        if (bound && sqlite3_step(counting) == SQLITE_ROW) rows = sqlite3_column_int(counting, 0);
-    }
-    sqlite3_finalize(counting);
-    return rows;
-}
-
 }  // namespace
 
 bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement, QString* error) {
@@ -367,8 +346,6 @@ void PickRowsModel::fetchMore(const QModelIndex& parent) {
     exhausted_ = true;
     Page page;
     page.cells = std::move(spare_);
-    page.cells.clear(columnCount());
-    page.cells.reserveLike(cells_, countRows(db_, statement_));
     const bool read = readRows(db_, statement_, false, page, nullptr);
     if (read)
         takeWholeRead(std::move(page.cells));
