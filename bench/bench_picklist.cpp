@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -73,16 +74,20 @@ T* control(QDialog* d, const char* name) {
 
 // Wall time of a step, and the processor time the process spent in it: on a
 // loaded machine the step also waits for a processor, which the second leaves out.
+// The page faults tell how much memory the step touched for the first time,
+// which on some machines costs more than the work itself.
 class Stopwatch {
 public:
     void start() {
         wall_.start();
         cpu_ = cpuNow();
+        faults_ = faultsNow();
     }
     double millis() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
     QByteArray text() const {
-        char line[64];
-        std::snprintf(line, sizeof line, "%8.2f ms (cpu %.2f)", millis(), (cpuNow() - cpu_) / 1e6);
+        char line[96];
+        std::snprintf(line, sizeof line, "%8.2f ms (cpu %.2f, %ld page faults)", millis(),
+                      (cpuNow() - cpu_) / 1e6, faultsNow() - faults_);
         return line;
     }
 
@@ -92,8 +97,14 @@ private:
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
     }
+    static long faultsNow() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    }
     QElapsedTimer wall_;
     double cpu_ = 0;
+    long faults_ = 0;
 };
 
 // Clicks a button of the list and lets the list repaint.

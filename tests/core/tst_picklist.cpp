@@ -1,7 +1,9 @@
 #include "core/data/columnfacts.h"
+#include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
 #include "core/files/reporthandoff.h"
 #include "core/picklist/frmeditpopup.h"
+#include "core/picklist/pickcells.h"
 #include "core/picklist/picklist.h"
 #include "core/picklist/pickquery.h"
 #include "core/picklist/pickrows.h"
@@ -172,6 +174,10 @@ private slots:
     void rowsChangedBetweenReadsListOnce_data();
     void rowsChangedBetweenReadsListOnce();
     void scrollingPastTheFirstPageShowsEveryRow();
+    void cellsGiveBackWhatTheyWereGiven_data();
+    void cellsGiveBackWhatTheyWereGiven();
+    void listKeepsEachValueAsTheDatabaseGivesIt_data();
+    void listKeepsEachValueAsTheDatabaseGivesIt();
 
 private:
     QSqlDatabase pagedRows(const QString& engine, const QString& keys);
@@ -1309,6 +1315,138 @@ void PickListTest::scrollingPastTheFirstPageShowsEveryRow() {
     args.sql = "SELECT Id, Sortkey, Label FROM PagedRows";
     QCOMPARE(pick(row, args), QString("OK"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// ---- the rows' compact store -------------------------------------------------------
+
+namespace {
+
+// The same value: same type, null alike, equal, and a text null alike.
+bool identical(const QVariant& a, const QVariant& b) {
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull() || a != b) return false;
+    if (a.metaType() == QMetaType::fromType<QString>() && !a.isNull())
+        return a.toString().isNull() == b.toString().isNull() && a.toString() == b.toString();
+    return true;
+}
+
+QString described(const QVariant& value) {
+    return QString("%1 %2 %3")
+        .arg(value.metaType().name(), value.isNull() ? "null" : "not null", value.toString());
+}
+
+}  // namespace
+
+void PickListTest::cellsGiveBackWhatTheyWereGiven_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("null text") << QVariant(QMetaType::fromType<QString>());
+    QTest::newRow("null integer") << QVariant(QMetaType::fromType<int>());
+    QTest::newRow("null date") << QVariant(QMetaType::fromType<QDate>());
+    QTest::newRow("empty text") << QVariant(QString(""));
+    QTest::newRow("null string as a value") << QVariant::fromValue(QString());
+    QTest::newRow("code") << QVariant(QString("A00.0"));
+    QTest::newRow("accented") << QVariant(QString("café ÿ"));
+    QTest::newRow("thai") << QVariant(QString("โรคลำดับที่ 1"));
+    QTest::newRow("latin and thai") << QVariant(QString("A ก"));
+    QTest::newRow("text with a nul") << QVariant(QString("a") + QChar(0) + "b");
+    QTest::newRow("number as text") << QVariant(QString("12"));
+    QTest::newRow("long long") << QVariant(qlonglong(-5));
+    QTest::newRow("large long long") << QVariant(qlonglong(1) << 40);
+    QTest::newRow("int") << QVariant(7);
+    QTest::newRow("real") << QVariant(2.5);
+    QTest::newRow("boolean") << QVariant(true);
+    QTest::newRow("date") << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 5)));
+    QTest::newRow("bytes") << QVariant(QByteArray("a\0b", 3));
+}
+
+// Each value comes back as it went in, whatever sits beside it, and rows
+// compare as their values do.
+void PickListTest::cellsGiveBackWhatTheyWereGiven() {
+    QFETCH(QVariant, value);
+    const QVariant other(QString("ก"));
+    const auto filled = [&](const QVariant& cell) {
+        PickCells cells(2);
+        for (const QVariant& v : {cell, other, QVariant(qlonglong(3)), cell}) cells.append(v);
+        return cells;
+    };
+    const PickCells cells = filled(value);
+    QCOMPARE(cells.rowCount(), 2);
+    QVERIFY2(identical(cells.value(0, 0), value), qPrintable(described(cells.value(0, 0))));
+    QVERIFY2(identical(cells.value(1, 1), value), qPrintable(described(cells.value(1, 1))));
+    QVERIFY(identical(cells.value(0, 1), other));
+    QVERIFY(identical(cells.row(1).first(), QVariant(qlonglong(3))));
+    QVERIFY(!cells.value(0, 2).isValid());
+    QVERIFY(cells.row(2).isEmpty());
+    QCOMPARE(cells.firstRow(1, [&](const QVariant& v) { return identical(v, value); }), 1);
+
+    QVERIFY(cells.sameRow(0, filled(value), 0));
+    QVERIFY(!cells.sameRow(0, filled(QString("another")), 0));
+}
+
+void PickListTest::listKeepsEachValueAsTheDatabaseGivesIt_data() {
+    onBothEngines("read", {"first page", "whole read", "whole read again"});
+}
+
+// The list gives each value as a plain read of the database gives it: nulls,
+// empty texts, numbers, Thai and Latin texts, dates; on the first page and
+// after the whole read, also when the whole read reuses the memory of an
+// earlier one.
+void PickListTest::listKeepsEachValueAsTheDatabaseGivesIt() {
+    QFETCH(QString, engine);
+    QFETCH(QString, read);
+    QSqlDatabase db = pagedRows(engine, "unique");
+    for (const char* sql : {"DROP TABLE IF EXISTS CellKinds",
+                            "CREATE TABLE CellKinds (Id INTEGER, Amount DOUBLE PRECISION, "
+                            "Label VARCHAR(40), Visit DATE)"}) {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) qFatal("%s: %s", sql, qPrintable(query.lastError().text()));
+    }
+    const QVariant noNumber(QMetaType::fromType<double>());
+    const QVariant noText(QMetaType::fromType<QString>());
+    const QVariant noDate(QMetaType::fromType<QDate>());
+    const QList<QVariantList> kinds{{2.5, QString("A00.0"), QDate(2024, 2, 29)},
+                                    {noNumber, QString(""), noDate},
+                                    {-0.125, noText, QDate(2023, 1, 1)},
+                                    {1e10, QString("โรคลำดับที่ ก"), QDate(2020, 12, 31)},
+                                    {0.0, QString("café"), QDate(1999, 1, 1)},
+                                    {7.0, QString("x ก"), QDate(2024, 1, 1)}};
+    const int rows = PickRowsModel::kPageRows + 2 * int(kinds.size());
+    db.transaction();
+    for (int id = 0; id < rows; ++id)
+        exec(db, "INSERT INTO CellKinds VALUES (?, ?, ?, ?)",
+             QVariantList{id} + kinds.at(id % kinds.size()));
+    db.commit();
+
+    const PickStatement statement{"SELECT Id, Amount, Label, Visit FROM CellKinds ORDER BY Id", {}};
+    LookupStatement plain;
+    const QList<QVariantList> expected = plain.run(db, statement.sql, {});
+    QCOMPARE(expected.size(), rows);
+    PickRowsModel model;
+    QVERIFY(model.load(db, statement, nullptr));
+    if (read != "first page") {
+        const auto nothing =
+            *FindCriterion::make(ColumnKind::Text, SearchOperator::Equal, "zz", {});
+        QCOMPARE(model.findFirst(2, nothing), -1);
+    }
+    if (read == "whole read again") {
+        QVERIFY(model.load(db, statement, nullptr));
+        QVERIFY(model.canFetchMore());
+        model.fetchMore();
+    }
+    QCOMPARE(model.rowCount(), read == "first page" ? PickRowsModel::kPageRows : rows);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QCOMPARE(model.rowValues(row).size(), expected.at(row).size());
+        for (int column = 0; column < expected.at(row).size(); ++column) {
+            const QVariant value = model.value(row, column);
+            QVERIFY2(
+                identical(value, expected.at(row).at(column)),
+                qPrintable(QString("row %1 column %2: %3 against %4")
+                               .arg(row)
+                               .arg(column)
+                               .arg(described(value), described(expected.at(row).at(column)))));
+            QVERIFY(identical(model.rowValues(row).at(column), value));
+        }
+    }
 }
 
 QTEST_MAIN(PickListTest)

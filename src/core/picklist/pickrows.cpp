@@ -143,11 +143,27 @@ QString sqliteErrorText(sqlite3* handle, const QString& what, QSqlError::ErrorTy
 
 // The rows of a page and what the list learns of their columns.
 struct Page {
-    QList<QVariantList> rows;
+    PickCells cells;
     bool more = false;  // a row beyond the page was found
     QSqlRecord record;
     QList<SqliteColumn> columns;
 };
+
+// Keeps a cell as SqliteColumnValue reads it, without a QVariant in between.
+void appendSqliteCell(PickCells& cells, sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return cells.appendInteger(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT:
+            return cells.appendReal(sqlite3_column_double(statement, column));
+        case SQLITE_NULL:
+            return cells.appendNullText();
+        case SQLITE_TEXT:
+            return cells.appendText(SqliteColumnText(statement, column));
+        default:
+            return cells.append(SqliteColumnValue(statement, column));
+    }
+}
 
 // Reads sql (at most limit rows, all when negative) straight through SQLite,
 // as QSqlQuery would have read it through the Qt driver, with the same values,
@@ -187,6 +203,7 @@ bool readSqlitePage(sqlite3* handle, const QString& sql, const QVariantList& val
     }
     const int count = sqlite3_column_count(statement);
     page.columns = sqliteColumns(statement);
+    page.cells.clear(count);
     for (int read = 0;; ++read) {
         const int stepped = sqlite3_step(statement);
         if (stepped == SQLITE_DONE) {
@@ -204,10 +221,7 @@ bool readSqlitePage(sqlite3* handle, const QString& sql, const QVariantList& val
             page.more = true;
             break;
         }
-        QVariantList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i) row.append(SqliteColumnValue(statement, i));
-        page.rows.append(std::move(row));
+        for (int i = 0; i < count; ++i) appendSqliteCell(page.cells, statement, i);
     }
     sqlite3_finalize(statement);
     return true;
@@ -257,16 +271,14 @@ bool readQueryPage(const QSqlDatabase& db, const QString& sql, const QVariantLis
     }
     page.record = query.record();
     const int count = page.record.count();
+    page.cells.clear(count);
     int read = 0;
     while (query.next()) {
         if (limit >= 0 && read == limit) {
             page.more = true;
             break;
         }
-        QVariantList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i) row.append(query.value(i));
-        page.rows.append(std::move(row));
+        for (int i = 0; i < count; ++i) page.cells.append(query.value(i));
         ++read;
     }
     if (query.lastError().isValid()) {
@@ -314,8 +326,9 @@ bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement,
     exhausted_ = !page.more;
     beginResetModel();
     columns_ = columnsOf(db, page.columns, page.record);
-    rows_ = std::move(page.rows);
+    std::swap(cells_, page.cells);
     endResetModel();
+    keepAsSpare(std::move(page.cells));
     return true;
 }
 
@@ -332,31 +345,38 @@ void PickRowsModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || exhausted_) return;
     exhausted_ = true;
     Page page;
-    if (!readRows(db_, statement_, false, page, nullptr)) return;
-    takeWholeRead(std::move(page.rows));
+    page.cells = std::move(spare_);
+    const bool read = readRows(db_, statement_, false, page, nullptr);
+    if (read)
+        takeWholeRead(std::move(page.cells));
+    else
+        keepAsSpare(std::move(page.cells));
 }
 
-void PickRowsModel::takeWholeRead(QList<QVariantList> all) {
-    const int before = static_cast<int>(rows_.size());
-    const int after = static_cast<int>(all.size());
-    if (after < before) {
-        beginRemoveRows({}, after, before - 1);
-        rows_.resize(after);
-        endRemoveRows();
-    }
+void PickRowsModel::takeWholeRead(PickCells all) {
+    const int before = cells_.rowCount();
+    const int after = all.rowCount();
     const int kept = qMin(before, after);
     bool changed = false;
-    for (int row = 0; row < kept; ++row) {
-        if (rows_.at(row) == all.at(row)) continue;
-        rows_[row] = all.at(row);
-        changed = true;
+    for (int row = 0; row < kept && !changed; ++row) changed = !cells_.sameRow(row, all, row);
+    // The whole read goes in as it is, not copied: the rows before it give way.
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        std::swap(cells_, all);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        std::swap(cells_, all);
+        endInsertRows();
+    } else {
+        std::swap(cells_, all);
     }
     if (changed) emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
-    if (after > before) {
-        beginInsertRows({}, before, after - 1);
-        rows_.append(all.mid(before));
-        endInsertRows();
-    }
+    keepAsSpare(std::move(all));
+}
+
+void PickRowsModel::keepAsSpare(PickCells cells) {
+    if (cells.capacity() > spare_.capacity()) spare_ = std::move(cells);
 }
 
 QStringList PickRowsModel::columnNames() const {
@@ -370,8 +390,7 @@ ColumnKind PickRowsModel::kindOf(int column) const {
 }
 
 QVariant PickRowsModel::value(int row, int column) const {
-    if (row < 0 || row >= rows_.size()) return {};
-    return rows_.at(row).value(column);
+    return cells_.value(row, column);
 }
 
 QString PickRowsModel::text(int row, int column) const {
@@ -380,7 +399,7 @@ QString PickRowsModel::text(int row, int column) const {
 }
 
 QVariantList PickRowsModel::rowValues(int row) const {
-    return row >= 0 && row < rows_.size() ? rows_.at(row) : QVariantList();
+    return cells_.row(row);
 }
 
 void PickRowsModel::setCaptions(const QStringList& captions) {
@@ -391,9 +410,8 @@ void PickRowsModel::setCaptions(const QStringList& captions) {
 int PickRowsModel::findFirst(int column, const FindCriterion& criterion) {
     if (column < 0 || column >= columns_.size()) return -1;
     const auto first = [&] {
-        for (int row = 0; row < rows_.size(); ++row)
-            if (criterion.matches(rows_.at(row).at(column))) return row;
-        return -1;
+        return cells_.firstRow(column,
+                               [&](const QVariant& value) { return criterion.matches(value); });
     };
     const int found = first();
     if (found >= 0 || !canFetchMore()) return found;
@@ -403,7 +421,7 @@ int PickRowsModel::findFirst(int column, const FindCriterion& criterion) {
 }
 
 int PickRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : cells_.rowCount();
 }
 
 int PickRowsModel::columnCount(const QModelIndex& parent) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/picklist/pickcells.h"
 #include "core/picklist/pickquery.h"
 
 #include <QAbstractTableModel>
@@ -52,14 +53,18 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    void takeWholeRead(QList<QVariantList> all);
+    void takeWholeRead(PickCells all);
+    void keepAsSpare(PickCells cells);
 
     QSqlDatabase db_;
     PickStatement statement_;
     bool paged_ = false;
     bool exhausted_ = true;
     QList<PickColumn> columns_;
-    QList<QVariantList> rows_;
+    PickCells cells_;
+    // The largest store the list has let go of, for the next whole read: memory
+    // the process has touched before is several times quicker to fill.
+    PickCells spare_;
     QStringList captions_;
 };
 
