@@ -71,6 +71,8 @@ private slots:
     void typingOnWhileAListOpens();
     void pickButtonShowsOnlyBesideTheFocusedCell();
     void rowNumbersAndFirstFeeRow();
+    void oneClickOnATabOpensIt_data();
+    void oneClickOnATabOpensIt();
     void refusedSocialTotalLeavesTheKeysInTheFirstFee();
 };
 
@@ -365,6 +367,51 @@ void VisitKeysTest::rowNumbersAndFirstFeeRow() {
     QCOMPARE(w->feeGrid()->currentFeeRow(), 0);
     keys.type("D1");
     QVERIFY2(keys.tabTo("editSocialPaid_0", 8), qPrintable(keys.report()));
+}
+
+void VisitKeysTest::oneClickOnATabOpensIt_data() {
+    QTest::addColumn<QString>("start");  // the box the clerk is in
+    QTest::addColumn<int>("page");       // the tab clicked
+    QTest::addColumn<QString>("ends");   // the first field of that page
+    const QList<std::pair<int, QString>> pages{
+        {0, "editBirthDate"}, {1, "editSurgeryCode_0"}, {2, "editSocialPaid_0"}};
+    for (const char* start :
+         {"editCardNo", "editHospitalNo", "editDiagnosisCode_0", "editDiagnosisCode_1",
+          "editDoctorCode_0", "editSurgeryCode_0", "editPhysicianCode_0", "editSocialPaid_0"})
+        for (const auto& [page, ends] : pages)
+            QTest::addRow("%s, page %d", start, page) << QString(start) << page << ends;
+}
+
+// One click on a page's tab opens that page on its first field, wherever the
+// focus was: in a filled cell, in the empty cell of the next line, on another
+// page, and before any field of that page ever had the focus.
+void VisitKeysTest::oneClickOnATabOpensIt() {
+    QFETCH(QString, start);
+    QFETCH(int, page);
+    QFETCH(QString, ends);
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
+    QCOMPARE(keys.focusedName(), QString("editDiagnosisCode_1"));
+    // A box in view is clicked; one on a later page is reached with Tab.
+    QLineEdit* box = vxtest::findBox(w, start);
+    QVERIFY(box);
+    if (box->isVisible())
+        QTest::mouseClick(box, Qt::LeftButton);
+    else
+        QVERIFY2(keys.tabTo(start, 20), qPrintable(keys.report()));
+    QCOMPARE(keys.focusedName(), start);
+    QTabBar* bar = w->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    QCOMPARE(w->tabs()->currentIndex(), page);
+    QCOMPARE(keys.focusedName(), ends);
+    // What was typed before the click is still there.
+    w->commitPendingField();
+    QCOMPARE(w->diagnosisGrid()->cell(0, 0), QString("J00"));
+    QCOMPARE(w->diagnosisGrid()->cell(0, 3), QString("D1"));
+    QCOMPARE(vxtest::findBox(w, "editHospitalNo")->text(), QString("HN7"));
 }
 
 // Save refused for a zero social-security total: the fee page shows and the
