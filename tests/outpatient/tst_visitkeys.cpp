@@ -73,6 +73,7 @@ private slots:
     void rowNumbersAndFirstFeeRow();
     void oneClickOnATabOpensIt_data();
     void oneClickOnATabOpensIt();
+    void clickedFeeCellStoresTheAmountTyped();
     void refusedSocialTotalLeavesTheKeysInTheFirstFee();
 };
 
@@ -412,6 +413,35 @@ void VisitKeysTest::oneClickOnATabOpensIt() {
     QCOMPARE(w->diagnosisGrid()->cell(0, 0), QString("J00"));
     QCOMPARE(w->diagnosisGrid()->cell(0, 3), QString("D1"));
     QCOMPARE(vxtest::findBox(w, "editHospitalNo")->text(), QString("HN7"));
+}
+
+// The clerk opens the fee page with its tab and clicks into fee cells before
+// typing: the amounts typed replace their 0.00 and are stored as typed.
+void VisitKeysTest::clickedFeeCellStoresTheAmountTyped() {
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
+    QTabBar* bar = w->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    // Clicked before the right-aligned 0.00, where the click puts the cursor.
+    for (const auto& [cell, amount] :
+         {std::pair{"editSocialPaid_0", "150"}, std::pair{"editPatientPaid_2", "20"}}) {
+        QLineEdit* box = vxtest::findBox(w, cell);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        QCOMPARE(keys.focusedName(), QString(cell));
+        keys.type(amount);
+    }
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(storedVisits(y), QString("HN7|2024-03-14 09:30:00|150.0"));
+    QCOMPARE(y.value("SELECT group_concat(MedicalServiceFeeCode || ':' || SocialPaid || '/' || "
+                     "PatientPaid) FROM (SELECT * FROM OutpatientChargesDtl2 WHERE SocialPaid > 0 "
+                     "OR PatientPaid > 0 ORDER BY 0 + MedicalServiceFeeCode)"),
+             QString("1:150.0/0.0,3:0.0/20.0"));
+    QCOMPARE(y.value("SELECT TotalPatientPaid FROM OutpatientHdr2"), QString("20"));
 }
 
 // Save refused for a zero social-security total: the fee page shows and the
