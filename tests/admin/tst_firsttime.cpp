@@ -5,6 +5,7 @@
 #include "app/windowregistration.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
+#include "support/keyroad.h"
 #include "support/promptscript.h"
 #include "years/serviceyear/openyear.h"
 
@@ -72,6 +73,7 @@ private slots:
     void unknownCodeIsEmptied();
     void closingAfterAChoiceAsksToSave();
     void newInTheListOpensTheHospitalWindow();
+    void codeIsTypedStraightAfterAnImport();
 };
 
 // Opening a year without its own hospital: the main and network editions ask
@@ -309,6 +311,39 @@ void FirstTimeTest::newInTheListOpensTheHospitalWindow() {
     QVERIFY(window);
     QCOMPARE(window->mode(), FrmThisHospital::Mode::FirstTime);
     QCOMPARE(year.count("SubHospital"), 0);
+}
+
+// The clerk imports the national list with the toolbar's Import and, after
+// the OK on its message, types this hospital's code at once: the keys go to
+// the code box, which looks the code up in the list just imported.
+void FirstTimeTest::codeIsTypedStraightAfterAnImport() {
+    HospitalYear year(kEditionMain);
+    QString focusedAfterImport;
+    QString fullName;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        QToolBar* toolbar = form->toolbarMenu();
+        QTest::mouseClick(toolbar->widgetForAction(ToolbarButton(toolbar, 8)), Qt::LeftButton);
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        focusedAfterImport = vxtest::KeyRoad::focusedName();
+        vxtest::KeyRoad keys;
+        keys.type("110000002");
+        keys.tab();
+        fullName = shown(form, "editFullName");
+        press(form, 2);
+    });
+    script.openFile(QString(VEXMIR_FIXTURES_DIR) + "/hospitallist/list_utf8_bom.csv");
+    script.box("Ok");
+    script.box("Ok");
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.texts().value(2), QString("นำข้อมูลเข้าเรียบร้อยแล้ว"));
+    QCOMPARE(focusedAfterImport, QString("editThisHospitalCode"));
+    QCOMPARE(fullName, QString("O'Brien \"Clinic\""));
+    QVERIFY(state().HospitalIsSet);
+    QCOMPARE(year.count("SubHospital", "ThisHospital = 1 AND SubHospitalCode = '110000002'"), 1);
 }
 
 QTEST_MAIN(FirstTimeTest)

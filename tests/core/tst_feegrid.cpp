@@ -92,6 +92,9 @@ private slots:
     void typingIsLimitedButShownAmountsStayWhole();
     void arrowsMoveInTheColumnAndKeepTheRowInView();
     void inpatientLayoutHasDaysRatesAndAShortLastRow();
+    void clickedBoxTakesWhatIsTyped_data();
+    void clickedBoxTakesWhatIsTyped();
+    void clickSelectsTheValueUntilSomethingIsTyped();
 };
 
 void FeeGridTest::init() {
@@ -258,6 +261,75 @@ void FeeGridTest::inpatientLayoutHasDaysRatesAndAShortLastRow() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("ค่าใช้จ่ายประกันสังคม รวม : 1,000,999.00  บาท"));
     QCOMPARE(g->rowCode(16), QString("17"));
+}
+
+void FeeGridTest::clickedBoxTakesWhatIsTyped_data() {
+    QTest::addColumn<QString>("name");  // the box clicked
+    QTest::addColumn<int>("row");       // its fee row
+    QTest::addColumn<bool>("atLeft");   // clicked before the shown value, else after it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");  // what the box shows once left
+    QTest::newRow("amount, before the value") << "editSocialPaid_0" << 0 << true << "150"
+                                              << "150.00";
+    QTest::newRow("amount, after the value") << "editPatientPaid_3" << 3 << false << "150"
+                                             << "150.00";
+    QTest::newRow("amount of the short last row") << "editPatientPaid_16" << 16 << true << "7.5"
+                                                  << "7.50";
+    QTest::newRow("days") << "editNumberOfPatient" << 13 << true << "3"
+                          << "3";
+}
+
+// A box entered with a click shows its value selected, as Tab leaves it, so
+// what the clerk types replaces "0.00" (150 was kept as 1,500.00).
+void FeeGridTest::clickedBoxTakesWhatIsTyped() {
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QFETCH(bool, atLeft);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    FeeWindow w(inpatientFees());
+    QVERIFY(showActive(&w));
+    w.fees->setCurrentFeeRow(row);
+    w.fees->ShowFeeRow(row);
+    auto* box = w.findChild<QLineEdit*>(name);
+    QVERIFY(box);
+    const QPoint at(atLeft ? 2 : box->width() - 2, box->height() / 2);
+    QCOMPARE(w.childAt(box->mapTo(&w, at)), box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, at);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(box->selectedText(), box->text());
+    QTest::keyClicks(box, typed);
+    w.before->setFocus();
+    QCOMPARE(box->text(), shown);
+}
+
+// A click into the box that has the focus selects its value whole while
+// nothing was typed there (the clerk clicks the cell Tab already selected);
+// once typed in, a click places the cursor for a correction, and a drag
+// selects what it covers.
+void FeeGridTest::clickSelectsTheValueUntilSomethingIsTyped() {
+    FeeWindow w(outpatientFees());
+    QVERIFY(showActive(&w));
+    QLineEdit* box = w.fees->cell(0, 0);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+    QCOMPARE(box->selectedText(), QString("0.00"));
+    QTest::keyClicks(box, "150");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+    QVERIFY(!box->hasSelectedText());
+    QTest::keyClicks(box, "2");
+    w.before->setFocus();
+    QCOMPARE(w.fees->amountText(0, 0), QString("2,150.00"));
+
+    // A drag over part of the value entering the box keeps that part selected.
+    QLineEdit* other = w.fees->cell(1, 0);
+    w.fees->setAmount(1, 0, 1234);
+    const int y = other->height() / 2;
+    QTest::mousePress(other, Qt::LeftButton, {}, QPoint(other->width() - 2, y));
+    QTest::mouseMove(other, QPoint(other->width() / 2, y));
+    QTest::mouseRelease(other, Qt::LeftButton, {}, QPoint(other->width() / 2, y));
+    QVERIFY(other->hasSelectedText());
+    QVERIFY(other->selectedText() != other->text());
 }
 
 QTEST_MAIN(FeeGridTest)

@@ -13,12 +13,15 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -83,6 +86,7 @@ private slots:
     void agencyCorrectsAStoredAdmission();
     void headerRules();
     void feePage();
+    void clickedFeeCellStoresTheAmountTyped();
     void storedStayIsOfferedAndReplacesTheScreen();
     void saveRefusalsFocusTheirField();
     void admissionTypedAfterASaveIsAskedAbout();
@@ -368,6 +372,29 @@ void FrmInpatientTest::feePage() {
     type(w, "editSocialPaid_1", "0.01");
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString("ค่าใช้จ่ายประกันสังคม รวม : 1,000,000.01  บาท"));
+}
+
+// Fee cells clicked into before typing take the amounts typed, not the typed
+// digits in front of their 0.00.
+void FrmInpatientTest::clickedFeeCellStoresTheAmountTyped() {
+    AdmissionYear y;
+    FrmInpatient* w = open();
+    QVERIFY(w);
+    vxtest::PromptScript script;
+    typeAdmission(w);
+    QTabBar* bar = w->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+    QCOMPARE(w->tabs()->currentIndex(), 3);
+    QLineEdit* cell = box(w, "editOtherPaid_1");
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(2, cell->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), cell);
+    QTest::keyClicks(cell, "40");
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(y.value("SELECT group_concat(MedicalServiceFeeCode || ':' || OthersPaid) FROM "
+                     "InpatientChargesDtl WHERE OthersPaid > 0"),
+             QString("2:40.0"));
+    QCOMPARE(y.value("SELECT GrandTotal FROM InpatientHdr"), QString("1540"));
 }
 
 void FrmInpatientTest::storedStayIsOfferedAndReplacesTheScreen() {

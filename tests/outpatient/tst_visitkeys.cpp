@@ -71,6 +71,9 @@ private slots:
     void typingOnWhileAListOpens();
     void pickButtonShowsOnlyBesideTheFocusedCell();
     void rowNumbersAndFirstFeeRow();
+    void oneClickOnATabOpensIt_data();
+    void oneClickOnATabOpensIt();
+    void clickedFeeCellStoresTheAmountTyped();
     void refusedSocialTotalLeavesTheKeysInTheFirstFee();
 };
 
@@ -365,6 +368,80 @@ void VisitKeysTest::rowNumbersAndFirstFeeRow() {
     QCOMPARE(w->feeGrid()->currentFeeRow(), 0);
     keys.type("D1");
     QVERIFY2(keys.tabTo("editSocialPaid_0", 8), qPrintable(keys.report()));
+}
+
+void VisitKeysTest::oneClickOnATabOpensIt_data() {
+    QTest::addColumn<QString>("start");  // the box the clerk is in
+    QTest::addColumn<int>("page");       // the tab clicked
+    QTest::addColumn<QString>("ends");   // the first field of that page
+    const QList<std::pair<int, QString>> pages{
+        {0, "editBirthDate"}, {1, "editSurgeryCode_0"}, {2, "editSocialPaid_0"}};
+    for (const char* start :
+         {"editCardNo", "editHospitalNo", "editDiagnosisCode_0", "editDiagnosisCode_1",
+          "editDoctorCode_0", "editSurgeryCode_0", "editPhysicianCode_0", "editSocialPaid_0"})
+        for (const auto& [page, ends] : pages)
+            QTest::addRow("%s, page %d", start, page) << QString(start) << page << ends;
+}
+
+// One click on a page's tab opens that page on its first field, wherever the
+// focus was: in a filled cell, in the empty cell of the next line, on another
+// page, and before any field of that page ever had the focus.
+void VisitKeysTest::oneClickOnATabOpensIt() {
+    QFETCH(QString, start);
+    QFETCH(int, page);
+    QFETCH(QString, ends);
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
+    QCOMPARE(keys.focusedName(), QString("editDiagnosisCode_1"));
+    // A box in view is clicked; one on a later page is reached with Tab.
+    QLineEdit* box = vxtest::findBox(w, start);
+    QVERIFY(box);
+    if (box->isVisible())
+        QTest::mouseClick(box, Qt::LeftButton);
+    else
+        QVERIFY2(keys.tabTo(start, 20), qPrintable(keys.report()));
+    QCOMPARE(keys.focusedName(), start);
+    QTabBar* bar = w->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    QCOMPARE(w->tabs()->currentIndex(), page);
+    QCOMPARE(keys.focusedName(), ends);
+    // What was typed before the click is still there.
+    w->commitPendingField();
+    QCOMPARE(w->diagnosisGrid()->cell(0, 0), QString("J00"));
+    QCOMPARE(w->diagnosisGrid()->cell(0, 3), QString("D1"));
+    QCOMPARE(vxtest::findBox(w, "editHospitalNo")->text(), QString("HN7"));
+}
+
+// The clerk opens the fee page with its tab and clicks into fee cells before
+// typing: the amounts typed replace their 0.00 and are stored as typed.
+void VisitKeysTest::clickedFeeCellStoresTheAmountTyped() {
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
+    QTabBar* bar = w->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    // Clicked before the right-aligned 0.00, where the click puts the cursor.
+    for (const auto& [cell, amount] :
+         {std::pair{"editSocialPaid_0", "150"}, std::pair{"editPatientPaid_2", "20"}}) {
+        QLineEdit* box = vxtest::findBox(w, cell);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(2, box->height() / 2));
+        QCOMPARE(keys.focusedName(), QString(cell));
+        keys.type(amount);
+    }
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(storedVisits(y), QString("HN7|2024-03-14 09:30:00|150.0"));
+    QCOMPARE(y.value("SELECT group_concat(MedicalServiceFeeCode || ':' || SocialPaid || '/' || "
+                     "PatientPaid) FROM (SELECT * FROM OutpatientChargesDtl2 WHERE SocialPaid > 0 "
+                     "OR PatientPaid > 0 ORDER BY 0 + MedicalServiceFeeCode)"),
+             QString("1:150.0/0.0,3:0.0/20.0"));
+    QCOMPARE(y.value("SELECT TotalPatientPaid FROM OutpatientHdr2"), QString("20"));
 }
 
 // Save refused for a zero social-security total: the fee page shows and the

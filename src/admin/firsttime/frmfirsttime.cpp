@@ -366,8 +366,11 @@ void FirstTimeForm::afterToolbar(QAction* action) {
     close();
 }
 
+// After the import the clerk goes on typing the code the list now holds.
 void FirstTimeForm::ExtraCommand(int index) {
-    if (index == kImportButton) OpenFormByKey(kUpdateListKey, QString(), true);
+    if (index != kImportButton) return;
+    OpenFormByKey(kUpdateListKey, QString(), true);
+    FocusField(currentFieldId());
 }
 
 // Closing the form closes the dialog; the form itself stays in it.

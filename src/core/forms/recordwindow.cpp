@@ -75,6 +75,17 @@ void showPagesOf(QWidget* control) {
     }
 }
 
+// Whether bringing control's pages forward hides the page holding focused.
+bool hidesPageOf(const QWidget* control, const QWidget* focused) {
+    for (const QWidget* page = control; page && page->parentWidget(); page = page->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+        if (!stack || !qobject_cast<QTabWidget*>(stack->parentWidget())) continue;
+        const QWidget* shown = stack->currentWidget();
+        if (shown != page && shown && shown->isAncestorOf(focused)) return true;
+    }
+    return false;
+}
+
 // Focus that comes and goes with the window's activation (a prompt shown over
 // it, another program) is no move between fields.
 bool isActivationReason(Qt::FocusReason reason) {
@@ -284,6 +295,11 @@ void RecordWindow::FocusField(int fieldId) {
     // Bringing a page forward hides the control that had the focus; the focus
     // the platform parks on the New button meanwhile is not handed back.
     const QScopedValueRollback<bool> moving(focusing_, true);
+    // A page hidden while it holds the focus hands it to the first stop of
+    // the page coming forward, whose own rules may send it further: it waits
+    // on the New button instead when the field can take it.
+    if (control && control->isEnabled() && hidesPageOf(control, QApplication::focusWidget()))
+        btnNew_->setFocus(Qt::OtherFocusReason);
     if (control) showPagesOf(control);
     if (control && control->isEnabled() && control->isVisibleTo(this))
         control->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,7 @@
 #include "core/grids/feegrid.h"
 
 #include "core/forms/recordwindow.h"
+#include "core/grids/clickselect.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
 #include "core/values/amounts.h"
@@ -53,6 +54,9 @@ QLineEdit* makeAmountBox(QWidget* parent, const QString& name, const QRect& plac
     box->setObjectName(name);
     box->setGeometry(place);
     box->setAlignment(Qt::AlignRight);
+    // A click into "0.00" would put the cursor before it, and 150 typed
+    // there would be kept as 1,500.00.
+    SelectWholeTextOnClickIn(box);
     return box;
 }
 
