@@ -132,8 +132,12 @@ void SmokeTest::mainWindowShowsOnX() {
     }
     QTemporaryDir folder;
     const QDir built(vxtest::builtProgramFolder());
-    for (const char* name : {"vexmir", "ZRN_Data.MDB", "ZRN_System.MDB", "System.ini"})
+    for (const char* name : {"vexmir", "System.ini"})
         QVERIFY2(QFile::copy(built.filePath(name), folder.filePath(name)), qPrintable(name));
+    for (const char* name : {"ZRN_Data.MDB", "ZRN_System.MDB"})
+        QVERIFY2(
+            QFile::copy(vxtest::builtTemplate(QString::fromLatin1(name)), folder.filePath(name)),
+            qPrintable(name));
 
     QProcess program;
     program.setProcessEnvironment(displayEnvironment());

@@ -132,7 +132,7 @@ public:
                 const QString& hospitalType = "MAIN", const QString& description = "ALL")
         : path_(folder + "/" + baseName + ".mdb"), name_("CentralFile" + baseName) {
         QFile::remove(path_);
-        QFile::copy(vxtest::builtProgramFolder() + "/ZRN_Transfer.mdb", path_);
+        QFile::copy(vxtest::builtTemplate(QStringLiteral("ZRN_Transfer.mdb")), path_);
         QFile(path_).setPermissions(QFile(path_).permissions() | QFileDevice::WriteOwner);
         auto db = QSqlDatabase::addDatabase("QSQLITE", name_);
         db.setDatabaseName(path_);

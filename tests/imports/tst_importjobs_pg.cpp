@@ -54,7 +54,7 @@ QString sourceYear(const QString& folder, const QStringList& statements) {
     QDir(folder).mkpath("2566");
     const QString path = folder + "/2566/ZRN_Data.mdb";
     QFile::remove(path);
-    QFile::copy(vxtest::builtProgramFolder() + "/ZRN_Data.MDB", path);
+    QFile::copy(vxtest::builtTemplate(QStringLiteral("ZRN_Data.MDB")), path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kSourceConnection);

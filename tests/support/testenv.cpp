@@ -12,6 +12,9 @@ namespace vxtest {
 QString builtProgramFolder() {
     return QStringLiteral(VEXMIR_PROGRAM_DIR);
 }
+QString builtTemplate(const QString& name) {
+    return QStringLiteral(VEXMIR_TEST_TEMPLATE_DIR "/") + name;
+}
 QString fixturesFolder() {
     return QStringLiteral(VEXMIR_FIXTURES_DIR);
 }
@@ -21,7 +24,9 @@ void copyBuiltProgramFiles(const QString& folder) {
     const QDir target(folder);
     for (const QFileInfo& info : built.entryInfoList(QDir::Files)) {
         if (info.isExecutable()) continue;
-        QFile::copy(info.filePath(), target.filePath(info.fileName()));
+        const QString pristine = builtTemplate(info.fileName());
+        QFile::copy(QFileInfo::exists(pristine) ? pristine : info.filePath(),
+                    target.filePath(info.fileName()));
     }
     if (QFileInfo(built.filePath(QStringLiteral("Report"))).isDir()) {
         QDir().mkpath(target.filePath(QStringLiteral("Report")));

@@ -19,8 +19,12 @@ private:
 
 // The folder where the build writes the executables and templates.
 QString builtProgramFolder();
-// Copies the built program folder's templates, settings and report templates
-// (not the executables) into folder.
+// A database template (ZRN_Data.MDB, ZRN_System.MDB, ZRN_Transfer.mdb,
+// TempRpt.mdb) as the build wrote it, untouched by any program started from
+// the program folder.
+QString builtTemplate(const QString& name);
+// Copies the built program folder's settings and report templates and the
+// database templates as built (not the executables) into folder.
 void copyBuiltProgramFiles(const QString& folder);
 QString fixturesFolder();
 

@@ -36,7 +36,7 @@ private:
 };
 
 QString builtFile(const QString& name) {
-    return vxtest::builtProgramFolder() + QLatin1Char('/') + name;
+    return vxtest::builtTemplate(name);
 }
 
 QString valueFor(const ColumnDef& column) {

@@ -175,7 +175,7 @@ QString ServiceYearTest::makePackage(const QStringList& statements) {
     QDir().mkpath(dir);
     const QString mdb = dir + "/ZRN_Data.mdb";
     QFile::remove(mdb);
-    QFile::copy(vxtest::builtProgramFolder() + "/ZRN_Data.MDB", mdb);
+    QFile::copy(vxtest::builtTemplate(QStringLiteral("ZRN_Data.MDB")), mdb);
     QFile::setPermissions(mdb, QFile::permissions(mdb) | QFile::WriteOwner);
     onFile(mdb, statements);
     const QString zip = scratch_.filePath("ZRN_Data.zip");
@@ -531,13 +531,13 @@ void ServiceYearTest::emptyChooserKeepsDialogOpen() {
 
 void ServiceYearTest::brokenOrHostilePackageChangesNothing_data() {
     QTest::addColumn<ZipEntries>("entries");
-    const QByteArray yearDb = fileBytes(vxtest::builtProgramFolder() + "/ZRN_Data.MDB");
+    const QByteArray yearDb = fileBytes(vxtest::builtTemplate(QStringLiteral("ZRN_Data.MDB")));
     QTest::newRow("garbage") << ZipEntries{{"ZRN_Data.mdb", QByteArray(8192, 'x')}};
     QTest::newRow("no entry") << ZipEntries{{"Other.mdb", yearDb}};
     QTest::newRow("outside") << ZipEntries{{"../ZRN_Data.MDB", yearDb},
                                            {"sub/ZRN_Data.mdb", yearDb}};
     QTest::newRow("system db") << ZipEntries{
-        {"ZRN_Data.mdb", fileBytes(vxtest::builtProgramFolder() + "/ZRN_System.MDB")}};
+        {"ZRN_Data.mdb", fileBytes(vxtest::builtTemplate(QStringLiteral("ZRN_System.MDB")))}};
     QTest::newRow("empty file") << ZipEntries{{"ZRN_Data.mdb", QByteArray()}};
     QTest::newRow("two names differing in case")
         << ZipEntries{{"zrn_data.MDB", yearDb}, {"ZRN_DATA.mdb", yearDb}};

@@ -67,7 +67,7 @@ private:
 inline bool makeYearFile(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
-    return QFile::copy(vxtest::builtProgramFolder() + "/ZRN_Data.MDB", path) &&
+    return QFile::copy(vxtest::builtTemplate(QStringLiteral("ZRN_Data.MDB")), path) &&
            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
