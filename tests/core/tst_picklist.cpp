@@ -1,4 +1,6 @@
 #include "core/data/columnfacts.h"
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
 #include "core/files/reporthandoff.h"
@@ -8,6 +10,7 @@
 #include "core/picklist/pickquery.h"
 #include "core/picklist/pickrows.h"
 #include "core/state/sharedstate.h"
+#include "core/ui/msgbox.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -174,6 +177,8 @@ private slots:
     void rowsChangedBetweenReadsListOnce_data();
     void rowsChangedBetweenReadsListOnce();
     void scrollingPastTheFirstPageShowsEveryRow();
+    void restOfTheListUnread_data();
+    void restOfTheListUnread();
     void cellsGiveBackWhatTheyWereGiven_data();
     void cellsGiveBackWhatTheyWereGiven();
     void listKeepsEachValueAsTheDatabaseGivesIt_data();
@@ -1315,6 +1320,94 @@ void PickListTest::scrollingPastTheFirstPageShowsEveryRow() {
     args.sql = "SELECT Id, Sortkey, Label FROM PagedRows";
     QCOMPARE(pick(row, args), QString("OK"));
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+void PickListTest::restOfTheListUnread_data() {
+    QTest::addColumn<QString>("meets");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("lock, Yes once it is gone") << "lock" << kResultYes;
+    QTest::newRow("lock, No") << "lock" << kResultNo;
+    QTest::newRow("another error") << "renamed table" << QString();
+}
+
+// The rest of a long list cannot be read: another workstation holds the whole
+// file, or the table is gone. A lock is asked about as a save asks, and Yes
+// once it is gone lists every row, so that Find finds a row past the first
+// page. Otherwise the list keeps what it read and says that it is short, and
+// the next Find reads the rest again.
+void PickListTest::restOfTheListUnread() {
+    QFETCH(QString, meets);
+    QFETCH(QString, answer);
+    const QString file = files_.filePath("locked.db");
+    QFile::remove(file);
+    // The other workstation makes the table and later holds the file or renames it.
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "PickLockedOther");
+    other.setDatabaseName(file);
+    QVERIFY(other.open());
+    exec(other, "CREATE TABLE Codes (Code VARCHAR(10), Name VARCHAR(60))");
+    other.transaction();
+    const int rows = PickRowsModel::kPageRows + 500;
+    for (int i = 0; i < rows; ++i)
+        exec(other, "INSERT INTO Codes VALUES (?, ?)",
+             {QString("R%1").arg(i, 4, 10, QChar('0')), QString("Row %1").arg(i)});
+    other.commit();
+    vx::SqliteOpenOptions options;
+    options.busyTimeoutMs = 100;
+    vx::OpenSqliteConnection("PickLocked", file, options);
+
+    vxtest::PromptScript script;
+    qsizetype asked = -1;
+    script.dialog([&](QDialog* d) {
+        QCOMPARE(grid(d)->model()->rowCount(), PickRowsModel::kPageRows);
+        exec(other, meets == "lock" ? "BEGIN EXCLUSIVE" : "ALTER TABLE Codes RENAME TO Gone");
+        asked = script.shown().size();
+        searchBox(d)->setText("R1400");
+        press(d, "BtnFind");
+        if (answer == kResultYes) {
+            QCOMPARE(grid(d)->model()->rowCount(), rows);
+            QCOMPARE(currentRow(d), 1400);
+            press(d, "BtnOk");
+            return;
+        }
+        // The rows read stay, the first current, and nothing claims the rest is not there.
+        QCOMPARE(grid(d)->model()->rowCount(), PickRowsModel::kPageRows);
+        QCOMPARE(currentRow(d), 0);
+        exec(other, meets == "lock" ? "COMMIT" : "ALTER TABLE Gone RENAME TO Codes");
+        press(d, "BtnFind");
+        QCOMPARE(grid(d)->model()->rowCount(), rows);
+        QCOMPARE(currentRow(d), 1400);
+        press(d, "BtnOk");
+    });
+    if (meets == "lock") {
+        script.message(answer);
+        if (answer == kResultYes) script.whenShown([&] { exec(other, "COMMIT"); });
+    }
+    if (answer != kResultYes) script.message(kResultOk);
+
+    QVariantList row;
+    PickArgs args;
+    args.sql = "SELECT Code, Name FROM Codes ORDER BY Code";
+    args.connection = "PickLocked";
+    QCOMPARE(pick(row, args), QString("OK"));
+    QCOMPARE(row.first().toString(), QString("R1400"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QList<PromptRequest> shown = script.shown().mid(asked);
+    if (meets == "lock")
+        QCOMPARE(shown.first().englishText,
+                 QString("Record  is in use by another user. Cannot Lock. Retry?"));
+    if (answer != kResultYes) {
+        QCOMPARE(shown.last().thaiText.section('\n', 0, 0),
+                 QString("แสดงเพียง 1,000 รายการแรก เพราะขณะนี้อ่านรายการที่เหลือไม่ได้"));
+        QCOMPARE(shown.last().englishText.section('\n', 0, 0),
+                 QString("Only the first 1,000 rows are listed: the rest of the list cannot be "
+                         "read now."));
+        // What the database said follows for anything but a lock.
+        QCOMPARE(shown.last().thaiText.contains("no such table"), meets != "lock");
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("PickLockedOther");
+    vx::CloseConnection("PickLocked");
 }
 
 // ---- the rows' compact store -------------------------------------------------------

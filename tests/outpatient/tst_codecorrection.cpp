@@ -1,4 +1,5 @@
 #include "app/windowregistration.h"
+#include "core/datatestkit.h"
 #include "core/files/thaitext.h"
 #include "core/grids/rowgrid.h"
 #include "core/ui/msgbox.h"
@@ -121,6 +122,8 @@ private slots:
     void exportFaults();
     void unreadableReferenceFile_data();
     void unreadableReferenceFile();
+    void listingMeetsALock_data();
+    void listingMeetsALock();
     void longListScrolls();
 };
 
@@ -798,6 +801,60 @@ void CodeCorrectionTest::unreadableReferenceFile() {
     QVERIFY(!w->findChild<QLabel*>("lblReferenceProblem")->isVisibleTo(w));
     QVERIFY(ToolbarButton(w->toolbarMenu(), key == "FormEditSubCodeInvalid" ? 5 : 2)->isEnabled());
     QVERIFY(w->findChild<QWidget*>("editCardNo")->isEnabled());
+}
+
+void CodeCorrectionTest::listingMeetsALock_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Yes once it is gone") << "FormEditICD10" << kResultYes;
+    QTest::newRow("No") << "FormEditICD10" << kResultNo;
+    QTest::newRow("No, network codes") << "FormEditSubCodeInvalid" << kResultNo;
+}
+
+// Another workstation holds the whole year file while the list is read: the
+// clerk is asked to try again, as the other reads ask, and is not told that
+// the reference file cannot be read. Yes once the lock is gone lists as
+// usual, every command at hand. No leaves no list and says so in place of it,
+// with nothing to save, remove or export, until Load lists again.
+void CodeCorrectionTest::listingMeetsALock() {
+    QFETCH(QString, key);
+    QFETCH(QString, answer);
+    CorrectionYear y;
+    writeReferenceFile();
+    FrmEditErrorCode* w = open(key);
+    QVERIFY(w);
+    const QStringList before = listed(w);
+    QVERIFY(!before.isEmpty());
+    const int command = key == "FormEditSubCodeInvalid" ? 5 : 2;
+
+    datatest::OtherUser other;
+    other.exec("BEGIN EXCLUSIVE");
+    vxtest::PromptScript script;
+    script.message(answer);
+    if (answer == kResultYes) script.whenShown([&] { other.exec("COMMIT"); });
+    click(w, "btnOk");
+    FINISHED(script);
+    QCOMPARE(script.last().englishText,
+             QString("Record  is in use by another user. Cannot Lock. Retry?"));
+    if (answer == kResultNo) {
+        QVERIFY(listed(w).isEmpty());
+        QVERIFY(w->problem());
+        QCOMPARE(label(w, "lblReferenceProblem"),
+                 QString("ยังไม่ได้อ่านรายการ เพราะมีผู้อื่นใช้งานข้อมูลของปีบริการอยู่ "
+                         "จึงตรวจสอบรหัสไม่ได้ กด Load เพื่ออ่านรายการอีกครั้ง"));
+        QVERIFY(!ToolbarButton(w->toolbarMenu(), command)->isEnabled());
+        QVERIFY(!w->findChild<QWidget*>("BtnExport")->isEnabled());
+        other.exec("COMMIT");
+        click(w, "btnOk");
+        FINISHED(script);
+    }
+    QCOMPARE(listed(w), before);
+    QVERIFY(!w->problem());
+    QVERIFY(!w->findChild<QLabel*>("lblReferenceProblem")->isVisibleTo(w));
+    QVERIFY(ToolbarButton(w->toolbarMenu(), command)->isEnabled());
+    for (const char* control : {"BtnExport", "editCardNo", "btnPatientList"})
+        QVERIFY(w->findChild<QWidget*>(control)->isEnabled());
+    QCOMPARE(stored("SELECT COUNT(*) FROM OutpatientHdr2"), QString("3"));
 }
 
 void CodeCorrectionTest::longListScrolls() {

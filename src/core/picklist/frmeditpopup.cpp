@@ -2,6 +2,8 @@
 
 #include "core/ui/windowhelpers.h"
 
+#include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/files/reporthandoff.h"
 #include "core/picklist/picklist.h"
 #include "core/state/sharedstate.h"
@@ -16,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPushButton>
@@ -72,6 +75,25 @@ QString wrongTypeThai() {
     return QStringLiteral("ชนิดข้อมูลที่ใช้ค้นหาผิด");
 }
 
+// The rest of a long list could not be read: a lock is asked about as a save
+// asks, and a list left short says so, so that a row Find does not find among
+// those listed is not taken for a row that does not exist.
+bool askAboutUnreadRest(const DataError& error) {
+    if (error.isLocked() && AskLockRetry()) return true;
+    const QString shown = QLocale(QLocale::English, QLocale::UnitedStates)
+                              .toString(picklist::PickRowsModel::kPageRows);
+    const QString detail = error.isLocked() ? QString() : QLatin1Char('\n') + error.description();
+    ShowMessage(
+        BoxOk,
+        QStringLiteral("Only the first %1 rows are listed: the rest of the list cannot be "
+                       "read now.")
+                .arg(shown) +
+            detail,
+        QStringLiteral("แสดงเพียง %1 รายการแรก เพราะขณะนี้อ่านรายการที่เหลือไม่ได้").arg(shown) + detail,
+        QStringLiteral("MESSAGE"));
+    return false;
+}
+
 }  // namespace
 
 FrmEditPopUp::FrmEditPopUp(QWidget* parent)
@@ -97,6 +119,7 @@ FrmEditPopUp::FrmEditPopUp(QWidget* parent)
 
 void FrmEditPopUp::buildControls() {
     data_ = new picklist::PickRowsModel(this);
+    data_->setRestUnread(askAboutUnreadRest);
     tableData_ = new QTableView(this);
     tableData_->setObjectName(QStringLiteral("TableData"));
     tableData_->setModel(data_);

@@ -1,6 +1,7 @@
 #include "core/picklist/pickrows.h"
 
 #include "core/data/columnfacts.h"
+#include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 
 #include <QRegularExpression>
@@ -136,9 +137,8 @@ QList<SqliteColumn> sqliteColumns(sqlite3_stmt* statement) {
     return columns;
 }
 
-QString sqliteErrorText(sqlite3* handle, const QString& what, QSqlError::ErrorType type, int code) {
-    return QSqlError(what, fromSqlite16(sqlite3_errmsg16(handle)), type, QString::number(code))
-        .text();
+QSqlError sqliteError(sqlite3* handle, const QString& what, QSqlError::ErrorType type, int code) {
+    return QSqlError(what, fromSqlite16(sqlite3_errmsg16(handle)), type, QString::number(code));
 }
 
 // The rows of a page and what the list learns of their columns.
@@ -167,39 +167,37 @@ void appendSqliteCell(PickCells& cells, sqlite3_stmt* statement, int column) {
 
 // Reads sql (at most limit rows, all when negative) straight through SQLite,
 // as QSqlQuery would have read it through the Qt driver, with the same values,
-// record and error texts: going through QSqlQuery costs as much as the reading.
+// record and errors: going through QSqlQuery costs as much as the reading.
 bool readSqlitePage(sqlite3* handle, const QString& sql, const QVariantList& values, int limit,
-                    Page& page, QString* error) {
+                    Page& page, QSqlError* error) {
     sqlite3_stmt* statement = nullptr;
     const void* tail = nullptr;
-    const auto fail = [&](const QString& text) {
-        if (error) *error = text;
+    const auto fail = [&](const QSqlError& failure) {
+        if (error) *error = failure;
         sqlite3_finalize(statement);
         return false;
     };
-    if (sql.isEmpty()) return fail(QString());
+    if (sql.isEmpty()) return fail(QSqlError());
     const int prepared = sqlite3_prepare16_v2(
         handle, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &statement, &tail);
     if (prepared != SQLITE_OK)
-        return fail(sqliteErrorText(handle, QStringLiteral("Unable to execute statement"),
-                                    QSqlError::StatementError, prepared));
+        return fail(sqliteError(handle, QStringLiteral("Unable to execute statement"),
+                                QSqlError::StatementError, prepared));
     if (tail && !fromSqlite16(tail).trimmed().isEmpty())
-        return fail(sqliteErrorText(
-            handle, QStringLiteral("Unable to execute multiple statements at a time"),
-            QSqlError::StatementError, SQLITE_MISUSE));
+        return fail(sqliteError(handle,
+                                QStringLiteral("Unable to execute multiple statements at a time"),
+                                QSqlError::StatementError, SQLITE_MISUSE));
     if (!statement)
         return fail(QSqlError(QStringLiteral("Unable to fetch row"), QStringLiteral("No query"),
-                              QSqlError::ConnectionError)
-                        .text());
+                              QSqlError::ConnectionError));
     if (sqlite3_bind_parameter_count(statement) != values.size())
         return fail(QSqlError(QStringLiteral("Parameter count mismatch"), QString(),
-                              QSqlError::StatementError)
-                        .text());
+                              QSqlError::StatementError));
     for (int i = 0; i < values.size(); ++i) {
         const int bound = BindSqliteValue(statement, i + 1, values.at(i));
         if (bound != SQLITE_OK)
-            return fail(sqliteErrorText(handle, QStringLiteral("Unable to bind parameters"),
-                                        QSqlError::StatementError, bound));
+            return fail(sqliteError(handle, QStringLiteral("Unable to bind parameters"),
+                                    QSqlError::StatementError, bound));
     }
     const int count = sqlite3_column_count(statement);
     page.columns = sqliteColumns(statement);
@@ -213,8 +211,8 @@ bool readSqlitePage(sqlite3* handle, const QString& sql, const QVariantList& val
         if (stepped != SQLITE_ROW) {
             const bool generic = stepped == SQLITE_ERROR || stepped == SQLITE_CONSTRAINT;
             const int code = generic ? sqlite3_reset(statement) : stepped;
-            return fail(sqliteErrorText(handle, QStringLiteral("Unable to fetch row"),
-                                        QSqlError::ConnectionError, code));
+            return fail(sqliteError(handle, QStringLiteral("Unable to fetch row"),
+                                    QSqlError::ConnectionError, code));
         }
         if (read == 0) page.record = sqliteRecord(statement, true);
         if (limit >= 0 && read == limit) {
@@ -257,16 +255,16 @@ QList<PickColumn> columnsOf(const QSqlDatabase& db, const QList<SqliteColumn>& s
 
 // Reads sql through QSqlQuery, for the engines read no other way.
 bool readQueryPage(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                   int limit, Page& page, QString* error) {
+                   int limit, Page& page, QSqlError* error) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(sql)) {
-        if (error) *error = query.lastError().text();
+        if (error) *error = query.lastError();
         return false;
     }
     for (const QVariant& value : values) query.addBindValue(value);
     if (!query.exec()) {
-        if (error) *error = query.lastError().text();
+        if (error) *error = query.lastError();
         return false;
     }
     page.record = query.record();
@@ -282,7 +280,7 @@ bool readQueryPage(const QSqlDatabase& db, const QString& sql, const QVariantLis
         ++read;
     }
     if (query.lastError().isValid()) {
-        if (error) *error = query.lastError().text();
+        if (error) *error = query.lastError();
         return false;
     }
     return true;
@@ -290,7 +288,7 @@ bool readQueryPage(const QSqlDatabase& db, const QString& sql, const QVariantLis
 
 // Runs statement into page: its first page only, or all of its rows.
 bool readRows(const QSqlDatabase& db, const PickStatement& statement, bool firstPageOnly,
-              Page& page, QString* error) {
+              Page& page, QSqlError* error) {
     QString sql = statement.sql;
     // The page's bound is a number of ours, never typed text. One row beyond
     // the page tells whether there are more.
@@ -316,7 +314,9 @@ bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement,
     paged_ = !ownLimit.match(statement.sql).hasMatch();
     exhausted_ = true;
     Page page;
-    if (!readRows(db_, statement_, paged_, page, error)) {
+    QSqlError failure;
+    if (!readRows(db_, statement_, paged_, page, &failure)) {
+        if (error) *error = failure.text();
         db_ = previousDb;
         statement_ = previousStatement;
         paged_ = previousPaged;
@@ -333,24 +333,33 @@ bool PickRowsModel::load(const QSqlDatabase& db, const PickStatement& statement,
 }
 
 bool PickRowsModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !exhausted_;
+    return !parent.isValid() && !exhausted_ && !readingRest_;
 }
 
 // The rest is read with the whole statement at once rather than page after
 // page: each page would sort the whole result again, and rows that tie in the
 // order could come in a different order in two reads, one of them listed twice
 // and another never. The rows read before are replaced by that read's, so that
-// the list is always the rows of one read.
+// the list is always the rows of one read. A read that fails leaves the list
+// as it was and still not complete, whatever restUnread answers.
 void PickRowsModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || exhausted_) return;
-    exhausted_ = true;
-    Page page;
-    page.cells = std::move(spare_);
-    const bool read = readRows(db_, statement_, false, page, nullptr);
-    if (read)
-        takeWholeRead(std::move(page.cells));
-    else
+    if (!canFetchMore(parent)) return;
+    // No second read starts while the user is asked about this one.
+    readingRest_ = true;
+    for (;;) {
+        Page page;
+        page.cells = std::move(spare_);
+        QSqlError failure;
+        if (readRows(db_, statement_, false, page, &failure)) {
+            exhausted_ = true;
+            readingRest_ = false;
+            takeWholeRead(std::move(page.cells));
+            return;
+        }
         keepAsSpare(std::move(page.cells));
+        if (!restUnread_ || !restUnread_(DataErrorFromSql(db_, failure))) break;
+    }
+    readingRest_ = false;
 }
 
 void PickRowsModel::takeWholeRead(PickCells all) {

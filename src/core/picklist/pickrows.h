@@ -10,6 +10,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
+namespace vx {
+class DataError;
+}
+
 namespace vx::picklist {
 
 struct PickColumn {
@@ -43,6 +49,12 @@ public:
 
     // Rows read when the list opens.
     static constexpr int kPageRows = 1000;
+    // Told when the rest of the list cannot be read, with the error the read
+    // met; true reads it again. The list keeps the rows it has and stays not
+    // complete, so that a later scroll or Find tries again.
+    void setRestUnread(std::function<bool(const DataError&)> restUnread) {
+        restUnread_ = std::move(restUnread);
+    }
     bool canFetchMore(const QModelIndex& parent = {}) const override;
     void fetchMore(const QModelIndex& parent = {}) override;
 
@@ -60,6 +72,8 @@ private:
     PickStatement statement_;
     bool paged_ = false;
     bool exhausted_ = true;
+    bool readingRest_ = false;
+    std::function<bool(const DataError&)> restUnread_;
     QList<PickColumn> columns_;
     PickCells cells_;
     // The largest store the list has let go of, for the next whole read: memory

@@ -2,6 +2,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/privileges.h"
 #include "core/forms/codepicklists.h"
@@ -359,25 +360,40 @@ ErrorFilters FrmEditErrorCode::filters() const {
 // a listing succeeds.
 void FrmEditErrorCode::LoadErrorRows() {
     std::optional<ReferenceProblem> problem;
+    bool lockDeclined = false;
+    rows_.clear();
     {
         BusyCursor busy;
-        rows_.clear();
         problem = openReference();
-        if (!problem) {
+    }
+    while (!problem) {
+        std::optional<DataError> failure;
+        {
+            BusyCursor busy;
             try {
                 rows_ = QueryErrorRows(*facts_, reference_->tableOnData(), filters());
+                break;
             } catch (const DataError& error) {
-                problem = ErrorListProblem(error,
-                                           ReferenceCodes::filePathFor(state().CurrentServiceYear));
-                // Opened afresh at the next listing: the file may be replaced meanwhile.
-                reference_.reset();
+                failure = error;
             }
         }
+        // Another workstation holding the year is no fault of the reference
+        // file: the clerk is asked to try again, as the other reads ask.
+        lockDeclined = failure->isLocked();
+        if (lockDeclined && AskLockRetry()) continue;
+        problem =
+            ErrorListProblem(*failure, ReferenceCodes::filePathFor(state().CurrentServiceYear));
+        // Opened afresh at the next listing: the file may be replaced meanwhile.
+        if (!lockDeclined) reference_.reset();
+    }
+    {
+        BusyCursor busy;
         showRows();
         setDirty(false);
     }
     showProblem(problem);
-    if (problem_) tellProblem();
+    // A clerk who declined to wait has just been told; the notice stays in place of the list.
+    if (problem_ && !lockDeclined) tellProblem();
 }
 
 void FrmEditErrorCode::showProblem(const std::optional<ReferenceProblem>& problem) {

@@ -87,6 +87,18 @@ ReferenceProblem ErrorListProblem(const DataError& error, const QString& filePat
                          .arg(name),
                      QStringLiteral("อ่านรายการไม่ได้ เพราะแฟ้มรหัสอ้างอิง %1 หรือแฟ้มข้อมูลของปีบริการเสียหาย")
                          .arg(name)});
+    if (error.isLocked()) {
+        // The clerk chose not to wait: the line in place of the list is all that is shown.
+        ReferenceProblem problem = told(
+            {QStringLiteral("The list was not read: another user is holding the service year's "
+                            "data."),
+             QStringLiteral("ยังไม่ได้อ่านรายการ เพราะมีผู้อื่นใช้งานข้อมูลของปีบริการอยู่")},
+            {QStringLiteral("Press Load to try again."),
+             QStringLiteral("กด Load เพื่ออ่านรายการอีกครั้ง")});
+        problem.englishNotice += QStringLiteral(" Press Load to try again.");
+        problem.thaiNotice += QStringLiteral(" กด Load เพื่ออ่านรายการอีกครั้ง");
+        return problem;
+    }
     return told(
         {QStringLiteral("The list cannot be read (error %1).").arg(error.number()),
          QStringLiteral("อ่านรายการที่ต้องตรวจสอบไม่ได้ (ข้อผิดพลาดหมายเลข %1)").arg(error.number())});

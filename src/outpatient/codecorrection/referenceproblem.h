@@ -24,7 +24,8 @@ struct ReferenceProblem {
 // The reference code file could not be opened for the mode.
 ReferenceProblem ReferenceFileProblem(const DataError& error, const ModeFacts& facts,
                                       const QString& filePath);
-// The error list could not be read with the file opened.
+// The error list could not be read with the file opened (a lock: the clerk
+// declined to wait for it).
 ReferenceProblem ErrorListProblem(const DataError& error, const QString& filePath);
 
 }  // namespace vx::codecorrection
