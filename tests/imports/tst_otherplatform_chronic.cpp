@@ -3,6 +3,7 @@
 
 #include "imports/otherplatform/chronicimports.h"
 #include "imports/otherplatformfiles.h"
+#include "imports/otherworkstation.h"
 
 using namespace exchangetest;
 using namespace otherplatformtest;
@@ -125,6 +126,82 @@ private slots:
                             "INTEGER))"),
                  QString("1111111111111:2:D1:2020-05-06 1111111111111:26:D1:2021-01-01 "
                          "2222222222222:1:D1:2022-02-02"));
+    }
+
+    // The last registration is in the year already: while the question waits
+    // another workstation saves at once, and Cancel keeps both the year and
+    // that save.
+    void yearFreeWhileAskingOnRegistrations() {
+        registration("M1", "M1", "2222222222222", 0);
+        const Row fresh = {{"MainHospitalCode", "M1"},
+                           {"IDCardNumber", "1111111111111"},
+                           {"Disease1", 1},
+                           {"DoctorCode1", "D1"},
+                           {"DiagnosisDate1", "2022-02-02"}};
+        const Row registered = with(fresh, {{"IDCardNumber", "2222222222222"}});
+        const QString zip = zipFile(site->path(), "ChronicPatient",
+                                    otherplatform::ChronicPatientColumns(), {fresh, registered});
+        FrmImportExport* w = openMode("FormImportChronicPatient");
+        QVERIFY(w);
+        vxtest::PromptScript script;
+        chooseFile(script, w, zip);
+        script.box("Ok");
+        QString savedElsewhere = "<not tried>";
+        script.box("Cancel").whenShown(
+            [this, &savedElsewhere] { savedElsewhere = saveElsewhere(site->yearFile(), "D9"); });
+        script.box("Ok");
+        w->findChild<QPushButton*>("btnOk")->click();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(script.texts().at(2).startsWith("ข้อมูลซ้ำกรุณาตรวจสอบที่"));
+        closeWindow(w);
+        QCOMPARE(savedElsewhere, QString());
+        FileDb year(site->yearFile());
+        QCOMPARE(year.count("Doctor", "DoctorCode = 'D9'"), 1);
+        QCOMPARE(year.value("SELECT group_concat(IDCardNumber) FROM ChronicPatient"),
+                 QString("2222222222222"));
+    }
+
+    // Services ask nothing before they are written: the year is free for
+    // another workstation whenever the check ends a read of it, between rows
+    // and at its end, even when the last row's lookups found what they sought.
+    void yearFreeWhileCheckingServices() {
+        registration("M1", "M1", "1111111111111", 0);
+        exec(site->db(),
+             "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+             "IDCardNumber, ServiceDate, Deleted) VALUES (1, 'M1', 'N1', '1111111111111', "
+             "'2024-03-05', 0)");
+        const Row good = {{"MainHospitalCode", "M1"},
+                          {"ServiceHospitalCode", "N1"},
+                          {"IDCardNumber", "1111111111111"},
+                          {"ServiceDate", "2024-03-06"},
+                          {"MedicalFee", 100},
+                          {"OthersFee", 0},
+                          {"TotalFee", 100},
+                          {"DiagnosisCode1", "e11"}};
+        // Registered and served that day already: both lookups find a row.
+        const Row repeated = with(good, {{"ServiceDate", "2024-03-05"}});
+        QStringList refused;
+        int saves = 0;
+        // Written the first time; the second time the first row is recorded too.
+        const struct {
+            Row last;
+            QString shown;
+        } cases[] = {{good, "รับข้อมูลการรักษาผู้ป่วยเรื้อรังเข้า 2 รายการ"},
+                     {repeated, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '"}};
+        for (const auto& c : cases) {
+            const QString zip = zipFile(site->path(), "ChronicPayment",
+                                        otherplatform::ChronicPaymentColumns(), {good, c.last});
+            const AtEachCommit hook(DataConnection(), [&] {
+                const QString failure =
+                    saveElsewhere(site->yearFile(), "DX" + QString::number(++saves));
+                if (!failure.isEmpty()) refused << failure;
+            });
+            const QStringList shown = run("FormImportChronicPayment", zip, {"Ok"});
+            QVERIFY2(shown.at(0).startsWith(c.shown), qPrintable(shown.at(0)));
+            QVERIFY(hook.seen() > 0);
+        }
+        QCOMPARE(refused, QStringList());
+        QCOMPARE(FileDb(site->yearFile()).count("Doctor", "DoctorCode LIKE 'DX%'"), saves);
     }
 
     void servicesLoggedOrWritten() {

@@ -4,6 +4,7 @@
 #include "exchange/checks/transferlog.h"
 #include "imports/otherplatform/inpatientcheck.h"
 #include "imports/otherplatformfiles.h"
+#include "imports/otherworkstation.h"
 
 using namespace exchangetest;
 using namespace otherplatformtest;
@@ -195,6 +196,34 @@ private slots:
         QCOMPARE(year.value("SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
                             "'Inpatient' AND SubHospitalCode = 'N1'"),
                  QString("41"));
+    }
+
+    // The last stay repeats a recorded one by its numbers and by its dates: while
+    // the question waits another workstation saves at once, and Cancel keeps
+    // both the year and that save.
+    void yearFreeWhileAsking() {
+        recordedStay(7, "N1", "1111111111111", "HN-S2", "AN-S2", "2024-03-01", "2024-03-03", 0);
+        const QList<Row> rows = {goodStay("S1", "2222222222222", "2024-03-05", "2024-03-06"),
+                                 goodStay("S2", "1111111111111", "2024-03-01", "2024-03-03")};
+        const QString zip =
+            zipFile(site->path(), "Inpatient", otherplatform::InpatientColumns(), rows);
+        FrmImportExport* w = openMode(kKey);
+        QVERIFY(w);
+        vxtest::PromptScript script;
+        chooseFile(script, w, zip);
+        QString savedElsewhere = "<not tried>";
+        script.box("Cancel").whenShown(
+            [this, &savedElsewhere] { savedElsewhere = saveElsewhere(site->yearFile(), "D9"); });
+        script.box("Ok");
+        w->findChild<QPushButton*>("btnOk")->click();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(script.texts().at(1).startsWith("ข้อมูลซ้ำกรุณาตรวจสอบที่"));
+        closeWindow(w);
+        QCOMPARE(savedElsewhere, QString());
+        FileDb year(site->yearFile());
+        QCOMPARE(year.count("Doctor", "DoctorCode = 'D9'"), 1);
+        QCOMPARE(year.count("InpatientHdr"), 1);
+        QCOMPARE(year.count("InpatientHdr", "Deleted = 0"), 1);
     }
 
     // Every kind of fault and the daily rate at its bound; repeats in the file

@@ -4,6 +4,7 @@
 #include "exchange/checks/transferlog.h"
 #include "imports/otherplatform/outpatientcheck.h"
 #include "imports/otherplatformfiles.h"
+#include "imports/otherworkstation.h"
 
 #include "core/data/connections.h"
 #include "core/data/sqlexec.h"
@@ -225,16 +226,20 @@ private slots:
         chooseFile(script, w, zip);
         script.box("Ok");
         // The last visit's patient goes while the question waits; the check
-        // holds no transaction on the year while it asks.
+        // holds no transaction and no lock on the year while it asks: another
+        // workstation saves at once.
         bool heldWhileAsking = true;
-        script.box("Ok").whenShown([this, &heldWhileAsking] {
+        QString savedElsewhere = "<not tried>";
+        script.box("Ok").whenShown([this, &heldWhileAsking, &savedElsewhere] {
             heldWhileAsking = InWriteTransaction(DataConnection());
+            savedElsewhere = saveElsewhere(site->yearFile(), "D9");
             exec(site->db(), "DELETE FROM Patient WHERE IDCardNumber = '2222222222222'");
         });
         script.message("1");
         w->findChild<QPushButton*>("btnOk")->click();
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QVERIFY(!heldWhileAsking);
+        QCOMPARE(savedElsewhere, QString());
         QVERIFY(okEnabled(w));
         closeWindow(w);
         FileDb year(site->yearFile());
@@ -243,6 +248,7 @@ private slots:
         QCOMPARE(year.value("SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
                             "'Outpatient' AND SubHospitalCode = 'N1'"),
                  QString("41"));
+        QCOMPARE(year.count("Doctor", "DoctorCode = 'D9'"), 1);
     }
 
     // Every kind of fault of a visit, its diagnoses and operations, and a

@@ -103,7 +103,7 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
     log.line(QStringLiteral("การนำเข้าทะเบียนผู้ป่วยโรคเรื้อรัง"));
     YearReading reading(DataConnection());
     YearLookups year(DataConnection());
-    PreparedStatement registered;
+    LookupStatement registered;
     bool fault = false, duplicate = false;
     FileRows query(file, FileRowsSql(kChronicPatientTable));
     FileRow row(query);
@@ -118,12 +118,12 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
         if (!year.patientExists(card))
             errors << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                           QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
-        if (registered
-                .run(DataConnection(),
-                     QStringLiteral("SELECT 1 FROM ChronicPatient WHERE MainHospitalCode = ? AND "
-                                    "IDCardNumber = ? AND Deleted = 0"),
-                     {main, card})
-                .next())
+        if (!registered
+                 .run(DataConnection(),
+                      QStringLiteral("SELECT 1 FROM ChronicPatient WHERE MainHospitalCode = ? AND "
+                                     "IDCardNumber = ? AND Deleted = 0"),
+                      {main, card})
+                 .isEmpty())
             duplicates << QStringLiteral("- รหัสโรงพยาบาล ") + ShownValue(main) +
                               QStringLiteral(" ผู้ประกันตน '") + card +
                               QStringLiteral("' ซ้ำกับที่มีอยู่ในฐานข้อมูล");
@@ -184,6 +184,7 @@ int ImportChronicPatients(const QSqlDatabase& file) {
         const QString name = person.value(0).toString().trimmed() + QLatin1Char(' ') +
                              person.value(1).toString().trimmed() + QLatin1Char(' ') +
                              person.value(2).toString().trimmed();
+        person.finish();
         addPatient.run(
             db,
             QStringLiteral("INSERT INTO ChronicPatient (MainHospitalCode, SubHospitalCode, "
@@ -222,7 +223,7 @@ bool CheckImportChronicPayment(const QSqlDatabase& file) {
     log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยโรคเรื้อรัง"));
     YearReading reading(DataConnection());
     YearLookups year(DataConnection());
-    PreparedStatement registered, recorded;
+    LookupStatement registered, recorded;
     bool fault = false;
     FileRows query(file, FileRowsSql(kChronicPaymentTable));
     FileRow row(query);
@@ -239,22 +240,22 @@ bool CheckImportChronicPayment(const QSqlDatabase& file) {
         if (!year.hospitalExists(service))
             errors << QStringLiteral("- รหัสโรงพยาบาลที่ให้บริการ '") + ShownValue(service) +
                           QStringLiteral("' ไม่ใช่โรงพยาบาลในเครือข่ายของท่าน");
-        if (!registered
-                 .run(DataConnection(),
-                      QStringLiteral("SELECT 1 FROM ChronicPatient WHERE IDCardNumber = ?"), {card})
-                 .next())
+        if (registered
+                .run(DataConnection(),
+                     QStringLiteral("SELECT 1 FROM ChronicPatient WHERE IDCardNumber = ?"), {card})
+                .isEmpty())
             errors << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                           QStringLiteral("' ไม่พบในทะเบียนผู้ป่วยโรคเรื้อรังของท่าน");
         if (!served || served->date().year() != state().ServiceYearNumber)
             errors << QStringLiteral("- วันที่มารับบริการไม่ใช่ปีการให้บริการที่เปิดอยู่");
         if (served &&
-            recorded
-                .run(DataConnection(),
-                     QStringLiteral("SELECT 1 FROM ChronicPayment WHERE SubHospitalCode = ? "
-                                    "AND IDCardNumber = ? AND ServiceDate = ? AND "
-                                    "Deleted = 0"),
-                     {service, card, served->date()})
-                .next())
+            !recorded
+                 .run(DataConnection(),
+                      QStringLiteral("SELECT 1 FROM ChronicPayment WHERE SubHospitalCode = ? "
+                                     "AND IDCardNumber = ? AND ServiceDate = ? AND "
+                                     "Deleted = 0"),
+                      {service, card, served->date()})
+                 .isEmpty())
             errors << QStringLiteral("- รหัสผู้ประกันตน '") + ShownValue(card) +
                           QStringLiteral(
                               "' อยู่ในฐานข้อมูลแล้ว ไม่สามารถบันทึกข้อมูลได้มากกว่า 1 "

@@ -68,28 +68,29 @@ struct StayFindings {
 };
 
 void checkStay(const FileRow& row, const QDate& admit, const QDate& out, YearLookups& year,
-               PreparedStatement& byNumbers, PreparedStatement& byDates, StayFindings& f) {
+               LookupStatement& byNumbers, LookupStatement& byDates, StayFindings& f) {
     const QString card = row.text(QStringLiteral("IDCardNumber"));
     const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
     const QString hn = row.text(QStringLiteral("HN"));
     const QString an = row.text(QStringLiteral("AN"));
     CheckRecordKeys(row, year, f.header);
-    if (byNumbers
-            .run(DataConnection(),
-                 QStringLiteral("SELECT 1 FROM InpatientHdr WHERE Deleted = 0 AND "
-                                "SubHospitalCode = ? AND IDCardNumber = ? AND HN = ? AND AN = ?"),
-                 {service, card, hn, an})
-            .next())
+    if (!byNumbers
+             .run(DataConnection(),
+                  QStringLiteral("SELECT 1 FROM InpatientHdr WHERE Deleted = 0 AND "
+                                 "SubHospitalCode = ? AND IDCardNumber = ? AND HN = ? AND AN = ?"),
+                  {service, card, hn, an})
+             .isEmpty())
         f.duplicates << QStringLiteral("- รหัสโรงพยาบาล ") + service + QStringLiteral("  HN '") +
                             hn + QStringLiteral("' และ AN '") + an +
                             QStringLiteral("' ของผู้ประกันตน '") + card +
                             QStringLiteral("' ซ้ำกับที่มีอยู่ในฐานข้อมูล");
-    if (byDates
-            .run(DataConnection(),
+    if (!byDates
+             .run(
+                 DataConnection(),
                  QStringLiteral("SELECT 1 FROM InpatientHdr WHERE Deleted = 0 AND IDCardNumber = ? "
                                 "AND AdmitDate = ? AND OutDate = ?"),
                  {card, admit, out})
-            .next())
+             .isEmpty())
         f.duplicates << QStringLiteral("- รหัสผู้ประกันตน '") + card + QStringLiteral("'  วันที่รักษา ") +
                             dayText(QDateTime(admit, QTime(0, 0))) + QStringLiteral(" วันที่ออก ") +
                             dayText(QDateTime(out, QTime(0, 0))) +
@@ -269,7 +270,7 @@ bool CheckImportInpatient(const QSqlDatabase& file) {
     bool duplicate = false;
     YearReading reading(DataConnection());
     YearLookups year(DataConnection());
-    PreparedStatement byNumbers, byDates;
+    LookupStatement byNumbers, byDates;
     FileRows query(file, FileRowsSql(kInpatientTable));
     FileRow row(query);
     while (query.next()) {

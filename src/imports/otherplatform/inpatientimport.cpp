@@ -74,6 +74,7 @@ public:
              QLatin1Char(' ') + patient.value(2).toString())
                 .trimmed();
         const QString sex = patient.value(3).toString();
+        patient.finish();
         const int days = int(admit->date().daysTo(out->date())) + 1;
         const auto fromFile = [&](const QString& column) { return hdr_(column, row.text(column)); };
         const QDate today = ReferenceToday();

@@ -12,6 +12,9 @@ namespace vx::otherplatform {
 // stood for a tenth of a second, so that a save on another workstation waits no
 // longer than that. Nothing is begun where a transaction is open already or the
 // year lies on the server.
+// Every lookup made under it must be read to its end or reset (a LookupStatement
+// does both): a statement left standing on a found row keeps the file locked for
+// reading past the end of the transaction, through renew() and close() alike.
 class YearReading {
 public:
     explicit YearReading(const QSqlDatabase& db);
