@@ -311,7 +311,7 @@ void RecordWindow::whileMovingFocus(const std::function<void()>& move) {
 }
 
 bool RecordWindow::AskToSave(int& fieldId) {
-    if (!dirty_) return true;
+    if (!dirty_ || !savesRecords()) return true;
     const QString answer = ShowMessage(BoxYesNoCancel, state().MsgAskSave.english,
                                        state().MsgAskSave.thai, QStringLiteral("MESSAGE"));
     if (answer == kResultYes) return saveAndFinish(fieldId);

@@ -128,6 +128,10 @@ protected:
     virtual void FieldLeft(int fieldId) { Q_UNUSED(fieldId); }
     // The toolbar indexes beyond 1, 2 and 3 the window handles.
     virtual QSet<int> extraToolbarIndexes() const { return {}; }
+    // Whether the window stores what is typed into it. A window that stores
+    // nothing (report parameters, a file to send) never asks to save first:
+    // its New, list and close go ahead whatever was typed.
+    virtual bool savesRecords() const { return true; }
     // Whether a successful Save command starts a new record; a window whose save
     // reloads its own contents says no.
     virtual bool startsNewAfterSave() const { return true; }

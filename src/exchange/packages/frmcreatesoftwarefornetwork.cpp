@@ -149,7 +149,6 @@ void FrmCreateSoftwareForNetwork::FieldLeft(int fieldId) {
 
 // It holds no record: closing never asks to save.
 void FrmCreateSoftwareForNetwork::closeEvent(QCloseEvent* event) {
-    setDirty(false);
     event->accept();
 }
 

@@ -31,6 +31,7 @@ protected:
     void SetCaptions() override;
     void ResetForm() override;
     bool SaveRecord(int& fieldId) override;
+    bool savesRecords() const override { return false; }
     bool StartNew(int& fieldId) override;
     void FieldLeft(int fieldId) override;
     void closeEvent(QCloseEvent* event) override;

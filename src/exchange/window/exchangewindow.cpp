@@ -212,7 +212,6 @@ void ExchangeWindow::removeWorkFiles() {
 }
 
 void ExchangeWindow::closeEvent(QCloseEvent* event) {
-    setDirty(false);
     removeWorkFiles();
     event->accept();
 }

@@ -72,6 +72,7 @@ protected:
 
     bool StartNew(int& fieldId) override;
     bool SaveRecord(int& fieldId) override;
+    bool savesRecords() const override { return false; }
     void closeEvent(QCloseEvent* event) override;
 
     // The text of the language shown.

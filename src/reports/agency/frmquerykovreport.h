@@ -28,6 +28,7 @@ protected:
     void SetCaptions() override;
     void ResetForm() override {}
     bool SaveRecord(int& fieldId) override;
+    bool savesRecords() const override { return false; }
     void ExtraCommand(int index) override;
     QSet<int> extraToolbarIndexes() const override { return {6}; }
     bool event(QEvent* event) override;

@@ -27,6 +27,7 @@ protected:
     void PlaceWindow() override;
     void ResetForm() override {}
     bool SaveRecord(int& fieldId) override;
+    bool savesRecords() const override { return false; }
     void ExtraCommand(int index) override;
     QSet<int> extraToolbarIndexes() const override { return {6}; }
 

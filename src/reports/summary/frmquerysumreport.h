@@ -36,6 +36,7 @@ protected:
     void ArrangeForMode() override;
     void ResetForm() override {}
     bool SaveRecord(int& fieldId) override;
+    bool savesRecords() const override { return false; }
     void ExtraCommand(int index) override;
     QSet<int> extraToolbarIndexes() const override { return {6}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
