@@ -128,6 +128,12 @@ void CloseQuestionTest::windowThatSavesNothingClosesWithoutAsking_data() {
                                   << false;
     QTest::newRow("report as designed") << network << "FormOutpatientSummarizeMonth"
                                         << QStringList{"editFromDate=01/03/2024"} << false;
+    // A box left with a value its leave would refuse: closing shows nothing
+    // of it either, since nothing is kept.
+    QTest::newRow("report month outside the year")
+        << network << "FormOutpatientPerMonth" << QStringList{"editMonth=13/2020"} << false;
+    QTest::newRow("stay check month outside the year, close box")
+        << network << "FormCheckInpatient180Day" << QStringList{"editMonth=03/2020"} << true;
     // The agency's report and data-check window, in every edition.
     QTest::newRow("stay check month")
         << network << "FormCheckInpatient180Day"

@@ -246,6 +246,15 @@ void RecordWindow::enterField(QWidget* control) {
     if (binding->enter()) active_ = control;
 }
 
+// A window that keeps nothing closes without its last field's leave, which
+// could only check (and complain about) a value about to be dropped.
+void RecordWindow::settlePendingFieldForClose() {
+    if (savesRecords())
+        commitPendingField();
+    else
+        active_ = nullptr;
+}
+
 void RecordWindow::commitPendingField() {
     if (!active_) return;
     QWidget* control = active_;
@@ -403,7 +412,10 @@ void RecordWindow::ToolbarCommand(int index) {
         if (justSaved_) dirty_ = false;
         justSaved_ = false;
     }
-    commitPendingField();
+    if (index == 1)
+        settlePendingFieldForClose();
+    else
+        commitPendingField();
     btnNew_->setFocus(Qt::OtherFocusReason);
     switch (index) {
         case 1:
@@ -438,7 +450,7 @@ void RecordWindow::closeFrame() {
 }
 
 void RecordWindow::closeEvent(QCloseEvent* event) {
-    commitPendingField();
+    settlePendingFieldForClose();
     btnNew_->setFocus(Qt::OtherFocusReason);
     bool cancel = false;
     ConfirmUnload(cancel);

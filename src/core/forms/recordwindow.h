@@ -29,7 +29,7 @@ namespace vx {
 // when it gives it up. A field whose leave has not run yet is pending:
 // commitPendingField() runs its leave at once, and every toolbar command, the
 // New button and the close request start with it, so a command always sees the
-// last edit.
+// last edit (a window that saves nothing drops it at closing instead).
 class RecordWindow : public QWidget {
     Q_OBJECT
 public:
@@ -159,6 +159,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void settlePendingFieldForClose();
     struct Binding {
         int fieldId = 0;
         std::function<bool()> enter;
