@@ -308,6 +308,9 @@ void DataAccessTest::damagedFileGivesErrorNumber3000() {
         CloseConnection(kDataConnection);
         QCOMPARE(error.number(), number);
         QVERIFY(!error.messageText().isEmpty());
+        if (damage == "missing")
+            QCOMPARE(error.description(),
+                     "ไม่พบไฟล์ '" + path + "' กรุณาตรวจสอบชื่อไฟล์และโฟลเดอร์ แล้วลองอีกครั้ง");
     }
 }
 

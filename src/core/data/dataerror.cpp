@@ -1,7 +1,9 @@
 #include "core/data/dataerror.h"
 
 #include "core/data/sqldialect.h"
+#include "core/state/sharedstate.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -57,6 +59,17 @@ DataError DataErrorFromSql(const QSqlDatabase& db, const QSqlError& error) {
 void RaiseDataError(qint32 number, const QString& description) {
     throw DataError(number,
                     description.isEmpty() ? DataError::standardMessage(number) : description);
+}
+
+DataError FileNotFoundError(const QString& filePath) {
+    const QString text =
+        BilingualText{
+            QStringLiteral("Could not find file '%1'. Check the file's name and folder, "
+                           "then try again.")
+                .arg(filePath),
+            QStringLiteral("ไม่พบไฟล์ '%1' กรุณาตรวจสอบชื่อไฟล์และโฟลเดอร์ แล้วลองอีกครั้ง").arg(filePath)}
+            .pick();
+    return DataError(DataErrorNumber::FileNotFound, text, text);
 }
 
 }  // namespace vx
