@@ -441,6 +441,28 @@ inline void checkFieldTextLength(const QString& field, int length) {
 }
 
 // A view is made once; a second one of the name is refused with a warning.
+// A new row under a key the table holds already: the clerk reads first, in
+// the program's language, that the key repeats and what to do; the engine's
+// own text follows, and the number the save paths act on is kept.
+// thaiFirst/englishFirst: the first line in each language.
+inline void checkRepeatedKeyIsToldFirst(const QString& thaiFirst, const QString& englishFirst,
+                                        const QString& engineWords) {
+    for (const int language : {1, 0}) {
+        vx::state().LanguageFlag = language;
+        try {
+            writeNew("1000000000001", "FullName", "again");
+            QFAIL("a repeated key was stored");
+        } catch (const vx::DataError& error) {
+            const QString text = error.description();
+            QCOMPARE(text.section('\n', 0, 0), language == 1 ? thaiFirst : englishFirst);
+            QVERIFY2(text.section('\n', 1).contains(engineWords), qPrintable(text));
+            QCOMPARE(error.number(), vx::DataErrorNumber::ProviderFailed);
+        }
+    }
+    vx::state().LanguageFlag = 1;
+    QCOMPARE(peekOne(vx::DataConnection(), "SELECT count(*) FROM Patient").toInt(), 1);
+}
+
 inline void checkViews(vxtest::PromptScript& script) {
     const QSqlDatabase db = vx::DataConnection();
     script.box("Ok");

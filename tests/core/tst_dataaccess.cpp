@@ -41,6 +41,7 @@ private slots:
     void updateWritesOnlyTheRowByItsKey();
     void deleteAllRows();
     void missingFieldOrRowIsAnError();
+    void repeatedKeyIsToldFirst();
     void damagedFileGivesErrorNumber3000_data();
     void damagedFileGivesErrorNumber3000();
     void views();
@@ -308,6 +309,9 @@ void DataAccessTest::damagedFileGivesErrorNumber3000() {
         CloseConnection(kDataConnection);
         QCOMPARE(error.number(), number);
         QVERIFY(!error.messageText().isEmpty());
+        if (damage == "missing")
+            QCOMPARE(error.description(),
+                     "ไม่พบไฟล์ '" + path + "' กรุณาตรวจสอบชื่อไฟล์และโฟลเดอร์ แล้วลองอีกครั้ง");
     }
 }
 
@@ -354,6 +358,16 @@ void DataAccessTest::dialectFragmentsRun() {
                         dialect.limit(1);
     QCOMPARE(peek(DataConnection(), sql), (QList<QVariantList>{{"a", "none"}}));
     datatest::checkDialectExpressions();
+}
+
+void DataAccessTest::repeatedKeyIsToldFirst() {
+    datatest::SqliteYear year(kPatientSchema);
+    datatest::patient::checkRepeatedKeyIsToldFirst(
+        "ตาราง Patient มีข้อมูลที่รหัสซ้ำกับข้อมูลที่มีอยู่แล้ว จึงบันทึกข้อมูลนี้ไม่ได้ "
+        "กรุณาตรวจสอบว่าข้อมูลนี้ไม่ได้ถูกบันทึกหรือนำเข้าไว้แล้ว",
+        "Table Patient holds a row with the same key already, so this one cannot be stored. "
+        "Check that these data were not saved or imported before.",
+        "UNIQUE constraint failed: Patient.IDCardNumber");
 }
 
 QTEST_MAIN(DataAccessTest)

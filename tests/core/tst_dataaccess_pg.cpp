@@ -36,6 +36,7 @@ private slots:
     void fieldTextLength_data();
     void fieldTextLength();
     void loadCurrentRowAndDeletes();
+    void repeatedKeyIsToldFirst();
     void heldRowIsErrorNumber3260_data();
     void heldRowIsErrorNumber3260();
     void views();
@@ -243,6 +244,16 @@ void DataAccessPgTest::testDataConnectionEndsWhenTheServerRefuses() {
 void DataAccessPgTest::dialectExpressions() {
     datatest::PgYear year(kPatientSchema);
     datatest::checkDialectExpressions();
+}
+
+void DataAccessPgTest::repeatedKeyIsToldFirst() {
+    datatest::PgYear year(kPatientSchema);
+    datatest::patient::checkRepeatedKeyIsToldFirst(
+        "มีข้อมูลที่รหัสซ้ำกับข้อมูลที่มีอยู่แล้ว จึงบันทึกข้อมูลนี้ไม่ได้ "
+        "กรุณาตรวจสอบว่าข้อมูลนี้ไม่ได้ถูกบันทึกหรือนำเข้าไว้แล้ว",
+        "A row with the same key is stored already, so this one cannot be stored. Check that "
+        "these data were not saved or imported before.",
+        "duplicate key value");
 }
 
 QTEST_MAIN(DataAccessPgTest)

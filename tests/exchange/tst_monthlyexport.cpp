@@ -257,7 +257,12 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QVERIFY(!outcome.sent);
         QCOMPARE(script.last().icon, QString("critical"));
-        QVERIFY(script.last().text.startsWith("การส่งข้อมูลไปยังส่วนกลางถูกยกเลิก"));
+        // The folder that is not there is named, with what to do, in the clerk's words.
+        QCOMPARE(script.last().text,
+                 "การส่งข้อมูลไปยังส่วนกลางถูกยกเลิก\nไม่สามารถเขียนไฟล์ 1234567(M1)_03_2567_All.zip "
+                 "ลงในโฟลเดอร์ " +
+                     m.file("no such folder") +
+                     " ได้ กรุณาตรวจสอบว่ามีโฟลเดอร์นี้ มีสิทธิ์เขียน และมีพื้นที่ว่างพอ แล้วลองอีกครั้ง");
         QVERIFY(QDir(m.file("SentData")).isEmpty());
         QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 1);
     }

@@ -180,15 +180,18 @@ void CarryOverVisitsTest::faultsAreLoggedAndNothingIsCopied() {
 
 void CarryOverVisitsTest::collisionFailsTheWholeImport_data() {
     QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("named");
     QTest::newRow("numbering row") << "INSERT INTO GenerateTransaction (TableName, "
                                       "MainHospitalCode, SubHospitalCode, TransactionNumber) "
                                       "VALUES ('OutpatientHdr2', '110000001', '110000009', 3)"
+                                   << "GenerateTransaction"
                                    << "GenerateTransaction (TableName = OutpatientHdr2, "
                                       "MainHospitalCode = 110000001, SubHospitalCode = 110000009)";
     QTest::newRow("visit") << "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, "
                               "SubHospitalCode, IDCardNumber) VALUES (56, '110000001', "
                               "'110000009', '1000000000002')"
+                           << "OutpatientHdr2"
                            << "OutpatientHdr2 (TransactionNumber = 56, MainHospitalCode = "
                               "110000001, SubHospitalCode = 110000009, IDCardNumber = "
                               "1000000000002)";
@@ -196,6 +199,7 @@ void CarryOverVisitsTest::collisionFailsTheWholeImport_data() {
 
 void CarryOverVisitsTest::collisionFailsTheWholeImport() {
     QFETCH(QString, held);
+    QFETCH(QString, table);
     QFETCH(QString, named);
     ImportYear year;
     insured({"1000000000001"});
@@ -210,7 +214,13 @@ void CarryOverVisitsTest::collisionFailsTheWholeImport() {
     OpenFormByKey(kKey);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     const QString text = script.last().text;
-    QVERIFY2(text.startsWith("ไม่สามารถนำเข้าข้อมูลได้ \r\n") && text.contains(named), qPrintable(text));
+    // The repeated key is told first in the clerk's words; the database's own
+    // text and the row follow as the detail.
+    QVERIFY2(text.startsWith("ไม่สามารถนำเข้าข้อมูลได้ \r\nตาราง " + table +
+                             " มีข้อมูลที่รหัสซ้ำกับข้อมูลที่มีอยู่แล้ว จึงบันทึกข้อมูลนี้ไม่ได้ "
+                             "กรุณาตรวจสอบว่าข้อมูลนี้ไม่ได้ถูกบันทึกหรือนำเข้าไว้แล้ว\n") &&
+                 text.endsWith("\n" + named),
+             qPrintable(text));
     QCOMPARE(year.count("OutpatientHdr2"), visits);
     QCOMPARE(year.count("GenerateTransaction"), numbering);
     QCOMPARE(year.count("OutpatientDiagnosisDtl2") + year.count("OutpatientChargesDtl2"), 0);

@@ -356,11 +356,37 @@ private slots:
         QTest::newRow("no file") << "missing" << QStringList{"ไม่สามารถนำเข้าข้อมูลได้\nเนื่องจากไฟล์ข้อมูล"}
                                  << true;
         QTest::newRow("other inner name") << "inner" << QStringList{"ไม่สามารถนำเข้า ข้อมูลได้"} << true;
+        // What is wrong with the file comes first in the clerk's words; '*' stands
+        // for the file's place in the work folder and the engine's own detail.
+        const QString chooseAgain = " กรุณาตรวจสอบว่าเลือกไฟล์ถูกต้อง หรือขอไฟล์ใหม่จากผู้ส่ง";
         QTest::newRow("no table") << "table"
-                                  << QStringList{kNotice, "ไม่สามารถนำเข้าข้อมูลได้\n*Outpatient*"}
+                                  << QStringList{kNotice,
+                                                 "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '*/"
+                                                 "ZRN_ImportFromOther.mdb' ไม่มีตาราง "
+                                                 "'Outpatient'" +
+                                                     chooseAgain}
                                   << true;
         QTest::newRow("no column")
-            << "column" << QStringList{kNotice, "ไม่สามารถนำเข้าข้อมูลได้\n*GrandTotal*"} << true;
+            << "column"
+            << QStringList{kNotice,
+                           "ไม่สามารถนำเข้าข้อมูลได้\nตาราง 'Outpatient' ในไฟล์ '*/"
+                           "ZRN_ImportFromOther.mdb' ไม่มีคอลัมน์ 'GrandTotal'" +
+                               chooseAgain}
+            << true;
+        QTest::newRow("not a database")
+            << "garbage"
+            << QStringList{kNotice,
+                           "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '*/ZRN_ImportFromOther.mdb' "
+                           "ไม่ใช่ฐานข้อมูล Access หรือ SQLite หรือไฟล์เสียหาย" +
+                               chooseAgain}
+            << true;
+        QTest::newRow("torn database")
+            << "torn"
+            << QStringList{kNotice,
+                           "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '*/ZRN_ImportFromOther.mdb' "
+                           "เสียหายหรือไม่ใช่ฐานข้อมูลที่อ่านได้" +
+                               chooseAgain + " (*)"}
+            << true;
         QTest::newRow("no visit date")
             << "nodate"
             << QStringList{kNotice,
@@ -390,7 +416,17 @@ private slots:
             rows << goodVisit("R1", "1111111111111", "2024-03-05 10:00:00");
         }
         QString zip = zipFile(site->path(), table, columns, rows, zipName);
-        if (kind == "missing") {
+        if (kind == "garbage" || kind == "torn") {
+            // A file no program of ours writes: damaged on its way.
+            const QString inner = site->file("ZRN_ImportFromOther.mdb");
+            QFile file(inner);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "torn") file.write(QByteArray("SQLite format 3\0", 16));
+            file.write(QByteArray(5000, '\x5a'));
+            file.close();
+            QVERIFY(QFile::remove(zip));
+            QVERIFY(ZipTransferDatabase(inner, zip));
+        } else if (kind == "missing") {
             zip = site->file("gone/ZRN_ImportFromOther.zip");
         } else if (kind == "inner") {
             QDir(site->path()).mkpath("x");
@@ -409,14 +445,14 @@ private slots:
         QCOMPARE(shown.size(), messages.size());
         for (int i = 0; i < messages.size(); ++i) {
             const QString& expected = messages.at(i);
-            if (expected.contains('*'))
-                QVERIFY2(QRegularExpression(
-                             QRegularExpression::wildcardToRegularExpression(
-                                 expected, QRegularExpression::UnanchoredWildcardConversion))
-                             .match(shown.at(i))
-                             .hasMatch(),
-                         qPrintable(shown.at(i)));
-            else
+            if (expected.contains('*')) {
+                QStringList parts = expected.split('*');
+                for (QString& part : parts) part = QRegularExpression::escape(part);
+                const QRegularExpression pattern(
+                    QRegularExpression::anchoredPattern(parts.join(".*")),
+                    QRegularExpression::DotMatchesEverythingOption);
+                QVERIFY2(pattern.match(shown.at(i)).hasMatch(), qPrintable(shown.at(i)));
+            } else
                 QCOMPARE(shown.at(i), expected);
         }
         QCOMPARE(okEnabled(w), okAfter);

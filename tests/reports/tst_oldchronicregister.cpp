@@ -227,16 +227,18 @@ void OldChronicRegisterTest::failuresAreToldAndTheWindowStays_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("missing template") << "template"
                                       << "(1)The report template";
+    // %1: the chosen file, named in the clerk's words.
     QTest::newRow("missing file") << "missing"
-                                  << "Could not find file";
+                                  << "ไม่พบไฟล์ '%1' กรุณาตรวจสอบชื่อไฟล์และโฟลเดอร์ แล้วลองอีกครั้ง";
     QTest::newRow("not a data file") << "text"
-                                     << "neither an Access (Jet) nor a SQLite file";
+                                     << "ไฟล์ '%1' ไม่ใช่ฐานข้อมูล Access หรือ SQLite หรือไฟล์เสียหาย";
     QTest::newRow("data file without the register") << "sqlite"
-                                                    << "no table 'CheckChronic'";
+                                                    << "ไฟล์ '%1' ไม่มีตาราง 'CheckChronic'";
     QTest::newRow("Access file without the register") << "jet"
-                                                      << "no table 'CheckChronic'";
-    QTest::newRow("register without a column") << "column"
-                                               << "no column 'Doctor5'";
+                                                      << "ไฟล์ '%1' ไม่มีตาราง 'CheckChronic'";
+    QTest::newRow("register without a column")
+        << "column"
+        << "ตาราง 'CheckChronic' ในไฟล์ '%1' ไม่มีคอลัมน์ 'Doctor5'";
 }
 
 void OldChronicRegisterTest::failuresAreToldAndTheWindowStays() {
@@ -269,6 +271,7 @@ void OldChronicRegisterTest::failuresAreToldAndTheWindowStays() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().kind, PromptKind::MessageBox);
     QCOMPARE(script.last().icon, QString("critical"));
+    if (message.contains("%1")) message = message.arg(path);
     QVERIFY2(script.last().text.contains(message), qPrintable(script.last().text));
     QCOMPARE(FindOpenFormByKey(kKey), WindowHost::loadedForms().indexOf(w));
     QCOMPARE(w->fileText(), path);

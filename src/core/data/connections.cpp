@@ -73,11 +73,7 @@ QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& stat
 
 QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& filePath,
                                   const SqliteOpenOptions& options) {
-    if (!QFileInfo(filePath).isFile()) {
-        const QString text =
-            QStringLiteral("Could not find file '") + filePath + QStringLiteral("'.");
-        throw DataError(DataErrorNumber::FileNotFound, text, text);
-    }
+    if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(filePath);
     QString connectOptions =
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(options.busyTimeoutMs);
     if (options.readOnly) connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");

@@ -1,7 +1,9 @@
 #include "core/data/dataerror.h"
 
 #include "core/data/sqldialect.h"
+#include "core/state/sharedstate.h"
 
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -47,16 +49,72 @@ QString DataError::standardMessage(qint32 number) {
     }
 }
 
+namespace {
+
+// SQLite's constraint failure, and its extended codes of a primary key or
+// unique index met twice.
+constexpr int kSqliteConstraint = 19;
+constexpr int kSqlitePrimaryKey = 1555;
+constexpr int kSqliteUnique = 2067;
+
+bool isDuplicateKey(const SqlDialect& dialect, const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    if (!dialect.isSqlite()) return code == QLatin1String("23505");
+    const int number = code.toInt();
+    return number == kSqlitePrimaryKey || number == kSqliteUnique ||
+           (number == kSqliteConstraint &&
+            error.databaseText().startsWith(QLatin1String("UNIQUE constraint failed")));
+}
+
+// The engine tells a repeated key in English: the clerk reads first what
+// happened and what to do, with the table when the engine names it; the
+// engine's own text follows as the detail.
+QString duplicateKeyText(const QString& engineText) {
+    static const QRegularExpression tablePattern(
+        QStringLiteral("^UNIQUE constraint failed: ([A-Za-z_][A-Za-z0-9_]*)\\."));
+    const QString table = tablePattern.match(engineText).captured(1);
+    const BilingualText told =
+        table.isEmpty()
+            ? BilingualText{QStringLiteral("A row with the same key is stored already, so this one "
+                                           "cannot be stored. Check that these data were not "
+                                           "saved or imported before."),
+                            QStringLiteral("มีข้อมูลที่รหัสซ้ำกับข้อมูลที่มีอยู่แล้ว จึงบันทึกข้อมูลนี้ไม่ได้ "
+                                           "กรุณาตรวจสอบว่าข้อมูลนี้ไม่ได้ถูกบันทึกหรือนำเข้าไว้แล้ว")}
+            : BilingualText{QStringLiteral("Table %1 holds a row with the same key already, so "
+                                           "this one cannot be stored. Check that these data were "
+                                           "not saved or imported before.")
+                                .arg(table),
+                            QStringLiteral("ตาราง %1 มีข้อมูลที่รหัสซ้ำกับข้อมูลที่มีอยู่แล้ว จึงบันทึกข้อมูลนี้ไม่ได้ "
+                                           "กรุณาตรวจสอบว่าข้อมูลนี้ไม่ได้ถูกบันทึกหรือนำเข้าไว้แล้ว")
+                                .arg(table)};
+    return told.pick() + QLatin1Char('\n') + engineText;
+}
+
+}  // namespace
+
 DataError DataErrorFromSql(const QSqlDatabase& db, const QSqlError& error) {
-    const qint32 number = SqlDialect(db).errorNumber(error);
+    const SqlDialect dialect(db);
+    const qint32 number = dialect.errorNumber(error);
     QString description = error.databaseText();
     if (description.isEmpty()) description = error.driverText();
+    if (isDuplicateKey(dialect, error)) description = duplicateKeyText(description);
     return DataError(number, description);
 }
 
 void RaiseDataError(qint32 number, const QString& description) {
     throw DataError(number,
                     description.isEmpty() ? DataError::standardMessage(number) : description);
+}
+
+DataError FileNotFoundError(const QString& filePath) {
+    const QString text =
+        BilingualText{
+            QStringLiteral("Could not find file '%1'. Check the file's name and folder, "
+                           "then try again.")
+                .arg(filePath),
+            QStringLiteral("ไม่พบไฟล์ '%1' กรุณาตรวจสอบชื่อไฟล์และโฟลเดอร์ แล้วลองอีกครั้ง").arg(filePath)}
+            .pick();
+    return DataError(DataErrorNumber::FileNotFound, text, text);
 }
 
 }  // namespace vx

@@ -55,4 +55,8 @@ DataError DataErrorFromSql(const QSqlDatabase& db, const QSqlError& error);
 
 [[noreturn]] void RaiseDataError(qint32 number, const QString& description = QString());
 
+// The error of a data file that is not where it was looked for, told in the
+// clerk's language with the file's path.
+DataError FileNotFoundError(const QString& filePath);
+
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include "core/otherfiles/jetreader.h"
 
 #include "core/data/dataerror.h"
+#include "core/state/sharedstate.h"
 
 #include <QDate>
 #include <QFile>
@@ -28,9 +29,13 @@ const QDate kJetEpoch(1899, 12, 30);
 
 [[noreturn]] void raiseDamaged(const QString& path, const QString& what) {
     RaiseDataError(DataErrorNumber::Damaged,
-                   QStringLiteral("The file '") + path +
-                       QStringLiteral("' is damaged or is not a readable Access file (") + what +
-                       QStringLiteral(")."));
+                   BilingualText{QStringLiteral("The file '%1' is damaged or is not a readable "
+                                                "Access file. Ask its sender for it again. (%2)")
+                                     .arg(path, what),
+                                 QStringLiteral("ไฟล์ '%1' เสียหายหรือไม่ใช่ไฟล์ Access ที่อ่านได้ "
+                                                "กรุณาขอไฟล์ใหม่จากผู้ส่ง (%2)")
+                                     .arg(path, what)}
+                       .pick());
 }
 
 struct TableDefDeleter {
@@ -178,9 +183,14 @@ TableDefPtr openTable(const std::vector<std::unique_ptr<MdbCatalogEntry>>& table
     const QByteArray wanted = name.toUtf8();
     for (const auto& entry : tables)
         if (wanted == entry->object_name) return readTableDef(entry.get(), path);
-    RaiseDataError(DataErrorNumber::ItemNotFound, QStringLiteral("The file '") + path +
-                                                      QStringLiteral("' has no table '") + name +
-                                                      QStringLiteral("'."));
+    RaiseDataError(
+        DataErrorNumber::ItemNotFound,
+        BilingualText{
+            QStringLiteral("The file '%1' has no table '%2'. Check that the "
+                           "right file was chosen.")
+                .arg(path, name),
+            QStringLiteral("ไฟล์ '%1' ไม่มีตาราง '%2' กรุณาตรวจสอบว่าเลือกไฟล์ถูกต้อง").arg(path, name)}
+            .pick());
 }
 
 }  // namespace

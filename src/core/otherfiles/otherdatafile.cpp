@@ -22,9 +22,16 @@ namespace vx {
 
 namespace {
 
-QString inFile(const QString& path) {
-    return QStringLiteral(" in the file '") + path + QStringLiteral("'");
+// What the clerk is told: first what is wrong with the file and what to do,
+// in the clerk's words.
+QString told(const QString& english, const QString& thai) {
+    return BilingualText{english, thai}.pick();
 }
+
+// The advice for a file that is not the data file asked for.
+const QString kChooseAgainEnglish =
+    QStringLiteral("Check that the right file was chosen, or ask its sender for it again.");
+const QString kChooseAgainThai = QStringLiteral("กรุณาตรวจสอบว่าเลือกไฟล์ถูกต้อง หรือขอไฟล์ใหม่จากผู้ส่ง");
 
 // A read-only look at a SQLite file's tables and columns, on a handle of its own.
 class SqliteCatalog {
@@ -52,10 +59,13 @@ public:
 
 private:
     [[noreturn]] void damaged() const {
-        RaiseDataError(DataErrorNumber::Damaged,
-                       QStringLiteral("The file '") + path_ +
-                           QStringLiteral("' is damaged or is not a readable database (") +
-                           QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(")."));
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(db_));
+        RaiseDataError(
+            DataErrorNumber::Damaged,
+            told(QStringLiteral("The file '%1' is damaged or is not a readable database. %2 (%3)")
+                     .arg(path_, kChooseAgainEnglish, engine),
+                 QStringLiteral("ไฟล์ '%1' เสียหายหรือไม่ใช่ฐานข้อมูลที่อ่านได้ %2 (%3)")
+                     .arg(path_, kChooseAgainThai, engine)));
     }
     QStringList strings(const char* sql, const QByteArray* argument) const {
         sqlite3_stmt* statement = nullptr;
@@ -99,8 +109,10 @@ struct OtherDataFile::State {
         const std::optional<QString> name = findName(tables(), wanted);
         if (!name)
             RaiseDataError(OtherFileErrorNumber::TableNotFound,
-                           QStringLiteral("There is no table '") + wanted + QLatin1Char('\'') +
-                               inFile(path) + QLatin1Char('.'));
+                           told(QStringLiteral("There is no table '%1' in the file '%2'. %3")
+                                    .arg(wanted, path, kChooseAgainEnglish),
+                                QStringLiteral("ไฟล์ '%1' ไม่มีตาราง '%2' %3")
+                                    .arg(path, wanted, kChooseAgainThai)));
         return *name;
     }
     QStringList tables() const { return jet ? jet->tableNames() : sqlite->tables(); }
@@ -129,16 +141,16 @@ struct OtherDataFile::State {
 
 OtherDataFile::OtherDataFile(const QString& filePath) : d_(std::make_unique<State>()) {
     d_->path = filePath;
-    if (!QFileInfo(filePath).isFile()) {
-        const QString text =
-            QStringLiteral("Could not find file '") + filePath + QStringLiteral("'.");
-        throw DataError(DataErrorNumber::FileNotFound, text, text);
-    }
+    if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(filePath);
     const std::optional<OtherFileFormat> format = RecognizeDataFile(filePath);
     if (!format)
-        RaiseDataError(OtherFileErrorNumber::UnrecognizedFormat,
-                       QStringLiteral("Unrecognized database format '") + filePath +
-                           QStringLiteral("': it is neither an Access (Jet) nor a SQLite file."));
+        RaiseDataError(
+            OtherFileErrorNumber::UnrecognizedFormat,
+            told(QStringLiteral("Unrecognized database format '%1': it is neither an Access (Jet) "
+                                "nor a SQLite file, or it is damaged. %2")
+                     .arg(filePath, kChooseAgainEnglish),
+                 QStringLiteral("ไฟล์ '%1' ไม่ใช่ฐานข้อมูล Access หรือ SQLite หรือไฟล์เสียหาย %2")
+                     .arg(filePath, kChooseAgainThai)));
     d_->format = *format;
     if (*format == OtherFileFormat::Sqlite)
         d_->sqlite = std::make_unique<SqliteCatalog>(filePath);
@@ -177,10 +189,13 @@ void OtherDataFile::requireTables(const QList<TableRequest>& tables) {
         const QStringList columns = d_->columns(name);
         for (const QString& column : request.columns)
             if (!findName(columns, column))
-                RaiseDataError(DataErrorNumber::ItemNotFound,
-                               QStringLiteral("There is no column '") + column +
-                                   QStringLiteral("' in the table '") + name + QLatin1Char('\'') +
-                                   inFile(d_->path) + QLatin1Char('.'));
+                RaiseDataError(
+                    DataErrorNumber::ItemNotFound,
+                    told(QStringLiteral("There is no column '%1' in the table '%2' in the file "
+                                        "'%3'. %4")
+                             .arg(column, name, d_->path, kChooseAgainEnglish),
+                         QStringLiteral("ตาราง '%1' ในไฟล์ '%2' ไม่มีคอลัมน์ '%3' %4")
+                             .arg(name, d_->path, column, kChooseAgainThai)));
         if (!names.contains(name) && !d_->copiedTables.contains(name)) names.append(name);
     }
     if (!d_->jet || names.isEmpty()) return;

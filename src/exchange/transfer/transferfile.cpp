@@ -30,6 +30,21 @@ void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+// A copy that cannot be written at target, told with the file's name and its folder.
+QString cannotWriteText(const QString& target) {
+    const QFileInfo info(target);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    return BilingualText{
+        QStringLiteral("Cannot write the file %1 in the folder %2. Check that the "
+                       "folder exists, may be written to and has room, then try "
+                       "again.")
+            .arg(info.fileName(), folder),
+        QStringLiteral("ไม่สามารถเขียนไฟล์ %1 ลงในโฟลเดอร์ %2 ได้ กรุณาตรวจสอบว่ามีโฟลเดอร์นี้ "
+                       "มีสิทธิ์เขียน และมีพื้นที่ว่างพอ แล้วลองอีกครั้ง")
+            .arg(info.fileName(), folder)}
+        .pick();
+}
+
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
@@ -197,7 +212,7 @@ QString StageCopy(const QString& file, const QString& target, QString* error) {
     if (QFile::copy(file, staged) && QFileInfo(staged).size() == QFileInfo(file).size())
         return staged;
     QFile::remove(staged);
-    setError(error, QStringLiteral("cannot copy %1 to %2").arg(file, target));
+    setError(error, cannotWriteText(target));
     return QString();
 }
 
@@ -208,7 +223,7 @@ bool PlaceCopy(const QString& staged, const QString& target, QString* error) {
         0)
         return true;
     QFile::remove(staged);
-    setError(error, QStringLiteral("cannot put the copy in place as %1").arg(target));
+    setError(error, cannotWriteText(target));
     return false;
 }
 

@@ -198,9 +198,11 @@ void appendAll(const SourceTable& table) {
                     : kVisitKey;
             for (const QString& c : keyColumns)
                 key.append(c + QStringLiteral(" = ") + table.value(row, c).toString());
-            throw DataError(error.number(), QStringLiteral("%1 (%2): %3")
-                                                .arg(table.name, key.join(QStringLiteral(", ")),
-                                                     error.description()));
+            // The database's text comes first (a repeated key is told there in
+            // the clerk's words); the row it met follows.
+            throw DataError(error.number(), QStringLiteral("%1\n%2 (%3)")
+                                                .arg(error.description(), table.name,
+                                                     key.join(QStringLiteral(", "))));
         }
     }
 }
