@@ -30,11 +30,8 @@ void probeDataConnection() {
     if (!data.isValid())
         RaiseDataError(DataErrorNumber::ObjectClosed, QStringLiteral("No service year is open."));
     const bool sqlite = SqlDialect(data).isSqlite();
-    if (sqlite && !QFileInfo::exists(data.databaseName())) {
-        const QString text =
-            QStringLiteral("Could not find file '") + data.databaseName() + QStringLiteral("'.");
-        throw DataError(DataErrorNumber::FileNotFound, text, text);
-    }
+    if (sqlite && !QFileInfo::exists(data.databaseName()))
+        throw FileNotFoundError(data.databaseName());
     QSqlDatabase probe = QSqlDatabase::cloneDatabase(data, kTestConnection);
     // A file that another workstation holds for its save can be reached: the
     // probe does not wait for it, and the lock is no reason to end the program.

@@ -122,10 +122,7 @@ std::optional<QString> previousYearDbName(const QString& year) {
 }
 
 void copyBetweenFiles(const QString& newYearFile, const QString& previousFile) {
-    if (!QFileInfo(previousFile).isFile()) {
-        const QString text = u"Could not find file '"_s + previousFile + u"'."_s;
-        throw DataError(DataErrorNumber::FileNotFound, text, text);
-    }
+    if (!QFileInfo(previousFile).isFile()) throw FileNotFoundError(previousFile);
     const QSqlDatabase db = OpenSqliteConnection(kCopyConnection, newYearFile);
     ExecuteSql(db, u"ATTACH DATABASE ? AS previous"_s, {previousFile});
     try {

@@ -70,10 +70,7 @@ private:
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make a folder in "_s + state().AppFolder);
         const QString templateFile = state().DatabaseFolder + state().TemplateDbFileName;
-        if (!QFileInfo(templateFile).isFile()) {
-            const QString text = u"Could not find file '"_s + templateFile + u"'."_s;
-            throw DataError(DataErrorNumber::FileNotFound, text, text);
-        }
+        if (!QFileInfo(templateFile).isFile()) throw FileNotFoundError(templateFile);
         const QString yearFile = staging_->filePath(u"ZRN_Data.mdb"_s);
         if (!QFile::copy(templateFile, yearFile))
             RaiseDataError(DataErrorNumber::Unspecified,
