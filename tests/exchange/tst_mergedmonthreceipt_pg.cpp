@@ -17,6 +17,7 @@
 #include "support/pgyear.h"
 #include "support/promptscript.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vx;
@@ -121,6 +122,7 @@ private:
     QTemporaryDir files_;
     QMap<QString, QString> central_;  // scope name -> the main hospital's zip
     QStringList mainNumbering_;       // the main year's numbering rows after the merges
+    QString schema_;                  // the agency's year on the server
     std::unique_ptr<receipttest::CentralYear> year_;
 };
 
@@ -177,10 +179,20 @@ void MergedMonthReceiptPgTest::initTestCase() {
         QVERIFY(QDir().mkpath(files_.filePath("2547")));
         central_["2547"] = m.sendMonth(kMarch, files_.filePath("2547"), TransferScope::All);
         QVERIFY(QFile::exists(central_["2547"]));
+        // Odd values of a per-visit table, which the agency does not read: the
+        // month still travels, the visits as they are.
+        state().ServiceYearNumber = 2024;
+        exchangetest::exec(m.db(),
+                           "UPDATE OutpatientHdr2 SET CardExpiryDate = '2024-02-30', "
+                           "NumOfService = 'abc' WHERE IDCardNumber = '5555555555555'");
+        QVERIFY(QDir().mkpath(files_.filePath("odd")));
+        central_["odd"] = m.sendMonth(kMarch, files_.filePath("odd"), TransferScope::All);
+        QVERIFY(QFile::exists(central_["odd"]));
     }
 
     state().ServiceYearNumber = 2024;
-    year_ = std::make_unique<receipttest::CentralYear>(vxtest::randomSchemaName("road"));
+    schema_ = vxtest::randomSchemaName("road");
+    year_ = std::make_unique<receipttest::CentralYear>(schema_);
     QVERIFY(year_->ready());
 }
 
@@ -216,6 +228,7 @@ void MergedMonthReceiptPgTest::centralFileIsReceived_data() {
     QTest::newRow("supra hospitals") << "Supra" << QStringList({"T1"}) << 0 << 0;
     QTest::newRow("one network hospital") << "N1" << QStringList({"N1"}) << 0 << 1;
     QTest::newRow("year of monthly totals") << "2547" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
+    QTest::newRow("odd per-visit values") << "odd" << QStringList({"M1", "N1", "T1"}) << 1 << 1;
 }
 
 void MergedMonthReceiptPgTest::centralFileIsReceived() {
@@ -235,6 +248,10 @@ void MergedMonthReceiptPgTest::centralFileIsReceived() {
             QCOMPARE(file.count("OutpatientHdr2"), 0);
             QVERIFY(file.count("OutpatientChargesDtl2") > 0);
         }
+        if (scope == "odd")
+            QCOMPARE(file.count("OutpatientHdr2",
+                                "CardExpiryDate = '2024-02-30' AND NumOfService = 'abc'"),
+                     1);
     }
     QStringList numbering;
     for (const QString& row : mainNumbering_)
@@ -297,6 +314,28 @@ void MergedMonthReceiptPgTest::alteredFileIsRefused_data() {
         << "UPDATE GenerateTransaction SET TableName = 'Out' || char(9) || 'patient' WHERE "
            "SubHospitalCode = 'N1'"
         << "คอลัมน์ TableName มีอักขระควบคุมในรหัส";
+    // Words and forms the server would read as dates or numbers of its own; no
+    // save stores them. Each is named before the server reads it.
+    const auto value = [](const char* name, const char* table, const char* column, const char* word,
+                          const char* fault) {
+        QTest::newRow(name) << QString("UPDATE %1 SET %2 = '%3'").arg(table, column, word)
+                            << QString(
+                                   "ไฟล์ <file> ตาราง %1 แถวที่ 1 คอลัมน์ %2 มีค่า \"%3\" %4 "
+                                   "กรุณาให้โรงพยาบาลหลักแก้ไขข้อมูลนี้แล้วส่งไฟล์มาใหม่")
+                                   .arg(table, column, word, fault);
+    };
+    const char* notADate = "ซึ่งไม่ใช่วันที่ที่ถูกต้อง";
+    value("today", "ChronicPayment", "ServiceDate", "today", notADate);
+    value("yesterday", "InpatientHdr", "OutDate", "yesterday", notADate);
+    value("now", "ChronicPayment", "TimeRecord", "now", notADate);
+    value("epoch", "ChronicDiagnosis", "DiagnosisDate", "epoch", notADate);
+    value("infinity", "InpatientHdr", "AdmitDate", "infinity", notADate);
+    value("-infinity", "ChronicPatient", "BirthDate", "-infinity", notADate);
+    value("day first", "InpatientHdr", "BirthDate", "02/03/2024", notADate);
+    value("julian day", "ChronicPayment", "ServiceDate", "J2460372", notADate);
+    value("digits only", "InpatientHdr", "CardExpiryDate", "20240302", notADate);
+    value("NaN amount", "InpatientHdr", "GrandTotal", "NaN", "ซึ่งไม่ใช่ตัวเลข");
+    value("nan fee", "ChronicPayment", "TotalFee", "nan", "ซึ่งไม่ใช่ตัวเลข");
 }
 
 void MergedMonthReceiptPgTest::alteredFileIsRefused() {
@@ -314,13 +353,21 @@ void MergedMonthReceiptPgTest::alteredFileIsRefused() {
         exchangetest::FileDb file(database);
         exchangetest::exec(file.db(), alteration);
     }
+    shown.replace("<file>", QFileInfo(database).completeBaseName());
+    // What the agency's year holds, read on a connection of its own.
+    const QString observer = "observer";
+    OpenPgConnection(observer, vxtest::pgYearTarget(schema_));
+    const auto closeObserver = qScopeGuard([&] { CloseConnection(observer); });
     // Refused the first time and every time after.
     for (int round = 0; round < 2; ++round) {
         const QStringList texts = receive(database);
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().startsWith(kNotReceived) && texts.first().contains(shown),
                  qPrintable(texts.first()));
-        QCOMPARE(exchangetest::everyRow(receipttest::central(), receipttest::kCentralTables),
+        QVERIFY2(!texts.first().contains("รายละเอียดจากเครื่องแม่ข่ายฐานข้อมูล"),
+                 qPrintable(texts.first()));
+        QCOMPARE(exchangetest::everyRow(QSqlDatabase::database(observer, false),
+                                        receipttest::kCentralTables),
                  before);
     }
     RemoveTransferFiles(database);

@@ -1,3 +1,5 @@
+#include "chronic/register/registrationrecord.h"
+#include "chronic/services/servicerecord.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "exchange/checks/exportcheck.h"
@@ -30,6 +32,32 @@ QStringList listing(const QString& folder) {
     while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+// A chronic patient of the network hospital registered, and a service of
+// March saved, each through its own save.
+void saveChronicService(Site& n) {
+    ChronicRegistration patient;
+    patient.mainHospitalCode = "N1";
+    patient.subHospitalCode = "N1";
+    patient.hospitalType = "SUB";
+    patient.idCardNumber = "7777777777777";
+    patient.hn = "HN7777";
+    patient.birthDate = QDate(1960, 1, 1);
+    patient.sex = "2";
+    patient.diseases = {{"1", "", true, "D1", "", QDate(2020, 1, 2)}};
+    QVERIFY(SaveChronicRegistration(patient));
+    ChronicService service;
+    service.mainHospitalCode = "N1";
+    service.subHospitalCode = "N1";
+    service.hospitalType = "SUB";
+    service.idCardNumber = "7777777777777";
+    service.hn = "HN7777";
+    service.serviceDate = QDate(2024, 3, 12);
+    service.medicalFeeSatang = 45000;
+    service.diagnosisCodes = {"E11"};
+    QVERIFY(SaveChronicService(service));
+    Q_UNUSED(n);
 }
 
 ExportRequest request(TransferScope scope, const QString& folder, const QString& code = {}) {
@@ -278,9 +306,9 @@ private slots:
             << "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
                "SubHospitalCode N2 คอลัมน์ TotalFee มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข";
         QTest::newRow("card expiry that is no date")
-            << "UPDATE OutpatientHdr2 SET CardExpiryDate = '2024-02-30' WHERE SubHospitalCode = "
+            << "UPDATE InpatientHdr SET CardExpiryDate = '2024-02-30' WHERE SubHospitalCode = "
                "'T1'"
-            << "- ตาราง OutpatientHdr2 รายการ TransactionNumber 1, MainHospitalCode M1, "
+            << "- ตาราง InpatientHdr รายการ TransactionNumber 1, MainHospitalCode M1, "
                "SubHospitalCode T1, IDCardNumber 3333333333333 คอลัมน์ CardExpiryDate มีค่า "
                "'2024-02-30' ซึ่งไม่ใช่วันที่";
         QTest::newRow("name longer than the agency's column")
@@ -322,6 +350,126 @@ private slots:
         QVERIFY(!listing(m.file("Temp")).join(' ').contains(".zip"));
         RemoveTransferFiles(outcome.databasePath);
         QCOMPARE(listing(m.file("Temp")), QStringList());
+    }
+
+    // The agency reads none of the per-visit tables: their odd values travel
+    // as they are and do not hold the month back.
+    void oddPerVisitValuesTravel() {
+        Site m(kEditionMain, "M1", "MAIN");
+        fillMainMonth(m);
+        exec(FileDb(m.yearFile()).db(),
+             "UPDATE OutpatientHdr2 SET CardExpiryDate = '2024-02-30', NumOfService = 'abc' "
+             "WHERE SubHospitalCode = 'T1'");
+        vxtest::PromptScript script;
+        script.box().box();
+        QVERIFY(RunMonthlyExport(request(TransferScope::All, m.file("SentData"))).sent);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        const auto opened =
+            ExtractTransferFile(m.file("SentData/1234567(M1)_03_2567_All.zip"), m.file("Temp"));
+        QVERIFY(opened);
+        FileDb file(opened->databasePath);
+        QCOMPARE(
+            file.count("OutpatientHdr2", "CardExpiryDate = '2024-02-30' AND NumOfService = 'abc'"),
+            1);
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1 AND AdmitDate < '2024-04-01'"), 4);
+    }
+
+    // Values that no save writes, in a network year whose visits its own saves
+    // made: the main hospital's merge would refuse the whole month for one of
+    // them, and a visit whose date places it in no month would never be sent.
+    // The export lists them before it zips or delivers anything; a bad value
+    // of another month's visit stays with that month.
+    void networkExportRefusesValuesTheMergeWouldRefuse_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QStringList>("shown");  // none: the month is sent
+        const QString first =
+            "- ตาราง OutpatientHdr2 รายการ TransactionNumber 1, MainHospitalCode "
+            "M1, SubHospitalCode N1, IDCardNumber 1111111111111 ";
+        const QString second =
+            "- ตาราง OutpatientHdr2 รายการ TransactionNumber 2, MainHospitalCode "
+            "M1, SubHospitalCode N1, IDCardNumber 2222222222222 ";
+        QTest::newRow("untouched") << "" << QStringList();
+        QTest::newRow("text in every visit's total")
+            << "UPDATE OutpatientHdr2 SET GrandTotal = 'abc'"
+            << QStringList{first + "คอลัมน์ GrandTotal มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข",
+                           second + "คอลัมน์ GrandTotal มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข"};
+        QTest::newRow("Thai words in an amount")
+            << "UPDATE OutpatientHdr2 SET TotalSocialPaid = 'สามสิบ' WHERE TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ TotalSocialPaid มีค่า 'สามสิบ' ซึ่งไม่ใช่ตัวเลข"};
+        QTest::newRow("decimal comma in a charge")
+            << "UPDATE OutpatientChargesDtl2 SET SocialPaid = '12,50' WHERE TransactionNumber = 1"
+            << QStringList{
+                   "- ตาราง OutpatientChargesDtl2 รายการ TransactionNumber 1, "
+                   "MainHospitalCode M1, SubHospitalCode N1, IDCardNumber 1111111111111, "
+                   "MedicalServiceFeeCode 1 คอลัมน์ SocialPaid มีค่า '12,50' ซึ่งไม่ใช่ตัวเลข"};
+        QTest::newRow("bytes in a count")
+            << "UPDATE OutpatientHdr2 SET NumOfService = x'FFFE' WHERE TransactionNumber = 1"
+            << QStringList{first + "คอลัมน์ NumOfService มีค่า '\uFFFD\uFFFD' ซึ่งไม่ใช่ตัวเลข"};
+        QTest::newRow("impossible birth date")
+            << "UPDATE OutpatientHdr2 SET BirthDate = '2024-03-32' WHERE TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ BirthDate มีค่า '2024-03-32' ซึ่งไม่ใช่วันที่"};
+        QTest::newRow("impossible visit date")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '2024-03-32' WHERE TransactionNumber = 1"
+            << QStringList{first + "คอลัมน์ AdmitDate มีค่า '2024-03-32' ซึ่งไม่ใช่วันที่"};
+        QTest::newRow("visit dated today")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = 'today' WHERE TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
+        QTest::newRow("visit dated day first")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '06/03/2024' WHERE TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า '06/03/2024' ซึ่งไม่ใช่วันที่"};
+        QTest::newRow("chronic service dated today")
+            << "UPDATE ChronicPayment SET ServiceDate = 'today'"
+            << QStringList{
+                   "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode "
+                   "N1, SubHospitalCode N1 คอลัมน์ ServiceDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
+        QTest::newRow("February's visit")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '2024-02-30', GrandTotal = 'abc' WHERE "
+               "TransactionNumber = 3"
+            << QStringList();
+    }
+    void networkExportRefusesValuesTheMergeWouldRefuse() {
+        QFETCH(QString, damage);
+        QFETCH(QStringList, shown);
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.saveVisit("1111111111111", QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+        n.saveVisit("2222222222222", QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+        n.saveVisit("3333333333333", QDateTime(QDate(2024, 2, 20), QTime(8, 0)));
+        saveChronicService(n);
+        const QStringList tables = {"OutpatientHdr2", "OutpatientDiagnosisDtl2",
+                                    "OutpatientChargesDtl2", "ChronicPayment", "ChronicDetail"};
+        QStringList before;
+        {
+            FileDb year(n.yearFile());
+            if (!damage.isEmpty()) exec(year.db(), damage);
+            before = everyRow(year.db(), tables);
+        }
+        QTemporaryDir output;
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome =
+            RunMonthlyExport(request(TransferScope::Network, output.path()));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(everyRow(FileDb(n.yearFile()).db(), tables), before);
+        if (shown.isEmpty()) {
+            QVERIFY(outcome.sent);
+            QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"));
+            QCOMPARE(listing(output.path()), QStringList{"N1_03_2567.zip"});
+            RemoveTransferFiles(outcome.databasePath);
+            return;
+        }
+        QVERIFY(!outcome.sent);
+        QCOMPARE(script.last().icon, QString("critical"));
+        const QString expected =
+            "การส่งข้อมูลไปยังโรงพยาบาลหลักไม่สมบูรณ์\nโรงพยาบาลหลักจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ "
+            "กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:\n" +
+            shown.join('\n');
+        QVERIFY2(script.last().text == expected, qPrintable(script.last().text));
+        QCOMPARE(listing(output.path()), QStringList());
+        QCOMPARE(listing(n.file("SentData")), QStringList());
+        QVERIFY(!listing(n.file("Temp")).join(' ').contains(".zip"));
+        RemoveTransferFiles(outcome.databasePath);
+        QCOMPARE(listing(n.file("Temp")), QStringList());
     }
 
     // Only the values the file would carry count: a hospital outside the

@@ -39,8 +39,8 @@ private slots:
     void secondOfTwoReceiptsIsAskedToRetry();
     void refusedFilesWriteNothing_data();
     void refusedFilesWriteNothing();
-    void valuesTheServerRefusesAreNamed_data();
-    void valuesTheServerRefusesAreNamed();
+    void valuesTheAgencyRefusesAreNamed_data();
+    void valuesTheAgencyRefusesAreNamed();
 
 private:
     // Receives the file through the window's call; the texts shown.
@@ -703,51 +703,59 @@ void ReceiptPgTest::refusedFilesWriteNothing() {
     for (const QString& table : kCentralTables) QCOMPARE(centralCount(table), 0);
 }
 
-void ReceiptPgTest::valuesTheServerRefusesAreNamed_data() {
+void ReceiptPgTest::valuesTheAgencyRefusesAreNamed_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("shown");
+    // Empty when the receipt judges the value before the server reads it.
     QTest::addColumn<QString>("serverSaid");
     QTest::newRow("text in a number column")
         << "UPDATE ChronicPayment SET TotalFee = 'abc' WHERE TransactionNumber = 3"
         << "ไฟล์ hostile ตาราง ChronicPayment แถวที่ 3 คอลัมน์ TotalFee มีค่า \"abc\" ซึ่งไม่ใช่ตัวเลข"
-        << "invalid input syntax for type numeric";
+        << "";
     QTest::newRow("text in a count")
         << "UPDATE OutpatientHdr SET NumberOfVisitor = 'many'"
         << "ไฟล์ hostile ตาราง OutpatientHdr แถวที่ 1 คอลัมน์ NumberOfVisitor มีค่า \"many\" "
            "ซึ่งไม่ใช่ตัวเลข"
-        << "invalid input syntax for type integer";
+        << "";
     QTest::newRow("not a date") << "UPDATE InpatientHdr SET OutDate = '2005-05-xx' WHERE "
                                    "TransactionNumber = 2"
                                 << "ไฟล์ hostile ตาราง InpatientHdr แถวที่ 2 คอลัมน์ OutDate มีค่า "
                                    "\"2005-05-xx\" ซึ่งไม่ใช่วันที่ที่ถูกต้อง"
-                                << "invalid input syntax for type date";
+                                << "";
     QTest::newRow("a day the month lacks")
         << "UPDATE ChronicPayment SET ServiceDate = '2005-02-30' WHERE TransactionNumber = 2"
         << "ไฟล์ hostile ตาราง ChronicPayment แถวที่ 2 คอลัมน์ ServiceDate มีค่า \"2005-02-30\" "
            "ซึ่งไม่ใช่วันที่ที่ถูกต้อง"
-        << "out of range";
+        << "";
     // The file stores a number in an amount column as its own real number.
     QTest::newRow("amount too large")
         << "UPDATE InpatientHdr SET GrandTotal = '123456789012345678901' WHERE TransactionNumber "
            "= 3"
         << "ไฟล์ hostile ตาราง InpatientHdr แถวที่ 3 คอลัมน์ GrandTotal มีค่า "
            "\"1.23456789012346e+20\" ซึ่งเป็นตัวเลขที่เกินขนาดที่คอลัมน์รับได้"
-        << "numeric field overflow";
+        << "";
     QTest::newRow("number too large for a count")
         << "UPDATE OutpatientLabDtl SET NumberOfPatients = 99999999999"
         << "ไฟล์ hostile ตาราง OutpatientLabDtl แถวที่ 1 คอลัมน์ NumberOfPatients มีค่า "
            "\"99999999999\" ซึ่งเป็นตัวเลขที่เกินขนาดที่คอลัมน์รับได้"
-        << "out of range for type integer";
+        << "";
+    QTest::newRow("fraction in a count")
+        << "UPDATE OutpatientLabDtl SET NumberOfPatients = 2.5"
+        << "ไฟล์ hostile ตาราง OutpatientLabDtl แถวที่ 1 คอลัมน์ NumberOfPatients มีค่า \"2.5\" "
+           "ซึ่งไม่ใช่ตัวเลข"
+        << "";
     QTest::newRow("bytes that are no UTF-8")
         << "UPDATE Doctor SET DoctorName = CAST(X'E0B8ABFF41' AS TEXT) WHERE DoctorCode = 'D2'"
         << "ไฟล์ hostile ตาราง Doctor แถวที่ 2 คอลัมน์ DoctorName มีตัวอักษรที่ไม่ใช่รหัส UTF-8 ที่ถูกต้อง"
         << "invalid byte sequence for encoding";
 }
 
-// Values the server will not store, met while the receipt copies the file: the
+// Values the agency does not store, met while the receipt copies the file: the
 // clerk reads which file, table, row and column, and that the main hospital
-// must send the file again; the server's own text follows. Nothing is written.
-void ReceiptPgTest::valuesTheServerRefusesAreNamed() {
+// must send the file again. A number or a date that is none is judged before
+// the server reads it; where the server refused the value, its own text
+// follows. Nothing is written.
+void ReceiptPgTest::valuesTheAgencyRefusesAreNamed() {
     QFETCH(QString, damage);
     QFETCH(QString, shown);
     QFETCH(QString, serverSaid);
@@ -763,10 +771,15 @@ void ReceiptPgTest::valuesTheServerRefusesAreNamed() {
     const QStringList texts = receive(file, "15/05/2548", false, false);
     QCOMPARE(texts.size(), 1);
     const QString expected = "การรับข้อมูลเข้าส่วนกลางไม่สำเร็จ ไม่มีข้อมูลใดของไฟล์ถูกบันทึก\n" + shown +
-                             " กรุณาให้โรงพยาบาลหลักแก้ไขข้อมูลนี้แล้วส่งไฟล์มาใหม่\n\n"
-                             "รายละเอียดจากเครื่องแม่ข่ายฐานข้อมูล: ";
-    QVERIFY2(texts.first().startsWith(expected), qPrintable(texts.first()));
-    QVERIFY2(texts.first().mid(expected.size()).contains(serverSaid), qPrintable(texts.first()));
+                             " กรุณาให้โรงพยาบาลหลักแก้ไขข้อมูลนี้แล้วส่งไฟล์มาใหม่";
+    if (serverSaid.isEmpty()) {
+        QCOMPARE(texts.first(), expected);
+    } else {
+        const QString detail = "\n\nรายละเอียดจากเครื่องแม่ข่ายฐานข้อมูล: ";
+        QVERIFY2(texts.first().startsWith(expected + detail), qPrintable(texts.first()));
+        QVERIFY2(texts.first().mid(expected.size() + detail.size()).contains(serverSaid),
+                 qPrintable(texts.first()));
+    }
     for (const QString& table : kCentralTables) QCOMPARE(centralCount(table), 0);
 }
 

@@ -185,8 +185,9 @@ void UnfitTextRulesTest::valuesTheAgencyTakes_data() {
     for (const char* fits : {"70", "70.25", "'70.25'", "' 70 '", "''", "-999999999999999",
                              "999999999999999.4", "1e-9"})
         add("ChronicPayment", "TotalFee", fits, "fits");
-    for (const char* text : {"'abc'", "' '", "'1,234.50'", "'70 baht'", "'0x10'", "'Inf'",
-                             "x'3730'", "'7' || char(0)"})
+    for (const char* text :
+         {"'abc'", "' '", "'1,234.50'", "'70 baht'", "'0x10'", "'Inf'", "'NaN'", "'nan'",
+          "'Infinity'", "'-Infinity'", "'12,50'", "x'3730'", "'7' || char(0)"})
         add("ChronicPayment", "TotalFee", text, "not a number");
     for (const char* large : {"1e15", "-1e15", "999999999999999.6", "9e999", "'1e300'"})
         add("ChronicPayment", "TotalFee", large, "number");
@@ -202,13 +203,35 @@ void UnfitTextRulesTest::valuesTheAgencyTakes_data() {
     for (const char* fits : {"'1980-05-01'", "'1980-05-01 00:00:00'", "'2024-03-05T09:30:00.000'",
                              "'2024-02-29'", "'2024-03-05 9:30'", "' 2024-03-05 '", "''"})
         add("OutpatientHdr2", "BirthDate", fits, "fits");
-    for (const char* unfit :
-         {"'2023-02-29'", "'31/02/2024'", "'05/03/2024'", "'abc'", "'0000-01-01'", "'2024-3-5'",
-          "20240305", "45356.5", "'2024-03-05 24:00:00'", "'2024-03-05 10:00:00 x'",
-          "'2024-03-05 10:00:00+07:00'", "x'313938302D30352D3031'"})
+    for (const char* unfit : {"'2023-02-29'",
+                              "'31/02/2024'",
+                              "'05/03/2024'",
+                              "'abc'",
+                              "'0000-01-01'",
+                              "'2024-3-5'",
+                              "20240305",
+                              "45356.5",
+                              "'2024-03-05 24:00:00'",
+                              "'2024-03-05 10:00:00 x'",
+                              "'2024-03-05 10:00:00+07:00'",
+                              "x'313938302D30352D3031'",
+                              "'today'",
+                              "'yesterday'",
+                              "'tomorrow'",
+                              "'now'",
+                              "'epoch'",
+                              "'infinity'",
+                              "'-infinity'",
+                              "'02/03/2024'",
+                              "'J2460372'",
+                              "'20240302'",
+                              "2460372.5",
+                              "'2024-03-32'"})
         add("OutpatientHdr2", "BirthDate", unfit, "not a date");
     add("OutpatientHdr2", "AdmitDate", "'2024-03-05 10:00:00'", "fits");
-    add("OutpatientHdr2", "AdmitDate", "'2024-03-05 10:61:00'", "not a date");
+    for (const char* unfit : {"'2024-03-05 10:61:00'", "'now'", "'today 10:00'", "'epoch'",
+                              "'infinity'", "'2024-03-05 10:00:00 allballs'"})
+        add("OutpatientHdr2", "AdmitDate", unfit, "not a date");
     // Text the agency's server reads as UTF-8.
     for (const char* fits : {"CAST(x'E0B881' AS TEXT)", "CAST(x'F09F9880' AS TEXT)", "'plain'"})
         add("SubHospital", "FullName", fits, "fits");

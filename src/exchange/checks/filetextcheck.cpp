@@ -235,11 +235,16 @@ QString UnfitText::thai() const {
 namespace {
 
 std::vector<UnfitText> findUnfit(const QSqlDatabase& db, const QString& table,
-                                 const QString& source, bool types, int most) {
+                                 const QString& source, bool types, int most,
+                                 const QString& only = QString()) {
     std::vector<UnfitText> found;
     const schema::TableDef* def = schema::findTable(table);
     if (!def || most < 1) return found;
-    const std::vector<CheckedColumn> columns = checkedColumns(*def, types);
+    std::vector<CheckedColumn> columns = checkedColumns(*def, types);
+    if (!only.isEmpty())
+        std::erase_if(columns, [&only](const CheckedColumn& c) {
+            return c.name.compare(only, Qt::CaseInsensitive) != 0;
+        });
     if (columns.empty()) return found;
     QStringList names;
     for (const CheckedColumn& c : columns) names << QLatin1Char('"') + c.name + QLatin1Char('"');
@@ -288,8 +293,8 @@ std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& ta
 }
 
 std::vector<UnfitText> FindUnfitValues(const QSqlDatabase& db, const QString& table,
-                                       const QString& source, int most) {
-    return findUnfit(db, table, source, true, most);
+                                       const QString& source, int most, const QString& column) {
+    return findUnfit(db, table, source, true, most, column);
 }
 
 }  // namespace vx

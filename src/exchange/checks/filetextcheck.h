@@ -48,9 +48,11 @@ std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& ta
 // agency would not take as it is: a text that is no well-formed UTF-8, a
 // number column holding anything but a number its column holds, a date column
 // holding anything but a date in the stored form (ValueTypeFault). The same
-// one pass over the table; up to `most` faults, in the table's order.
+// one pass over the table; up to `most` faults, in the table's order. With
+// column, that column's values alone are judged.
 std::vector<UnfitText> FindUnfitValues(const QSqlDatabase& db, const QString& table,
-                                       const QString& source, int most = 1);
+                                       const QString& source, int most = 1,
+                                       const QString& column = QString());
 
 // The same rules applied to a table's values as a reader streams them, with the
 // same outcome as FindUnfitText on the same rows: values are given row by row,

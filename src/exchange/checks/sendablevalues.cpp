@@ -36,9 +36,10 @@ QString recordOf(const QSqlDatabase& transfer, const UnfitText& unfit) {
 
 }  // namespace
 
-std::vector<UnfitText> FindUnsendableValues(const QSqlDatabase& transfer, int most) {
+std::vector<UnfitText> FindUnsendableValues(const QSqlDatabase& transfer, const QStringList& tables,
+                                            int most) {
     std::vector<UnfitText> found;
-    for (const QString& table : schema::transferTableNames()) {
+    for (const QString& table : tables) {
         if (int(found.size()) >= most) break;
         std::vector<UnfitText> unfit = FindUnfitValues(
             transfer, table, QLatin1Char('"') + table + QLatin1Char('"'), most - int(found.size()));
@@ -47,6 +48,22 @@ std::vector<UnfitText> FindUnsendableValues(const QSqlDatabase& transfer, int mo
             found.push_back(std::move(u));
         }
     }
+    return found;
+}
+
+std::vector<UnfitText> FindRowsOfNoMonth(const QSqlDatabase& year, const QString& table,
+                                         const QString& dateColumn, const QDate& first,
+                                         const QDate& end, int most) {
+    // A month takes the rows whose column sorts from its first day to the
+    // next month's: a text that sorts among the months, even one that names
+    // no real day, is judged with the file of the month it sorts into.
+    const QString rows =
+        QStringLiteral(
+            "(SELECT rowid AS rowid, \"%1\" FROM \"%2\" WHERE NOT COALESCE(\"%1\" >= "
+            "'%3' AND \"%1\" < '%4', 1))")
+            .arg(dateColumn, table, first.toString(Qt::ISODate), end.toString(Qt::ISODate));
+    std::vector<UnfitText> found = FindUnfitValues(year, table, rows, most, dateColumn);
+    for (UnfitText& u : found) u.record = recordOf(year, u);
     return found;
 }
 

@@ -7,6 +7,8 @@
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
 #include "exchange/checks/sendablevalues.h"
+#include "exchange/merge/mainmerge.h"
+#include "exchange/receipt/receivedtables.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
 #include "exchange/transfer/workowner.h"
@@ -120,26 +122,59 @@ void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
     CloseConnection(kWorkingConnection);
 }
 
-// The values of the filled working database that the agency would refuse,
+// The tables of the file that its receiver reads: the merge reads a network
+// file; the agency receives its own tables of a central file, and the
+// per-visit tables travel as they are.
+QStringList readTables(const ExportRequest& r) {
+    if (!isCentral(r)) return MergedTables();
+    QStringList tables;
+    for (const ReceivedTable& t : ReceivedTables()) tables << t.name;
+    return tables;
+}
+
+// The rows of the year that the merge reads and no month's file carries, by
+// the column that places them in their month (their details follow them).
+const std::pair<const char*, const char*> kMonthColumns[] = {{"ChronicPayment", "ServiceDate"},
+                                                             {"OutpatientHdr2", "AdmitDate"}};
+
+// The values of the filled working database that the receiver would refuse,
+// and for a network month the rows of the year that no month would send,
 // listed for the user; empty text when the month may be sent. Such values
 // reach the year through imports and earlier merges, never through a save.
-QString unsendableValues(const QString& databasePath) {
+QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
     SqliteOpenOptions options;
     options.readOnly = true;
     std::vector<UnfitText> found;
     try {
         found = FindUnsendableValues(OpenSqliteConnection(kCheckConnection, databasePath, options),
-                                     kListedUnsendable);
+                                     readTables(r), kListedUnsendable);
     } catch (...) {
         CloseConnection(kCheckConnection);
         throw;
     }
     CloseConnection(kCheckConnection);
+    // The months of the service year are the months that may be sent.
+    const QDate first(state().ServiceYearNumber, 1, 1);
+    if (!isCentral(r))
+        for (const auto& [table, column] : kMonthColumns) {
+            const int room = kListedUnsendable - int(found.size());
+            if (room <= 0) break;
+            for (UnfitText& unfit :
+                 FindRowsOfNoMonth(DataConnection(), QString::fromLatin1(table),
+                                   QString::fromLatin1(column), first, first.addYears(1), room))
+                found.push_back(std::move(unfit));
+        }
     if (found.empty()) return QString();
-    QStringList lines = {bilingual(
-        QStringLiteral("The agency would refuse these values of the year. Correct the records "
-                       "and send the month again:"),
-        QStringLiteral("ส่วนกลางจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:"))};
+    QStringList lines = {
+        isCentral(r)
+            ? bilingual(QStringLiteral("The agency would refuse these values of the year. Correct "
+                                       "the records and send the month again:"),
+                        QStringLiteral("ส่วนกลางจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ "
+                                       "กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:"))
+            : bilingual(QStringLiteral("The main hospital would refuse these values of the year. "
+                                       "Correct the records and send the month again:"),
+                        QStringLiteral("โรงพยาบาลหลักจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ "
+                                       "กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:"))};
     for (const UnfitText& unfit : found)
         lines << QStringLiteral("- ") + bilingual(unfit.english(), unfit.thai());
     if (found.size() >= size_t(kListedUnsendable))
@@ -217,9 +252,9 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     QString reason;
     try {
         fillWorkingDatabase(r, outcome.databasePath, own);
-        // Before anything is zipped, delivered or marked as sent: the agency
-        // refuses the whole month for one value it cannot take.
-        if (isCentral(r)) reason = unsendableValues(outcome.databasePath);
+        // Before anything is zipped, delivered or marked as sent: the merge
+        // and the agency refuse the whole month for one value they cannot take.
+        reason = unsendableValues(r, outcome.databasePath);
     } catch (const DataError& error) {
         showFailure(r, error.description());
         return outcome;

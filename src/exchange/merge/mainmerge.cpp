@@ -177,9 +177,6 @@ const QStringList kSendersTables = {
     QStringLiteral("OutpatientHdr2"),        QStringLiteral("OutpatientDiagnosisDtl2"),
     QStringLiteral("OutpatientSurgeryDtl2"), QStringLiteral("OutpatientChargesDtl2")};
 
-const QStringList kMergedTables = QStringList{QStringLiteral("Doctor")} + kSendersTables +
-                                  QStringList{QStringLiteral("GenerateTransaction")};
-
 std::optional<QString> rowOfAnotherHospital(const TransferDescription& d) {
     for (const QString& table : kSendersTables) {
         QSqlQuery q = ExecuteSql(
@@ -211,7 +208,7 @@ std::optional<QString> refusal(const TransferDescription& d) {
     if (std::optional<QString> reason = rowOfAnotherHospital(d)) return reason;
     // Every value as the year and then the agency take it: a text in a number
     // or date column would pass here and refuse the main hospital's month there.
-    for (const QString& table : kMergedTables) {
+    for (const QString& table : MergedTables()) {
         const std::vector<UnfitText> unfit =
             FindUnfitValues(DataConnection(), table, kTransferSchema + QLatin1Char('.') + table);
         if (!unfit.empty())
@@ -264,6 +261,12 @@ void mergeAll(const OpenedNetworkFile& file) {
 }
 
 }  // namespace
+
+const QStringList& MergedTables() {
+    static const QStringList tables = QStringList{QStringLiteral("Doctor")} + kSendersTables +
+                                      QStringList{QStringLiteral("GenerateTransaction")};
+    return tables;
+}
 
 std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath) {
     BusyCursor busy;

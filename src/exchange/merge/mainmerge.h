@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,10 @@ struct OpenedNetworkFile {
 // Every outcome is shown to the user; nullopt when the file is refused, and
 // nothing of it then stays in the work folder.
 std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath);
+
+// The tables of a network hospital's file that the merge reads, each value of
+// which it judges (FindUnfitValues) before anything is merged.
+const QStringList& MergedTables();
 
 // Checks (CheckNetworkImport) and merges the opened file into the open year:
 // the physicians, the sending hospital's chronic services of the month for the

@@ -10,6 +10,7 @@
 #include "core/ui/windowhelpers.h"
 #include "core/values/dateconversions.h"
 #include "exchange/checks/filetextcheck.h"
+#include "exchange/checks/valuefit.h"
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receiptfailure.h"
 #include "exchange/receipt/receivedtables.h"
@@ -179,10 +180,10 @@ void checkDetailKeysOnce(const QSqlDatabase& file, const QString& table) {
                .arg(table, values.join(QStringLiteral(", "))));
 }
 
-void checkTexts(const QSqlDatabase& file, const QString& table) {
-    if (const std::optional<UnfitText> unfit =
-            FindUnfitText(file, table, QLatin1Char('"') + table + QLatin1Char('"')))
-        refuse(unfit->english(), unfit->thai());
+void checkValues(const QSqlDatabase& file, const QString& table) {
+    const std::vector<UnfitText> unfit =
+        FindUnfitValues(file, table, QLatin1Char('"') + table + QLatin1Char('"'));
+    if (!unfit.empty()) refuse(unfit.front().english(), unfit.front().thai());
 }
 
 // ---- the file's rows on the server ----
@@ -235,17 +236,39 @@ RefusedValue refusedValue(sqlite3* file, const QString& table, const QStringList
     return refused;
 }
 
+// The server's condition code for such a value, so that the clerk is told of
+// it as of a value the server refused: a whole-number column reads only
+// digits, and any other number that does not fit is out of range.
+QString stateOf(TypeFault fault, schema::ColumnType type, const char* text, int size) {
+    if (fault == TypeFault::NotADate) return QStringLiteral("22007");
+    if (fault == TypeFault::NotANumber) return QStringLiteral("22P02");
+    if (type == schema::ColumnType::Integer || type == schema::ColumnType::Flag ||
+        type == schema::ColumnType::Byte) {
+        const QByteArray digits = QByteArray(text, size).trimmed();
+        const qsizetype sign = digits.startsWith('-') || digits.startsWith('+') ? 1 : 0;
+        if (digits.size() == sign) return QStringLiteral("22P02");
+        for (qsizetype i = sign; i < digits.size(); ++i)
+            if (digits[i] < '0' || digits[i] > '9') return QStringLiteral("22P02");
+    }
+    return QStringLiteral("22003");
+}
+
 // Streams the file's rows of table into target (columns in the template's
-// order, after an ordinal when numbered), in the file's order. The first text
-// its column cannot take refuses the file, as CheckReceivedFile would.
+// order, after an ordinal when numbered), in the file's order. Each value is
+// judged before it is sent: the first text its column cannot take refuses the
+// file, as CheckReceivedFile would, and so does the first number or date that
+// is none (ValueTypeFault), which the server would otherwise read as it reads
+// its own input ("today", "NaN", "02/03/2024" ...).
 void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
               const QString& target, bool numbered) {
     const QStringList columns = TemplateColumns(table);
     // An empty text is no value in a column of numbers or dates.
     std::vector<bool> textColumn;
+    std::vector<schema::ColumnType> types;
     for (const QString& column : columns) {
         const schema::ColumnDef* def = schema::findColumn(table, column);
-        textColumn.push_back(def && def->type == schema::ColumnType::Text);
+        types.push_back(def ? def->type : schema::ColumnType::Text);
+        textColumn.push_back(types.back() == schema::ColumnType::Text);
     }
     const UnfitTextRules texts(table);
     sqlite3_stmt* statement = nullptr;
@@ -283,6 +306,20 @@ void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
                 const int size = sqlite3_column_bytes(statement, i + 1);
                 if (const auto unfit = texts.check(i, rowid, text, size, type == SQLITE_BLOB))
                     refuse(unfit->english(), unfit->thai());
+                if (!textColumn[size_t(i)]) {
+                    StoredValue value{type};
+                    if (type == SQLITE_INTEGER)
+                        value.integer = sqlite3_column_int64(statement, i + 1);
+                    else if (type == SQLITE_FLOAT)
+                        value.real = sqlite3_column_double(statement, i + 1);
+                    value.text = text;
+                    value.size = size;
+                    if (const auto fault = ValueTypeFault(types[size_t(i)], value))
+                        throw RefusalOfValue(
+                            {receivedFileName(QString::fromUtf8(sqlite3_db_filename(file, "main"))),
+                             table, rowid, columns.at(i), QString::fromUtf8(text, size),
+                             stateOf(*fault, types[size_t(i)], text, size), QString()});
+                }
                 if (size == 0 && !textColumn[size_t(i)])
                     copy.null();
                 else
@@ -557,7 +594,7 @@ void showFailure(const ReceiptRefused& refused) {
 
 namespace {
 
-// Every check of CheckReceivedFile but the texts', which the receipt makes as
+// Every check of CheckReceivedFile but the values', which the receipt makes as
 // it copies the rows.
 TransferDescription checkFileStructure(const QSqlDatabase& file) {
     TransferDescription description;
@@ -640,7 +677,7 @@ private:
 
 TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
     const TransferDescription description = checkFileStructure(file);
-    for (const ReceivedTable& t : ReceivedTables()) checkTexts(file, t.name);
+    for (const ReceivedTable& t : ReceivedTables()) checkValues(file, t.name);
     return description;
 }
 

@@ -33,8 +33,9 @@ private:
 // transfer template's columns in its order; every row names the file's main
 // hospital (a numbering row: the main hospital or one of the file's hospitals,
 // under its own code); every received detail row has its header in the file;
-// and every text fits its column as a save would store it. Returns the
-// description; throws ReceiptRefused or DataError.
+// and every value is one its column takes (FindUnfitValues: texts as a save
+// would store them, numbers and dates only as the program stores them).
+// Returns the description; throws ReceiptRefused or DataError.
 TransferDescription CheckReceivedFile(const QSqlDatabase& file);
 
 struct ReceiptOptions {
@@ -46,7 +47,9 @@ struct ReceiptOptions {
 // schema) in one transaction: the tables found by key are updated or appended,
 // the headers marked and their details replaced, the details appended. Any
 // failure rolls the whole receipt back and is thrown: ReceiptRefused for a file
-// the agency does not take (a value the server refused included), DataError
+// the agency does not take (each text, number and date is judged by
+// CheckReceivedFile's rules before it is sent; a value the server refused,
+// such as a text that is no UTF-8, included), DataError
 // for the rest; a lock another user held past the connection's wait is a
 // DataError that isLocked(), after which the receipt may run again.
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
