@@ -243,7 +243,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     if (!QFile::copy(templateFile, outcome.databasePath)) {
         RemoveTransferFiles(outcome.databasePath);
         outcome.databasePath.clear();
-        showFailure(r, QStringLiteral("Could not find file '") + templateFile + QLatin1Char('\''));
+        showFailure(r, FileNotFoundError(templateFile).description());
         return outcome;
     }
     QFile(outcome.databasePath)

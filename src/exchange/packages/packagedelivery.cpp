@@ -41,7 +41,7 @@ bool replaceAllowed(const QString& target) {
 bool buildZip(const PackageBuild& build, const QString& work, QString* zip, QString* error) {
     const QString database = work + u'/' + PackageDatabaseName(build.zipName);
     if (!QFile::copy(build.templateFile, database)) {
-        *error = u"Could not find file '"_s + build.templateFile + u'\'';
+        *error = FileNotFoundError(build.templateFile).description();
         return false;
     }
     QFile::setPermissions(database, QFile::permissions(database) | QFileDevice::WriteOwner);

@@ -24,9 +24,7 @@ void quietly(const QSqlDatabase& db, const QString& sql) {
 void FillPackageDatabase(const QString& databasePath, const QString& sourceFile,
                          const std::function<void(const QSqlDatabase& db)>& work) {
     // Attaching a missing file would make an empty one.
-    if (!QFileInfo::exists(sourceFile))
-        RaiseDataError(DataErrorNumber::FileNotFound,
-                       QStringLiteral("Could not find file '") + sourceFile + QLatin1Char('\''));
+    if (!QFileInfo::exists(sourceFile)) throw FileNotFoundError(sourceFile);
     try {
         const QSqlDatabase db = OpenSqliteConnection(kConnection, databasePath);
         // A fresh copy that a failure throws away needs no journal on disk.

@@ -119,9 +119,7 @@ void fromTable(const BuildConnections& c, const QString& table, const QString& c
 QString copyTemplate(const QString& path) {
     QFile::remove(path);
     if (!QFile::copy(state().AppFolder + QStringLiteral("/TempRpt.mdb"), path))
-        RaiseDataError(DataErrorNumber::FileNotFound, QStringLiteral("Could not find file '") +
-                                                          state().AppFolder +
-                                                          QStringLiteral("/TempRpt.mdb'."));
+        throw FileNotFoundError(state().AppFolder + QStringLiteral("/TempRpt.mdb"));
     QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::WriteOwner);
     return path;
 }
