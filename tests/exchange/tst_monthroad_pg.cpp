@@ -779,7 +779,6 @@ void MonthRoadPgTest::agencyPrintsWhatItReceived() {
         ReportRequest handed;
         SetReportRunner([&handed](const ReportRequest& r) { handed = r; });
         press(w, 6);
-        if (w->isDirty()) script.message("7");  // not saved: a report window keeps nothing
         closeWindow(w);
         if (!script.finished()) problems << p.key + ": " + script.report();
         if (handed.templateName.isEmpty()) {
