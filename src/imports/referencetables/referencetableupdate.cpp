@@ -281,15 +281,16 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
                     values[c] = checkedValue(map, c, row.at(field), rows.fields().at(field).name,
                                              done + 1, texts);
             }
+            // The row where the key stands first; 0 for a key not met before.
             const QString keyValue = values.at(0).toString();
-            const auto seen = keys.constFind(keyValue);
-            if (seen != keys.constEnd())
+            qsizetype& first = keys[keyValue];
+            if (first != 0)
                 throw DataError(kValueMismatch,
                                 QStringLiteral("แถวที่ %1 ของไฟล์: รหัส '%2' ซ้ำกับแถวที่ %3")
                                     .arg(done + 1)
                                     .arg(ShownValue(keyValue))
-                                    .arg(*seen));
-            keys.insert(keyValue, done + 1);
+                                    .arg(first));
+            first = done + 1;
             insert.run(db, sql, values);
             ++done;
             if (progress) progress(done, total);
