@@ -170,8 +170,9 @@ QByteArray icd10Xml() {
 }
 
 // The machine may be shared: each side runs a few times, in turns, and its best
-// time counts.
-constexpr int kIcd10Rounds = 3;
+// time counts. A turn lasts about a tenth of a second, so it takes a few more
+// of them than longer benchmarks do for the best to be the code's own time.
+constexpr int kIcd10Rounds = 5;
 
 // Reads the file and replaces ICD10 from it, as the job does; the rows written.
 int replaceIcd10(const QString& path) {
