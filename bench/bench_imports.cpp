@@ -3,7 +3,8 @@
 //   - an insured-person list of N lines (default 1,000,000), one in ten kept:
 //     lines and kept rows per second, and the peak memory while it loads, for
 //     the whole list and for a tenth of it (the peak should not grow with it);
-//   - ICD10 replaced from a persisted recordset file of 14,000 rows.
+//   - ICD10 replaced from a persisted recordset file of 14,000 rows, each side
+//     the best of a few turns.
 // Usage: bench_imports [lines]
 
 #include "core/data/connections.h"
@@ -23,8 +24,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
 
 using namespace vx;
@@ -166,23 +169,25 @@ QByteArray icd10Xml() {
     return xml + "</rs:data></xml>\n";
 }
 
-void benchIcd10(const QString& folder) {
-    const QString path = folder + QStringLiteral("/ICD10.xml");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(path);
-    file.write(icd10Xml());
-    file.close();
+// The machine may be shared: each side runs a few times, in turns, and its best
+// time counts. A turn lasts about a tenth of a second, so it takes a few more
+// of them than longer benchmarks do for the best to be the code's own time.
+constexpr int kIcd10Rounds = 5;
+
+// Reads the file and replaces ICD10 from it, as the job does; the rows written.
+int replaceIcd10(const QString& path) {
     const ReferenceTableMember& member = ReferenceTableMembers().at(1);
-    QElapsedTimer timer;
-    timer.start();
     PersistedRecordset recordset;
     QString error;
     if (!ReadPersistedRecordset(path, recordset, error)) fail(error);
     const ReferenceUpdateOutcome outcome =
         ReplaceReferenceTable(DataConnection(), member, path, recordset, [](int, int) {});
-    const qint64 ms = timer.elapsed();
     if (outcome.result != ReferenceUpdateOutcome::Result::Done) fail(outcome.description);
-    timer.restart();
+    return outcome.rows;
+}
+
+// The same rows through plain prepared inserts in one transaction.
+void insertIcd10Plainly() {
     BeginWriteTransaction(DataConnection());
     exec(QStringLiteral("DELETE FROM ICD10"));
     QSqlQuery insert(DataConnection());
@@ -198,11 +203,30 @@ void benchIcd10(const QString& folder) {
         if (!insert.exec()) fail(insert.lastError().text());
     }
     CommitWriteTransaction(DataConnection());
-    const qint64 plainMs = timer.elapsed();
+}
+
+void benchIcd10(const QString& folder) {
+    const QString path = folder + QStringLiteral("/ICD10.xml");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) fail(path);
+    file.write(icd10Xml());
+    file.close();
+    qint64 ms = std::numeric_limits<qint64>::max();
+    qint64 plainMs = ms;
+    int rows = 0;
+    for (int round = 0; round < kIcd10Rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        rows = replaceIcd10(path);
+        ms = std::min(ms, timer.elapsed());
+        timer.restart();
+        insertIcd10Plainly();
+        plainMs = std::min(plainMs, timer.elapsed());
+    }
     std::printf(
-        "ICD10 from a file of %d rows (read and replaced): %lld ms, %.0f rows/s; plain "
-        "prepared inserts: %lld ms, %.0f rows/s\n",
-        outcome.rows, static_cast<long long>(ms), perSecond(outcome.rows, ms),
+        "ICD10 from a file of %d rows (read and replaced, best of %d): %lld ms, %.0f rows/s; "
+        "plain prepared inserts: %lld ms, %.0f rows/s\n",
+        rows, kIcd10Rounds, static_cast<long long>(ms), perSecond(rows, ms),
         static_cast<long long>(plainMs), perSecond(kIcd10Rows, plainMs));
 }
 

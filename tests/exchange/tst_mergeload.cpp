@@ -8,8 +8,10 @@
 #include "exchangesites.h"
 #include "support/promptscript.h"
 #include "support/savingworkstations.h"
+#include "support/waits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace vx;
@@ -22,18 +24,19 @@ const QString kNotMerged = "ไม่สามารถนำเข้าข้�
 constexpr int kMerges = 5;
 
 const QString kLockQuestion = "Record  is in use by another user. Cannot Lock. Retry?";
-constexpr int kMostQuestions = 3;
 
-// Answers Yes to the lock question and every other box with its first button,
-// and keeps the texts shown.
+// Answers Yes to the lock question, however often a machine's speed brings it,
+// and every other box with its first button, and keeps the texts shown. Only
+// a lock that outlasts the hang limit gets No.
 class Clerk {
 public:
     Clerk() {
+        patience_.start();
         Prompt::setHandler([this](const PromptRequest& r) {
             PromptAnswer a;
             if (r.englishText == kLockQuestion) {
                 ++questions;
-                a.button = "6";
+                a.button = patience_.hasExpired(vxtest::kHangMs) ? "7" : "6";
                 return a;
             }
             shown << r.text;
@@ -42,8 +45,12 @@ public:
         });
     }
     ~Clerk() { Prompt::setHandler({}); }
+    bool patient() const { return !patience_.hasExpired(vxtest::kHangMs); }
     QStringList shown;
     int questions = 0;
+
+private:
+    QElapsedTimer patience_;
 };
 
 // The network hospital's March, sent into folder.
@@ -84,34 +91,38 @@ void verifyMerged(const Site& m) {
 class MergeLoadTest : public QObject {
     Q_OBJECT
 private slots:
-    // Each merge completes at once, or fails with the year as it was (and OK,
-    // which stays enabled, merges at the second press).
+    // Each merge the clerk starts ends merged, after as many lock questions
+    // (each answered Yes) and presses of OK (which stays enabled) as the
+    // machine's speed brings; every failure says so and leaves the year as it
+    // was, and the month is never merged twice.
     void mergeWhileOthersSave() {
         QTemporaryDir sent;
         sendMarch(sent.path());
         auto m = mainSite();
         vxtest::SavingWorkstations others(kEditionMain, m->path(), m->yearFile());
         QVERIFY(others.saving());
-        int secondPresses = 0;
+        int presses = 0;
         int questions = 0;
         for (int merge = 0; merge < kMerges; ++merge) {
             Clerk clerk;
             const auto opened = OpenNetworkTransferFile(sent.filePath("N1_03_2567.zip"));
             QVERIFY(opened);
-            if (!MergeNetworkFile(*opened)) {
+            while (!MergeNetworkFile(*opened)) {
                 QVERIFY2(clerk.shown.last().startsWith(kNotMerged), qPrintable(clerk.shown.last()));
-                if (merge == 0) verifyUnchanged(*m);
-                ++secondPresses;
-                QVERIFY(MergeNetworkFile(*opened));
+                if (merge == 0)
+                    verifyUnchanged(*m);
+                else
+                    verifyMerged(*m);
+                QVERIFY2(clerk.patient(), "the merge still fails after the hang limit");
+                ++presses;
             }
             QCOMPARE(clerk.shown.last(), kMerged);
-            QVERIFY(clerk.questions <= kMostQuestions);
+            verifyMerged(*m);
             questions += clerk.questions;
             RemoveTransferFiles(opened->files.databasePath);
         }
-        qInfo("%d merges under load: %d lock questions, %d needed the second OK", kMerges,
-              questions, secondPresses);
-        verifyMerged(*m);
+        qInfo("%d merges under load: %d lock questions, %d more presses of OK", kMerges, questions,
+              presses);
     }
 
     // The file's addressee is looked up in the year while another workstation

@@ -375,6 +375,11 @@ void InsuredPersonsTest::failureKeepsTheRecordsBefore() {
     QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
 }
 
+// Another workstation saves while a long list loads. It answers Yes to every
+// lock it meets, as a clerk does, until its save lands, however long a slow
+// machine's batches last: every save lands once, every person is loaded, and
+// the load leaves the file free between its batches, for the saves are done
+// while the load waits at such a moment.
 void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
     ImportYear year;
     QByteArray list;
@@ -382,31 +387,46 @@ void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
     for (int i = 0; i < kPersons; ++i)
         list += line(Person{QString::number(4000000000000LL + i)}).toUtf8() + "\r\n";
     const QString zip = zipList(year, list);
-    // Another workstation saves eight times once the load is under way, waiting
-    // for the lock as a save does.
+    // Eight saves once the load is under way; a lock outlasting the hang limit
+    // ends the workstation with an error.
     const QString go = year.file("go");
     QProcess other;
-    other.start("python3", {"-c",
-                            "import os, sqlite3, sys, time\n"
-                            "con = sqlite3.connect(sys.argv[1], timeout=1.5, "
-                            "isolation_level=None)\n"
-                            "open(sys.argv[2] + '.ready', 'w').close()\n"
-                            "while not os.path.exists(sys.argv[2]): time.sleep(0.01)\n"
-                            "for i in range(8):\n"
-                            "    con.execute('BEGIN IMMEDIATE')\n"
-                            "    con.execute('INSERT INTO Ward (WardCode) VALUES (?)', "
-                            "('W%d' % i,))\n"
-                            "    con.execute('COMMIT')\n"
-                            "    time.sleep(0.05)\n",
-                            year.yearFile(), go});
+    other.start("python3",
+                {"-c",
+                 "import os, sqlite3, sys, time\n"
+                 "con = sqlite3.connect(sys.argv[1], timeout=1.5, "
+                 "isolation_level=None)\n"
+                 "open(sys.argv[2] + '.ready', 'w').close()\n"
+                 "while not os.path.exists(sys.argv[2]): time.sleep(0.01)\n"
+                 "deadline = time.monotonic() + float(sys.argv[3])\n"
+                 "for i in range(8):\n"
+                 "    while True:\n"
+                 "        try:\n"
+                 "            con.execute('BEGIN IMMEDIATE')\n"
+                 "            con.execute('INSERT INTO Ward (WardCode) VALUES (?)', "
+                 "('W%d' % i,))\n"
+                 "            con.execute('COMMIT')\n"
+                 "            break\n"
+                 "        except sqlite3.OperationalError as e:\n"
+                 "            if con.in_transaction: con.execute('ROLLBACK')\n"
+                 "            if 'locked' not in str(e) or time.monotonic() > deadline:\n"
+                 "                raise\n"
+                 "    time.sleep(0.05)\n",
+                 year.yearFile(), go, QString::number(vxtest::kHangMs / 1000)});
     QVERIFY(other.waitForStarted(vxtest::kHangMs));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(go + ".ready"), vxtest::kHangMs);
     int paints = 0;
-    SetImportProgressWatcher([&](const FrmImportPatient&, int, const QString&) {
-        // A slower disk: the load lasts well beyond the others' wait for the lock.
-        if (++paints > 12) return;
+    bool savedBetweenBatches = false;
+    SetImportProgressWatcher([&](const FrmImportPatient&, int, const QString& label) {
+        ++paints;
         if (paints == 2) year.write(go, "");
-        QThread::msleep(200);
+        // A paint of the load that follows a batch's commit finds no write
+        // under way; the last paint ("100 %") follows the load.
+        if (paints >= 2 && label != "100 %" && !savedBetweenBatches &&
+            !InWriteTransaction(DataConnection()))
+            savedBetweenBatches = other.waitForFinished(vxtest::kHangMs);
+        // A slower disk: the first lines take long enough for several batches.
+        if (paints <= 12) QThread::msleep(200);
     });
     vxtest::PromptScript script;
     script.openFile(zip).box("Ok").box("Ok");
@@ -416,6 +436,7 @@ void InsuredPersonsTest::otherWorkstationsSaveWhileALongListLoads() {
     QCOMPARE(script.last().text, done(kPersons, kPersons, 0));
     QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(vxtest::kHangMs));
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QVERIFY(savedBetweenBatches);
     QCOMPARE(year.count("Ward", "WardCode LIKE 'W%'"), 8);
     QCOMPARE(year.count("Patient"), kPersons);
 }

@@ -95,6 +95,16 @@ void ReferenceTablesTest::replacesTheTableWhole_data() {
         << recordsetXml(names({"ICD9Code", "Description", "IsLocked"}),
                         {{"99'1", "ชื่อ \"ก\"", "0"}, {"A\"2", "O'Brien", "1"}})
         << QStringList{"99'1|ชื่อ \"ก\"|0", "A\"2|O'Brien|1"};
+    // Plain values and the forms around them are stored alike: a sign, leading
+    // zeros, "-0", blanks, a grouped number, a word, a column's top; a text
+    // beyond its column is cut, one at its size kept.
+    QTest::newRow("number and text forms")
+        << "FormUpdateICD10"
+        << recordsetXml(kIcd10Fields, {{"A1", QString(255, u'ก'), "+1", "01", "255", "x"},
+                                       {"A2", QString(256, u'ข'), "-0", "1,234", " 7 ", "x"},
+                                       {"A3", "", "True", "", "007", "x"}})
+        << QStringList{"A1|" + QString(255, u'ก') + "|1|01|255",
+                       "A2|" + QString(255, u'ข') + "|0|1,234|7", "A3|<null>|1|<null>|7"};
     QTest::newRow("no rows empties the table")
         << "FormUpdateICD10" << recordsetXml(kIcd10Fields, {}) << QStringList{};
 }
@@ -172,6 +182,12 @@ void ReferenceTablesTest::refusedFilesLeaveTheTable_data() {
     QTest::newRow("a flag beyond its column")
         << "FormUpdateICD10" << icd10With({"A00", "x", "0", "1", "300", "x"}) << failed
         << "ค่า '300' ใน Field IsLocked เกินขอบเขต 0 ถึง 255";
+    QTest::newRow("a flag of sixteen digits")
+        << "FormUpdateICD10" << icd10With({"A00", "x", "0", "1", "1000000000000000", "x"}) << failed
+        << "ค่า '1000000000000000' ใน Field IsLocked เกินขอบเขต 0 ถึง 255";
+    QTest::newRow("a negative flag")
+        << "FormUpdateICD10" << icd10With({"A00", "x", "-1", "1", "0", "x"}) << failed
+        << "ค่า '-1' ใน Field IsChronicDisease เกินขอบเขต 0 ถึง 255";
     QTest::newRow("a code beyond its column")
         << "FormUpdateICD10" << icd10With({QString(40, 'A'), "x", "0", "1", "0", "x"}) << failed
         << "ยาวเกิน 10 ตัวอักษร";

@@ -20,13 +20,13 @@ PersistedRowReader::PersistedRowReader(const QString& path) : file_(path) {
     xml_.setDevice(&file_);
 }
 
-bool PersistedRowReader::next() {
+bool PersistedRowReader::next(bool keepValues) {
     while (!done_ && !xml_.atEnd()) {
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView ns = xml_.namespaceUri();
             if (ns == kRowNs && xml_.name() == u"row" && skipped_ == 0) {
-                if (readRow()) return true;
+                if (readRow(keepValues)) return true;
             } else {
                 startElement();
             }
@@ -106,13 +106,16 @@ QString PersistedRowReader::whatWentWrong() const {
 
 // A row takes its values from the attributes of the schema's fields; a field
 // without its attribute is Null.
-bool PersistedRowReader::readRow() {
+bool PersistedRowReader::readRow(bool keepValues) {
     const qsizetype number = ++rows_;
     if (fields_.isEmpty()) {
         xml_.raiseError(QStringLiteral("แถวที่ %1 อยู่ก่อนการประกาศ Field ของ Schema").arg(number));
         return false;
     }
-    row_.fill(QVariant(), fields_.size());
+    if (keepValues)
+        row_.fill(QVariant(), fields_.size());
+    else
+        row_.clear();
     const QXmlStreamAttributes attributes = xml_.attributes();
     for (const QXmlStreamAttribute& attribute : attributes) {
         if (!attribute.namespaceUri().isEmpty()) continue;
@@ -123,7 +126,7 @@ bool PersistedRowReader::readRow() {
                                 .arg(attribute.name()));
             return false;
         }
-        row_[column] = attribute.value().toString();
+        if (keepValues) row_[column] = attribute.value().toString();
     }
     return true;
 }
@@ -139,7 +142,7 @@ bool ReadPersistedRecordset(const QString& path, PersistedRecordset& recordset, 
     recordset = {};
     PersistedRowReader reader(path);
     qsizetype rows = 0;
-    while (reader.next()) ++rows;
+    while (reader.next(false)) ++rows;
     if (reader.failed()) {
         error = reader.error();
         return false;

@@ -34,7 +34,9 @@ class PersistedRowReader {
 public:
     explicit PersistedRowReader(const QString& path);
     // Moves to the next row; false at the end of the rows or on a refusal.
-    bool next();
+    // Without keepValues the row is checked as ever but row() stays empty, for
+    // a reading that only counts.
+    bool next(bool keepValues = true);
     const QList<PersistedField>& fields() const { return fields_; }
     const QVariantList& row() const { return row_; }
     bool failed() const { return !error_.isEmpty(); }
@@ -44,7 +46,7 @@ private:
     void startElement();
     void endElement();
     void addField();
-    bool readRow();
+    bool readRow(bool keepValues);
     int columnOf(QStringView attribute) const;
     void finish();
     QString whatWentWrong() const;

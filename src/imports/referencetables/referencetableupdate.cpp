@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <limits>
+#include <optional>
+
 namespace vx {
 
 namespace {
@@ -25,6 +28,32 @@ struct Refusal {
     QString description;
 };
 
+// A column's rule, judged once before the rows are read, for the values that
+// are plainly fine: a text without control characters that fits, or a whole
+// number of a few digits within the column's range. Every other value goes
+// the long way (checkedValue), which alone refuses, so the two always agree.
+struct QuickRule {
+    ColumnClass kind = ColumnClass::Other;
+    int limit = 0;  // characters a text column holds; 0: no limit
+    qint64 low = std::numeric_limits<qint64>::min();
+    qint64 high = std::numeric_limits<qint64>::max();
+};
+
+QuickRule quickRule(const ColumnFacts& facts) {
+    switch (facts.kind) {
+        case ColumnClass::Text:
+            return {facts.kind, facts.textLength};
+        case ColumnClass::Byte:
+            return {facts.kind, 0, 0, 255};
+        case ColumnClass::SmallInt:
+            return {facts.kind, 0, -32768, 32767};
+        case ColumnClass::Integer:
+            return {facts.kind, 0, -2147483648LL, 2147483647LL};
+        default:
+            return {facts.kind};
+    }
+}
+
 // The table's columns that the member fills, in order, each with the index of
 // the file's field that fills it.
 struct Mapping {
@@ -32,7 +61,62 @@ struct Mapping {
     QList<int> fields;
     QList<ColumnFacts> facts;
     QList<bool> codes;
+    QList<QuickRule> rules;
 };
+
+// Unicode's control characters (category Cc), NUL included.
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// The digits of a text of an optional sign and at most 15 digits (which a
+// double holds exactly), without the sign.
+std::optional<qint64> plainDigits(QStringView text) {
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+')) text = text.mid(1);
+    if (text.isEmpty() || text.size() > 15) return std::nullopt;
+    qint64 number = 0;
+    for (const QChar c : text) {
+        const char16_t digit = c.unicode();
+        if (digit < u'0' || digit > u'9') return std::nullopt;
+        number = number * 10 + (digit - u'0');
+    }
+    return number;
+}
+
+// The value as the column stores it when the rule sees at once that the column
+// takes it, as checkedValue would store it; nothing when the value needs the
+// long way.
+std::optional<QVariant> quickValue(const QuickRule& rule, const QVariant& value) {
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    const QString text = value.toString();
+    if (rule.kind == ColumnClass::Text) {
+        if (text.isEmpty()) return QVariant(QMetaType::fromType<QString>());
+        if (rule.limit > 0 && text.size() > rule.limit) return std::nullopt;
+        for (const QChar c : text)
+            if (isControl(c.unicode())) return std::nullopt;
+        return value;
+    }
+    if (rule.kind == ColumnClass::Date || rule.kind == ColumnClass::DateTime) return std::nullopt;
+    const std::optional<qint64> digits = plainDigits(text);
+    if (!digits) return std::nullopt;
+    const bool negative = text.front() == u'-';
+    const qint64 whole = negative ? -*digits : *digits;
+    // "-0" is the double -0.0, as the long way reads it.
+    const double number = negative ? -static_cast<double>(*digits) : static_cast<double>(*digits);
+    switch (rule.kind) {
+        case ColumnClass::Boolean:
+            return QVariant(number == -1.0);
+        case ColumnClass::Byte:
+        case ColumnClass::SmallInt:
+        case ColumnClass::Integer:
+            if (whole < rule.low || whole > rule.high) return std::nullopt;
+            return QVariant(static_cast<qlonglong>(whole));
+        case ColumnClass::Amount:
+            return QVariant(RoundToSatang(number));
+        default:
+            return QVariant(number);
+    }
+}
 
 int fieldIndex(const PersistedRecordset& recordset, const QString& name) {
     for (int i = 0; i < recordset.fields.size(); ++i)
@@ -71,6 +155,7 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
     for (const QString& column : map.columns) {
         map.facts.append(LookupColumnFacts(db, member.table, column));
         map.codes.append(IsCodeColumn(column, key));
+        map.rules.append(quickRule(map.facts.last()));
     }
     return map;
 }
@@ -181,24 +266,31 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
         ExecuteSql(db, QStringLiteral("DELETE FROM ") + member.table);
         WriteStatement insert;
         TableTextFit texts(db, member.table);
+        // Sized for the whole file at once: growing it row by row costs more
+        // than the rows' inserts.
         QHash<QString, qsizetype> keys;
+        keys.reserve(total);
         QVariantList values(map.columns.size());
         while (rows.next()) {
             const QVariantList& row = rows.row();
             for (int c = 0; c < map.columns.size(); ++c) {
                 const int field = map.fields.at(c);
-                values[c] = checkedValue(map, c, row.at(field), rows.fields().at(field).name,
-                                         done + 1, texts);
+                if (std::optional<QVariant> quick = quickValue(map.rules.at(c), row.at(field)))
+                    values[c] = std::move(*quick);
+                else
+                    values[c] = checkedValue(map, c, row.at(field), rows.fields().at(field).name,
+                                             done + 1, texts);
             }
+            // The row where the key stands first; 0 for a key not met before.
             const QString keyValue = values.at(0).toString();
-            const auto seen = keys.constFind(keyValue);
-            if (seen != keys.constEnd())
+            qsizetype& first = keys[keyValue];
+            if (first != 0)
                 throw DataError(kValueMismatch,
                                 QStringLiteral("แถวที่ %1 ของไฟล์: รหัส '%2' ซ้ำกับแถวที่ %3")
                                     .arg(done + 1)
                                     .arg(ShownValue(keyValue))
-                                    .arg(*seen));
-            keys.insert(keyValue, done + 1);
+                                    .arg(first));
+            first = done + 1;
             insert.run(db, sql, values);
             ++done;
             if (progress) progress(done, total);
