@@ -177,11 +177,8 @@ constexpr int kIcd10Rounds = 5;
 // Reads the file and replaces ICD10 from it, as the job does; the rows written.
 int replaceIcd10(const QString& path) {
     const ReferenceTableMember& member = ReferenceTableMembers().at(1);
-    PersistedRecordset recordset;
-    QString error;
-    if (!ReadPersistedRecordset(path, recordset, error)) fail(error);
     const ReferenceUpdateOutcome outcome =
-        ReplaceReferenceTable(DataConnection(), member, path, recordset, [](int, int) {});
+        ReplaceReferenceTable(DataConnection(), member, path, [](qint64, qint64) {});
     if (outcome.result != ReferenceUpdateOutcome::Result::Done) fail(outcome.description);
     return outcome.rows;
 }

@@ -20,13 +20,13 @@ PersistedRowReader::PersistedRowReader(const QString& path) : file_(path) {
     xml_.setDevice(&file_);
 }
 
-bool PersistedRowReader::next(bool keepValues) {
+bool PersistedRowReader::next() {
     while (!done_ && !xml_.atEnd()) {
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView ns = xml_.namespaceUri();
             if (ns == kRowNs && xml_.name() == u"row" && skipped_ == 0) {
-                if (readRow(keepValues)) return true;
+                if (readRow()) return true;
             } else {
                 startElement();
             }
@@ -106,16 +106,13 @@ QString PersistedRowReader::whatWentWrong() const {
 
 // A row takes its values from the attributes of the schema's fields; a field
 // without its attribute is Null.
-bool PersistedRowReader::readRow(bool keepValues) {
+bool PersistedRowReader::readRow() {
     const qsizetype number = ++rows_;
     if (fields_.isEmpty()) {
         xml_.raiseError(QStringLiteral("แถวที่ %1 อยู่ก่อนการประกาศ Field ของ Schema").arg(number));
         return false;
     }
-    if (keepValues)
-        row_.fill(QVariant(), fields_.size());
-    else
-        row_.clear();
+    row_.fill(QVariant(), fields_.size());
     const QXmlStreamAttributes attributes = xml_.attributes();
     for (const QXmlStreamAttribute& attribute : attributes) {
         if (!attribute.namespaceUri().isEmpty()) continue;
@@ -126,7 +123,7 @@ bool PersistedRowReader::readRow(bool keepValues) {
                                 .arg(attribute.name()));
             return false;
         }
-        if (keepValues) row_[column] = attribute.value().toString();
+        row_[column] = attribute.value().toString();
     }
     return true;
 }
@@ -136,20 +133,6 @@ int PersistedRowReader::columnOf(QStringView attribute) const {
     for (qsizetype i = fields_.size() - 1; i >= 0; --i)
         if (fields_.at(i).attribute == attribute) return static_cast<int>(i);
     return -1;
-}
-
-bool ReadPersistedRecordset(const QString& path, PersistedRecordset& recordset, QString& error) {
-    recordset = {};
-    PersistedRowReader reader(path);
-    qsizetype rows = 0;
-    while (reader.next(false)) ++rows;
-    if (reader.failed()) {
-        error = reader.error();
-        return false;
-    }
-    recordset.fields = reader.fields();
-    recordset.rowCount = rows;
-    return true;
 }
 
 }  // namespace vx

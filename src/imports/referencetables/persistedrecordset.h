@@ -17,13 +17,6 @@ struct PersistedField {
     QString type;
 };
 
-// What a first reading of a persisted recordset file tells: the fields of its
-// schema in their order and the number of rows of its data section.
-struct PersistedRecordset {
-    QList<PersistedField> fields;
-    qsizetype rowCount = 0;
-};
-
 // Reads a persisted recordset file row by row, holding one row at a time. A
 // row's values are texts, or Null where the row has no attribute for the
 // field. The file is refused (failed() and error() say why, naming the line)
@@ -34,10 +27,12 @@ class PersistedRowReader {
 public:
     explicit PersistedRowReader(const QString& path);
     // Moves to the next row; false at the end of the rows or on a refusal.
-    // Without keepValues the row is checked as ever but row() stays empty, for
-    // a reading that only counts.
-    bool next(bool keepValues = true);
+    // The schema stands before the rows, so fields() is known after the first.
+    bool next();
     const QList<PersistedField>& fields() const { return fields_; }
+    // How far the reading has come through the file, in bytes, for progress.
+    qint64 bytesRead() const { return file_.pos(); }
+    qint64 bytesTotal() const { return file_.size(); }
     const QVariantList& row() const { return row_; }
     bool failed() const { return !error_.isEmpty(); }
     const QString& error() const { return error_; }
@@ -46,7 +41,7 @@ private:
     void startElement();
     void endElement();
     void addField();
-    bool readRow(bool keepValues);
+    bool readRow();
     int columnOf(QStringView attribute) const;
     void finish();
     QString whatWentWrong() const;
@@ -62,9 +57,5 @@ private:
     int skipped_ = 0;
     QString error_;
 };
-
-// Reads the whole file once, holding no rows: its fields and row count. False
-// with error set when the reader refuses the file.
-bool ReadPersistedRecordset(const QString& path, PersistedRecordset& recordset, QString& error);
 
 }  // namespace vx

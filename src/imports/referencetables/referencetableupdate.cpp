@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -118,18 +119,18 @@ std::optional<QVariant> quickValue(const QuickRule& rule, const QVariant& value)
     }
 }
 
-int fieldIndex(const PersistedRecordset& recordset, const QString& name) {
-    for (int i = 0; i < recordset.fields.size(); ++i)
-        if (recordset.fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+int fieldIndex(const QList<PersistedField>& fields, const QString& name) {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
-                  const PersistedRecordset& recordset) {
+                  const QList<PersistedField>& fields) {
     Mapping map;
     if (!member.byName.isEmpty()) {
         for (const QString& name : member.byName) {
-            const int index = fieldIndex(recordset, name);
+            const int index = fieldIndex(fields, name);
             if (index < 0)
                 throw Refusal{DataErrorNumber::ItemNotFound,
                               QStringLiteral("ไฟล์ไม่มี Field %1").arg(name)};
@@ -141,10 +142,10 @@ Mapping mapFields(const QSqlDatabase& db, const ReferenceTableMember& member,
         if (columns.size() < member.byPosition)
             throw Refusal{DataErrorNumber::ItemNotFound,
                           QStringLiteral("ตาราง %1 มีคอลัมน์น้อยกว่าที่ต้องการ").arg(member.table)};
-        if (recordset.fields.size() < member.byPosition)
+        if (fields.size() < member.byPosition)
             throw Refusal{DataErrorNumber::ItemNotFound,
                           QStringLiteral("ไฟล์มี %1 Field ต้องมีอย่างน้อย %2 Field")
-                              .arg(recordset.fields.size())
+                              .arg(fields.size())
                               .arg(member.byPosition)};
         for (int i = 0; i < member.byPosition; ++i) {
             map.columns.append(columns.at(i));
@@ -248,30 +249,34 @@ const QList<ReferenceTableMember>& ReferenceTableMembers() {
 ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
                                              const ReferenceTableMember& member,
                                              const QString& path,
-                                             const PersistedRecordset& recordset,
-                                             const std::function<void(int, int)>& progress) {
-    if (recordset.fields.isEmpty() || recordset.fields.first().name != member.keyField) {
+                                             const std::function<void(qint64, qint64)>& progress) {
+    // The file is read once, a row at a time, and never held whole; its schema
+    // comes before its rows, so the first row tells the fields.
+    PersistedRowReader rows(path);
+    bool more = rows.next();
+    const auto unreadable = [&] {
+        return QDir::toNativeSeparators(path) + QStringLiteral(": ") + rows.error();
+    };
+    if (rows.failed()) return failed(DataErrorNumber::Unspecified, unreadable());
+    if (rows.fields().isEmpty() || rows.fields().first().name != member.keyField) {
         ReferenceUpdateOutcome outcome;
         outcome.result = ReferenceUpdateOutcome::Result::WrongFile;
         return outcome;
     }
-    const int total = static_cast<int>(recordset.rowCount);
     int done = 0;
     try {
-        const Mapping map = mapFields(db, member, recordset);
+        const Mapping map = mapFields(db, member, rows.fields());
         const QString sql = insertSql(member.table, map.columns);
-        // The rows are read again one at a time: the file is never held whole.
-        PersistedRowReader rows(path);
         BeginWriteTransaction(db);
         ExecuteSql(db, QStringLiteral("DELETE FROM ") + member.table);
         WriteStatement insert;
         TableTextFit texts(db, member.table);
-        // Sized for the whole file at once: growing it row by row costs more
-        // than the rows' inserts.
+        // Sized from the file's size (a row takes a few dozen bytes at least):
+        // growing it row by row costs more than the rows' inserts.
         QHash<QString, qsizetype> keys;
-        keys.reserve(total);
+        keys.reserve(static_cast<qsizetype>(std::min<qint64>(rows.bytesTotal() / 64, 1 << 20)));
         QVariantList values(map.columns.size());
-        while (rows.next()) {
+        for (; more; more = rows.next()) {
             const QVariantList& row = rows.row();
             for (int c = 0; c < map.columns.size(); ++c) {
                 const int field = map.fields.at(c);
@@ -293,13 +298,9 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
             first = done + 1;
             insert.run(db, sql, values);
             ++done;
-            if (progress) progress(done, total);
+            if (progress) progress(rows.bytesRead(), rows.bytesTotal());
         }
-        // A file that changed since it was first read is not taken.
-        if (rows.failed() || rows.fields().size() != recordset.fields.size() || done != total)
-            throw DataError(
-                DataErrorNumber::Unspecified,
-                rows.failed() ? rows.error() : QStringLiteral("ไฟล์ถูกเปลี่ยนระหว่างการอ่าน"));
+        if (rows.failed()) throw DataError(DataErrorNumber::Unspecified, unreadable());
         CommitWriteTransaction(db);
     } catch (const Refusal& refusal) {
         return failed(refusal.number, refusal.description);
@@ -309,7 +310,7 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
                       error.description().isEmpty() ? error.messageText() : error.description());
     }
     ReferenceUpdateOutcome outcome;
-    outcome.rows = total;
+    outcome.rows = done;
     return outcome;
 }
 
@@ -317,20 +318,16 @@ void UpdateReferenceTable(const ReferenceTableMember& member, ImportProgress& pr
     const QString path = progress.chooseFile(QStringLiteral("Select File"), member.filter);
     if (path.isEmpty()) return;
     progress.showWindow();
-    PersistedRecordset recordset;
-    QString error;
-    ReferenceUpdateOutcome outcome;
-    if (!ReadPersistedRecordset(path, recordset, error)) {
-        outcome = failed(DataErrorNumber::Unspecified,
-                         QDir::toNativeSeparators(path) + QStringLiteral(": ") + error);
-    } else {
-        const int rows = static_cast<int>(recordset.rowCount);
-        progress.setMaximum(rows);
-        outcome =
-            ReplaceReferenceTable(DataConnection(), member, path, recordset, [&](int done, int) {
-                progress.report(done, static_cast<int>((done - 1) * 100LL / rows));
-            });
-    }
+    // Progress goes by the part of the file read: the rows are counted only
+    // as they are written.
+    constexpr int kSteps = 1000;
+    progress.setMaximum(kSteps);
+    const ReferenceUpdateOutcome outcome =
+        ReplaceReferenceTable(DataConnection(), member, path, [&](qint64 read, qint64 size) {
+            const int step =
+                size > 0 ? static_cast<int>(std::min<qint64>(read, size) * kSteps / size) : kSteps;
+            progress.report(step, step * 100 / kSteps);
+        });
     switch (outcome.result) {
         case ReferenceUpdateOutcome::Result::WrongFile:
             PlatformMessageBox(QStringLiteral("ข้อมูลที่จะปรับปรุงไม่ตรงกับข้อมูลที่ต้องการ"),

@@ -34,15 +34,13 @@ struct ReferenceUpdateOutcome {
     QString description;
 };
 
-// Replaces every row of the member's table with the rows of the file at path,
-// whose fields and row count recordset holds (ReadPersistedRecordset), in one
-// write transaction on db; on any failure the table keeps its former rows.
-// progress hears after each row how many of how many are written.
-ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
-                                             const ReferenceTableMember& member,
-                                             const QString& path,
-                                             const PersistedRecordset& recordset,
-                                             const std::function<void(int, int)>& progress = {});
+// Replaces every row of the member's table with the rows of the file at path
+// in one write transaction on db; on any failure the table keeps its former
+// rows. progress hears after each row how many bytes of the file's size are
+// read.
+ReferenceUpdateOutcome ReplaceReferenceTable(
+    const QSqlDatabase& db, const ReferenceTableMember& member, const QString& path,
+    const std::function<void(qint64, qint64)>& progress = {});
 
 // The job of the member's key: asks for its file, replaces the table from it
 // and reports.
