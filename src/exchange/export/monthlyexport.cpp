@@ -132,11 +132,6 @@ QStringList readTables(const ExportRequest& r) {
     return tables;
 }
 
-// The rows of the year that the merge reads and no month's file carries, by
-// the column that places them in their month (their details follow them).
-const std::pair<const char*, const char*> kMonthColumns[] = {{"ChronicPayment", "ServiceDate"},
-                                                             {"OutpatientHdr2", "AdmitDate"}};
-
 // The values of the filled working database that the receiver would refuse,
 // and for a network month the rows of the year that no month would send,
 // listed for the user; empty text when the month may be sent. Such values
@@ -155,13 +150,17 @@ QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
     CloseConnection(kCheckConnection);
     // The months of the service year are the months that may be sent.
     const QDate first(state().ServiceYearNumber, 1, 1);
+    // For a network month, the rows of the year that the merge reads and no
+    // month's file carries, by the column that places them in their month
+    // (their details follow their header).
     if (!isCentral(r))
-        for (const auto& [table, column] : kMonthColumns) {
+        for (const QString& table : MergedTables()) {
+            const QString column = MonthColumnOf(table);
             const int room = kListedUnsendable - int(found.size());
+            if (column.isEmpty()) continue;
             if (room <= 0) break;
             for (UnfitText& unfit :
-                 FindRowsOfNoMonth(DataConnection(), QString::fromLatin1(table),
-                                   QString::fromLatin1(column), first, first.addYears(1), room))
+                 FindRowsOfNoMonth(DataConnection(), table, column, first, first.addYears(1), room))
                 found.push_back(std::move(unfit));
         }
     if (found.empty()) return QString();

@@ -11,7 +11,6 @@
 #include "exchange/packages/networkstartpackage.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,11 +144,6 @@ void FrmCreateSoftwareForNetwork::FocusField(int fieldId) {
 
 void FrmCreateSoftwareForNetwork::FieldLeft(int fieldId) {
     if (fieldId == kCodeId) lookUpHospital();
-}
-
-// It holds no record: closing never asks to save.
-void FrmCreateSoftwareForNetwork::closeEvent(QCloseEvent* event) {
-    event->accept();
 }
 
 void FrmCreateSoftwareForNetwork::lookUpHospital() {

@@ -34,7 +34,6 @@ protected:
     bool savesRecords() const override { return false; }
     bool StartNew(int& fieldId) override;
     void FieldLeft(int fieldId) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();

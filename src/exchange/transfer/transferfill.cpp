@@ -148,6 +148,14 @@ void copyTable(const QSqlDatabase& working, const TableRule& rule, const Transfe
 
 }  // namespace
 
+QString MonthColumnOf(const QString& table) {
+    for (const TableRule& rule : tableRules())
+        if (rule.month == MonthRule::Column &&
+            table.compare(QLatin1String(rule.table), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(rule.column);
+    return QString();
+}
+
 void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
                           const TransferContent& content, const TransferDescription& description,
                           const std::function<void(const QString& table)>& afterTable) {

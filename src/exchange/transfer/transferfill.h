@@ -28,6 +28,10 @@ void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
                           const TransferContent& content, const TransferDescription& description,
                           const std::function<void(const QString& table)>& afterTable = {});
 
+// The column whose date places a row of table in its month's file; empty for
+// a table whose rows follow their header, their own month or no month.
+QString MonthColumnOf(const QString& table);
+
 // Marks the year's per-visit records of the month and scope as sent
 // (Exported = 1), deleted rows and rows already marked included, in one write
 // transaction on db. Throws DataError.
