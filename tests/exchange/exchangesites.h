@@ -4,6 +4,8 @@
 // service year 2567 (2024) copied from the built template, and the rows the
 // exchange tests write into a year directly.
 
+#include "chronic/register/registrationrecord.h"
+#include "chronic/services/servicerecord.h"
 #include "core/data/connections.h"
 #include "core/data/recordlocks.h"
 #include "core/dispatch/windowhost.h"
@@ -266,6 +268,31 @@ public:
         r.grandTotal = satang;
         [&] { QCOMPARE(vx::visits::SaveVisit(r), vx::visits::SaveOutcome::Saved); }();
         return r.key.number;
+    }
+
+    // A chronic patient of this hospital registered and a service of his on
+    // that date saved, each through its own save.
+    void saveChronicService(const QString& card, const QDate& served, qint64 satang = 45000) {
+        vx::ChronicRegistration patient;
+        patient.mainHospitalCode = "M1";
+        patient.subHospitalCode = ownCode_;
+        patient.hospitalType = ownType_;
+        patient.idCardNumber = card;
+        patient.hn = "HN" + card.right(4);
+        patient.birthDate = QDate(1960, 1, 1);
+        patient.sex = "2";
+        patient.diseases = {{"1", "", true, "D1", "", QDate(2020, 1, 2)}};
+        [&] { QVERIFY(vx::SaveChronicRegistration(patient)); }();
+        vx::ChronicService service;
+        service.mainHospitalCode = "M1";
+        service.subHospitalCode = ownCode_;
+        service.hospitalType = ownType_;
+        service.idCardNumber = card;
+        service.hn = patient.hn;
+        service.serviceDate = served;
+        service.medicalFeeSatang = satang;
+        service.diagnosisCodes = {"E11"};
+        [&] { QVERIFY(vx::SaveChronicService(service)); }();
     }
 
     // Sends the month of the open year as the exchange window does; the zip

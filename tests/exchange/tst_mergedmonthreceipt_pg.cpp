@@ -112,6 +112,7 @@ private slots:
     void centralFileIsReceived();
     void alteredFileIsRefused_data();
     void alteredFileIsRefused();
+    void dateWithBlanksIsStoredAsTheDate();
 
 private:
     // The main hospital's zip extracted afresh into the agency's work folder.
@@ -371,6 +372,24 @@ void MergedMonthReceiptPgTest::alteredFileIsRefused() {
                  before);
     }
     RemoveTransferFiles(database);
+}
+
+// The server reads a date with blanks around it as the date: the service is
+// stored in its month, as the program writes dates.
+void MergedMonthReceiptPgTest::dateWithBlanksIsStoredAsTheDate() {
+    const QString database = extracted(central_["All"]);
+    {
+        exchangetest::FileDb file(database);
+        QCOMPARE(file.value("SELECT ServiceDate FROM ChronicPayment"), QString("2024-03-12"));
+        exchangetest::exec(file.db(),
+                           "UPDATE ChronicPayment SET ServiceDate = ' ' || "
+                           "ServiceDate || ' '");
+    }
+    QCOMPARE(receive(database), QStringList{kReceived});
+    RemoveTransferFiles(database);
+    QCOMPARE(receipttest::rows(receipttest::central(),
+                               "SELECT to_char(ServiceDate, 'YYYY-MM-DD') FROM ChronicPayment"),
+             QStringList{"2024-03-12"});
 }
 
 QTEST_MAIN(MergedMonthReceiptPgTest)

@@ -1,5 +1,3 @@
-#include "chronic/register/registrationrecord.h"
-#include "chronic/services/servicerecord.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "exchange/checks/exportcheck.h"
@@ -32,32 +30,6 @@ QStringList listing(const QString& folder) {
     while (it.hasNext()) out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
-}
-
-// A chronic patient of the network hospital registered, and a service of
-// March saved, each through its own save.
-void saveChronicService(Site& n) {
-    ChronicRegistration patient;
-    patient.mainHospitalCode = "N1";
-    patient.subHospitalCode = "N1";
-    patient.hospitalType = "SUB";
-    patient.idCardNumber = "7777777777777";
-    patient.hn = "HN7777";
-    patient.birthDate = QDate(1960, 1, 1);
-    patient.sex = "2";
-    patient.diseases = {{"1", "", true, "D1", "", QDate(2020, 1, 2)}};
-    QVERIFY(SaveChronicRegistration(patient));
-    ChronicService service;
-    service.mainHospitalCode = "N1";
-    service.subHospitalCode = "N1";
-    service.hospitalType = "SUB";
-    service.idCardNumber = "7777777777777";
-    service.hn = "HN7777";
-    service.serviceDate = QDate(2024, 3, 12);
-    service.medicalFeeSatang = 45000;
-    service.diagnosisCodes = {"E11"};
-    QVERIFY(SaveChronicService(service));
-    Q_UNUSED(n);
 }
 
 ExportRequest request(TransferScope scope, const QString& folder, const QString& code = {}) {
@@ -99,6 +71,9 @@ void fillMainMonth(Site& m) {
     m.visit(1, "N2", "5555555555555", "2024-04-05 12:00:00");
     m.stay(1, "T1", "3333333333333", "2024-03-01", "2024-03-03", 0, 500, "SUPRA");
     m.chronicService(1, "N2", "5555555555555", "2024-03-07");
+    // Deleted, and so out of every clerk's reach: its date of no month holds
+    // no month back.
+    m.stay(2, "N1", "6666666666666", "2024-03-01", "today", 1);
     m.numbering("Outpatient", "N1", 3);
     m.numbering("Outpatient", "T1", 2);
 }
@@ -317,6 +292,29 @@ private slots:
         QTest::newRow("NUL in a physician's name")
             << "UPDATE Doctor SET DoctorName = 'หมอ' || char(0) || 'x'"
             << "- ตาราง Doctor รายการ DoctorCode D1 คอลัมน์ DoctorName มีอักขระ NUL";
+        // Dates that place a live record in no month of the year: no file
+        // would ever carry it to the agency.
+        const QString payment =
+            "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode N2 คอลัมน์ ServiceDate ";
+        const QString stay =
+            "- ตาราง InpatientHdr รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode T1, IDCardNumber 3333333333333 คอลัมน์ OutDate ";
+        const QString noMonth = " ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ";
+        const QList<std::pair<const char*, QString>> forms = {
+            {"today", "มีค่า 'today' ซึ่งไม่ใช่วันที่"},
+            {"", "ไม่มีวันที่"},
+            {" 2024-03-02", "มีค่า ' 2024-03-02'" + noMonth},
+            {"12/03/2024", "มีค่า '12/03/2024' ซึ่งไม่ใช่วันที่"},
+            {"45363.0", "มีค่า '45363.0' ซึ่งไม่ใช่วันที่"},
+            {"2023-12-31", "มีค่า '2023-12-31'" + noMonth}};
+        for (const auto& [form, fault] : forms) {
+            QTest::addRow("chronic service dated '%s'", form)
+                << QString("UPDATE ChronicPayment SET ServiceDate = '%1'").arg(form)
+                << payment + fault;
+            QTest::addRow("stay out '%s'", form)
+                << QString("UPDATE InpatientHdr SET OutDate = '%1'").arg(form) << stay + fault;
+        }
     }
     void centralExportRefusesValuesTheAgencyWouldRefuse() {
         QFETCH(QString, damage);
@@ -422,7 +420,42 @@ private slots:
             << "UPDATE ChronicPayment SET ServiceDate = 'today'"
             << QStringList{
                    "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode "
-                   "N1, SubHospitalCode N1 คอลัมน์ ServiceDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
+                   "M1, SubHospitalCode N1 คอลัมน์ ServiceDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
+        // Dates that place a live record in no month of the year: no file
+        // would ever carry it.
+        const QString payment =
+            "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode N1 คอลัมน์ ServiceDate ";
+        const QString noMonth = " ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ";
+        QTest::newRow("visit of no date")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '' WHERE TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ AdmitDate ไม่มีวันที่"};
+        QTest::newRow("visit date with a blank before it")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = ' ' || AdmitDate WHERE TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า ' 2024-03-06 10:00:00'" + noMonth};
+        QTest::newRow("visit of another year")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '2023-03-06 10:00:00' WHERE "
+               "TransactionNumber = 2"
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า '2023-03-06 10:00:00'" + noMonth};
+        QTest::newRow("chronic service of no date")
+            << "UPDATE ChronicPayment SET ServiceDate = NULL" << QStringList{payment + "ไม่มีวันที่"};
+        QTest::newRow("chronic service date with a blank before it")
+            << "UPDATE ChronicPayment SET ServiceDate = ' 2024-03-12'"
+            << QStringList{payment + "มีค่า ' 2024-03-12'" + noMonth};
+        QTest::newRow("chronic service of the next year")
+            << "UPDATE ChronicPayment SET ServiceDate = '2025-03-12'"
+            << QStringList{payment + "มีค่า '2025-03-12'" + noMonth};
+        QTest::newRow("chronic service dated day first")
+            << "UPDATE ChronicPayment SET ServiceDate = '12/03/2024'"
+            << QStringList{payment + "มีค่า '12/03/2024' ซึ่งไม่ใช่วันที่"};
+        QTest::newRow("chronic service dated as a serial number")
+            << "UPDATE ChronicPayment SET ServiceDate = '45363.0'"
+            << QStringList{payment + "มีค่า '45363.0' ซึ่งไม่ใช่วันที่"};
+        // No clerk can open a deleted record to correct it, and no month owes it.
+        QTest::newRow("deleted visit dated today")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = 'today', Deleted = 1 WHERE "
+               "TransactionNumber = 2"
+            << QStringList();
         QTest::newRow("February's visit")
             << "UPDATE OutpatientHdr2 SET AdmitDate = '2024-02-30', GrandTotal = 'abc' WHERE "
                "TransactionNumber = 3"
@@ -435,7 +468,7 @@ private slots:
         n.saveVisit("1111111111111", QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
         n.saveVisit("2222222222222", QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
         n.saveVisit("3333333333333", QDateTime(QDate(2024, 2, 20), QTime(8, 0)));
-        saveChronicService(n);
+        n.saveChronicService("7777777777777", QDate(2024, 3, 12));
         const QStringList tables = {"OutpatientHdr2", "OutpatientDiagnosisDtl2",
                                     "OutpatientChargesDtl2", "ChronicPayment", "ChronicDetail"};
         QStringList before;
@@ -473,12 +506,15 @@ private slots:
     }
 
     // Only the values the file would carry count: a hospital outside the
-    // scope does not hold the month back.
+    // scope does not hold the month back, nor do its rows of no month.
     void unfitValueOutsideTheScopeStaysHome() {
         Site m(kEditionMain, "M1", "MAIN");
         fillMainMonth(m);
         exec(FileDb(m.yearFile()).db(),
-             "UPDATE ChronicPayment SET TotalFee = 'abc' WHERE SubHospitalCode = 'N2'");
+             "UPDATE ChronicPayment SET TotalFee = 'abc', ServiceDate = 'today' WHERE "
+             "SubHospitalCode = 'N2'");
+        exec(FileDb(m.yearFile()).db(),
+             "UPDATE InpatientHdr SET OutDate = '' WHERE SubHospitalCode = 'T1'");
         vxtest::PromptScript script;
         script.box().box();
         QVERIFY(RunMonthlyExport(request(TransferScope::One, m.file("SentData"), "N1")).sent);

@@ -98,12 +98,7 @@ struct SentMonth {
     QString database;
 };
 
-SentMonth sendSavedVisits(const QString& folder, const QString& code, const QString& type,
-                          const QStringList& cards) {
-    Site n(kEditionNetwork, code, type);
-    int day = 5;
-    for (const QString& card : cards)
-        n.saveVisit(card, QDateTime(QDate(2024, 3, day++), QTime(9, 30)), 15000);
+SentMonth sendMarch(Site& n, const QString& folder) {
     QDir().mkpath(folder);
     SentMonth sent{n.sendMonth(kMarch, folder), folder + "/sent.mdb"};
     const auto files = ExtractTransferFile(sent.zip, folder);
@@ -112,6 +107,15 @@ SentMonth sendSavedVisits(const QString& folder, const QString& code, const QStr
         RemoveTransferFiles(files->databasePath);
     }
     return sent;
+}
+
+SentMonth sendSavedVisits(const QString& folder, const QString& code, const QString& type,
+                          const QStringList& cards) {
+    Site n(kEditionNetwork, code, type);
+    int day = 5;
+    for (const QString& card : cards)
+        n.saveVisit(card, QDateTime(QDate(2024, 3, day++), QTime(9, 30)), 15000);
+    return sendMarch(n, folder);
 }
 
 // The database altered by sql, zipped under the sent zip's name in folder.
@@ -455,6 +459,36 @@ private slots:
         QTest::newRow("name that is no UTF-8")
             << "UPDATE OutpatientHdr2 SET Name = CAST(x'E0B8' AS TEXT) WHERE TransactionNumber = 2"
             << "ตาราง OutpatientHdr2 ในไฟล์ แถวที่ 2 คอลัมน์ Name มีข้อความที่ไม่ใช่รหัส UTF-8";
+        // Dates that would place a record in no month of the main hospital's
+        // year: stored, it would never be sent on.
+        const QString visit =
+            "ตาราง OutpatientHdr2 รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode N1, IDCardNumber 1111111111111 คอลัมน์ AdmitDate ";
+        const QString noMonth = " ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ";
+        QTest::newRow("visit of no date")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '' WHERE TransactionNumber = 1"
+            << visit + "ไม่มีวันที่";
+        QTest::newRow("visit date with a blank before it")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = ' ' || AdmitDate WHERE TransactionNumber = 1"
+            << visit + "มีค่า ' 2024-03-05 09:30:00'" + noMonth;
+        QTest::newRow("visit of another year")
+            << "UPDATE OutpatientHdr2 SET AdmitDate = '2025-03-05' WHERE TransactionNumber = 1"
+            << visit + "มีค่า '2025-03-05'" + noMonth;
+        const QString service =
+            "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, "
+            "SubHospitalCode, HospitalType, IDCardNumber, ServiceDate, TotalFee, Deleted) "
+            "VALUES (1, 'M1', 'N1', 'SUB', '2222222222222', %1, 50, 0)";
+        const QString payment =
+            "ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode N1 คอลัมน์ ServiceDate ";
+        QTest::newRow("chronic service of no date") << service.arg("''") << payment + "ไม่มีวันที่";
+        QTest::newRow("chronic service of a Null date")
+            << service.arg("NULL") << payment + "ไม่มีวันที่";
+        QTest::newRow("chronic service date with a blank before it")
+            << service.arg("' 2024-03-02'") << payment + "มีค่า ' 2024-03-02'" + noMonth;
+        QTest::newRow("deleted chronic service of the year before")
+            << service.arg("'2023-03-02'").replace(", 0)", ", 1)")
+            << payment + "มีค่า '2023-03-02'" + noMonth;
         QTest::newRow("over-long physician name")
             << "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D7', '" + QString(300, 'd') +
                    "')"
@@ -497,6 +531,89 @@ private slots:
         QCOMPARE(m->value("SELECT COUNT(*) FROM pragma_database_list WHERE name = 'TransferFile'"),
                  QString("0"));
         RemoveTransferFiles(opened->files.databasePath);
+    }
+
+    // A network month whose chronic service was altered to a date of no month
+    // is refused whole. The file as sent then merges, and the main hospital's
+    // month carries the service on; a main year that an earlier merge left
+    // holding the service under such a date names it at the central export,
+    // and the network month merged again mends it.
+    void chronicServiceOfNoMonthNeverStaysBehind_data() {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("blank before the date") << " 2024-03-12";
+        QTest::newRow("empty") << "";
+    }
+    void chronicServiceOfNoMonthNeverStaysBehind() {
+        QFETCH(QString, date);
+        QTemporaryDir dir;
+        SentMonth sent;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            n.saveChronicService("7777777777777", QDate(2024, 3, 12));
+            sent = sendMarch(n, dir.filePath("n1"));
+        }
+        auto m = mainSite();
+        exec(m->db(),
+             "INSERT INTO HospitalCodeTrans (HospitalCode9Digit, HospitalCode7Digit) VALUES "
+             "('M1', '1234567')");
+        const QString alteration = "UPDATE ChronicPayment SET ServiceDate = '" + date + "'";
+        const QStringList before = everyRow(m->db(), kMergedTables);
+        {
+            vxtest::PromptScript script;
+            const auto altered = open(script, alteredZip(sent, dir.filePath("bad"), alteration));
+            QVERIFY(altered);
+            script.box();
+            QVERIFY(!MergeNetworkFile(*altered));
+            RemoveTransferFiles(altered->files.databasePath);
+            QVERIFY2(script.last().text.contains("คอลัมน์ ServiceDate"),
+                     qPrintable(script.last().text));
+        }
+        QCOMPARE(everyRow(FileDb(m->yearFile()).db(), kMergedTables), before);
+
+        const auto mergeAsSent = [&] {
+            vxtest::PromptScript script;
+            const auto opened = open(script, sent.zip);
+            QVERIFY(opened);
+            script.box();
+            QVERIFY(MergeNetworkFile(*opened));
+            RemoveTransferFiles(opened->files.databasePath);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+        };
+        QVERIFY(QDir().mkpath(dir.filePath("central")));
+        const auto centralPayments = [&] {
+            const QString zip = m->sendMonth(kMarch, dir.filePath("central"), TransferScope::All);
+            const auto files = ExtractTransferFile(zip, m->file("Temp"));
+            if (!files) return QString("not sent");
+            const QString rows = FileDb(files->databasePath)
+                                     .value(
+                                         "SELECT group_concat(ServiceDate || ' ' || TotalFee) FROM "
+                                         "ChronicPayment");
+            RemoveTransferFiles(files->databasePath);
+            return rows;
+        };
+        mergeAsSent();
+        QCOMPARE(centralPayments(), QString("2024-03-12 450.0"));
+
+        exec(FileDb(m->yearFile()).db(), alteration);
+        {
+            vxtest::PromptScript script;
+            script.box();
+            ExportRequest r;
+            r.scope = TransferScope::All;
+            r.month = kMarch;
+            r.outputFolder = dir.path();
+            const ExportOutcome refused = RunMonthlyExport(r);
+            RemoveTransferFiles(refused.databasePath);
+            QVERIFY(!refused.sent);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+            QVERIFY2(script.last().text.contains(
+                         "ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+                         "SubHospitalCode N1 คอลัมน์ ServiceDate"),
+                     qPrintable(script.last().text));
+        }
+        mergeAsSent();
+        QCOMPARE(m->count("ChronicPayment"), 1);
+        QCOMPARE(centralPayments(), QString("2024-03-12 450.0"));
     }
 
     void infoZipFileAndFreshExtraction() {

@@ -3,6 +3,7 @@
 // records the program's own saves wrote. VX_KEEP_PDF keeps the pages.
 
 #include "admin/testyear.h"
+#include "core/data/sqlexec.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/summary/exchangesummary.h"
 #include "oldprogramfile.h"
@@ -65,6 +66,7 @@ private slots:
 
 private:
     void addExchangeSummary();
+    void dischargeStayingPatient();
     static void addRecordsTheChecksFind();
     std::unique_ptr<admintest::TestYear> year_;
     std::unique_ptr<reporttest::OldProgramFile> old_;
@@ -155,8 +157,27 @@ void TemplateIndexTest::addRecordsTheChecksFind() {
     QVERIFY(vx::SaveChronicService(again));
 }
 
+void TemplateIndexTest::dischargeStayingPatient() {
+    QSqlQuery staying = ExecuteSql(
+        DataConnection(),
+        QStringLiteral("SELECT TransactionNumber, MainHospitalCode, SubHospitalCode, IDCardNumber "
+                       "FROM InpatientHdr WHERE OutDate IS NULL AND Deleted = 0"));
+    while (staying.next()) {
+        vx::admissions::AdmissionRecord stay;
+        stay.key = {staying.value(0).toInt(), staying.value(1).toString(),
+                    staying.value(2).toString(), staying.value(3).toString()};
+        QVERIFY(vx::admissions::LoadAdmission(stay.key, stay));
+        stay.outDate = stay.admitDate.addDays(2);
+        stay.numberOfDays = 3;
+        QCOMPARE(vx::admissions::SaveAdmission(stay), vx::admissions::SaveOutcome::Saved);
+    }
+}
+
 // The main hospital's January sent to the agency, and the summary of the file.
+// A stay saved without its discharge date belongs to no month and holds every
+// month back, so the clerk enters the date first, as the stay's window does.
 void TemplateIndexTest::addExchangeSummary() {
+    dischargeStayingPatient();
     QVERIFY(QDir().mkpath(year_->file(QStringLiteral("Out"))));
     vxtest::PromptScript script;
     script.box().box();
@@ -165,7 +186,7 @@ void TemplateIndexTest::addExchangeSummary() {
     r.month = QDate(2024, 1, 1);
     r.outputFolder = year_->file(QStringLiteral("Out"));
     const ExportOutcome sent = RunMonthlyExport(r);
-    QVERIFY2(sent.sent, qPrintable(script.report()));
+    QVERIFY2(sent.sent, qPrintable(script.report() + script.texts().join(" | ")));
     const ReportData summary =
         BuildExchangeReport(sent.databasePath, r.month, SummaryNames::MainHospital, true);
     QVERIFY(summary.built);

@@ -181,6 +181,18 @@ StoredValue storedValue(const SqliteRows& scan, int place, int storage) {
 
 }  // namespace
 
+void JudgeDateOfNoMonth(const SqliteRows& scan, int place, UnfitText& unfit) {
+    const int storage = scan.type(place);
+    if (storage == SQLITE_NULL || (storage == SQLITE_TEXT && scan.bytes(place) == 0)) {
+        unfit.fault = UnfitText::Fault::NoDate;
+        return;
+    }
+    unfit.value = shownValue(scan, place, storage);
+    unfit.fault = ValueTypeFault(schema::ColumnType::Date, storedValue(scan, place, storage))
+                      ? UnfitText::Fault::NotADate
+                      : UnfitText::Fault::NoMonth;
+}
+
 QString UnfitText::english() const {
     const QString where =
         record.isEmpty()
@@ -202,6 +214,11 @@ QString UnfitText::english() const {
             return where + QStringLiteral(" holds %1, a number the column cannot hold").arg(value);
         case Fault::NotADate:
             return where + QStringLiteral(" holds %1, which is not a date").arg(value);
+        case Fault::NoDate:
+            return where + QStringLiteral(" has no date");
+        case Fault::NoMonth:
+            return where + QStringLiteral(" holds %1, which falls in no month of the service year")
+                               .arg(value);
         case Fault::TooLong:
             break;
     }
@@ -226,6 +243,10 @@ QString UnfitText::thai() const {
             return where + QStringLiteral(" มีค่า %1 ซึ่งเป็นตัวเลขที่คอลัมน์นี้รับไม่ได้").arg(value);
         case Fault::NotADate:
             return where + QStringLiteral(" มีค่า %1 ซึ่งไม่ใช่วันที่").arg(value);
+        case Fault::NoDate:
+            return where + QStringLiteral(" ไม่มีวันที่");
+        case Fault::NoMonth:
+            return where + QStringLiteral(" มีค่า %1 ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ").arg(value);
         case Fault::TooLong:
             break;
     }

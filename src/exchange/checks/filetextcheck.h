@@ -17,7 +17,9 @@ struct UnfitText {
         BadEncoding,
         NotANumber,
         NumberOutOfRange,  // too large, or not whole in a column of whole numbers
-        NotADate
+        NotADate,
+        NoDate,  // a date that places the row in its month is missing
+        NoMonth  // a date that falls in no month of the service year
     };
     QString table;
     QString column;
@@ -53,6 +55,14 @@ std::optional<UnfitText> FindUnfitText(const QSqlDatabase& db, const QString& ta
 std::vector<UnfitText> FindUnfitValues(const QSqlDatabase& db, const QString& table,
                                        const QString& source, int most = 1,
                                        const QString& column = QString());
+
+class SqliteRows;
+
+// Why a row that no month of the service year takes is in none, from the date
+// that places it at place of scan: no date (Null or an empty text), a value
+// that is no date (ValueTypeFault), or a date of no month of the year. The
+// value is set as the user is shown values.
+void JudgeDateOfNoMonth(const SqliteRows& scan, int place, UnfitText& unfit);
 
 // The same rules applied to a table's values as a reader streams them, with the
 // same outcome as FindUnfitText on the same rows: values are given row by row,

@@ -1,6 +1,7 @@
 #include "exchange/checks/sendablevalues.h"
 
 #include "core/data/sqlexec.h"
+#include "exchange/checks/sqliterows.h"
 #include "yeardata/schema/schema.h"
 
 #include <QSqlQuery>
@@ -51,19 +52,27 @@ std::vector<UnfitText> FindUnsendableValues(const QSqlDatabase& transfer, const 
     return found;
 }
 
-std::vector<UnfitText> FindRowsOfNoMonth(const QSqlDatabase& year, const QString& table,
-                                         const QString& dateColumn, const QDate& first,
-                                         const QDate& end, int most) {
-    // A month takes the rows whose column sorts from its first day to the
-    // next month's: a text that sorts among the months, even one that names
-    // no real day, is judged with the file of the month it sorts into.
-    const QString rows =
-        QStringLiteral(
-            "(SELECT rowid AS rowid, \"%1\" FROM \"%2\" WHERE NOT COALESCE(\"%1\" >= "
-            "'%3' AND \"%1\" < '%4', 1))")
-            .arg(dateColumn, table, first.toString(Qt::ISODate), end.toString(Qt::ISODate));
-    std::vector<UnfitText> found = FindUnfitValues(year, table, rows, most, dateColumn);
-    for (UnfitText& u : found) u.record = recordOf(year, u);
+std::vector<UnfitText> FindRowsOfNoMonth(const QSqlDatabase& db, const MonthPlacedTable& placed,
+                                         const QString& source, const RowCondition& only,
+                                         int most) {
+    std::vector<UnfitText> found;
+    const schema::TableDef* def = schema::findTable(placed.table);
+    if (!def || most < 1) return found;
+    QString select = QStringLiteral("SELECT t.\"%1\"").arg(placed.dateColumn);
+    for (const QString& column : def->key) select += QStringLiteral(", t.\"%1\"").arg(column);
+    select +=
+        QStringLiteral(" FROM %1 AS t WHERE NOT COALESCE(%2, 0)").arg(source, placed.inMonths.sql);
+    if (!only.sql.isEmpty()) select += QStringLiteral(" AND ") + only.sql;
+    SqliteRows scan(db, select, placed.inMonths.values + only.values);
+    while (int(found.size()) < most && scan.next()) {
+        UnfitText unfit{placed.table, placed.dateColumn, 0, UnfitText::Fault::NoDate, 0, {}, {}};
+        JudgeDateOfNoMonth(scan, 0, unfit);
+        QStringList parts;
+        for (int i = 0; i < def->key.size(); ++i)
+            parts << def->key.at(i) + QLatin1Char(' ') + shownKeyValue(scan.value(i + 1));
+        unfit.record = parts.join(QStringLiteral(", "));
+        found.push_back(std::move(unfit));
+    }
     return found;
 }
 

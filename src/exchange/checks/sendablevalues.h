@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/checks/filetextcheck.h"
+#include "exchange/transfer/transferfill.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -16,12 +17,12 @@ namespace vx {
 std::vector<UnfitText> FindUnsendableValues(const QSqlDatabase& transfer, const QStringList& tables,
                                             int most);
 
-// The rows of the year's table (on year) that no month from first up to end
-// takes because their date column, which places a row in its month, holds a
-// value that is no date (ValueTypeFault) and sorts outside those months: such
-// a row would never be sent. Up to most, named by the table's key.
-std::vector<UnfitText> FindRowsOfNoMonth(const QSqlDatabase& year, const QString& table,
-                                         const QString& dateColumn, const QDate& first,
-                                         const QDate& end, int most);
+// The rows of placed's table that no month of the service year takes (its
+// condition fails, a Null outcome included), read from source in db (the
+// year's table, or a file's) among those that only takes. Up to most, each
+// named by the table's key with the date that leaves it out
+// (JudgeDateOfNoMonth): such a row would never be sent.
+std::vector<UnfitText> FindRowsOfNoMonth(const QSqlDatabase& db, const MonthPlacedTable& placed,
+                                         const QString& source, const RowCondition& only, int most);
 
 }  // namespace vx

@@ -9,7 +9,28 @@
 
 namespace vx {
 
-SqliteRows::SqliteRows(const QSqlDatabase& db, const QString& select)
+namespace {
+
+int bind(sqlite3_stmt* statement, int place, const QVariant& value) {
+    if (value.isNull()) return sqlite3_bind_null(statement, place);
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            return sqlite3_bind_int64(statement, place, value.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(statement, place, value.toDouble());
+        default: {
+            const QString text = value.toString();
+            return sqlite3_bind_text16(statement, place, text.utf16(),
+                                       int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+}  // namespace
+
+SqliteRows::SqliteRows(const QSqlDatabase& db, const QString& select, const QVariantList& values)
     : db_(db), handle_(SqliteHandle(db)) {
     // Anything but an open SQLite connection fails as the statement would.
     if (!handle_ ||
@@ -17,10 +38,17 @@ SqliteRows::SqliteRows(const QSqlDatabase& db, const QString& select)
                              &statement_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement_);
         statement_ = nullptr;
-        ExecuteSql(db, select);
+        ExecuteSql(db, select, values);
         RaiseDataError(DataErrorNumber::Unspecified,
                        QStringLiteral("The statement could not be prepared: ") + select);
     }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (bind(statement_, int(i) + 1, values.at(i)) != SQLITE_OK) {
+            const QString reason = QString::fromUtf8(sqlite3_errmsg(handle_));
+            sqlite3_finalize(statement_);
+            statement_ = nullptr;
+            RaiseDataError(DataErrorNumber::Unspecified, reason);
+        }
 }
 
 SqliteRows::~SqliteRows() {

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -15,7 +16,9 @@ namespace vx {
 // prepared, or a row that cannot be read, throws DataError as ExecuteSql would.
 class SqliteRows {
 public:
-    SqliteRows(const QSqlDatabase& db, const QString& select);
+    // values are bound to the statement's placeholders in order: Null, whole
+    // numbers, reals, and anything else as its text.
+    SqliteRows(const QSqlDatabase& db, const QString& select, const QVariantList& values = {});
     ~SqliteRows();
     SqliteRows(const SqliteRows&) = delete;
     SqliteRows& operator=(const SqliteRows&) = delete;

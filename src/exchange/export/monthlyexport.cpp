@@ -12,6 +12,7 @@
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
 #include "exchange/transfer/workowner.h"
+#include "yeardata/schema/schema.h"
 #include "yeardata/yeardb/yeardb.h"
 
 #include <QDir>
@@ -104,14 +105,18 @@ QString progressCaption(const QString& table) {
     return QStringLiteral("End") + table;
 }
 
-void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
-                         const TransferDescription& own) {
+TransferContent contentOf(const ExportRequest& r) {
     TransferContent content{r.scope, r.month, r.hospitalCode,
                             state().ServiceYearNumber > kLastMonthlyYear};
     if (!isCentral(r)) content.perVisitYear = true;
+    return content;
+}
+
+void fillWorkingDatabase(const ExportRequest& r, const QString& databasePath,
+                         const TransferDescription& own) {
     try {
         FillTransferDatabase(OpenSqliteConnection(kWorkingConnection, databasePath),
-                             YearFilePath(state().YearDbName), content, own,
+                             YearFilePath(state().YearDbName), contentOf(r), own,
                              [&r](const QString& table) {
                                  if (r.progress) r.progress(progressCaption(table));
                              });
@@ -132,10 +137,33 @@ QStringList readTables(const ExportRequest& r) {
     return tables;
 }
 
+// The rows of the year in the export's scope that no month's file would carry,
+// by the date that places them in their month (their details follow their
+// header): left in the year, they would never be sent. A deleted record is
+// out of every clerk's reach and holds no month back.
+std::vector<UnfitText> rowsOfNoMonth(const ExportRequest& r, int most) {
+    const TransferContent content = contentOf(r);
+    // The window sends only months of the open service year.
+    const QDate first(r.month.year(), 1, 1);
+    const RowCondition scope = ScopeCondition(content, QStringLiteral("main"));
+    std::vector<UnfitText> found;
+    for (const MonthPlacedTable& placed : MonthPlacedTables(content, first, first.addYears(1))) {
+        if (int(found.size()) >= most) break;
+        RowCondition only = scope;
+        if (schema::findColumn(placed.table, QStringLiteral("Deleted")))
+            only.sql += (only.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) +
+                        QStringLiteral("COALESCE(t.Deleted, 0) = 0");
+        for (UnfitText& unfit : FindRowsOfNoMonth(
+                 DataConnection(), placed, QLatin1Char('"') + placed.table + QLatin1Char('"'), only,
+                 most - int(found.size())))
+            found.push_back(std::move(unfit));
+    }
+    return found;
+}
+
 // The values of the filled working database that the receiver would refuse,
-// and for a network month the rows of the year that no month would send,
-// listed for the user; empty text when the month may be sent. Such values
-// reach the year through imports and earlier merges, never through a save.
+// and the rows of the year that no month would send, listed for the user; empty text when the month
+// may be sent. Such values reach the year through imports and earlier merges, never through a save.
 QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
     SqliteOpenOptions options;
     options.readOnly = true;
@@ -148,21 +176,8 @@ QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
         throw;
     }
     CloseConnection(kCheckConnection);
-    // The months of the service year are the months that may be sent.
-    const QDate first(state().ServiceYearNumber, 1, 1);
-    // For a network month, the rows of the year that the merge reads and no
-    // month's file carries, by the column that places them in their month
-    // (their details follow their header).
-    if (!isCentral(r))
-        for (const QString& table : MergedTables()) {
-            const QString column = MonthColumnOf(table);
-            const int room = kListedUnsendable - int(found.size());
-            if (column.isEmpty()) continue;
-            if (room <= 0) break;
-            for (UnfitText& unfit :
-                 FindRowsOfNoMonth(DataConnection(), table, column, first, first.addYears(1), room))
-                found.push_back(std::move(unfit));
-        }
+    const int room = kListedUnsendable - int(found.size());
+    for (UnfitText& unfit : rowsOfNoMonth(r, room)) found.push_back(std::move(unfit));
     if (found.empty()) return QString();
     QStringList lines = {
         isCentral(r)
@@ -283,8 +298,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     }
     if (isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear) {
         try {
-            MarkMonthExported(DataConnection(), {r.scope, r.month, r.hospitalCode,
-                                                 state().ServiceYearNumber > kLastMonthlyYear});
+            MarkMonthExported(DataConnection(), contentOf(r));
             if (r.progress) r.progress(QStringLiteral("EndUpdateExported"));
         } catch (const DataError& error) {
             for (const QString& copy : targets) QFile::remove(copy);

@@ -33,9 +33,9 @@ struct ExportOutcome {
 // copies are in place; only then does a central export mark the month's
 // per-visit records as sent. A month holding a value its receiver would refuse
 // (FindUnsendableValues: the agency's tables of a central file, the merge's of
-// a network file), or a network year holding a row that no month would send
-// for want of a date (FindRowsOfNoMonth), is not sent: they are listed before
-// anything is zipped. A failure delivers nothing and marks nothing; a
+// a network file), or a year holding a live row in the export's scope that no
+// month would send for its date (FindRowsOfNoMonth), is not sent: they are
+// listed before anything is zipped. A failure delivers nothing and marks nothing; a
 // crash between putting the two copies in place can leave the first alone,
 // whole, until the next export of the month replaces both.
 ExportOutcome RunMonthlyExport(const ExportRequest& request);

@@ -9,7 +9,9 @@
 #include "core/ui/windowhelpers.h"
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/checks/networkcheck.h"
+#include "exchange/checks/sendablevalues.h"
 #include "exchange/transfer/exchangemonth.h"
+#include "exchange/transfer/transferfill.h"
 #include "yeardata/schema/schema.h"
 
 #include <QSqlQuery>
@@ -83,10 +85,16 @@ void mergeDoctors() {
     appendAll(QStringLiteral("Doctor"));
 }
 
+// A service the file holds replaces the year's of the same key whatever its
+// date, so that a month merged again mends a row an earlier merge stored with
+// a date of no month.
 void mergeChronicServices(const QString& hospital, const QDate& month) {
     const QString replaced = QStringLiteral(
-        "%1.SubHospitalCode = ? AND %1.ServiceDate >= ? AND %1.ServiceDate < ? AND "
-        "%1.IDCardNumber IN (SELECT IDCardNumber FROM TransferFile.ChronicPayment)");
+        "((%1.SubHospitalCode = ? AND %1.ServiceDate >= ? AND %1.ServiceDate < ? AND "
+        "%1.IDCardNumber IN (SELECT IDCardNumber FROM TransferFile.ChronicPayment)) OR "
+        "EXISTS (SELECT 1 FROM TransferFile.ChronicPayment AS f WHERE f.TransactionNumber = "
+        "%1.TransactionNumber AND f.MainHospitalCode = %1.MainHospitalCode AND "
+        "f.SubHospitalCode = %1.SubHospitalCode))");
     const QVariantList values = {hospital, month.toString(Qt::ISODate),
                                  NextMonth(month).toString(Qt::ISODate)};
     run(QStringLiteral("DELETE FROM main.ChronicDetail WHERE EXISTS (SELECT 1 FROM "
@@ -203,8 +211,25 @@ std::optional<QString> rowOfAnotherHospital(const TransferDescription& d) {
     return std::nullopt;
 }
 
+// A row whose date places it in no month of the year would be stored and
+// never sent on: the main hospital's exports take a row by that date. The
+// network hospital's own export never writes one.
+std::optional<QString> rowOfNoMonth(const QDate& month) {
+    // The window merges only months of the open service year.
+    const QDate first(month.year(), 1, 1);
+    const TransferContent network{TransferScope::Network, first, QString(), true};
+    for (const MonthPlacedTable& placed : MonthPlacedTables(network, first, first.addYears(1))) {
+        if (!MergedTables().contains(placed.table)) continue;
+        const std::vector<UnfitText> found = FindRowsOfNoMonth(
+            DataConnection(), placed, kTransferSchema + QLatin1Char('.') + placed.table, {}, 1);
+        if (!found.empty())
+            return bilingual(found.front().english() + QLatin1Char('.'), found.front().thai());
+    }
+    return std::nullopt;
+}
+
 // Why the attached file may not be merged at all; nullopt when it may.
-std::optional<QString> refusal(const TransferDescription& d) {
+std::optional<QString> refusal(const TransferDescription& d, const QDate& month) {
     if (std::optional<QString> reason = rowOfAnotherHospital(d)) return reason;
     // Every value as the year and then the agency take it: a text in a number
     // or date column would pass here and refuse the main hospital's month there.
@@ -214,7 +239,7 @@ std::optional<QString> refusal(const TransferDescription& d) {
         if (!unfit.empty())
             return bilingual(unfit.front().english() + QLatin1Char('.'), unfit.front().thai());
     }
-    return std::nullopt;
+    return rowOfNoMonth(month);
 }
 
 void quietly(const QString& sql) {
@@ -312,7 +337,7 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,
                    {file.files.databasePath});
         attached = true;
-        if (const std::optional<QString> reason = refusal(file.description)) {
+        if (const std::optional<QString> reason = refusal(file.description, file.month)) {
             ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
             critical(kCannotMerge + *reason);
             return false;

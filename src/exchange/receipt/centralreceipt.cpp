@@ -180,12 +180,6 @@ void checkDetailKeysOnce(const QSqlDatabase& file, const QString& table) {
                .arg(table, values.join(QStringLiteral(", "))));
 }
 
-void checkValues(const QSqlDatabase& file, const QString& table) {
-    const std::vector<UnfitText> unfit =
-        FindUnfitValues(file, table, QLatin1Char('"') + table + QLatin1Char('"'));
-    if (!unfit.empty()) refuse(unfit.front().english(), unfit.front().thai());
-}
-
 // ---- the file's rows on the server ----
 
 QString receivedFileName(const QString& path) {
@@ -256,7 +250,7 @@ QString stateOf(TypeFault fault, schema::ColumnType type, const char* text, int 
 // Streams the file's rows of table into target (columns in the template's
 // order, after an ordinal when numbered), in the file's order. Each value is
 // judged before it is sent: the first text its column cannot take refuses the
-// file, as CheckReceivedFile would, and so does the first number or date that
+// file, as FindUnfitValues would, and so does the first number or date that
 // is none (ValueTypeFault), which the server would otherwise read as it reads
 // its own input ("today", "NaN", "02/03/2024" ...).
 void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
@@ -594,7 +588,7 @@ void showFailure(const ReceiptRefused& refused) {
 
 namespace {
 
-// Every check of CheckReceivedFile but the values', which the receipt makes as
+// Every check of the file but the values', which the receipt makes as
 // it copies the rows.
 TransferDescription checkFileStructure(const QSqlDatabase& file) {
     TransferDescription description;
@@ -674,12 +668,6 @@ private:
 };
 
 }  // namespace
-
-TransferDescription CheckReceivedFile(const QSqlDatabase& file) {
-    const TransferDescription description = checkFileStructure(file);
-    for (const ReceivedTable& t : ReceivedTables()) checkValues(file, t.name);
-    return description;
-}
 
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options) {

@@ -28,28 +28,24 @@ private:
     QString detail_;
 };
 
-// Checks an open received database before anything is written: its description
-// names a main hospital; the fourteen received tables are there with the
-// transfer template's columns in its order; every row names the file's main
-// hospital (a numbering row: the main hospital or one of the file's hospitals,
-// under its own code); every received detail row has its header in the file;
-// and every value is one its column takes (FindUnfitValues: texts as a save
-// would store them, numbers and dates only as the program stores them).
-// Returns the description; throws ReceiptRefused or DataError.
-TransferDescription CheckReceivedFile(const QSqlDatabase& file);
-
 struct ReceiptOptions {
     QDate receiveDate;
     bool late = false;  // Late chosen instead of On Time
 };
 
-// Receives the checked file into the central database (a PostgreSQL year
-// schema) in one transaction: the tables found by key are updated or appended,
-// the headers marked and their details replaced, the details appended. Any
-// failure rolls the whole receipt back and is thrown: ReceiptRefused for a file
-// the agency does not take (each text, number and date is judged by
-// CheckReceivedFile's rules before it is sent; a value the server refused,
-// such as a text that is no UTF-8, included), DataError
+// Receives a main hospital's central file into the central database (a
+// PostgreSQL year schema) in one transaction: the tables found by key are
+// updated or appended, the headers marked and their details replaced, the
+// details appended. The file is taken only when its description names a main
+// hospital; the fourteen received tables are there with the transfer
+// template's columns in its order; every row names the file's main hospital (a
+// numbering row: the main hospital or one of the file's hospitals, under its
+// own code); every received detail row has its header in the file; and every
+// value is one its column takes (texts as a save
+// would store them, numbers and dates only as the program stores them, judged
+// as each is sent). Any failure rolls the whole receipt back and is thrown:
+// ReceiptRefused for a file the agency does not take (a value the server
+// refused, such as a text that is no UTF-8, included), DataError
 // for the rest; a lock another user held past the connection's wait is a
 // DataError that isLocked(), after which the receipt may run again.
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,

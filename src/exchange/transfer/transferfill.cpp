@@ -148,12 +148,35 @@ void copyTable(const QSqlDatabase& working, const TableRule& rule, const Transfe
 
 }  // namespace
 
-QString MonthColumnOf(const QString& table) {
-    for (const TableRule& rule : tableRules())
-        if (rule.month == MonthRule::Column &&
-            table.compare(QLatin1String(rule.table), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(rule.column);
-    return QString();
+std::vector<MonthPlacedTable> MonthPlacedTables(const TransferContent& content, const QDate& first,
+                                                const QDate& end) {
+    std::vector<MonthPlacedTable> placed;
+    for (const TableRule& rule : tableRules()) {
+        if (!carried(rule, content)) continue;
+        const QString column = QStringLiteral("t.") + QString::fromLatin1(rule.column);
+        Conditions c;
+        if (rule.month == MonthRule::Column) {
+            c.add(column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?"),
+                  {isoDate(first), isoDate(end)});
+        } else if (rule.month == MonthRule::OwnMonths) {
+            // A month's file takes the rows whose date() is its first day.
+            const QString day = QStringLiteral("date(%1)").arg(column);
+            c.add(QStringLiteral("substr(%1, 9) = '01' AND %1 >= ? AND %1 < ?").arg(day),
+                  {isoDate(first), isoDate(end)});
+        } else {
+            continue;
+        }
+        placed.push_back({QString::fromLatin1(rule.table),
+                          QString::fromLatin1(rule.column),
+                          {c.parts.join(QStringLiteral(" AND ")), c.values}});
+    }
+    return placed;
+}
+
+RowCondition ScopeCondition(const TransferContent& content, const QString& schema) {
+    Conditions c;
+    addScope(c, schema, content);
+    return {c.parts.join(QStringLiteral(" AND ")), c.values};
 }
 
 void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,

@@ -6,7 +6,10 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <QVariantList>
+
 #include <functional>
+#include <vector>
 
 namespace vx {
 
@@ -28,9 +31,29 @@ void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
                           const TransferContent& content, const TransferDescription& description,
                           const std::function<void(const QString& table)>& afterTable = {});
 
-// The column whose date places a row of table in its month's file; empty for
-// a table whose rows follow their header, their own month or no month.
-QString MonthColumnOf(const QString& table);
+// A condition on a row of a table, written over the alias t, with its bound
+// values; empty sql for every row.
+struct RowCondition {
+    QString sql;
+    QVariantList values;
+};
+
+// A table whose rows a date of their own places in their month's file (its
+// details follow it), with the condition that one of the months from first up
+// to end takes a row, written as the fill takes the rows of a month.
+struct MonthPlacedTable {
+    QString table;
+    QString dateColumn;
+    RowCondition inMonths;
+};
+
+// The month-placed tables that content's files carry, in the order of filling.
+std::vector<MonthPlacedTable> MonthPlacedTables(const TransferContent& content, const QDate& first,
+                                                const QDate& end);
+
+// The condition that content's scope takes a row of a year whose tables lie in
+// schema; empty for a network file and for every hospital.
+RowCondition ScopeCondition(const TransferContent& content, const QString& schema);
 
 // Marks the year's per-visit records of the month and scope as sent
 // (Exported = 1), deleted rows and rows already marked included, in one write
