@@ -82,6 +82,18 @@ void createYear(const QString& edition, const QString& folder, const QString& ye
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 
+// Starts the edition's program in folder and ends it; nothing may be asked.
+void startAndEnd(const QString& edition, const QString& folder) {
+    vxtest::PromptScript script;
+    {
+        FrmMain window(edition, folder);
+        window.Start();
+        QVERIFY(SystemConnection().isOpen());
+    }
+    CloseConnection(kSystemConnection);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
 QStringList listedYears(const QString& folder) {
     return Db(folder + "/ZRN_System.MDB").column("SELECT DBName FROM GroupList ORDER BY ID");
 }
@@ -92,6 +104,8 @@ class InstalledFoldersTest : public QObject {
     Q_OBJECT
 private slots:
     void rebuildKeepsEachFoldersYearsAndSettings();
+    void olderSystemDatabaseGainsWhatItLacksAtStart_data();
+    void olderSystemDatabaseGainsWhatItLacksAtStart();
 };
 
 void InstalledFoldersTest::rebuildKeepsEachFoldersYearsAndSettings() {
@@ -120,6 +134,40 @@ void InstalledFoldersTest::rebuildKeepsEachFoldersYearsAndSettings() {
                  .value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Stale'")
                  .toInt(),
              0);
+}
+
+void InstalledFoldersTest::olderSystemDatabaseGainsWhatItLacksAtStart_data() {
+    QTest::addColumn<QString>("olderLayout");
+    QTest::addColumn<QString>("gained");  // counts what arrives
+    QTest::addColumn<QString>("kept");    // reads the rows that were there
+    QTest::newRow("table") << "DROP TABLE SysPop"
+                           << "SELECT COUNT(*) FROM SysPop WHERE PopName = 'Security'"
+                           << "SELECT group_concat(ID || GroupName || DBName) FROM GroupList";
+    QTest::newRow("column")
+        << "ALTER TABLE FormProperties DROP COLUMN TitleEnglish"
+        << "SELECT COUNT(*) FROM pragma_table_info('FormProperties') WHERE name = 'TitleEnglish'"
+        << "SELECT group_concat(ID || Name || FldName || TitleThai) FROM "
+           "(SELECT * FROM FormProperties ORDER BY ID)";
+}
+
+void InstalledFoldersTest::olderSystemDatabaseGainsWhatItLacksAtStart() {
+    QFETCH(QString, olderLayout);
+    QFETCH(QString, gained);
+    QFETCH(QString, kept);
+    BuiltFolders folders;
+    folders.build();
+    createYear(kEditionMain, folders.main(), "2570");
+    const QString system = folders.main() + "/ZRN_System.MDB";
+    QVERIFY(Db(system).exec(olderLayout));
+    QCOMPARE(Db(system).value(gained).toInt(), 0);
+    const QString rows = Db(system).value(kept).toString();
+    QVERIFY(!rows.isEmpty());
+
+    startAndEnd(kEditionMain, folders.main());
+
+    QVERIFY(Db(system).value(gained).toInt() > 0);
+    QCOMPARE(Db(system).value(kept).toString(), rows);
+    QCOMPARE(listedYears(folders.main()), QStringList{"2570"});
 }
 
 QTEST_MAIN(InstalledFoldersTest)
