@@ -107,9 +107,9 @@ struct Program {
     Program(const QString& built, const QString& editionCode, const QString& own,
             const QString& type)
         : edition(editionCode) {
-        for (const QString name :
-             {"ZRN_Data.MDB", "ZRN_System.MDB", "ZRN_Transfer.mdb", "TempRpt.mdb"})
+        for (const QString name : {"ZRN_Data.MDB", "ZRN_Transfer.mdb", "TempRpt.mdb"})
             QFile::copy(built + "/" + name, dir.filePath(name));
+        QFile::copy(built + "/ZRN_SystemTemplate.MDB", dir.filePath("ZRN_System.MDB"));
         QDir(dir.path()).mkpath("2567");
         QDir(dir.path()).mkpath("Temp");
         QDir(dir.path()).mkpath("SentData");

@@ -79,7 +79,8 @@ void copyTemplate(const QString& name, const QString& target) {
 
 // A program folder with the system database and one network hospital's year.
 void makeProgramFolder(const QString& folder) {
-    copyTemplate(QStringLiteral("ZRN_System.MDB"), folder + QStringLiteral("/ZRN_System.MDB"));
+    copyTemplate(QStringLiteral("ZRN_SystemTemplate.MDB"),
+                 folder + QStringLiteral("/ZRN_System.MDB"));
     QDir(folder).mkpath(kYear);
     const QString yearFile = folder + QLatin1Char('/') + kYear + QStringLiteral("/ZRN_Data.mdb");
     copyTemplate(QStringLiteral("ZRN_Data.MDB"), yearFile);

@@ -172,8 +172,8 @@ double plainRate(QSqlDatabase year, int visits) {
 
 void runSize(const QString& built, int visits) {
     QTemporaryDir dir;
-    for (const char* name : {"ZRN_Data.MDB", "ZRN_System.MDB"})
-        QFile::copy(built + "/" + name, dir.filePath(name));
+    QFile::copy(built + "/ZRN_Data.MDB", dir.filePath("ZRN_Data.MDB"));
+    QFile::copy(built + "/ZRN_SystemTemplate.MDB", dir.filePath("ZRN_System.MDB"));
     QDir(dir.path()).mkpath("Temp");
     const QString year = dir.filePath("year.mdb");
     const QString plain = dir.filePath("plain.mdb");

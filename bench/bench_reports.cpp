@@ -37,7 +37,7 @@ void copyProgramFiles(const QString& target) {
     const QDir built(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin"));
     QDir().mkpath(target + QStringLiteral("/Report"));
     QDir().mkpath(target + QStringLiteral("/2567"));
-    QFile::copy(built.filePath(QStringLiteral("ZRN_System.MDB")),
+    QFile::copy(built.filePath(QStringLiteral("ZRN_SystemTemplate.MDB")),
                 target + QStringLiteral("/ZRN_System.MDB"));
     QFile::copy(built.filePath(QStringLiteral("ZRN_Data.MDB")),
                 target + QStringLiteral("/2567/ZRN_Data.MDB"));

@@ -1,8 +1,11 @@
 # The database templates of the program folder, written from the schema definition
-# beside the executables, so that a fresh build starts.
+# beside the executables at every build that changes it, so that new years and
+# fresh folders start current. The system database's template has a name of its
+# own: the folder's system database and settings are the installation's, made
+# from the templates only where missing (programfolder.cmake).
 set(VEXMIR_TEMPLATE_FILES
     ${VEXMIR_BIN_DIR}/ZRN_Data.MDB
-    ${VEXMIR_BIN_DIR}/ZRN_System.MDB
+    ${VEXMIR_BIN_DIR}/ZRN_SystemTemplate.MDB
     ${VEXMIR_BIN_DIR}/ZRN_Transfer.mdb
     ${VEXMIR_BIN_DIR}/TempRpt.mdb)
 add_custom_command(
@@ -11,7 +14,12 @@ add_custom_command(
     DEPENDS mktemplates
     COMMENT "Writing the database templates"
     VERBATIM)
-add_custom_target(vexmir_templates ALL DEPENDS ${VEXMIR_TEMPLATE_FILES})
+# Runs at every build and writes nothing where the files are.
+add_custom_target(vexmir_templates ALL
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${VEXMIR_BIN_DIR} -DSETTINGS=${VEXMIR_SETTINGS_TEMPLATE}
+            -P ${VEXMIR_PROGRAM_FOLDER_SCRIPT}
+    DEPENDS ${VEXMIR_TEMPLATE_FILES}
+    VERBATIM)
 foreach(exe IN ITEMS vexmir vexmir-main vexmir-agency)
     add_dependencies(${exe} vexmir_templates)
 endforeach()
@@ -34,14 +42,14 @@ add_dependencies(vexmir_templates vexmir_report_templates)
 
 # The network hospital's installation: a program folder of its own holding the
 # network executable and every template but the year's. Its first run takes the
-# main hospital's start package, which brings the year template. A file is
-# copied again only when the build wrote it anew, so the installation's own
-# system database and settings survive later builds.
+# main hospital's start package, which brings the year template. Its templates
+# are copied again whenever the build writes them anew; its own system database
+# and settings are made only where missing.
 set(VEXMIR_NETWORK_DIR ${CMAKE_BINARY_DIR}/bin-network)
 set(VEXMIR_NETWORK_FILES)
 foreach(path IN LISTS VEXMIR_REPORT_TEMPLATE_FILES ITEMS
-        ${VEXMIR_BIN_DIR}/ZRN_System.MDB ${VEXMIR_BIN_DIR}/ZRN_Transfer.mdb
-        ${VEXMIR_BIN_DIR}/TempRpt.mdb ${VEXMIR_BIN_DIR}/System.ini)
+        ${VEXMIR_BIN_DIR}/ZRN_SystemTemplate.MDB ${VEXMIR_BIN_DIR}/ZRN_Transfer.mdb
+        ${VEXMIR_BIN_DIR}/TempRpt.mdb)
     file(RELATIVE_PATH name ${VEXMIR_BIN_DIR} ${path})
     add_custom_command(
         OUTPUT ${VEXMIR_NETWORK_DIR}/${name}
@@ -56,5 +64,8 @@ add_custom_command(
     DEPENDS vexmir
     VERBATIM)
 add_custom_target(vexmir_network_folder ALL
-                  DEPENDS ${VEXMIR_NETWORK_DIR}/vexmir ${VEXMIR_NETWORK_FILES})
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${VEXMIR_NETWORK_DIR} -DSETTINGS=${VEXMIR_SETTINGS_TEMPLATE}
+            -P ${VEXMIR_PROGRAM_FOLDER_SCRIPT}
+    DEPENDS ${VEXMIR_NETWORK_DIR}/vexmir ${VEXMIR_NETWORK_FILES}
+    VERBATIM)
 add_dependencies(vexmir_network_folder vexmir_templates)

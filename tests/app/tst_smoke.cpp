@@ -132,9 +132,8 @@ void SmokeTest::mainWindowShowsOnX() {
     }
     QTemporaryDir folder;
     const QDir built(vxtest::builtProgramFolder());
-    for (const char* name : {"vexmir", "System.ini"})
-        QVERIFY2(QFile::copy(built.filePath(name), folder.filePath(name)), qPrintable(name));
-    for (const char* name : {"ZRN_Data.MDB", "ZRN_System.MDB"})
+    QVERIFY(QFile::copy(built.filePath("vexmir"), folder.filePath("vexmir")));
+    for (const char* name : {"ZRN_Data.MDB", "ZRN_System.MDB", "System.ini"})
         QVERIFY2(
             QFile::copy(vxtest::builtTemplate(QString::fromLatin1(name)), folder.filePath(name)),
             qPrintable(name));

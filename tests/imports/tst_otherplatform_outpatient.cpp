@@ -356,37 +356,36 @@ private slots:
         QTest::newRow("no file") << "missing" << QStringList{"ไม่สามารถนำเข้าข้อมูลได้\nเนื่องจากไฟล์ข้อมูล"}
                                  << true;
         QTest::newRow("other inner name") << "inner" << QStringList{"ไม่สามารถนำเข้า ข้อมูลได้"} << true;
-        // What is wrong with the file comes first in the clerk's words; '*' stands
-        // for the file's place in the work folder and the engine's own detail.
+        // What is wrong with the file comes first in the clerk's words, naming the
+        // zip the clerk chose ({zip}), never its copy in Temp; '*' stands for the
+        // engine's own detail.
         const QString chooseAgain = " กรุณาตรวจสอบว่าเลือกไฟล์ถูกต้อง หรือขอไฟล์ใหม่จากผู้ส่ง";
         QTest::newRow("no table") << "table"
                                   << QStringList{kNotice,
-                                                 "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '*/"
-                                                 "ZRN_ImportFromOther.mdb' ไม่มีตาราง "
+                                                 "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '{zip}' ไม่มีตาราง "
                                                  "'Outpatient'" +
                                                      chooseAgain}
                                   << true;
         QTest::newRow("no column")
             << "column"
             << QStringList{kNotice,
-                           "ไม่สามารถนำเข้าข้อมูลได้\nตาราง 'Outpatient' ในไฟล์ '*/"
-                           "ZRN_ImportFromOther.mdb' ไม่มีคอลัมน์ 'GrandTotal'" +
+                           "ไม่สามารถนำเข้าข้อมูลได้\nตาราง 'Outpatient' ในไฟล์ '{zip}' "
+                           "ไม่มีคอลัมน์ 'GrandTotal'" +
                                chooseAgain}
             << true;
         QTest::newRow("not a database")
             << "garbage"
             << QStringList{kNotice,
-                           "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '*/ZRN_ImportFromOther.mdb' "
+                           "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '{zip}' "
                            "ไม่ใช่ฐานข้อมูล Access หรือ SQLite หรือไฟล์เสียหาย" +
                                chooseAgain}
             << true;
-        QTest::newRow("torn database")
-            << "torn"
-            << QStringList{kNotice,
-                           "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '*/ZRN_ImportFromOther.mdb' "
-                           "เสียหายหรือไม่ใช่ฐานข้อมูลที่อ่านได้" +
-                               chooseAgain + " (*)"}
-            << true;
+        QTest::newRow("torn database") << "torn"
+                                       << QStringList{kNotice,
+                                                      "ไม่สามารถนำเข้าข้อมูลได้\nไฟล์ '{zip}' "
+                                                      "เสียหายหรือไม่ใช่ฐานข้อมูลที่อ่านได้" +
+                                                          chooseAgain + " (*)"}
+                                       << true;
         QTest::newRow("no visit date")
             << "nodate"
             << QStringList{kNotice,
@@ -444,7 +443,7 @@ private slots:
         const QStringList shown = script.texts().mid(1);
         QCOMPARE(shown.size(), messages.size());
         for (int i = 0; i < messages.size(); ++i) {
-            const QString& expected = messages.at(i);
+            const QString expected = QString(messages.at(i)).replace("{zip}", zip);
             if (expected.contains('*')) {
                 QStringList parts = expected.split('*');
                 for (QString& part : parts) part = QRegularExpression::escape(part);

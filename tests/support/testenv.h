@@ -19,9 +19,10 @@ private:
 
 // The folder where the build writes the executables and templates.
 QString builtProgramFolder();
-// A database template (ZRN_Data.MDB, ZRN_System.MDB, ZRN_Transfer.mdb,
-// TempRpt.mdb) as the build wrote it, untouched by any program started from
-// the program folder.
+// A database template (ZRN_Data.MDB, ZRN_SystemTemplate.MDB, ZRN_Transfer.mdb,
+// TempRpt.mdb) as the build wrote it, or the system database (ZRN_System.MDB)
+// and System.ini a fresh program folder starts with, untouched by any program
+// started from the program folder.
 QString builtTemplate(const QString& name);
 // Copies the built program folder's settings and report templates and the
 // database templates as built (not the executables) into folder.

@@ -1,6 +1,7 @@
 // Writes the database templates of the program folder: the year template, the
-// system database, the monthly transfer template and the exchange summary's
-// report data template, all made from the schema definition.
+// system database's template, the monthly transfer template and the exchange
+// summary's report data template, all made from the schema definition. The
+// folder's own system database, which lists its years, is never written here.
 // Usage: mktemplates <program folder>
 
 #include "core/state/sharedstate.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         return vx::schema::createYearSchemaSqlite(db, error);
     };
     const bool ok = writeTemplate(folder + QStringLiteral("/ZRN_Data.MDB"), year) &&
-                    writeTemplate(folder + QStringLiteral("/ZRN_System.MDB"),
+                    writeTemplate(folder + QStringLiteral("/ZRN_SystemTemplate.MDB"),
                                   vx::schema::createSystemSchemaSqlite) &&
                     writeTemplate(folder + QStringLiteral("/ZRN_Transfer.mdb"),
                                   vx::schema::createTransferSchemaSqlite) &&

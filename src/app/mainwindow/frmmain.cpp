@@ -18,6 +18,7 @@
 #include "years/serviceyear/openyear.h"
 #include "years/serviceyear/yearcreation.h"
 #include "years/yearadmin/yearadmin.h"
+#include "years/yearadmin/yearupgrade.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,16 @@ void ensureFormPropertiesRow(const EditErrorRow& row) {
 void showErrorNumber(const DataError& error) {
     const QString text = u"("_s + QString::number(error.number()) + u") "_s + error.description();
     ShowMessage(BoxOk, text, text);
+}
+
+// A folder's system database outlives builds; a newer program adds what its
+// layout lacks. The program goes on with the file as it is when it cannot.
+void bringSystemDatabaseUpToDate(const QString& path) {
+    QString error;
+    if (UpgradeSystemDatabase(path, &error)) return;
+    ShowMessage(BoxOk,
+                u"The system database could not be brought to this version's layout: "_s + error,
+                u"ไม่สามารถปรับโครงสร้างฐานข้อมูลระบบให้ตรงกับโปรแกรมรุ่นนี้ได้: "_s + error);
 }
 
 }  // namespace
@@ -232,8 +243,9 @@ void FrmMain::InitPrompts() {
 }
 
 void FrmMain::OpenSystemDatabase() {
+    const QString path = state().DatabaseFolder + state().SystemDbFileName;
     try {
-        OpenSqliteConnection(kSystemConnection, state().DatabaseFolder + state().SystemDbFileName);
+        OpenSqliteConnection(kSystemConnection, path);
     } catch (const DataError& error) {
         if (error.number() == DataErrorNumber::FileNotFound) {
             ShowMessage(BoxOk, error.description(), u"ไม่พบข้อข้อมูล Sys.mdb"_s);
@@ -243,7 +255,9 @@ void FrmMain::OpenSystemDatabase() {
         } else {
             showErrorNumber(error);
         }
+        return;
     }
+    bringSystemDatabaseUpToDate(path);
 }
 
 QString FrmMain::windowTitleFor() const {

@@ -195,26 +195,27 @@ TableDefPtr openTable(const std::vector<std::unique_ptr<MdbCatalogEntry>>& table
 
 }  // namespace
 
-JetReader::JetReader(const QString& path, OtherFileFormat format)
-    : handle_(std::make_unique<Handle>()), path_(path) {
+JetReader::JetReader(const QString& path, OtherFileFormat format, const QString& shownPath)
+    : handle_(std::make_unique<Handle>()), shownPath_(shownPath.isEmpty() ? path : shownPath) {
     const qint64 pageSize = JetPageSize(format);
     const qint64 size = QFileInfo(path).size();
     // libmdb reads page by page: a file cut off inside a page, or shorter than the
     // header, catalog and first table pages, is refused before it gets there.
-    if (size < 3 * pageSize || size % pageSize != 0) raiseDamaged(path, QStringLiteral("size"));
+    if (size < 3 * pageSize || size % pageSize != 0)
+        raiseDamaged(shownPath_, QStringLiteral("size"));
     handle_->mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-    if (!handle_->mdb) raiseDamaged(path, QStringLiteral("header"));
+    if (!handle_->mdb) raiseDamaged(shownPath_, QStringLiteral("header"));
     MdbHandle* mdb = handle_->mdb;
     if (format == OtherFileFormat::Jet3) {
         // Thai sites wrote their Jet 3 files in the Windows Thai code page.
         mdb_iconv_close(mdb);
         mdb->iconv_in = iconv_open("UTF-8", "CP874");
         mdb->iconv_out = iconv_open("CP874", "UTF-8");
-        if (mdb->iconv_in == iconv_t(-1)) raiseDamaged(path, QStringLiteral("code page"));
+        if (mdb->iconv_in == iconv_t(-1)) raiseDamaged(shownPath_, QStringLiteral("code page"));
     }
     mdb_set_bind_size(mdb, kTextLimit);
     mdb_set_boolean_fmt_numbers(mdb);
-    handle_->tables = readTables(mdb, path);
+    handle_->tables = readTables(mdb, shownPath_);
 }
 
 JetReader::~JetReader() = default;
@@ -282,7 +283,7 @@ JetValue fixedValue(MdbHandle* mdb, const MdbColumn* column, const MdbField& fie
 }  // namespace
 
 QList<JetColumn> JetReader::columns(const QString& table) const {
-    const TableDefPtr def = openTable(handle_->tables, path_, table);
+    const TableDefPtr def = openTable(handle_->tables, shownPath_, table);
     QList<JetColumn> result;
     for (unsigned int i = 0; i < def->num_cols; ++i) {
         const MdbColumn* column = columnAt(def.get(), i);
@@ -294,7 +295,7 @@ QList<JetColumn> JetReader::columns(const QString& table) const {
 void JetReader::readRows(const QString& table,
                          const std::function<void(const QList<JetValue>&)>& onRow) const {
     MdbHandle* mdb = handle_->mdb;
-    const TableDefPtr def = openTable(handle_->tables, path_, table);
+    const TableDefPtr def = openTable(handle_->tables, shownPath_, table);
     const unsigned int count = def->num_cols;
     std::vector<MdbField> fields(count);
     QList<JetValue> row(count);
@@ -307,10 +308,10 @@ void JetReader::readRows(const QString& table,
         int start = 0;
         size_t size = 0;
         if (mdb_find_row(mdb, int(def->cur_row) - 1, &start, &size) != 0)
-            raiseDamaged(path_, QStringLiteral("row of ") + table);
+            raiseDamaged(shownPath_, QStringLiteral("row of ") + table);
         start &= 0x1fff;
         if (mdb_crack_row(def.get(), start, size, fields.data()) < 0)
-            raiseDamaged(path_, QStringLiteral("row of ") + table);
+            raiseDamaged(shownPath_, QStringLiteral("row of ") + table);
         for (unsigned int i = 0; i < count; ++i) {
             const MdbField& field = fields[i];
             const MdbColumn* column = columnAt(def.get(), unsigned(field.colnum));
@@ -332,8 +333,9 @@ void JetReader::readRows(const QString& table,
                     value.kind = JetValue::Kind::Text;
                     value.bytes = QByteArray(text ? text.get() : "");
                     if (size_t(value.bytes.size()) + 8 >= kTextLimit)
-                        raiseDamaged(path_, QStringLiteral("text too long in ") + table +
-                                                QLatin1Char('.') + QString::fromUtf8(column->name));
+                        raiseDamaged(shownPath_, QStringLiteral("text too long in ") + table +
+                                                     QLatin1Char('.') +
+                                                     QString::fromUtf8(column->name));
                     break;
                 }
                 case MDB_BINARY:
@@ -352,7 +354,8 @@ void JetReader::readRows(const QString& table,
         onRow(row);
     }
     // A data page that cannot be read ends the fetch early, as the end would.
-    if (rowsRead < def->num_rows) raiseDamaged(path_, QStringLiteral("rows missing in ") + table);
+    if (rowsRead < def->num_rows)
+        raiseDamaged(shownPath_, QStringLiteral("rows missing in ") + table);
 }
 
 }  // namespace vx

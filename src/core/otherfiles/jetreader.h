@@ -34,7 +34,8 @@ struct JetColumn {
 // DataError: a file libmdb cannot open or read is damaged (3000).
 class JetReader {
 public:
-    JetReader(const QString& path, OtherFileFormat format);
+    // Messages name the file as shownPath (path when empty).
+    JetReader(const QString& path, OtherFileFormat format, const QString& shownPath = QString());
     ~JetReader();
     JetReader(const JetReader&) = delete;
     JetReader& operator=(const JetReader&) = delete;
@@ -50,7 +51,7 @@ public:
 private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
-    QString path_;
+    QString shownPath_;
 };
 
 // The text a Jet date-time (days since 1899-12-30, the fraction the time of day)

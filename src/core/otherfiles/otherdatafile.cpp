@@ -33,10 +33,11 @@ const QString kChooseAgainEnglish =
     QStringLiteral("Check that the right file was chosen, or ask its sender for it again.");
 const QString kChooseAgainThai = QStringLiteral("กรุณาตรวจสอบว่าเลือกไฟล์ถูกต้อง หรือขอไฟล์ใหม่จากผู้ส่ง");
 
-// A read-only look at a SQLite file's tables and columns, on a handle of its own.
+// A read-only look at a SQLite file's tables and columns, on a handle of its own;
+// its messages name the file as shownPath.
 class SqliteCatalog {
 public:
-    explicit SqliteCatalog(const QString& path) : path_(path) {
+    SqliteCatalog(const QString& path, const QString& shownPath) : shownPath_(shownPath) {
         sqlite3* raw = nullptr;
         const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
                                            SQLITE_OPEN_READONLY, nullptr);
@@ -63,9 +64,9 @@ private:
         RaiseDataError(
             DataErrorNumber::Damaged,
             told(QStringLiteral("The file '%1' is damaged or is not a readable database. %2 (%3)")
-                     .arg(path_, kChooseAgainEnglish, engine),
+                     .arg(shownPath_, kChooseAgainEnglish, engine),
                  QStringLiteral("ไฟล์ '%1' เสียหายหรือไม่ใช่ฐานข้อมูลที่อ่านได้ %2 (%3)")
-                     .arg(path_, kChooseAgainThai, engine)));
+                     .arg(shownPath_, kChooseAgainThai, engine)));
     }
     QStringList strings(const char* sql, const QByteArray* argument) const {
         sqlite3_stmt* statement = nullptr;
@@ -83,7 +84,7 @@ private:
         return result;
     }
 
-    QString path_;
+    QString shownPath_;
     sqlite3* db_ = nullptr;
     QStringList tables_;
 };
@@ -98,6 +99,7 @@ std::optional<QString> findName(const QStringList& names, const QString& wanted)
 
 struct OtherDataFile::State {
     QString path;
+    QString shownPath;  // the file the clerk chose, which messages name
     OtherFileFormat format = OtherFileFormat::Sqlite;
     std::unique_ptr<SqliteCatalog> sqlite;
     std::unique_ptr<JetReader> jet;
@@ -110,9 +112,9 @@ struct OtherDataFile::State {
         if (!name)
             RaiseDataError(OtherFileErrorNumber::TableNotFound,
                            told(QStringLiteral("There is no table '%1' in the file '%2'. %3")
-                                    .arg(wanted, path, kChooseAgainEnglish),
+                                    .arg(wanted, shownPath, kChooseAgainEnglish),
                                 QStringLiteral("ไฟล์ '%1' ไม่มีตาราง '%2' %3")
-                                    .arg(path, wanted, kChooseAgainThai)));
+                                    .arg(shownPath, wanted, kChooseAgainThai)));
         return *name;
     }
     QStringList tables() const { return jet ? jet->tableNames() : sqlite->tables(); }
@@ -139,8 +141,10 @@ struct OtherDataFile::State {
     }
 };
 
-OtherDataFile::OtherDataFile(const QString& filePath) : d_(std::make_unique<State>()) {
+OtherDataFile::OtherDataFile(const QString& filePath, const QString& chosenPath)
+    : d_(std::make_unique<State>()) {
     d_->path = filePath;
+    d_->shownPath = chosenPath.isEmpty() ? filePath : chosenPath;
     if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(filePath);
     const std::optional<OtherFileFormat> format = RecognizeDataFile(filePath);
     if (!format)
@@ -148,14 +152,14 @@ OtherDataFile::OtherDataFile(const QString& filePath) : d_(std::make_unique<Stat
             OtherFileErrorNumber::UnrecognizedFormat,
             told(QStringLiteral("Unrecognized database format '%1': it is neither an Access (Jet) "
                                 "nor a SQLite file, or it is damaged. %2")
-                     .arg(filePath, kChooseAgainEnglish),
+                     .arg(d_->shownPath, kChooseAgainEnglish),
                  QStringLiteral("ไฟล์ '%1' ไม่ใช่ฐานข้อมูล Access หรือ SQLite หรือไฟล์เสียหาย %2")
-                     .arg(filePath, kChooseAgainThai)));
+                     .arg(d_->shownPath, kChooseAgainThai)));
     d_->format = *format;
     if (*format == OtherFileFormat::Sqlite)
-        d_->sqlite = std::make_unique<SqliteCatalog>(filePath);
+        d_->sqlite = std::make_unique<SqliteCatalog>(filePath, d_->shownPath);
     else
-        d_->jet = std::make_unique<JetReader>(filePath, *format);
+        d_->jet = std::make_unique<JetReader>(filePath, *format, d_->shownPath);
 }
 
 OtherDataFile::~OtherDataFile() {
@@ -193,9 +197,9 @@ void OtherDataFile::requireTables(const QList<TableRequest>& tables) {
                     DataErrorNumber::ItemNotFound,
                     told(QStringLiteral("There is no column '%1' in the table '%2' in the file "
                                         "'%3'. %4")
-                             .arg(column, name, d_->path, kChooseAgainEnglish),
+                             .arg(column, name, d_->shownPath, kChooseAgainEnglish),
                          QStringLiteral("ตาราง '%1' ในไฟล์ '%2' ไม่มีคอลัมน์ '%3' %4")
-                             .arg(name, d_->path, column, kChooseAgainThai)));
+                             .arg(name, d_->shownPath, column, kChooseAgainThai)));
         if (!names.contains(name) && !d_->copiedTables.contains(name)) names.append(name);
     }
     if (!d_->jet || names.isEmpty()) return;

@@ -55,8 +55,10 @@ struct TableRequest {
 
 class OtherDataFile {
 public:
-    // Recognises and opens filePath for reading. Throws DataError.
-    explicit OtherDataFile(const QString& filePath);
+    // Recognises and opens filePath for reading. Throws DataError. When
+    // filePath is a copy taken out of the file the clerk chose (a zip's content
+    // in Temp), chosenPath is that file, and the messages name it instead.
+    explicit OtherDataFile(const QString& filePath, const QString& chosenPath = QString());
     ~OtherDataFile();
     OtherDataFile(const OtherDataFile&) = delete;
     OtherDataFile& operator=(const OtherDataFile&) = delete;

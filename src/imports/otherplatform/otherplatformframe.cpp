@@ -101,13 +101,14 @@ void RunOtherPlatformImport(ExchangeJobWindow& window, const OtherPlatformMode& 
     const auto release = qScopeGuard([&] {
         if (!completed) window.setOkEnabled(true);
     });
-    const std::optional<ExtractedTransfer> extracted = extract(window, mode, window.fileText());
+    const QString zip = window.fileText();
+    const std::optional<ExtractedTransfer> extracted = extract(window, mode, zip);
     if (!extracted) return;
     if (mode.notice)
         PlatformMessageBox(QStringLiteral("คลิ๊ก 'OK' เพื่อยืนยันการนำเข้าไฟล์"), QString(), QString());
     std::optional<WriteResult> written;
     try {
-        OtherDataFile file(extracted->databasePath);
+        OtherDataFile file(extracted->databasePath, zip);
         file.requireTables({{mode.table, mode.columns}});
         const QSqlDatabase connection = file.openConnection(kFileConnection);
         if (!mode.check(connection, window)) {

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <stdexcept>
 
@@ -100,17 +101,24 @@ QMap<QString, QString> objects(const QSqlDatabase& db, const QString& kind) {
     return found;
 }
 
-// The current year schema, made by the schema module in a private in-memory
+// Makes a current schema in an empty database.
+using SchemaMaker = bool (*)(QSqlDatabase db, QString* error);
+
+bool makeYearSchema(QSqlDatabase db, QString* error) {
+    return schema::createYearSchemaSqlite(db, error);
+}
+
+// The current schema, made by the schema module in a private in-memory
 // database: the upgrade compares with it and copies its statements.
 class Reference {
 public:
-    Reference()
-        : name_(QStringLiteral("YearSchemaReference%1").arg(counter().fetchAndAddRelaxed(1))) {
+    explicit Reference(SchemaMaker make)
+        : name_(QStringLiteral("SchemaReference%1").arg(counter().fetchAndAddRelaxed(1))) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(QStringLiteral(":memory:"));
         QString error;
         if (!db.open()) throw UpgradeFailure{db.lastError().text()};
-        if (!schema::createYearSchemaSqlite(db, &error)) throw UpgradeFailure{error};
+        if (!make(db, &error)) throw UpgradeFailure{error};
     }
     ~Reference() {
         QSqlDatabase::database(name_, false).close();
@@ -131,12 +139,23 @@ public:
     Upgrade(const QSqlDatabase& file, const QSqlDatabase& reference)
         : file_(file), reference_(reference) {}
 
+    // Whether anything of the current schema is missing or differs.
+    bool needed() const {
+        const QMap<QString, QString> present = objects(file_, QStringLiteral("table"));
+        const QMap<QString, QString> wanted = objects(reference_, QStringLiteral("table"));
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            if (!present.contains(it.key()) ||
+                !(shapeOf(file_, it.key()) == shapeOf(reference_, it.key())))
+                return true;
+        return missing(QStringLiteral("index")) || missing(QStringLiteral("view"));
+    }
+
     void run() {
         const QMap<QString, QString> present = objects(file_, QStringLiteral("table"));
         const QMap<QString, QString> wanted = objects(reference_, QStringLiteral("table"));
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             if (!present.contains(it.key()))
-                exec(it.value());
+                create(it.key(), it.value());
             else if (!(shapeOf(file_, it.key()) == shapeOf(reference_, it.key())))
                 rebuild(it.key(), it.value());
         }
@@ -148,6 +167,21 @@ public:
 private:
     void exec(const QString& statement, const QVariantList& values = {}) {
         vx::run(file_, statement, values);
+    }
+
+    // A table that arrives brings the rows the schema starts it with.
+    void create(const QString& table, const QString& createSql) {
+        exec(createSql);
+        QSqlQuery rows = vx::run(reference_, QStringLiteral("SELECT * FROM %1").arg(quoted(table)));
+        const int count = rows.record().count();
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                .arg(quoted(table), QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
+        while (rows.next()) {
+            QVariantList values;
+            for (int i = 0; i < count; ++i) values << rows.value(i);
+            exec(insert, values);
+        }
     }
 
     // Rebuilds a table in its current form and carries its rows over by name.
@@ -196,6 +230,14 @@ private:
              codes);
     }
 
+    bool missing(const QString& kind) const {
+        const QMap<QString, QString> present = objects(file_, kind);
+        const QMap<QString, QString> wanted = objects(reference_, kind);
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            if (!present.contains(it.key()) && !it.value().isEmpty()) return true;
+        return false;
+    }
+
     void createMissing(const QString& kind) {
         const QMap<QString, QString> present = objects(file_, kind);
         const QMap<QString, QString> wanted = objects(reference_, kind);
@@ -208,15 +250,10 @@ private:
     QSet<QString> arrived_;  // "table.column", lower case
 };
 
-}  // namespace
-
-bool UpgradeYearDatabase(const QString& yearFile, QString* error) {
-    // Only a year database, of this layout or the earlier one, is upgraded.
-    if (const YearCheck check = CheckYearFile(yearFile); !check.ok()) {
-        if (error) *error = check.problem;
-        return false;
-    }
-    SqliteFile file(yearFile);
+// Brings a SQLite file to the schema make writes, in one transaction taken
+// only when something differs.
+bool upgradeFile(const QString& path, SchemaMaker make, QString* error) {
+    SqliteFile file(path);
     if (!file.open(error)) return false;
     // Renaming a rebuilt table must not rewrite or re-check the views that
     // name it; they are valid again once the table is back under its name.
@@ -224,10 +261,12 @@ bool UpgradeYearDatabase(const QString& yearFile, QString* error) {
         !file.exec(QStringLiteral("PRAGMA foreign_keys = OFF"), error))
         return false;
     try {
-        Reference reference;
+        Reference reference(make);
+        Upgrade upgrade(file.db(), reference.db());
+        if (!upgrade.needed()) return true;
         if (!file.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
         try {
-            Upgrade(file.db(), reference.db()).run();
+            upgrade.run();
         } catch (const UpgradeFailure&) {
             file.exec(QStringLiteral("ROLLBACK"), nullptr);
             throw;
@@ -241,6 +280,21 @@ bool UpgradeYearDatabase(const QString& yearFile, QString* error) {
         if (error) *error = failure.text;
         return false;
     }
+}
+
+}  // namespace
+
+bool UpgradeYearDatabase(const QString& yearFile, QString* error) {
+    // Only a year database, of this layout or the earlier one, is upgraded.
+    if (const YearCheck check = CheckYearFile(yearFile); !check.ok()) {
+        if (error) *error = check.problem;
+        return false;
+    }
+    return upgradeFile(yearFile, makeYearSchema, error);
+}
+
+bool UpgradeSystemDatabase(const QString& systemFile, QString* error) {
+    return upgradeFile(systemFile, schema::createSystemSchemaSqlite, error);
 }
 
 bool ObjectExists(const QString& yearFile, const QString& kind, const QString& name) {
