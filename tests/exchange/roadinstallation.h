@@ -35,33 +35,16 @@ namespace roadtest {
 inline const QStringList kSupervisorLogin = {QStringLiteral("supervisor"),
                                              QStringLiteral("SUPERVISOR")};
 
-// Copies an installed program folder's files (not its executables), with its
-// Report folder, into folder.
-inline void copyInstalledFiles(const QString& installed, const QString& folder) {
-    const QDir from(installed);
-    for (const QFileInfo& info : from.entryInfoList(QDir::Files))
-        if (!info.isExecutable()) QFile::copy(info.filePath(), folder + "/" + info.fileName());
-    QDir().mkpath(folder + QStringLiteral("/Report"));
-    for (const QFileInfo& info :
-         QDir(from.filePath(QStringLiteral("Report"))).entryInfoList(QDir::Files))
-        QFile::copy(info.filePath(), folder + QStringLiteral("/Report/") + info.fileName());
-}
-
-// The network hospital's installation as the build lays it out, beside the
-// folder of the other two editions.
-inline QString builtNetworkFolder() {
-    return QDir(vxtest::builtProgramFolder() + QStringLiteral("/../bin-network")).absolutePath();
-}
-
 class Installation {
 public:
     // The edition's program folder; for the network hospital its own
     // installation, which holds no year template.
     explicit Installation(const QString& edition) : edition_(edition) {
         if (edition == vx::kEditionNetwork) {
-            QVERIFY2(QDir(builtNetworkFolder()).exists(), qPrintable(builtNetworkFolder()));
+            QVERIFY2(QDir(vxtest::builtNetworkFolder()).exists(),
+                     qPrintable(vxtest::builtNetworkFolder()));
             own_ = std::make_unique<QTemporaryDir>();
-            copyInstalledFiles(builtNetworkFolder(), own_->path());
+            vxtest::copyBuiltNetworkFiles(own_->path());
         } else {
             folder_ = std::make_unique<vxtest::TestProgramFolder>(edition);
         }

@@ -37,6 +37,29 @@ void copyBuiltProgramFiles(const QString& folder) {
     }
 }
 
+QString builtNetworkFolder() {
+    return QDir(builtProgramFolder() + QStringLiteral("/../bin-network")).absolutePath();
+}
+
+void copyBuiltNetworkFiles(const QString& folder) {
+    const QDir built(builtNetworkFolder());
+    const QDir target(folder);
+    for (const QFileInfo& info : built.entryInfoList(QDir::Files)) {
+        if (info.isExecutable() ||
+            info.completeBaseName().compare(QStringLiteral("ZRN_Data"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString pristine = builtTemplate(info.fileName());
+        const bool own = info.fileName() == QLatin1String("ZRN_System.MDB") ||
+                         info.fileName() == QLatin1String("System.ini");
+        QFile::copy(own && QFileInfo::exists(pristine) ? pristine : info.filePath(),
+                    target.filePath(info.fileName()));
+    }
+    QDir().mkpath(target.filePath(QStringLiteral("Report")));
+    const QDir reports(built.filePath(QStringLiteral("Report")));
+    for (const QFileInfo& info : reports.entryInfoList(QDir::Files))
+        QFile::copy(info.filePath(), target.filePath(QStringLiteral("Report/") + info.fileName()));
+}
+
 TestProgramFolder::TestProgramFolder(const QString& editionCode) {
     copyBuiltProgramFiles(dir_.path());
     vx::InitMessages();

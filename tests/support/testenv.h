@@ -27,6 +27,15 @@ QString builtTemplate(const QString& name);
 // Copies the built program folder's settings and report templates and the
 // database templates as built (not the executables) into folder.
 void copyBuiltProgramFiles(const QString& folder);
+// The network hospital's installation as the build lays it out, beside the
+// built program folder.
+QString builtNetworkFolder();
+// Copies what the build puts in the network hospital's installation (templates
+// and report templates, not the executable) into folder. The built folder is
+// an installation too: what using it added (a year template from a start
+// package, years) is left out, and its system database and settings are
+// copied as built.
+void copyBuiltNetworkFiles(const QString& folder);
 QString fixturesFolder();
 
 // The PostgreSQL test server started by the test script. In CI its absence is a

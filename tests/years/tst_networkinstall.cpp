@@ -8,36 +8,16 @@
 #include "years/serviceyear/firstrun.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace vx;
 
-namespace {
-
-QString networkFolder() {
-    return QDir(vxtest::builtProgramFolder() + "/../bin-network").absolutePath();
-}
-
-// Copies every file of folder, at any depth, into target.
-void copyTree(const QString& folder, const QString& target) {
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString copy = target + "/" + QDir(folder).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(copy).absolutePath());
-        QFile::copy(path, copy);
-    }
-}
-
-}  // namespace
-
 class NetworkInstallTest : public QObject {
     Q_OBJECT
 private slots:
     void folderHoldsEveryTemplateButTheYears() {
-        const QDir network(networkFolder());
+        const QDir network(vxtest::builtNetworkFolder());
         for (const char* name : {"vexmir", "ZRN_System.MDB", "ZRN_Transfer.mdb", "TempRpt.mdb",
                                  "System.ini", "Report/ImportExportInformation.json"})
             QVERIFY2(network.exists(name), name);
@@ -49,7 +29,7 @@ private slots:
 
     void firstNewDatabaseOffersTheStartPackage() {
         QTemporaryDir installed;
-        copyTree(networkFolder(), installed.path());
+        vxtest::copyBuiltNetworkFiles(installed.path());
         InitMessages();
         InitGlobals(kEditionNetwork, installed.path());
         state().LanguageFlag = 1;
