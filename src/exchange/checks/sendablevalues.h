@@ -3,7 +3,6 @@
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/transfer/transferfill.h"
 
-#include <QDate>
 #include <QSqlDatabase>
 #include <QStringList>
 

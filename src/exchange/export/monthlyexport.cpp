@@ -162,8 +162,9 @@ std::vector<UnfitText> rowsOfNoMonth(const ExportRequest& r, int most) {
 }
 
 // The values of the filled working database that the receiver would refuse,
-// and the rows of the year that no month would send, listed for the user; empty text when the month
-// may be sent. Such values reach the year through imports and earlier merges, never through a save.
+// and the rows of the year that no month would send, listed for the user;
+// empty text when the month may be sent. Such values reach the year through
+// imports and earlier merges, never through a save.
 QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
     SqliteOpenOptions options;
     options.readOnly = true;
