@@ -159,6 +159,7 @@ void InstalledFoldersTest::olderSystemDatabaseGainsWhatItLacksAtStart() {
     createYear(kEditionMain, folders.main(), "2570");
     const QString system = folders.main() + "/ZRN_System.MDB";
     QVERIFY(Db(system).exec(olderLayout));
+    QVERIFY(Db(system).exec("PRAGMA user_version = 0"));  // made by a build before layouts
     QCOMPARE(Db(system).value(gained).toInt(), 0);
     const QString rows = Db(system).value(kept).toString();
     QVERIFY(!rows.isEmpty());

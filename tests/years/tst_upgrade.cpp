@@ -3,6 +3,7 @@
 #include "support/promptscript.h"
 #include "support/testenv.h"
 #include "yearadmintest.h"
+#include "yeardata/schema/schema.h"
 #include "years/yearadmin/frmbackup.h"
 #include "years/yearadmin/yearadmin.h"
 #include "years/yearadmin/yearupgrade.h"
@@ -98,6 +99,11 @@ void UpgradeTest::oldYearBecomesCurrentLayout() {
     QCOMPARE(year.value("PRAGMA integrity_check").toString(), QString("ok"));
     QCOMPARE(year.column("SELECT name FROM sqlite_master WHERE type = 'view'").size(), 15);
     QCOMPARE(year.column("PRAGMA table_info(ICD10)"), QStringList({"0", "1", "2", "3", "4"}));
+    QCOMPARE(year.value("PRAGMA user_version").toInt(), schema::kYearLayout);
+    // Rebuilt tables keep their names as the schema spells them.
+    QCOMPARE(year.column("SELECT name FROM sqlite_master WHERE lower(name) IN "
+                         "('inpatienthdr', 'icd9cm') ORDER BY name"),
+             QStringList({"ICD9CM", "InpatientHdr"}));
 }
 
 void UpgradeTest::upgradedRowsAndCodes() {
@@ -162,6 +168,7 @@ void UpgradeTest::failureLeavesFileAsItWas_data() {
            "VALUES (5, 'M1', 'M1', 'AN5')";
     QTest::newRow("column unknown to the current layout")
         << "ALTER TABLE ICD9CM ADD COLUMN Remark TEXT";
+    QTest::newRow("a newer program's layout") << "PRAGMA user_version = 99";
 }
 
 void UpgradeTest::failureLeavesFileAsItWas() {

@@ -6,6 +6,7 @@
 #include "app/windowregistration.h"
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/firsttimechoice.h"
@@ -14,6 +15,7 @@
 #include "core/files/reporthandoff.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
+#include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "years/serviceyear/openyear.h"
 #include "years/serviceyear/yearcreation.h"
@@ -85,14 +87,52 @@ void showErrorNumber(const DataError& error) {
     ShowMessage(BoxOk, text, text);
 }
 
-// A folder's system database outlives builds; a newer program adds what its
-// layout lacks. The program goes on with the file as it is when it cannot.
-void bringSystemDatabaseUpToDate(const QString& path) {
-    QString error;
-    if (UpgradeSystemDatabase(path, &error)) return;
+// The name the clerk knows the system database by.
+const QString kSystemFileName = u"ZRN_System.MDB"_s;
+
+void sayNewerLayout() {
     ShowMessage(BoxOk,
-                u"The system database could not be brought to this version's layout: "_s + error,
-                u"ไม่สามารถปรับโครงสร้างฐานข้อมูลระบบให้ตรงกับโปรแกรมรุ่นนี้ได้: "_s + error);
+                u"The system database %1 has the layout of a newer version of the program. This "
+                "version goes on using it as it is and does not change its layout; install the "
+                "newer version on this workstation to work with everything it holds."_s.arg(
+                    kSystemFileName),
+                u"ฐานข้อมูลระบบ %1 มีโครงสร้างของโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ โปรแกรมรุ่นนี้จะใช้งานไฟล์ตามที่เป็นอยู่ "
+                "โดยไม่เปลี่ยนโครงสร้างของไฟล์ กรุณาติดตั้งโปรแกรมรุ่นใหม่ที่เครื่องนี้เพื่อใช้งานได้ครบถ้วน"_s.arg(
+                    kSystemFileName));
+}
+
+void sayNotUpgraded(const DataError& error) {
+    if (MayOnlyRead(SystemConnection())) {
+        ShowMessage(
+            BoxOk,
+            u"The system database %1 may only be read, so it could not be brought to this "
+            "version's layout. The program goes on with the file as it is; ask whoever "
+            "looks after this computer to allow writing to it."_s.arg(kSystemFileName),
+            u"ฐานข้อมูลระบบ %1 อ่านได้อย่างเดียว จึงปรับโครงสร้างให้ตรงกับโปรแกรมรุ่นนี้ไม่ได้ "
+            "โปรแกรมจะใช้งานไฟล์ตามที่เป็นอยู่ กรุณาให้ผู้ดูแลเครื่องอนุญาตให้เขียนไฟล์นี้ได้"_s.arg(kSystemFileName));
+        return;
+    }
+    ShowMessage(BoxOk,
+                u"The system database %1 could not be brought to this version's layout and was "
+                "left as it was: %2"_s.arg(kSystemFileName, error.description()),
+                u"ปรับโครงสร้างฐานข้อมูลระบบ %1 ให้ตรงกับโปรแกรมรุ่นนี้ไม่ได้ ไฟล์ยังคงเหมือนเดิม: %2"_s.arg(
+                    kSystemFileName, error.description()));
+}
+
+// A folder's system database outlives builds and may be shared with
+// workstations of other versions: one older than this program gains what it
+// lacks, one newer is used as it is. A lock is asked about as a save's is; on
+// No the file stays as it is until the next start.
+void bringSystemDatabaseUpToDate() {
+    SystemLayoutFound found = SystemLayoutFound::Current;
+    try {
+        if (!RunWithLockRetry([&found] { found = UpgradeSystemDatabase(SystemConnection()); }))
+            return;
+    } catch (const DataError& error) {
+        sayNotUpgraded(error);
+        return;
+    }
+    if (found == SystemLayoutFound::Newer) sayNewerLayout();
 }
 
 }  // namespace
@@ -245,7 +285,7 @@ void FrmMain::InitPrompts() {
 void FrmMain::OpenSystemDatabase() {
     const QString path = state().DatabaseFolder + state().SystemDbFileName;
     try {
-        OpenSqliteConnection(kSystemConnection, path);
+        OpenSystemDatabaseFile(kSystemConnection, path);
     } catch (const DataError& error) {
         if (error.number() == DataErrorNumber::FileNotFound) {
             ShowMessage(BoxOk, error.description(), u"ไม่พบข้อข้อมูล Sys.mdb"_s);
@@ -257,7 +297,7 @@ void FrmMain::OpenSystemDatabase() {
         }
         return;
     }
-    bringSystemDatabaseUpToDate(path);
+    bringSystemDatabaseUpToDate();
 }
 
 QString FrmMain::windowTitleFor() const {

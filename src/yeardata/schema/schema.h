@@ -85,6 +85,13 @@ inline constexpr const char* kSqliteDateFormat = "yyyy-MM-dd";
 inline constexpr const char* kSqliteDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 // ---- the definition ----
+// The layout numbers that year and system database files record in SQLite's
+// user_version: raised with every change of their tables, so that a program
+// upgrades only a file older than itself. 0 is a file made before the files
+// recorded their layout.
+inline constexpr int kYearLayout = 1;
+inline constexpr int kSystemLayout = 1;
+
 const std::vector<TableDef>& yearTables();
 const std::vector<TableDef>& systemTables();
 // The saved queries a year database carries, in creation order.

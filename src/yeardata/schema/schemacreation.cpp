@@ -170,6 +170,10 @@ bool useRollbackJournal(Builder& b) {
     return b.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
 }
 
+bool recordLayout(Builder& b, int layout) {
+    return b.exec(QStringLiteral("PRAGMA user_version = %1").arg(layout));
+}
+
 }  // namespace
 
 bool createYearSchemaSqlite(QSqlDatabase db, QString* error, Flavour flavour) {
@@ -178,7 +182,7 @@ bool createYearSchemaSqlite(QSqlDatabase db, QString* error, Flavour flavour) {
     Builder b(db, error);
     if (!useRollbackJournal(b) || !b.begin()) return false;
     if (!b.tables(yearTables(), flavour, SqlEngine::Sqlite) || !b.views(SqlEngine::Sqlite) ||
-        !b.seeds(yearSeedRows(hash), flavour))
+        !b.seeds(yearSeedRows(hash), flavour) || !recordLayout(b, kYearLayout))
         return b.abandon();
     return b.commit();
 }
@@ -187,7 +191,7 @@ bool createSystemSchemaSqlite(QSqlDatabase db, QString* error) {
     Builder b(db, error);
     if (!useRollbackJournal(b) || !b.begin()) return false;
     if (!b.tables(systemTables(), Flavour::Access, SqlEngine::Sqlite) ||
-        !b.seeds(systemSeedRows(), Flavour::Access))
+        !b.seeds(systemSeedRows(), Flavour::Access) || !recordLayout(b, kSystemLayout))
         return b.abandon();
     return b.commit();
 }

@@ -6,6 +6,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "yeardata/schema/schema.h"
+#include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "years/serviceyear/firstrun.h"
@@ -38,6 +39,18 @@ void refuse() {
 void showUnexpected(const DataError& error) {
     const QString text = u"("_s + QString::number(error.number()) + u") "_s + error.description();
     ShowMessage(BoxOk, text, text);
+}
+
+// The engine's own words ("attempt to write a readonly database") tell the
+// clerk nothing of what to do.
+void showSystemFailure(const DataError& error) {
+    if (!MayOnlyRead(SystemConnection())) return showUnexpected(error);
+    ShowMessage(BoxOk,
+                u"The system database ZRN_System.MDB may only be read, so the new service year "
+                "cannot be recorded in it. Ask whoever looks after this computer to allow "
+                "writing to the file, then try again."_s,
+                u"ฐานข้อมูลระบบ ZRN_System.MDB อ่านได้อย่างเดียว จึงบันทึกปีการให้บริการใหม่ไม่ได้ "
+                "กรุณาให้ผู้ดูแลเครื่องอนุญาตให้เขียนไฟล์นี้ได้ แล้วลองอีกครั้ง"_s);
 }
 
 // A year is made aside and put in its place only when it is complete; until
@@ -179,7 +192,7 @@ bool createServiceYear(const QString& year) {
         return true;
     } catch (const DataError& error) {
         RollbackWriteTransaction(system);
-        showUnexpected(error);
+        showSystemFailure(error);
         return false;
     }
 }

@@ -1,5 +1,8 @@
 #include "years/yearadmin/yearupgrade.h"
 
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "yeardata/schema/schema.h"
 #include "yeardata/yearfile/yearcheck.h"
@@ -12,22 +15,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <stdexcept>
-
 namespace vx {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct UpgradeFailure {
-    QString text;
-};
-
 // Procedure codes that may no longer be used; locked when the lock arrives.
-const QStringList kLockedProcedures = {
-    QStringLiteral("39.95"), QStringLiteral("21.87"), QStringLiteral("85.5"),
-    QStringLiteral("41.0"),  QStringLiteral("64.5"),  QStringLiteral("69.92"),
-    QStringLiteral("23.2"),  QStringLiteral("23.3"),  QStringLiteral("23.4"),
-    QStringLiteral("23.5"),  QStringLiteral("23.6"),  QStringLiteral("23.7")};
+const QStringList kLockedProcedures = {u"39.95"_s, u"21.87"_s, u"85.5"_s, u"41.0"_s,
+                                       u"64.5"_s,  u"69.92"_s, u"23.2"_s, u"23.3"_s,
+                                       u"23.4"_s,  u"23.5"_s,  u"23.6"_s, u"23.7"_s};
 
 // Columns that start at 0 for the rows present when the column arrives.
 struct ZeroedColumn {
@@ -38,18 +35,21 @@ constexpr ZeroedColumn kZeroedColumns[] = {
     {"ICD10", "IsChronicDisease"}, {"ICD10", "IsLocked"}, {"ICD9CM", "IsLocked"}};
 
 QString quoted(const QString& name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), u"\"\""_s) + QLatin1Char('"');
 }
 
-QSqlQuery run(const QSqlDatabase& db, const QString& statement, const QVariantList& values = {}) {
-    QSqlQuery query(db);
-    if (!query.prepare(statement))
-        throw UpgradeFailure{query.lastError().text() + QStringLiteral(" in: ") + statement};
-    for (const QVariant& value : values) query.addBindValue(value);
-    if (!query.exec())
-        throw UpgradeFailure{query.lastError().text() + QStringLiteral(" in: ") + statement};
-    return query;
+[[noreturn]] void fail(const BilingualText& text) {
+    const QString told = text.pick();
+    throw DataError(DataErrorNumber::ProviderFailed, told, told);
+}
+
+int layoutOf(const QSqlDatabase& db) {
+    QSqlQuery query = ExecuteSql(db, u"PRAGMA user_version"_s);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void recordLayout(const QSqlDatabase& db, int layout) {
+    ExecuteSql(db, u"PRAGMA user_version = %1"_s.arg(layout));
 }
 
 // What makes two tables the same: columns in order with type, not-null,
@@ -66,7 +66,7 @@ struct TableShape {
 
 TableShape shapeOf(const QSqlDatabase& db, const QString& table) {
     TableShape shape;
-    QSqlQuery info = run(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    QSqlQuery info = ExecuteSql(db, u"PRAGMA table_info(%1)"_s.arg(quoted(table)));
     while (info.next()) {
         const QString name = info.value(1).toString().toLower();
         shape.columns << name;
@@ -75,13 +75,13 @@ TableShape shapeOf(const QSqlDatabase& db, const QString& table) {
                                    info.value(5).toString()}
                            .join(QLatin1Char('|'));
     }
-    QSqlQuery indexes = run(db, QStringLiteral("PRAGMA index_list(%1)").arg(quoted(table)));
+    QSqlQuery indexes = ExecuteSql(db, u"PRAGMA index_list(%1)"_s.arg(quoted(table)));
     QStringList uniqueIndexes;
     while (indexes.next())
         if (indexes.value(2).toInt() == 1 && indexes.value(3).toString() == QLatin1String("u"))
             uniqueIndexes << indexes.value(1).toString();
     for (const QString& index : uniqueIndexes) {
-        QSqlQuery columns = run(db, QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index)));
+        QSqlQuery columns = ExecuteSql(db, u"PRAGMA index_info(%1)"_s.arg(quoted(index)));
         QStringList names;
         while (columns.next()) names << columns.value(2).toString().toLower();
         shape.uniques.insert(names.join(QLatin1Char(',')));
@@ -89,15 +89,22 @@ TableShape shapeOf(const QSqlDatabase& db, const QString& table) {
     return shape;
 }
 
-// Lower-case name to the statement that made it, per kind.
-QMap<QString, QString> objects(const QSqlDatabase& db, const QString& kind) {
-    QMap<QString, QString> found;
-    QSqlQuery query = run(db,
-                          QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = ? "
-                                         "AND name NOT LIKE 'sqlite_%'"),
-                          {kind});
+// A table, index or view: its name as written and the statement that made it.
+struct SchemaObject {
+    QString name;
+    QString sql;
+};
+
+// The objects of one kind by lower-case name.
+QMap<QString, SchemaObject> objects(const QSqlDatabase& db, const QString& kind) {
+    QMap<QString, SchemaObject> found;
+    QSqlQuery query = ExecuteSql(db,
+                                 u"SELECT name, sql FROM sqlite_master WHERE type = ? "
+                                 "AND name NOT LIKE 'sqlite_%'"_s,
+                                 {kind});
     while (query.next())
-        found.insert(query.value(0).toString().toLower(), query.value(1).toString());
+        found.insert(query.value(0).toString().toLower(),
+                     {query.value(0).toString(), query.value(1).toString()});
     return found;
 }
 
@@ -113,20 +120,29 @@ bool makeYearSchema(QSqlDatabase db, QString* error) {
 class Reference {
 public:
     explicit Reference(SchemaMaker make)
-        : name_(QStringLiteral("SchemaReference%1").arg(counter().fetchAndAddRelaxed(1))) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(QStringLiteral(":memory:"));
+        : name_(u"SchemaReference%1"_s.arg(counter().fetchAndAddRelaxed(1))) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
+        db.setDatabaseName(u":memory:"_s);
         QString error;
-        if (!db.open()) throw UpgradeFailure{db.lastError().text()};
-        if (!make(db, &error)) throw UpgradeFailure{error};
+        if (!db.open())
+            error = db.lastError().text();
+        else if (!make(db, &error) && error.isEmpty())
+            error = u"The current layout could not be made."_s;
+        if (!error.isEmpty()) {
+            close();
+            throw DataError(DataErrorNumber::Unspecified, error);
+        }
     }
-    ~Reference() {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    ~Reference() { close(); }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
     QSqlDatabase db() const { return QSqlDatabase::database(name_, false); }
 
 private:
+    void close() {
+        QSqlDatabase::database(name_, false).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
     static QAtomicInt& counter() {
         static QAtomicInt value;
         return value;
@@ -134,76 +150,91 @@ private:
     QString name_;
 };
 
-class Upgrade {
+// A table that arrives brings the rows the schema starts it with.
+void createWithStartingRows(const QSqlDatabase& file, const QSqlDatabase& reference,
+                            const SchemaObject& table) {
+    ExecuteSql(file, table.sql);
+    QSqlQuery rows = ExecuteSql(reference, u"SELECT * FROM %1"_s.arg(quoted(table.name)));
+    const int count = rows.record().count();
+    const QString insert = u"INSERT INTO %1 VALUES (%2)"_s.arg(
+        quoted(table.name), QStringList(count, u"?"_s).join(QLatin1Char(',')));
+    while (rows.next()) {
+        QVariantList values;
+        for (int i = 0; i < count; ++i) values << rows.value(i);
+        ExecuteSql(file, insert, values);
+    }
+}
+
+bool lacksAny(const QSqlDatabase& file, const QSqlDatabase& reference, const QString& kind) {
+    const QMap<QString, SchemaObject> present = objects(file, kind);
+    const QMap<QString, SchemaObject> wanted = objects(reference, kind);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (!present.contains(it.key()) && !it->sql.isEmpty()) return true;
+    return false;
+}
+
+void createMissing(const QSqlDatabase& file, const QSqlDatabase& reference, const QString& kind) {
+    const QMap<QString, SchemaObject> present = objects(file, kind);
+    const QMap<QString, SchemaObject> wanted = objects(reference, kind);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (!present.contains(it.key()) && !it->sql.isEmpty()) ExecuteSql(file, it->sql);
+}
+
+// The year's earlier layout differs in keys as well as in columns, so a table
+// that differs is rebuilt in its current form.
+class YearUpgrade {
 public:
-    Upgrade(const QSqlDatabase& file, const QSqlDatabase& reference)
+    YearUpgrade(const QSqlDatabase& file, const QSqlDatabase& reference)
         : file_(file), reference_(reference) {}
 
     // Whether anything of the current schema is missing or differs.
     bool needed() const {
-        const QMap<QString, QString> present = objects(file_, QStringLiteral("table"));
-        const QMap<QString, QString> wanted = objects(reference_, QStringLiteral("table"));
+        const QMap<QString, SchemaObject> present = objects(file_, u"table"_s);
+        const QMap<QString, SchemaObject> wanted = objects(reference_, u"table"_s);
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
             if (!present.contains(it.key()) ||
-                !(shapeOf(file_, it.key()) == shapeOf(reference_, it.key())))
+                !(shapeOf(file_, it->name) == shapeOf(reference_, it->name)))
                 return true;
-        return missing(QStringLiteral("index")) || missing(QStringLiteral("view"));
+        return lacksAny(file_, reference_, u"index"_s) || lacksAny(file_, reference_, u"view"_s);
     }
 
     void run() {
-        const QMap<QString, QString> present = objects(file_, QStringLiteral("table"));
-        const QMap<QString, QString> wanted = objects(reference_, QStringLiteral("table"));
+        const QMap<QString, SchemaObject> present = objects(file_, u"table"_s);
+        const QMap<QString, SchemaObject> wanted = objects(reference_, u"table"_s);
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             if (!present.contains(it.key()))
-                create(it.key(), it.value());
-            else if (!(shapeOf(file_, it.key()) == shapeOf(reference_, it.key())))
-                rebuild(it.key(), it.value());
+                createWithStartingRows(file_, reference_, *it);
+            else if (!(shapeOf(file_, it->name) == shapeOf(reference_, it->name)))
+                rebuild(present.value(it.key()).name, *it);
         }
         fillArrivedColumns();
-        createMissing(QStringLiteral("index"));
-        createMissing(QStringLiteral("view"));
+        createMissing(file_, reference_, u"index"_s);
+        createMissing(file_, reference_, u"view"_s);
     }
 
 private:
-    void exec(const QString& statement, const QVariantList& values = {}) {
-        vx::run(file_, statement, values);
-    }
-
-    // A table that arrives brings the rows the schema starts it with.
-    void create(const QString& table, const QString& createSql) {
-        exec(createSql);
-        QSqlQuery rows = vx::run(reference_, QStringLiteral("SELECT * FROM %1").arg(quoted(table)));
-        const int count = rows.record().count();
-        const QString insert =
-            QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                .arg(quoted(table), QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')));
-        while (rows.next()) {
-            QVariantList values;
-            for (int i = 0; i < count; ++i) values << rows.value(i);
-            exec(insert, values);
-        }
-    }
-
-    // Rebuilds a table in its current form and carries its rows over by name.
-    void rebuild(const QString& table, const QString& createSql) {
+    // Rebuilds a table in its current form under its current name and carries
+    // its rows over by column name.
+    void rebuild(const QString& table, const SchemaObject& current) {
         const QStringList old = shapeOf(file_, table).columns;
-        const QStringList current = shapeOf(reference_, table).columns;
+        const QStringList now = shapeOf(reference_, current.name).columns;
         for (const QString& column : old)
-            if (!current.contains(column))
-                throw UpgradeFailure{
-                    QStringLiteral("Column %1 of %2 is not part of the current layout.")
-                        .arg(column, table)};
-        const QString temporary = QStringLiteral("vx_upgrade_") + table;
-        const qsizetype bracket = createSql.indexOf(QLatin1Char('('));
-        exec(QStringLiteral("CREATE TABLE %1 ").arg(quoted(temporary)) + createSql.mid(bracket));
+            if (!now.contains(column))
+                fail({u"Column %1 of %2 is not part of the current layout."_s.arg(column, table),
+                      u"คอลัมน์ %1 ของตาราง %2 ไม่ใช่โครงสร้างปัจจุบัน"_s.arg(column, table)});
+        const QString temporary = u"vx_upgrade_"_s + current.name;
+        const qsizetype bracket = current.sql.indexOf(QLatin1Char('('));
+        ExecuteSql(file_, u"CREATE TABLE %1 "_s.arg(quoted(temporary)) + current.sql.mid(bracket));
         QStringList kept;
         for (const QString& column : old) kept << quoted(column);
-        exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                 .arg(quoted(temporary), kept.join(QLatin1Char(',')), quoted(table)));
-        exec(QStringLiteral("DROP TABLE %1").arg(quoted(table)));
-        exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(temporary), quoted(table)));
-        for (const QString& column : current)
-            if (!old.contains(column)) arrived_.insert(table + QLatin1Char('.') + column);
+        ExecuteSql(file_, u"INSERT INTO %1 (%2) SELECT %2 FROM %3"_s.arg(
+                              quoted(temporary), kept.join(QLatin1Char(',')), quoted(table)));
+        ExecuteSql(file_, u"DROP TABLE %1"_s.arg(quoted(table)));
+        ExecuteSql(file_,
+                   u"ALTER TABLE %1 RENAME TO %2"_s.arg(quoted(temporary), quoted(current.name)));
+        for (const QString& column : now)
+            if (!old.contains(column))
+                arrived_.insert(current.name.toLower() + QLatin1Char('.') + column);
     }
 
     bool arrived(const char* table, const char* column) const {
@@ -215,34 +246,20 @@ private:
     void fillArrivedColumns() {
         for (const ZeroedColumn& zeroed : kZeroedColumns)
             if (arrived(zeroed.table, zeroed.column))
-                exec(QStringLiteral("UPDATE %1 SET %2 = 0")
-                         .arg(QString::fromLatin1(zeroed.table),
-                              QString::fromLatin1(zeroed.column)));
+                ExecuteSql(file_,
+                           u"UPDATE %1 SET %2 = 0"_s.arg(QString::fromLatin1(zeroed.table),
+                                                         QString::fromLatin1(zeroed.column)));
         if (!arrived("ICD9CM", "IsLocked")) return;
         QStringList marks;
         QVariantList codes;
         for (const QString& code : kLockedProcedures) {
-            marks << QStringLiteral("?");
+            marks << u"?"_s;
             codes << code;
         }
-        exec(QStringLiteral("UPDATE ICD9CM SET IsLocked = 1 WHERE ICD9Code IN (%1)")
-                 .arg(marks.join(QLatin1Char(','))),
-             codes);
-    }
-
-    bool missing(const QString& kind) const {
-        const QMap<QString, QString> present = objects(file_, kind);
-        const QMap<QString, QString> wanted = objects(reference_, kind);
-        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-            if (!present.contains(it.key()) && !it.value().isEmpty()) return true;
-        return false;
-    }
-
-    void createMissing(const QString& kind) {
-        const QMap<QString, QString> present = objects(file_, kind);
-        const QMap<QString, QString> wanted = objects(reference_, kind);
-        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-            if (!present.contains(it.key()) && !it.value().isEmpty()) exec(it.value());
+        ExecuteSql(file_,
+                   u"UPDATE ICD9CM SET IsLocked = 1 WHERE ICD9Code IN (%1)"_s.arg(
+                       marks.join(QLatin1Char(','))),
+                   codes);
     }
 
     QSqlDatabase file_;
@@ -250,75 +267,139 @@ private:
     QSet<QString> arrived_;  // "table.column", lower case
 };
 
-// Brings a SQLite file to the schema make writes, in one transaction taken
-// only when something differs.
-bool upgradeFile(const QString& path, SchemaMaker make, QString* error) {
+QString newerYearText() {
+    return BilingualText{
+        u"This year file has the layout of a newer version of the program; "
+        "this version does not change it."_s,
+        u"ไฟล์ข้อมูลปีนี้มีโครงสร้างของโปรแกรมรุ่นที่ใหม่กว่า โปรแกรมรุ่นนี้จะไม่เปลี่ยนแปลงไฟล์นี้"_s}
+        .pick();
+}
+
+// Brings an older year file to the current layout in one transaction, taken
+// only when something differs; false with the reason in error.
+bool upgradeYearFile(const QString& path, QString* error) {
     SqliteFile file(path);
     if (!file.open(error)) return false;
-    // Renaming a rebuilt table must not rewrite or re-check the views that
-    // name it; they are valid again once the table is back under its name.
-    if (!file.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"), error) ||
-        !file.exec(QStringLiteral("PRAGMA foreign_keys = OFF"), error))
-        return false;
+    const QSqlDatabase db = file.db();
     try {
-        Reference reference(make);
-        Upgrade upgrade(file.db(), reference.db());
-        if (!upgrade.needed()) return true;
-        if (!file.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
-        try {
-            upgrade.run();
-        } catch (const UpgradeFailure&) {
-            file.exec(QStringLiteral("ROLLBACK"), nullptr);
-            throw;
-        }
-        if (!file.exec(QStringLiteral("COMMIT"), error)) {
-            file.exec(QStringLiteral("ROLLBACK"), nullptr);
+        const int layout = layoutOf(db);
+        if (layout > schema::kYearLayout) {
+            if (error) *error = newerYearText();
             return false;
         }
+        if (layout == schema::kYearLayout) return true;
+        // Only a year database, of this layout or the earlier one, is upgraded.
+        if (const YearCheck check = CheckYearFile(path); !check.ok()) {
+            if (error) *error = check.problem;
+            return false;
+        }
+        // Renaming a rebuilt table must not rewrite or re-check the views that
+        // name it; they are valid again once the table is back under its name.
+        ExecuteSql(db, u"PRAGMA legacy_alter_table = ON"_s);
+        ExecuteSql(db, u"PRAGMA foreign_keys = OFF"_s);
+        Reference reference(makeYearSchema);
+        YearUpgrade upgrade(db, reference.db());
+        if (!upgrade.needed()) return true;
+        ExecuteSql(db, u"BEGIN IMMEDIATE"_s);
+        try {
+            upgrade.run();
+            recordLayout(db, schema::kYearLayout);
+            ExecuteSql(db, u"COMMIT"_s);
+        } catch (const DataError&) {
+            file.exec(u"ROLLBACK"_s, nullptr);
+            throw;
+        }
         return true;
-    } catch (const UpgradeFailure& failure) {
-        if (error) *error = failure.text;
+    } catch (const DataError& failure) {
+        if (error) *error = failure.description();
         return false;
     }
+}
+
+// Adds the columns of the current table that the file's lacks, at its end.
+void addMissingColumns(const QSqlDatabase& file, const QSqlDatabase& reference,
+                       const QString& table, const QString& current) {
+    const QStringList present = shapeOf(file, table).columns;
+    QSqlQuery columns = ExecuteSql(reference, u"PRAGMA table_info(%1)"_s.arg(quoted(current)));
+    while (columns.next()) {
+        const QString name = columns.value(1).toString();
+        if (present.contains(name.toLower())) continue;
+        const bool notNull = columns.value(3).toInt() != 0;
+        const QString defaultValue = columns.value(4).toString();
+        if (columns.value(5).toInt() > 0 || (notNull && defaultValue.isEmpty()))
+            fail({u"The table %1 lacks its key column %2, which cannot be added to it."_s.arg(table,
+                                                                                              name),
+                  u"ตาราง %1 ไม่มีคอลัมน์หลัก %2 ซึ่งเพิ่มภายหลังไม่ได้"_s.arg(table, name)});
+        QString definition = quoted(name) + QLatin1Char(' ') + columns.value(2).toString();
+        if (notNull) definition += u" NOT NULL"_s;
+        if (!defaultValue.isEmpty()) definition += u" DEFAULT "_s + defaultValue;
+        ExecuteSql(file, u"ALTER TABLE %1 ADD COLUMN %2"_s.arg(quoted(table), definition));
+    }
+}
+
+void addWhatIsMissing(const QSqlDatabase& file, const QSqlDatabase& reference) {
+    const QMap<QString, SchemaObject> present = objects(file, u"table"_s);
+    const QMap<QString, SchemaObject> wanted = objects(reference, u"table"_s);
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (present.contains(it.key()))
+            addMissingColumns(file, reference, present.value(it.key()).name, it->name);
+        else
+            createWithStartingRows(file, reference, *it);
+    }
+    createMissing(file, reference, u"index"_s);
+    createMissing(file, reference, u"view"_s);
+}
+
+SystemLayoutFound foundOf(int layout) {
+    return layout > schema::kSystemLayout ? SystemLayoutFound::Newer : SystemLayoutFound::Current;
 }
 
 }  // namespace
 
 bool UpgradeYearDatabase(const QString& yearFile, QString* error) {
-    // Only a year database, of this layout or the earlier one, is upgraded.
-    if (const YearCheck check = CheckYearFile(yearFile); !check.ok()) {
-        if (error) *error = check.problem;
-        return false;
-    }
-    return upgradeFile(yearFile, makeYearSchema, error);
+    return upgradeYearFile(yearFile, error);
 }
 
-bool UpgradeSystemDatabase(const QString& systemFile, QString* error) {
-    return upgradeFile(systemFile, schema::createSystemSchemaSqlite, error);
+SystemLayoutFound UpgradeSystemDatabase(const QSqlDatabase& db) {
+    if (const int layout = layoutOf(db); layout >= schema::kSystemLayout) return foundOf(layout);
+    Reference reference(schema::createSystemSchemaSqlite);
+    BeginWriteTransaction(db);
+    try {
+        // Another workstation may have brought the file up to date meanwhile.
+        if (const int layout = layoutOf(db); layout >= schema::kSystemLayout) {
+            RollbackWriteTransaction(db);
+            return foundOf(layout);
+        }
+        addWhatIsMissing(db, reference.db());
+        recordLayout(db, schema::kSystemLayout);
+        CommitWriteTransaction(db);
+    } catch (const DataError&) {
+        RollbackWriteTransaction(db);
+        throw;
+    }
+    return SystemLayoutFound::Upgraded;
 }
 
 bool ObjectExists(const QString& yearFile, const QString& kind, const QString& name) {
     QString type;
     if (kind.compare(QLatin1String("Tables"), Qt::CaseInsensitive) == 0)
-        type = QStringLiteral("table");
+        type = u"table"_s;
     else if (kind.compare(QLatin1String("Queries"), Qt::CaseInsensitive) == 0)
-        type = QStringLiteral("view");
-    else if (QStringList{QStringLiteral("Forms"), QStringLiteral("Modules"),
-                         QStringLiteral("Reports"), QStringLiteral("Macros")}
-                 .contains(kind, Qt::CaseInsensitive))
+        type = u"view"_s;
+    else if (QStringList{u"Forms"_s, u"Modules"_s, u"Reports"_s, u"Macros"_s}.contains(
+                 kind, Qt::CaseInsensitive))
         return false;
     else {
         PlatformMessageBox(
-            QStringLiteral("Object Name \"") + kind +
-                QStringLiteral("\" is an invalid argument to function ObjectExists!"),
-            QStringLiteral("ObjectExists20"), QStringLiteral("critical"));
+            u"Object Name \""_s + kind + u"\" is an invalid argument to function ObjectExists!"_s,
+            u"ObjectExists20"_s, u"critical"_s);
         return false;
     }
     SqliteFile file(yearFile, true);
     if (!file.open(nullptr)) return false;
     QSqlQuery query(file.db());
-    query.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND lower(name) = lower(?)"));
+    query.prepare(
+        u"SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND lower(name) = lower(?)"_s);
     query.addBindValue(type);
     query.addBindValue(name);
     return query.exec() && query.next() && query.value(0).toInt() > 0;
