@@ -82,7 +82,7 @@ private slots:
     void firstTimeModeRecordsTheMainHospital();
     void firstTimeModeInTheNetworkEdition_data();
     void firstTimeModeInTheNetworkEdition();
-    void firstTimeModeAsksNoPrivilege();
+    void firstTimeModeAsksThePrivilege();
     void addressBoxGrowsWhileEdited();
     void newInTheNetworkCodeListAddsHere_data();
     void newInTheNetworkCodeListAddsHere();
@@ -459,14 +459,25 @@ void HospitalsTest::firstTimeModeInTheNetworkEdition() {
     QCOMPARE(year.count("MainHospital"), yearHasMain ? 0 : 1);
 }
 
-// The login that opened the year is all the own hospital's choice needs.
-void HospitalsTest::firstTimeModeAsksNoPrivilege() {
+// The first-time mode saves a new row under FormTemp at level 3, as every
+// hospital save does. A refusal writes nothing and leaves Save to try again.
+void HospitalsTest::firstTimeModeAsksThePrivilege() {
     HospitalYear year(kEditionMain);
-    year.setLevels(0, 3);
+    year.setLevels(2, 3);
     FrmThisHospital* w = open("FormMainHospitalFirstTime");
     QVERIFY(w);
     typeInto(w, "editHospitalCode", kMain);
     vxtest::PromptScript script;
+    script.message("2");  // the login offered instead is cancelled
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().thaiText,
+             QString("คุณไม่มีสิทธิ์ใช้โปรแกรมในส่วนนี้! ป้อนชื่อผู้ใช้และรหัสผ่านของ ผู้มีสิทธิ์ใช้โปรแกรม"));
+    QCOMPARE(year.count("SubHospital"), 0);
+    QCOMPARE(year.count("MainHospital"), 0);
+    QVERIFY(ToolbarButton(w->toolbarMenu(), 2)->isEnabled());
+    QVERIFY(w->isDirty());
+    year.setLevels(3, 3);
     press(w, 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(year.count("SubHospital", "ThisHospital = 1"), 1);

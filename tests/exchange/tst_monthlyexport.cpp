@@ -1,3 +1,4 @@
+#include "chronic/services/servicerecord.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "exchange/checks/exportcheck.h"
@@ -77,6 +78,15 @@ void fillMainMonth(Site& m) {
     m.numbering("Outpatient", "N1", 3);
     m.numbering("Outpatient", "T1", 2);
 }
+
+// The completion of a central month holding fillMainMonth's deleted stay of
+// no month: the month is sent, and the clerk told the deletion stays home.
+const QString kSentWithDeletedStay =
+    "การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว\n"
+    "รายการที่ลบแล้วต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ จึงไม่ได้ส่งไป "
+    "และส่วนกลางจะไม่ทราบว่ารายการถูกลบ:\n"
+    "- ตาราง InpatientHdr รายการ TransactionNumber 2, MainHospitalCode M1, SubHospitalCode N1, "
+    "IDCardNumber 6666666666666 คอลัมน์ OutDate มีค่า 'today' ซึ่งไม่ใช่วันที่";
 
 }  // namespace
 
@@ -160,15 +170,18 @@ private slots:
         QTest::addColumn<QString>("zip");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QStringList>("hospitals");  // whose rows travel and are marked
+        QTest::addColumn<QString>("sent");           // the completion message
+        const QString sent = "การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว";
         QTest::newRow("all") << int(TransferScope::All) << ""
                              << "1234567(M1)_03_2567_All.zip"
-                             << "ALL" << QStringList{"M1", "N1", "N2", "T1"};
+                             << "ALL" << QStringList{"M1", "N1", "N2", "T1"}
+                             << kSentWithDeletedStay;
         QTest::newRow("supra") << int(TransferScope::Supra) << ""
                                << "1234567(M1)_03_2567_Supra.zip"
-                               << "SUPRA" << QStringList{"T1"};
+                               << "SUPRA" << QStringList{"T1"} << sent;
         QTest::newRow("one") << int(TransferScope::One) << "N1"
                              << "1234567(M1)_03_2567_N1.zip"
-                             << "SELECT" << QStringList{"N1"};
+                             << "SELECT" << QStringList{"N1"} << kSentWithDeletedStay;
     }
     void centralScopes() {
         QFETCH(int, scope);
@@ -176,6 +189,7 @@ private slots:
         QFETCH(QString, zip);
         QFETCH(QString, description);
         QFETCH(QStringList, hospitals);
+        QFETCH(QString, sent);
         Site m(kEditionMain, "M1", "MAIN");
         fillMainMonth(m);
         vxtest::PromptScript script;
@@ -186,7 +200,7 @@ private slots:
         QVERIFY(RunMonthlyExport(r).sent);
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QCOMPARE(script.shown().at(0).caption, QString("Please Wait"));
-        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        QCOMPARE(script.last().text, sent);
         QVERIFY(captions.contains("EndGenerateTransaction"));
         QVERIFY(infoZipAccepts(m.file("SentData/" + zip)));
         const auto opened = ExtractTransferFile(m.file("SentData/" + zip), m.file("Temp"));
@@ -301,13 +315,16 @@ private slots:
             "- ตาราง InpatientHdr รายการ TransactionNumber 1, MainHospitalCode M1, "
             "SubHospitalCode T1, IDCardNumber 3333333333333 คอลัมน์ OutDate ";
         const QString noMonth = " ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ";
+        // A stored date is shown beside as the windows show it, in the
+        // Buddhist era here; a text they would read otherwise is not.
         const QList<std::pair<const char*, QString>> forms = {
             {"today", "มีค่า 'today' ซึ่งไม่ใช่วันที่"},
             {"", "ไม่มีวันที่"},
             {" 2024-03-02", "มีค่า ' 2024-03-02'" + noMonth},
             {"12/03/2024", "มีค่า '12/03/2024' ซึ่งไม่ใช่วันที่"},
             {"45363.0", "มีค่า '45363.0' ซึ่งไม่ใช่วันที่"},
-            {"2023-12-31", "มีค่า '2023-12-31'" + noMonth}};
+            {"2023-12-31", "มีค่า '2023-12-31' (31/12/2566)" + noMonth},
+            {"2023-03-05 00:00:00", "มีค่า '2023-03-05 00:00:00' (05/03/2566)" + noMonth}};
         for (const auto& [form, fault] : forms) {
             QTest::addRow("chronic service dated '%s'", form)
                 << QString("UPDATE ChronicPayment SET ServiceDate = '%1'").arg(form)
@@ -315,11 +332,19 @@ private slots:
             QTest::addRow("stay out '%s'", form)
                 << QString("UPDATE InpatientHdr SET OutDate = '%1'").arg(form) << stay + fault;
         }
+        // A month's monthly totals are those of its first day.
+        QTest::newRow("monthly totals of the middle of a month")
+            << "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, "
+               "HospitalType, NumberOfVisitor) VALUES ('2024-03-15', 'M1', 'N1', 'SUB', 3)"
+            << "- ตาราง OutpatientHdr รายการ Months 2024-03-15, MainHospitalCode M1, "
+               "SubHospitalCode N1 คอลัมน์ Months มีค่า '2024-03-15' (15/03/2567) "
+               "ซึ่งไม่ใช่วันที่ 1 ของเดือนใดในปีการให้บริการ";
     }
     void centralExportRefusesValuesTheAgencyWouldRefuse() {
         QFETCH(QString, damage);
         QFETCH(QString, shown);
         Site m(kEditionMain, "M1", "MAIN");
+        state().BuddhistEra = true;
         fillMainMonth(m);
         const QString marks =
             "SELECT group_concat(SubHospitalCode || TransactionNumber || "
@@ -362,7 +387,7 @@ private slots:
         script.box().box();
         QVERIFY(RunMonthlyExport(request(TransferScope::All, m.file("SentData"))).sent);
         QVERIFY2(script.finished(), qPrintable(script.report()));
-        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        QCOMPARE(script.last().text, kSentWithDeletedStay);
         const auto opened =
             ExtractTransferFile(m.file("SentData/1234567(M1)_03_2567_All.zip"), m.file("Temp"));
         QVERIFY(opened);
@@ -377,94 +402,106 @@ private slots:
     // made: the main hospital's merge would refuse the whole month for one of
     // them, and a visit whose date places it in no month would never be sent.
     // The export lists them before it zips or delivers anything; a bad value
-    // of another month's visit stays with that month.
+    // of another month's visit stays with that month. Rows of no month that no
+    // clerk here can correct hold no month back: the month is sent, and the
+    // clerk told what stays home.
     void networkExportRefusesValuesTheMergeWouldRefuse_data() {
         QTest::addColumn<QString>("damage");
-        QTest::addColumn<QStringList>("shown");  // none: the month is sent
+        QTest::addColumn<QStringList>("shown");       // none: the month is sent
+        QTest::addColumn<QStringList>("leftBehind");  // told with the completion
         const QString first =
             "- ตาราง OutpatientHdr2 รายการ TransactionNumber 1, MainHospitalCode "
             "M1, SubHospitalCode N1, IDCardNumber 1111111111111 ";
         const QString second =
             "- ตาราง OutpatientHdr2 รายการ TransactionNumber 2, MainHospitalCode "
             "M1, SubHospitalCode N1, IDCardNumber 2222222222222 ";
-        QTest::newRow("untouched") << "" << QStringList();
+        const QStringList none;
+        QTest::newRow("untouched") << "" << none << none;
         QTest::newRow("text in every visit's total")
             << "UPDATE OutpatientHdr2 SET GrandTotal = 'abc'"
             << QStringList{first + "คอลัมน์ GrandTotal มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข",
-                           second + "คอลัมน์ GrandTotal มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข"};
+                           second + "คอลัมน์ GrandTotal มีค่า 'abc' ซึ่งไม่ใช่ตัวเลข"}
+            << none;
         QTest::newRow("Thai words in an amount")
             << "UPDATE OutpatientHdr2 SET TotalSocialPaid = 'สามสิบ' WHERE TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ TotalSocialPaid มีค่า 'สามสิบ' ซึ่งไม่ใช่ตัวเลข"};
+            << QStringList{second + "คอลัมน์ TotalSocialPaid มีค่า 'สามสิบ' ซึ่งไม่ใช่ตัวเลข"} << none;
         QTest::newRow("decimal comma in a charge")
             << "UPDATE OutpatientChargesDtl2 SET SocialPaid = '12,50' WHERE TransactionNumber = 1"
             << QStringList{
                    "- ตาราง OutpatientChargesDtl2 รายการ TransactionNumber 1, "
                    "MainHospitalCode M1, SubHospitalCode N1, IDCardNumber 1111111111111, "
-                   "MedicalServiceFeeCode 1 คอลัมน์ SocialPaid มีค่า '12,50' ซึ่งไม่ใช่ตัวเลข"};
+                   "MedicalServiceFeeCode 1 คอลัมน์ SocialPaid มีค่า '12,50' ซึ่งไม่ใช่ตัวเลข"}
+            << none;
         QTest::newRow("bytes in a count")
             << "UPDATE OutpatientHdr2 SET NumOfService = x'FFFE' WHERE TransactionNumber = 1"
-            << QStringList{first + "คอลัมน์ NumOfService มีค่า '\uFFFD\uFFFD' ซึ่งไม่ใช่ตัวเลข"};
+            << QStringList{first + "คอลัมน์ NumOfService มีค่า '\uFFFD\uFFFD' ซึ่งไม่ใช่ตัวเลข"} << none;
         QTest::newRow("impossible birth date")
             << "UPDATE OutpatientHdr2 SET BirthDate = '2024-03-32' WHERE TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ BirthDate มีค่า '2024-03-32' ซึ่งไม่ใช่วันที่"};
+            << QStringList{second + "คอลัมน์ BirthDate มีค่า '2024-03-32' ซึ่งไม่ใช่วันที่"} << none;
         QTest::newRow("impossible visit date")
             << "UPDATE OutpatientHdr2 SET AdmitDate = '2024-03-32' WHERE TransactionNumber = 1"
-            << QStringList{first + "คอลัมน์ AdmitDate มีค่า '2024-03-32' ซึ่งไม่ใช่วันที่"};
+            << QStringList{first + "คอลัมน์ AdmitDate มีค่า '2024-03-32' ซึ่งไม่ใช่วันที่"} << none;
         QTest::newRow("visit dated today")
             << "UPDATE OutpatientHdr2 SET AdmitDate = 'today' WHERE TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ AdmitDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า 'today' ซึ่งไม่ใช่วันที่"} << none;
         QTest::newRow("visit dated day first")
             << "UPDATE OutpatientHdr2 SET AdmitDate = '06/03/2024' WHERE TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ AdmitDate มีค่า '06/03/2024' ซึ่งไม่ใช่วันที่"};
-        QTest::newRow("chronic service dated today")
-            << "UPDATE ChronicPayment SET ServiceDate = 'today'"
-            << QStringList{
-                   "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode "
-                   "M1, SubHospitalCode N1 คอลัมน์ ServiceDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า '06/03/2024' ซึ่งไม่ใช่วันที่"} << none;
         // Dates that place a live record in no month of the year: no file
         // would ever carry it.
-        const QString payment =
-            "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
-            "SubHospitalCode N1 คอลัมน์ ServiceDate ";
         const QString noMonth = " ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ";
         QTest::newRow("visit of no date")
             << "UPDATE OutpatientHdr2 SET AdmitDate = '' WHERE TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ AdmitDate ไม่มีวันที่"};
+            << QStringList{second + "คอลัมน์ AdmitDate ไม่มีวันที่"} << none;
         QTest::newRow("visit date with a blank before it")
             << "UPDATE OutpatientHdr2 SET AdmitDate = ' ' || AdmitDate WHERE TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ AdmitDate มีค่า ' 2024-03-06 10:00:00'" + noMonth};
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า ' 2024-03-06 10:00:00'" + noMonth} << none;
         QTest::newRow("visit of another year")
             << "UPDATE OutpatientHdr2 SET AdmitDate = '2023-03-06 10:00:00' WHERE "
                "TransactionNumber = 2"
-            << QStringList{second + "คอลัมน์ AdmitDate มีค่า '2023-03-06 10:00:00'" + noMonth};
-        QTest::newRow("chronic service of no date")
-            << "UPDATE ChronicPayment SET ServiceDate = NULL" << QStringList{payment + "ไม่มีวันที่"};
-        QTest::newRow("chronic service date with a blank before it")
-            << "UPDATE ChronicPayment SET ServiceDate = ' 2024-03-12'"
-            << QStringList{payment + "มีค่า ' 2024-03-12'" + noMonth};
-        QTest::newRow("chronic service of the next year")
-            << "UPDATE ChronicPayment SET ServiceDate = '2025-03-12'"
-            << QStringList{payment + "มีค่า '2025-03-12'" + noMonth};
-        QTest::newRow("chronic service dated day first")
-            << "UPDATE ChronicPayment SET ServiceDate = '12/03/2024'"
-            << QStringList{payment + "มีค่า '12/03/2024' ซึ่งไม่ใช่วันที่"};
-        QTest::newRow("chronic service dated as a serial number")
-            << "UPDATE ChronicPayment SET ServiceDate = '45363.0'"
-            << QStringList{payment + "มีค่า '45363.0' ซึ่งไม่ใช่วันที่"};
-        // No clerk can open a deleted record to correct it, and no month owes it.
+            << QStringList{second + "คอลัมน์ AdmitDate มีค่า '2023-03-06 10:00:00' (06/03/2566)" +
+                           noMonth}
+            << none;
+        // No window of the network edition reaches a chronic service of a year
+        // after 2547: one of no month is left home, and the clerk told.
+        const QString services =
+            "บริการผู้ป่วยเรื้อรังต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ จึงไม่ได้ส่งไป "
+            "และไม่มีหน้าจอใดของโปรแกรมนี้แก้ไขบริการผู้ป่วยเรื้อรังของปีหลัง 2547 ได้:";
+        const QString payment =
+            "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode N1 คอลัมน์ ServiceDate ";
+        const QList<std::pair<const char*, QString>> serviceDates = {
+            {"NULL", "ไม่มีวันที่"},
+            {"'today'", "มีค่า 'today' ซึ่งไม่ใช่วันที่"},
+            {"' 2024-03-12'", "มีค่า ' 2024-03-12'" + noMonth},
+            {"'2025-03-12'", "มีค่า '2025-03-12' (12/03/2568)" + noMonth},
+            {"'12/03/2024'", "มีค่า '12/03/2024' ซึ่งไม่ใช่วันที่"},
+            {"'45363.0'", "มีค่า '45363.0' ซึ่งไม่ใช่วันที่"}};
+        for (const auto& [date, fault] : serviceDates)
+            QTest::addRow("chronic service dated %s", date)
+                << QString("UPDATE ChronicPayment SET ServiceDate = %1").arg(date) << none
+                << QStringList{services, payment + fault};
+        // No clerk can open a deleted record to correct it, and no month owes
+        // it; its deletion never reaches the main hospital.
         QTest::newRow("deleted visit dated today")
             << "UPDATE OutpatientHdr2 SET AdmitDate = 'today', Deleted = 1 WHERE "
                "TransactionNumber = 2"
-            << QStringList();
+            << none
+            << QStringList{
+                   "รายการที่ลบแล้วต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ จึงไม่ได้ส่งไป "
+                   "และโรงพยาบาลหลักจะไม่ทราบว่ารายการถูกลบ:",
+                   second + "คอลัมน์ AdmitDate มีค่า 'today' ซึ่งไม่ใช่วันที่"};
         QTest::newRow("February's visit")
             << "UPDATE OutpatientHdr2 SET AdmitDate = '2024-02-30', GrandTotal = 'abc' WHERE "
                "TransactionNumber = 3"
-            << QStringList();
+            << none << none;
     }
     void networkExportRefusesValuesTheMergeWouldRefuse() {
         QFETCH(QString, damage);
         QFETCH(QStringList, shown);
+        QFETCH(QStringList, leftBehind);
         Site n(kEditionNetwork, "N1", "SUB");
+        state().BuddhistEra = true;
         n.saveVisit("1111111111111", QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
         n.saveVisit("2222222222222", QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
         n.saveVisit("3333333333333", QDateTime(QDate(2024, 2, 20), QTime(8, 0)));
@@ -486,8 +523,16 @@ private slots:
         QCOMPARE(everyRow(FileDb(n.yearFile()).db(), tables), before);
         if (shown.isEmpty()) {
             QVERIFY(outcome.sent);
-            QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"));
+            QCOMPARE(script.last().text,
+                     QStringList(QStringList{"การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"} + leftBehind)
+                         .join('\n'));
             QCOMPARE(listing(output.path()), QStringList{"N1_03_2567.zip"});
+            const auto opened =
+                ExtractTransferFile(output.filePath("N1_03_2567.zip"), n.file("Temp"));
+            QVERIFY(opened);
+            QCOMPARE(FileDb(opened->databasePath).count("ChronicPayment"),
+                     damage.startsWith("UPDATE ChronicPayment") ? 0 : 1);
+            RemoveTransferFiles(opened->databasePath);
             RemoveTransferFiles(outcome.databasePath);
             return;
         }
@@ -503,6 +548,37 @@ private slots:
         QVERIFY(!listing(n.file("Temp")).join(' ').contains(".zip"));
         RemoveTransferFiles(outcome.databasePath);
         QCOMPARE(listing(n.file("Temp")), QStringList());
+    }
+
+    // In a year up to 2547 the network edition's chronic services window finds
+    // and withdraws a service: the refusal names that step, and a withdrawn
+    // service holds the month back no more.
+    void networkChronicServiceOfNoMonthInAnOldYear() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.saveChronicService("7777777777777", QDate(2024, 3, 12));
+        exec(n.db(), "UPDATE ChronicPayment SET ServiceDate = '2023-03-05 00:00:00'");
+        state().ServiceYearNumber = 2004;
+        vxtest::PromptScript script;
+        script.box();
+        QVERIFY(!RunMonthlyExport(request(TransferScope::Network, n.file("SentData"))).sent);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text,
+                 QString("การส่งข้อมูลไปยังโรงพยาบาลหลักไม่สมบูรณ์\n"
+                         "โรงพยาบาลหลักจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ "
+                         "กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:\n"
+                         "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+                         "SubHospitalCode N1 คอลัมน์ ServiceDate มีค่า '2023-03-05 00:00:00' "
+                         "(05/03/2023) ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ\n"
+                         "บริการผู้ป่วยเรื้อรังแก้ไขในโปรแกรมนี้ไม่ได้ กรุณายกเลิกรายการ "
+                         "(งาน > การให้บริการผู้ป่วยเรื้อรัง, ค้นหา แล้ว ลบข้อมูล) "
+                         "แล้วส่งข้อมูลเดือนนี้ใหม่"));
+        QCOMPARE(listing(n.file("SentData")), QStringList());
+        QVERIFY(WithdrawChronicService(1, "M1", "N1"));
+        script.box();
+        QVERIFY(RunMonthlyExport(request(TransferScope::Network, n.file("SentData"))).sent);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(script.last().text.startsWith(
+            "การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว\nรายการที่ลบแล้วต่อไปนี้"));
     }
 
     // Only the values the file would carry count: a hospital outside the

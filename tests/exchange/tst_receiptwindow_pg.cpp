@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,23 @@ QString text(QWidget* w, const char* name) {
 
 void click(QWidget* w, const char* name) {
     QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+// The summary row of a report data file: hospital, type and the records counted.
+QString summaryOf(const QString& reportData) {
+    QString row;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "summary");
+        db.setDatabaseName(reportData);
+        QSqlQuery q(db);
+        if (db.open() &&
+            q.exec("SELECT HospitalName, HospitalType, InpatientSubNumber + "
+                   "ChronicPatientSubNumber FROM ImportExportReport") &&
+            q.next())
+            row = q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    }
+    QSqlDatabase::removeDatabase("summary");
+    return row;
 }
 
 }  // namespace
@@ -172,6 +191,7 @@ void ReceiptWindowPgTest::roadOfAReceipt() {
     QCOMPARE(text(w, "editHospitalCode"), QString());
     QVERIFY(!child<QPushButton>(w, "btnOk")->isEnabled());
     QVERIFY(!QFile::exists(extracted));
+    QVERIFY(!QFile::exists(reportData));
     const QString secondReport = w->reportDataPath();
     const QString secondExtracted = w->receivedDatabasePath();
     QVERIFY(close(w));
@@ -183,16 +203,17 @@ void ReceiptWindowPgTest::roadOfAReceipt() {
 
 void ReceiptWindowPgTest::filesThatCannotBeOpened_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("summaryStarted");
-    QTest::newRow("inner database of another name") << "inner" << false;
-    QTest::newRow("not a zip") << "text" << false;
-    QTest::newRow("zip without a description") << "nodescription" << false;
-    QTest::newRow("summary fails after its copy") << "nostays" << true;
+    QTest::newRow("inner database of another name") << "inner";
+    QTest::newRow("not a zip") << "text";
+    QTest::newRow("zip without a description") << "nodescription";
+    QTest::newRow("summary fails after its copy") << "nostays";
 }
 
+// A file that cannot be opened, after one that was: the window keeps the
+// earlier file's summary for View Report and removes it when it closes, and
+// nothing of the failed file stays in the work folder.
 void ReceiptWindowPgTest::filesThatCannotBeOpened() {
     QFETCH(QString, kind);
-    QFETCH(bool, summaryStarted);
     QString zip = outside_.filePath("bad.zip");
     QFile::remove(zip);
     if (kind == "inner") {
@@ -207,27 +228,43 @@ void ReceiptWindowPgTest::filesThatCannotBeOpened() {
                                             : "DROP TABLE TransferDescription"));
         file.zip(zip);
     }
+    const QString good = makeZip("1111111(M1)_05_2548_M1", "SELECT");
     FrmImportToKov* w = open();
     QVERIFY(w);
     child<QLineEdit>(w, "editReceiveDate")->setText("15/05/2548");
     vxtest::PromptScript script;
+    script.openFile(good);
+    click(w, "btnFileList");
+    const QString earlier = w->reportDataPath();
+    const QString earlierDatabase = w->receivedDatabasePath();
+    QVERIFY(QFile::exists(earlier));
     script.openFile(zip).box();
     click(w, "btnFileList");
     QCOMPARE(script.last().text, QString("File error ...."));
     for (const char* name : {"editFile", "editMonth", "editHospitalCode", "editHospitalName"})
         QCOMPARE(text(w, name), QString());
     QCOMPARE(text(w, "editReceiveDate"), QString("15/05/2548"));
-    // A summary that failed after copying its report file leaves the window that
-    // file's path, to be removed when the window closes.
-    const QString reportData = w->reportDataPath();
-    QCOMPARE(!reportData.isEmpty(), summaryStarted);
-    if (summaryStarted) QVERIFY(QFile::exists(reportData));
-    // Nothing of a file that could not be opened stays in the work folder.
+    QCOMPARE(w->reportDataPath(), earlier);
+    const QDir work(year_->file("Temp"));
+    QCOMPARE(work.entryList({"TempRpt*"}, QDir::Files), QStringList{QFileInfo(earlier).fileName()});
+    QCOMPARE(w->receivedDatabasePath(), earlierDatabase);
     QCOMPARE(
-        QDir(year_->file("Temp")).entryList({"open-*"}, QDir::NoDotAndDotDot | QDir::AllEntries),
-        QStringList());
+        work.entryList({"open-*", "bad.*", "other.*"}, QDir::NoDotAndDotDot | QDir::AllEntries),
+        QStringList{work.relativeFilePath(QFileInfo(earlierDatabase).path())});
+    QCOMPARE(summaryOf(earlier), QString("รพ.หลัก|MAIN|2"));
+    // View Report shows it.
+    int previewPages = 0;
+    script.dialog([&previewPages](QDialog* d) {
+        auto* preview = qobject_cast<ReportPreviewDialog*>(d);
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->allPagesLaidOut(), kNoTimeLimitMs);
+        previewPages = preview->pageCount();
+        d->reject();
+    });
+    click(w, "btnReport");
+    QCOMPARE(previewPages, 1);
     QVERIFY(close(w));
-    if (summaryStarted) QVERIFY(!QFile::exists(reportData));
+    QCOMPARE(work.entryList({"TempRpt*"}, QDir::Files), QStringList());
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 

@@ -1,3 +1,4 @@
+#include "core/data/dataerror.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
@@ -204,16 +205,24 @@ void YearAdminTest::compactionRefusedWhileOpenElsewhere() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().caption, QString("Compact"));
     QCOMPARE(script.last().icon, QString("critical"));
-    QVERIFY(script.last().text.startsWith("There was a problem compacting your database.\n"));
+    // The error's number, then its text.
+    QCOMPARE(script.last().text, QString("There was a problem compacting your database.\n3260"
+                                         "The service year's file is open on another "
+                                         "workstation."));
     QCOMPARE(yeartest::fileHash(yearFile_), hash);
 }
 
 void YearAdminTest::compactionOfMissingFileFailsAndChangesNothing() {
-    QString error;
-    QVERIFY(!CompactYearFile(folder_->file("2556/ZRN_Data.mdb"),
-                             folder_->file("2556/ZRN_Backup.mdb"), &error));
-    QVERIFY(!error.isEmpty());
+    vxtest::PromptScript script;
+    script.box("Ok");
+    QVERIFY(
+        !CompactDataFile(folder_->file("2556/ZRN_Data.mdb"), folder_->file("2556/ZRN_Backup.mdb")));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text,
+             "There was a problem compacting your database.\n3024" +
+                 FileNotFoundError(folder_->file("2556/ZRN_Data.mdb")).description());
     QVERIFY(!QFileInfo::exists(folder_->file("2556/ZRN_Data.mdb")));
+    QVERIFY(!QFileInfo::exists(folder_->file("2556/ZRN_Backup.mdb")));
 }
 
 void YearAdminTest::compactCommandWithoutYearAsksToOpenOne() {

@@ -612,8 +612,6 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
     }
     const QString fullName = editFullName_->text();
     RecordSave save;
-    // Choosing the own hospital asks nothing beyond the login that opened the year.
-    save.checkPrivilege = !firstTime;
     save.keyQuery = QStringLiteral("select * from SubHospital where SubHospitalCode = ?");
     save.keyValues = {code};
     save.writeFields = [&](Recordset& row, bool) {

@@ -1,11 +1,14 @@
 #include "exchange/checks/filetextcheck.h"
 
 #include "core/data/fieldconvert.h"
+#include "core/values/dateconversions.h"
 #include "exchange/checks/sqliterows.h"
 #include "exchange/checks/valuefit.h"
 #include "yeardata/schema/schema.h"
 
 #include <sqlite3.h>
+#include <QDate>
+#include <QDateTime>
 #include <QStringList>
 
 #include <cstring>
@@ -165,6 +168,13 @@ QString shownValue(const SqliteRows& scan, int place, int storage) {
     }
 }
 
+// "yyyy-MM-dd", alone or with the time "HH:mm:ss", as the program writes dates.
+bool isStoredDateForm(const QString& text) {
+    if (text.size() == 10) return QDate::fromString(text, Qt::ISODate).isValid();
+    return text.size() == 19 && text.at(10) == QLatin1Char(' ') &&
+           QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
 StoredValue storedValue(const SqliteRows& scan, int place, int storage) {
     StoredValue v;
     v.storage = storage;
@@ -188,9 +198,19 @@ void JudgeDateOfNoMonth(const SqliteRows& scan, int place, UnfitText& unfit) {
         return;
     }
     unfit.value = shownValue(scan, place, storage);
-    unfit.fault = ValueTypeFault(schema::ColumnType::Date, storedValue(scan, place, storage))
-                      ? UnfitText::Fault::NotADate
-                      : UnfitText::Fault::NoMonth;
+    if (ValueTypeFault(schema::ColumnType::Date, storedValue(scan, place, storage))) {
+        unfit.fault = UnfitText::Fault::NotADate;
+        return;
+    }
+    const QVariant stored = scan.value(place);
+    const QDate date = ToDateOrEmpty(stored);
+    // A text the windows would read as another date than it stores names none.
+    if (isStoredDateForm(stored.toString())) unfit.shownDate = ToShortDateText(stored);
+    // The rows of monthly totals take their month from its first day.
+    const bool monthsColumn =
+        unfit.column.compare(QLatin1String("Months"), Qt::CaseInsensitive) == 0;
+    unfit.fault = monthsColumn && date.isValid() && date.day() != 1 ? UnfitText::Fault::NotFirstDay
+                                                                    : UnfitText::Fault::NoMonth;
 }
 
 QString UnfitText::english() const {
@@ -218,6 +238,11 @@ QString UnfitText::english() const {
             return where + QStringLiteral(" has no date");
         case Fault::NoMonth:
             return where + QStringLiteral(" holds %1, which falls in no month of the service year")
+                               .arg(value);
+        case Fault::NotFirstDay:
+            return where + QStringLiteral(
+                               " holds %1, which is not the first day of a month of the "
+                               "service year")
                                .arg(value);
         case Fault::TooLong:
             break;
@@ -247,6 +272,8 @@ QString UnfitText::thai() const {
             return where + QStringLiteral(" ไม่มีวันที่");
         case Fault::NoMonth:
             return where + QStringLiteral(" มีค่า %1 ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ").arg(value);
+        case Fault::NotFirstDay:
+            return where + QStringLiteral(" มีค่า %1 ซึ่งไม่ใช่วันที่ 1 ของเดือนใดในปีการให้บริการ").arg(value);
         case Fault::TooLong:
             break;
     }

@@ -18,8 +18,9 @@ struct UnfitText {
         NotANumber,
         NumberOutOfRange,  // too large, or not whole in a column of whole numbers
         NotADate,
-        NoDate,  // a date that places the row in its month is missing
-        NoMonth  // a date that falls in no month of the service year
+        NoDate,      // a date that places the row in its month is missing
+        NoMonth,     // a date that falls in no month of the service year
+        NotFirstDay  // a month's date (Months) that is not the first day of a month
     };
     QString table;
     QString column;
@@ -30,6 +31,9 @@ struct UnfitText {
     // The record's key ("TransactionNumber 7, ..."); when set, the reason
     // names the record instead of the file's row.
     QString record{};
+    // A date's value as the windows show it (dd/mm/yyyy in the era shown), for
+    // a date of no month; the reason itself does not name it.
+    QString shownDate{};
 
     // The reason, naming table, row and column, without a closing full stop.
     QString english() const;
@@ -60,8 +64,9 @@ class SqliteRows;
 
 // Why a row that no month of the service year takes is in none, from the date
 // that places it at place of scan: no date (Null or an empty text), a value
-// that is no date (ValueTypeFault), or a date of no month of the year. The
-// value is set as the user is shown values.
+// that is no date (ValueTypeFault), a month's date (Months) that is not the
+// first day of its month, or a date of no month of the year. The value is set
+// as the user is shown values, and a date as the windows show it.
 void JudgeDateOfNoMonth(const SqliteRows& scan, int place, UnfitText& unfit);
 
 // The same rules applied to a table's values as a reader streams them, with the

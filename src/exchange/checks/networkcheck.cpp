@@ -24,18 +24,19 @@ const QString kStays = QStringLiteral(
     "FROM TransferFile.InpatientHdr AS f WHERE f.Deleted = 0 ORDER BY f.rowid");
 
 // C: the same moment to the second; D: another moment within 30 minute
-// boundaries of it. A year visit without a status counts as a visit; the
-// year's index of patient and moment finds both at once.
+// boundaries of it. A year visit without a status matches a file visit of any
+// status; a file visit without one matches as the merge reads it, as an
+// ordinary visit. The year's index of patient and moment finds both at once.
 const QString kVisits = QStringLiteral(
     "SELECT f.TransactionNumber, f.IDCardNumber, f.AdmitDate, "
     "EXISTS (SELECT 1 FROM main.OutpatientHdr2 AS y WHERE y.IDCardNumber = f.IDCardNumber "
     "AND y.AdmitDate = f.AdmitDate AND y.Deleted = 0 "
-    "AND COALESCE(y.Status, '0') = COALESCE(f.Status, '0')), "
+    "AND (y.Status IS NULL OR y.Status = COALESCE(f.Status, '0'))), "
     "EXISTS (SELECT 1 FROM main.OutpatientHdr2 AS y WHERE y.IDCardNumber = f.IDCardNumber "
     "AND y.AdmitDate <> f.AdmitDate "
     "AND y.AdmitDate BETWEEN datetime(f.AdmitDate, '-31 minutes') "
     "AND datetime(f.AdmitDate, '+31 minutes') AND y.Deleted = 0 "
-    "AND COALESCE(y.Status, '0') = COALESCE(f.Status, '0') "
+    "AND (y.Status IS NULL OR y.Status = COALESCE(f.Status, '0')) "
     "AND CAST(strftime('%s', y.AdmitDate) AS INTEGER) / 60 - "
     "CAST(strftime('%s', f.AdmitDate) AS INTEGER) / 60 BETWEEN -30 AND 30) "
     "FROM TransferFile.OutpatientHdr2 AS f WHERE f.Deleted = 0 ORDER BY f.rowid");

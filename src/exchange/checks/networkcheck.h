@@ -14,7 +14,8 @@ inline const QString kTransferSchema = QStringLiteral("TransferFile");
 // live records of the open year, writes TransferLog.txt and decides: true when
 // nothing was found, or when only records already held were found and the user
 // agreed to replace them; false after a repeat visit within 30 minutes or a
-// refusal. A year visit without a status counts as a visit (status "0"), as the
+// refusal. A year visit without a status matches a file visit of any status; a
+// file visit without one is read as an ordinary visit (status "0"), as the
 // merge reads it. Changes no table. Throws DataError when a query fails.
 bool CheckNetworkImport(const QDate& month);
 

@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <functional>
+
 namespace vx {
 
 namespace {
@@ -59,12 +62,12 @@ void showCancelled(const ExportRequest& r, const QString& reason) {
     PlatformMessageBox(text, QString(), QStringLiteral("critical"));
 }
 
-void showSent(const ExportRequest& r) {
-    PlatformMessageBox(
-        bilingual(QStringLiteral("Export Data to Main Hospital completed ...."),
-                  isCentral(r) ? QStringLiteral("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว")
-                               : QStringLiteral("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว")),
-        QString(), QStringLiteral("information"));
+void showSent(const ExportRequest& r, const QString& leftBehind) {
+    QString text = bilingual(QStringLiteral("Export Data to Main Hospital completed ...."),
+                             isCentral(r) ? QStringLiteral("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว")
+                                          : QStringLiteral("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"));
+    if (!leftBehind.isEmpty()) text += QLatin1Char('\n') + leftBehind;
+    PlatformMessageBox(text, QString(), QStringLiteral("information"));
 }
 
 // This hospital's own row and its main hospital's name.
@@ -137,11 +140,24 @@ QStringList readTables(const ExportRequest& r) {
     return tables;
 }
 
+// In a network year of per-visit records no window of the network edition
+// reaches a chronic service: its service window serves the years up to 2547.
+bool chronicOutOfReach(const ExportRequest& r) {
+    return !isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear;
+}
+
+bool isChronicService(const UnfitText& unfit) {
+    return unfit.table == QLatin1String("ChronicPayment");
+}
+
+enum class Marked { Live, Deleted };
+
 // The rows of the year in the export's scope that no month's file would carry,
 // by the date that places them in their month (their details follow their
-// header): left in the year, they would never be sent. A deleted record is
-// out of every clerk's reach and holds no month back.
-std::vector<UnfitText> rowsOfNoMonth(const ExportRequest& r, int most) {
+// header): left in the year, they would never be sent, nor, once deleted,
+// their deletion. Up to most, of the tables that take.
+std::vector<UnfitText> rowsOfNoMonth(const ExportRequest& r, Marked marked,
+                                     const std::function<bool(const QString&)>& takes, int most) {
     const TransferContent content = contentOf(r);
     // The window sends only months of the open service year.
     const QDate first(r.month.year(), 1, 1);
@@ -149,10 +165,14 @@ std::vector<UnfitText> rowsOfNoMonth(const ExportRequest& r, int most) {
     std::vector<UnfitText> found;
     for (const MonthPlacedTable& placed : MonthPlacedTables(content, first, first.addYears(1))) {
         if (int(found.size()) >= most) break;
+        if (!takes(placed.table)) continue;
+        const bool hasMark = schema::findColumn(placed.table, QStringLiteral("Deleted"));
+        if (marked == Marked::Deleted && !hasMark) continue;
         RowCondition only = scope;
-        if (schema::findColumn(placed.table, QStringLiteral("Deleted")))
+        if (hasMark)
             only.sql += (only.sql.isEmpty() ? QString() : QStringLiteral(" AND ")) +
-                        QStringLiteral("COALESCE(t.Deleted, 0) = 0");
+                        (marked == Marked::Live ? QStringLiteral("COALESCE(t.Deleted, 0) = 0")
+                                                : QStringLiteral("COALESCE(t.Deleted, 0) <> 0"));
         for (UnfitText& unfit : FindRowsOfNoMonth(
                  DataConnection(), placed, QLatin1Char('"') + placed.table + QLatin1Char('"'), only,
                  most - int(found.size())))
@@ -161,10 +181,37 @@ std::vector<UnfitText> rowsOfNoMonth(const ExportRequest& r, int most) {
     return found;
 }
 
+// One listed row, its date as the windows show it beside what is stored.
+QString listedLine(UnfitText unfit) {
+    if (!unfit.shownDate.isEmpty())
+        unfit.value += QStringLiteral(" (") + unfit.shownDate + QLatin1Char(')');
+    return QStringLiteral("- ") + bilingual(unfit.english(), unfit.thai());
+}
+
+void appendList(QStringList& lines, const std::vector<UnfitText>& listed) {
+    for (const UnfitText& unfit : listed) lines << listedLine(unfit);
+    if (listed.size() >= size_t(kListedUnsendable))
+        lines << bilingual(QStringLiteral("(there may be more)"),
+                           QStringLiteral("(อาจมีรายการอื่นอีก)"));
+}
+
+// What a network hospital's clerk can do about a live chronic service of no
+// month in a year up to 2547: the edition's service window shows chronic
+// services and withdraws them, and a withdrawn one holds no month back.
+QString withdrawChronicService() {
+    return bilingual(QStringLiteral("A chronic service cannot be corrected in this edition: "
+                                    "withdraw it (Transactions > Chronic Patient, ค้นหา, then "
+                                    "Delete) and send the month again."),
+                     QStringLiteral("บริการผู้ป่วยเรื้อรังแก้ไขในโปรแกรมนี้ไม่ได้ กรุณายกเลิกรายการ "
+                                    "(งาน > การให้บริการผู้ป่วยเรื้อรัง, ค้นหา แล้ว ลบข้อมูล) "
+                                    "แล้วส่งข้อมูลเดือนนี้ใหม่"));
+}
+
 // The values of the filled working database that the receiver would refuse,
-// and the rows of the year that no month would send, listed for the user;
-// empty text when the month may be sent. Such values reach the year through
-// imports and earlier merges, never through a save.
+// and the live rows of the year that no month would send and a clerk can
+// correct, listed for the user; empty text when the month may be sent. Such
+// values reach the year through imports and earlier merges, never through a
+// save.
 QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
     SqliteOpenOptions options;
     options.readOnly = true;
@@ -177,8 +224,13 @@ QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
         throw;
     }
     CloseConnection(kCheckConnection);
+    const bool outOfReach = chronicOutOfReach(r);
+    const auto correctable = [outOfReach](const QString& table) {
+        return !outOfReach || table != QLatin1String("ChronicPayment");
+    };
     const int room = kListedUnsendable - int(found.size());
-    for (UnfitText& unfit : rowsOfNoMonth(r, room)) found.push_back(std::move(unfit));
+    const std::vector<UnfitText> noMonth = rowsOfNoMonth(r, Marked::Live, correctable, room);
+    found.insert(found.end(), noMonth.begin(), noMonth.end());
     if (found.empty()) return QString();
     QStringList lines = {
         isCentral(r)
@@ -190,11 +242,51 @@ QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
                                        "Correct the records and send the month again:"),
                         QStringLiteral("โรงพยาบาลหลักจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ "
                                        "กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:"))};
-    for (const UnfitText& unfit : found)
-        lines << QStringLiteral("- ") + bilingual(unfit.english(), unfit.thai());
-    if (found.size() >= size_t(kListedUnsendable))
-        lines << bilingual(QStringLiteral("(there may be more)"),
-                           QStringLiteral("(อาจมีรายการอื่นอีก)"));
+    appendList(lines, found);
+    if (!isCentral(r) && std::any_of(noMonth.begin(), noMonth.end(), isChronicService))
+        lines << withdrawChronicService();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The rows of the scope that no month carries and that do not hold the month
+// back, told after it was sent: deleted records, whose deletion therefore
+// never reaches the receiver, and chronic services no window here reaches.
+QString rowsLeftBehind(const ExportRequest& r) {
+    QStringList lines;
+    const std::vector<UnfitText> deleted = rowsOfNoMonth(
+        r, Marked::Deleted, [](const QString&) { return true; }, kListedUnsendable);
+    if (!deleted.empty()) {
+        lines << (isCentral(r)
+                      ? bilingual(QStringLiteral("These deleted records fall in no month of the "
+                                                 "service year: they were not sent, and the agency "
+                                                 "will not learn of their deletion:"),
+                                  QStringLiteral("รายการที่ลบแล้วต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ "
+                                                 "จึงไม่ได้ส่งไป และส่วนกลางจะไม่ทราบว่ารายการถูกลบ:"))
+                      : bilingual(
+                            QStringLiteral("These deleted records fall in no month of the "
+                                           "service year: they were not sent, and the main "
+                                           "hospital will not learn of their deletion:"),
+                            QStringLiteral("รายการที่ลบแล้วต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ "
+                                           "จึงไม่ได้ส่งไป และโรงพยาบาลหลักจะไม่ทราบว่ารายการถูกลบ:")));
+        appendList(lines, deleted);
+    }
+    if (chronicOutOfReach(r)) {
+        const std::vector<UnfitText> services = rowsOfNoMonth(
+            r, Marked::Live,
+            [](const QString& table) { return table == QLatin1String("ChronicPayment"); },
+            kListedUnsendable);
+        if (!services.empty()) {
+            lines << bilingual(
+                QStringLiteral("These chronic services fall in no month of the "
+                               "service year and were not sent; no window of this "
+                               "edition changes a chronic service of a year after "
+                               "2547:"),
+                QStringLiteral("บริการผู้ป่วยเรื้อรังต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ "
+                               "จึงไม่ได้ส่งไป และไม่มีหน้าจอใดของโปรแกรมนี้แก้ไขบริการผู้ป่วยเรื้อรัง"
+                               "ของปีหลัง 2547 ได้:"));
+            appendList(lines, services);
+        }
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -265,11 +357,13 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         .setPermissions(QFile(outcome.databasePath).permissions() | QFileDevice::WriteOwner);
     if (r.progress) r.progress(QString());
     QString reason;
+    QString leftBehind;
     try {
         fillWorkingDatabase(r, outcome.databasePath, own);
         // Before anything is zipped, delivered or marked as sent: the merge
         // and the agency refuse the whole month for one value they cannot take.
         reason = unsendableValues(r, outcome.databasePath);
+        if (reason.isEmpty()) leftBehind = rowsLeftBehind(r);
     } catch (const DataError& error) {
         showFailure(r, error.description());
         return outcome;
@@ -308,7 +402,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         }
     }
     outcome.sent = true;
-    showSent(r);
+    showSent(r, leftBehind);
     return outcome;
 }
 

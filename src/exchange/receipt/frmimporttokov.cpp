@@ -188,21 +188,26 @@ void FrmImportToKov::OpenReceivedFile() {
     if (!extracted) return fileError();
     TransferDescription description;
     QDate month;
+    // The new summary's file is known before its copy is made, so that a
+    // failed build leaves nothing of it behind.
+    QString summary;
     try {
         description = readDescription(extracted->databasePath);
         month = MonthOfDescription(description.month);
         if (!month.isValid()) RaiseDataError(DataErrorNumber::Damaged, QStringLiteral("no month"));
-        // The window holds the report file from before its copy, so that a
-        // failed summary leaves nothing behind once the window closes.
         BuildImportSummary(extracted->databasePath, month,
-                           [this](const QString& path) { reportData_ = path; });
+                           [&summary](const QString& path) { summary = path; });
     } catch (const DataError&) {
+        if (!summary.isEmpty()) QFile::remove(summary);
         RemoveTransferFiles(extracted->databasePath);
         return fileError();
     }
-    // The last file opened replaces the one before; its extraction goes with it.
+    // The last file opened replaces the one before; its extraction and its
+    // summary go with it.
     RemoveTransferFiles(workDatabase_);
+    if (!reportData_.isEmpty()) QFile::remove(reportData_);
     workDatabase_ = extracted->databasePath;
+    reportData_ = summary;
     month_ = month;
     editMonth_->setText(ShownMonthText(month));
     const QString scope = description.description;

@@ -11,8 +11,10 @@ namespace vx {
 // On failure the year file is untouched and error says why.
 bool CompactYearFile(const QString& yearFile, const QString& secondFile, QString* error);
 
-// CompactYearFile with the hourglass and the "Compact" failure box; true when
-// the compacted file has taken the year file's place.
+// CompactYearFile with the hourglass and the "Compact" failure box, which
+// gives the error's number and then its text (3024 a missing year file, 3260 a
+// file in use elsewhere); true when the compacted file has taken the year
+// file's place.
 bool CompactDataFile(const QString& yearFile, const QString& secondFile);
 
 }  // namespace vx
