@@ -97,7 +97,7 @@ void mergeDoctors() {
     appendAll(QStringLiteral("Doctor"));
 }
 
-const QString kSameService = QStringLiteral(
+const QString kSameKey = QStringLiteral(
     "f.TransactionNumber = %1.TransactionNumber AND f.MainHospitalCode = %1.MainHospitalCode AND "
     "f.SubHospitalCode = %1.SubHospitalCode");
 
@@ -113,7 +113,7 @@ void deleteReplacedServices(const QString& hospital, const QDate& month) {
         "f.IDCardNumber IS %1.IDCardNumber))");
     const QVariantList values = {hospital, month.toString(Qt::ISODate),
                                  NextMonth(month).toString(Qt::ISODate)};
-    const auto of = [&](const QString& row) { return replaced.arg(row, kSameService.arg(row)); };
+    const auto of = [&](const QString& row) { return replaced.arg(row, kSameKey.arg(row)); };
     run(QStringLiteral("DELETE FROM main.ChronicDetail WHERE EXISTS (SELECT 1 FROM "
                        "main.ChronicPayment AS p WHERE p.TransactionNumber = "
                        "ChronicDetail.TransactionNumber AND p.MainHospitalCode = "
@@ -140,7 +140,7 @@ std::vector<RenumberedService> renumberOtherServices() {
                        "p.IDCardNumber, p.ServiceDate FROM TransferFile.ChronicPayment AS f JOIN "
                        "main.ChronicPayment AS p ON %1 ORDER BY p.SubHospitalCode, "
                        "p.TransactionNumber")
-            .arg(kSameService.arg(QStringLiteral("p"))));
+            .arg(kSameKey.arg(QStringLiteral("p"))));
     while (q.next())
         found.push_back({q.value(0).toInt(), 0, q.value(1).toString(), q.value(2).toString(),
                          q.value(3).toString(), q.value(4)});
