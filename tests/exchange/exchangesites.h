@@ -270,13 +270,15 @@ public:
         return r.key.number;
     }
 
-    // A chronic patient of this hospital registered and a service of his on
-    // that date saved, each through its own save.
-    void saveChronicService(const QString& card, const QDate& served, qint64 satang = 45000) {
+    // A chronic patient of this hospital (or of the network hospital given, of
+    // the type given) registered and a service of his on that date saved, each
+    // through its own save; the service's number.
+    int saveChronicService(const QString& card, const QDate& served, qint64 satang = 45000,
+                           const QString& hospital = QString(), const QString& type = QString()) {
         vx::ChronicRegistration patient;
         patient.mainHospitalCode = "M1";
-        patient.subHospitalCode = ownCode_;
-        patient.hospitalType = ownType_;
+        patient.subHospitalCode = hospital.isEmpty() ? ownCode_ : hospital;
+        patient.hospitalType = type.isEmpty() ? ownType_ : type;
         patient.idCardNumber = card;
         patient.hn = "HN" + card.right(4);
         patient.birthDate = QDate(1960, 1, 1);
@@ -285,14 +287,15 @@ public:
         [&] { QVERIFY(vx::SaveChronicRegistration(patient)); }();
         vx::ChronicService service;
         service.mainHospitalCode = "M1";
-        service.subHospitalCode = ownCode_;
-        service.hospitalType = ownType_;
+        service.subHospitalCode = patient.subHospitalCode;
+        service.hospitalType = patient.hospitalType;
         service.idCardNumber = card;
         service.hn = patient.hn;
         service.serviceDate = served;
         service.medicalFeeSatang = satang;
         service.diagnosisCodes = {"E11"};
         [&] { QVERIFY(vx::SaveChronicService(service)); }();
+        return service.transactionNumber;
     }
 
     // Sends the month of the open year as the exchange window does; the zip

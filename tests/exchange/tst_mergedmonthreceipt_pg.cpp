@@ -113,17 +113,23 @@ private slots:
     void alteredFileIsRefused_data();
     void alteredFileIsRefused();
     void dateWithBlanksIsStoredAsTheDate();
+    void renumberedServiceReachesTheAgency_data();
+    void renumberedServiceReachesTheAgency();
 
 private:
+    // The main hospital's own service for N1 sent in February, then renumbered
+    // by the merge of N1's March, whose service bears its number.
+    void sendRenumberedService();
     // The main hospital's zip extracted afresh into the agency's work folder.
     QString extracted(const QString& zip);
     // Receives the database through the window's call; the texts shown.
     QStringList receive(const QString& database);
 
     QTemporaryDir files_;
-    QMap<QString, QString> central_;  // scope name -> the main hospital's zip
-    QStringList mainNumbering_;       // the main year's numbering rows after the merges
-    QString schema_;                  // the agency's year on the server
+    QMap<QString, QString> central_;      // scope name -> the main hospital's zip
+    QMap<QString, QString> renumbering_;  // "february", "march", "february again" -> zip
+    QStringList mainNumbering_;           // the main year's numbering rows after the merges
+    QString schema_;                      // the agency's year on the server
     std::unique_ptr<receipttest::CentralYear> year_;
 };
 
@@ -191,6 +197,7 @@ void MergedMonthReceiptPgTest::initTestCase() {
         QVERIFY(QFile::exists(central_["odd"]));
     }
 
+    sendRenumberedService();
     state().ServiceYearNumber = 2024;
     schema_ = vxtest::randomSchemaName("road");
     year_ = std::make_unique<receipttest::CentralYear>(schema_);
@@ -390,6 +397,63 @@ void MergedMonthReceiptPgTest::dateWithBlanksIsStoredAsTheDate() {
     QCOMPARE(receipttest::rows(receipttest::central(),
                                "SELECT to_char(ServiceDate, 'YYYY-MM-DD') FROM ChronicPayment"),
              QStringList{"2024-03-12"});
+}
+
+const QString kOwnCard = "1010101010101";
+const QString kNetworksCard = "2020202020202";
+
+void MergedMonthReceiptPgTest::sendRenumberedService() {
+    QString n1;
+    {
+        exchangetest::Site n(kEditionNetwork, "N1", "SUB");
+        QCOMPARE(n.saveChronicService(kNetworksCard, QDate(2024, 3, 20)), 1);
+        QVERIFY(QDir().mkpath(files_.filePath("renumber/n1")));
+        n1 = n.sendMonth(kMarch, files_.filePath("renumber/n1"));
+    }
+    exchangetest::Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+    const auto send = [&](const QString& name, const QDate& month) {
+        QVERIFY(QDir().mkpath(files_.filePath("renumber/" + name)));
+        renumbering_[name] =
+            m.sendMonth(month, files_.filePath("renumber/" + name), TransferScope::All);
+        QVERIFY2(QFile::exists(renumbering_[name]), qPrintable(name));
+    };
+    QCOMPARE(m.saveChronicService(kOwnCard, QDate(2024, 2, 12), 30000, "N1", "SUB"), 1);
+    send("february", QDate(2024, 2, 1));
+    QVERIFY(merge(n1));
+    QCOMPARE(m.value("SELECT group_concat(TransactionNumber || IDCardNumber) FROM (SELECT * "
+                     "FROM ChronicPayment ORDER BY 1)"),
+             "1" + kNetworksCard + ",2" + kOwnCard);
+    send("march", kMarch);
+    send("february again", QDate(2024, 2, 1));
+}
+
+void MergedMonthReceiptPgTest::renumberedServiceReachesTheAgency_data() {
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("March first") << QStringList{"february", "march", "february again"};
+    QTest::newRow("February again first") << QStringList{"february", "february again", "march"};
+}
+
+// The agency held the main hospital's service under its first number: the
+// main hospital's March brings the network hospital's service under that
+// number, its February sent again the main hospital's under the new one.
+// Either order leaves both, each with its own diagnoses.
+void MergedMonthReceiptPgTest::renumberedServiceReachesTheAgency() {
+    QFETCH(QStringList, order);
+    for (const QString& name : order) {
+        const QString database = extracted(renumbering_[name]);
+        QCOMPARE(receive(database), QStringList{kReceived});
+        RemoveTransferFiles(database);
+    }
+    QCOMPARE(
+        receipttest::rows(receipttest::central(),
+                          "SELECT TransactionNumber, SubHospitalCode, IDCardNumber, "
+                          "to_char(ServiceDate, 'YYYY-MM-DD') FROM ChronicPayment ORDER BY 1"),
+        QStringList({"1|N1|" + kNetworksCard + "|2024-03-20", "2|N1|" + kOwnCard + "|2024-02-12"}));
+    QCOMPARE(receipttest::rows(receipttest::central(),
+                               "SELECT TransactionNumber, IDCardNumber, DiagnosisCode FROM "
+                               "ChronicDetail ORDER BY 1"),
+             QStringList({"1|" + kNetworksCard + "|E11", "2|" + kOwnCard + "|E11"}));
 }
 
 QTEST_MAIN(MergedMonthReceiptPgTest)

@@ -1,3 +1,4 @@
+#include "chronic/services/servicerecord.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "exchange/export/monthlyexport.h"
@@ -135,6 +136,38 @@ QString alteredZip(const SentMonth& sent, const QString& folder, const QString& 
     QFile::remove(database);
     return zip;
 }
+
+const QString kMerged = "การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว";
+const QString kRenumberedHeading = "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายอื่นที่ใช้เลขที่เดียวกับในไฟล์ ได้รับเลขที่ใหม่:";
+
+// Merges the zip into the running main year; the completion message shown.
+QString mergeShown(const QString& zip) {
+    vxtest::PromptScript script;
+    const auto opened = open(script, zip);
+    if (!opened) return "not opened";
+    script.box();
+    const bool merged = MergeNetworkFile(*opened);
+    RemoveTransferFiles(opened->files.databasePath);
+    if (!merged || !script.finished()) return script.report() + " " + script.texts().join(" | ");
+    return script.last().text;
+}
+
+// The year's chronic services, "number card date deleted", and their diagnoses,
+// "number card", each in number order.
+QString services(const Site& m) {
+    return m.value(
+        "SELECT group_concat(TransactionNumber || ' ' || IDCardNumber || ' ' || "
+        "ServiceDate || ' ' || Deleted, ', ') FROM (SELECT * FROM ChronicPayment "
+        "ORDER BY TransactionNumber)");
+}
+QString diagnoses(const Site& m) {
+    return m.value(
+        "SELECT group_concat(TransactionNumber || ' ' || IDCardNumber, ', ') FROM "
+        "(SELECT * FROM ChronicDetail ORDER BY TransactionNumber)");
+}
+
+const QString kP = "1010101010101";
+const QString kQ = "2020202020202";
 
 const QStringList kMergedTables = {"Doctor",
                                    "ChronicPayment",
@@ -614,6 +647,158 @@ private slots:
         mergeAsSent();
         QCOMPARE(m->count("ChronicPayment"), 1);
         QCOMPARE(centralPayments(), QString("2024-03-12 450.0"));
+    }
+
+    // The main hospital numbers a service it records for a network hospital
+    // from its own series; the network hospital's own service of another
+    // patient may bear the same number. Both are kept: the year's takes a new
+    // number, and the message names it with the month to send again.
+    void mainHospitalsServiceIsKeptUnderANewNumber_data() {
+        QTest::addColumn<bool>("withdrawn");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("live, Thai") << false << 1
+                                    << kMerged + kRenumberedHeading +
+                                           "\nเลขที่ 1 เป็น 2: รพ. N1 "
+                                           "เลขบัตรประชาชน " +
+                                           kP +
+                                           " วันที่รักษา 12/02/2567 "
+                                           "กรุณาส่งข้อมูลเดือน 02/2567 ไปยังส่วนกลางอีกครั้ง";
+        QTest::newRow("withdrawn, English")
+            << true << 0
+            << "Import data from Network Hospital completed ....\n\nChronic services of other "
+               "patients held under a number of the file were given new numbers:\nNo. 1 is now "
+               "2: hospital N1, card " +
+                   kP + ", service date 12/02/2024; send month 02/2024 to the agency again.";
+    }
+    void mainHospitalsServiceIsKeptUnderANewNumber() {
+        QFETCH(bool, withdrawn);
+        QFETCH(int, language);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        SentMonth sent;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            QCOMPARE(n.saveChronicService(kQ, QDate(2024, 3, 20)), 1);
+            sent = sendMarch(n, dir.filePath("n1"));
+        }
+        auto m = mainSite();
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 12), 30000, "N1", "SUB"), 1);
+        if (withdrawn) QVERIFY(WithdrawChronicService(1, "M1", "N1"));
+        state().LanguageFlag = language;
+        state().BuddhistEra = language == 1;
+        // Merged again, the file's service replaces itself and nothing more moves.
+        for (const QString& expected : {shown, shown.section("\n\n", 0, 0)}) {
+            QCOMPARE(mergeShown(sent.zip), expected);
+            QCOMPARE(services(*m), QString("1 %1 2024-03-20 0, 2 %2 2024-02-12 %3")
+                                       .arg(kQ, kP, withdrawn ? "1" : "0"));
+            QCOMPARE(diagnoses(*m), QString("1 %1, 2 %2").arg(kQ, kP));
+        }
+    }
+
+    // A network hospital's series that went back (its year restored) gives a
+    // number again to another patient in a later month: whichever month comes
+    // first, both services stay. Numbers the year or the file holds are passed
+    // over.
+    void networkSeriesGoingBackKeepsBoth_data() {
+        QTest::addColumn<bool>("aprilFirst");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("renumbered");
+        const QString x = "3030303030303", y = "4040404040404", z = "5050505050505";
+        QTest::newRow("March first")
+            << false
+            << QString("1 %1 2024-04-03 0, 2 %2 2024-03-06 0, 3 %3 2024-03-05 0").arg(z, y, x)
+            << "เลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน " + x +
+                   " วันที่รักษา 05/03/2567 กรุณาส่งข้อมูลเดือน 03/2567 ไปยังส่วนกลางอีกครั้ง";
+        QTest::newRow("April first")
+            << true
+            << QString("1 %1 2024-03-05 0, 2 %2 2024-03-06 0, 3 %3 2024-04-03 0").arg(x, y, z)
+            << "เลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน " + z +
+                   " วันที่รักษา 03/04/2567 กรุณาส่งข้อมูลเดือน 04/2567 ไปยังส่วนกลางอีกครั้ง";
+    }
+    void networkSeriesGoingBackKeepsBoth() {
+        QFETCH(bool, aprilFirst);
+        QFETCH(QString, kept);
+        QFETCH(QString, renumbered);
+        QTemporaryDir dir;
+        QString march, april;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            n.saveChronicService("3030303030303", QDate(2024, 3, 5));
+            n.saveChronicService("4040404040404", QDate(2024, 3, 6));
+            QVERIFY(QDir().mkpath(dir.filePath("march")));
+            march = n.sendMonth(kMarch, dir.filePath("march"));
+        }
+        {
+            Site restored(kEditionNetwork, "N1", "SUB");
+            QCOMPARE(restored.saveChronicService("5050505050505", QDate(2024, 4, 3)), 1);
+            QVERIFY(QDir().mkpath(dir.filePath("april")));
+            april = restored.sendMonth(QDate(2024, 4, 1), dir.filePath("april"));
+        }
+        auto m = mainSite();
+        state().BuddhistEra = true;
+        QCOMPARE(mergeShown(aprilFirst ? april : march), kMerged);
+        QCOMPARE(mergeShown(aprilFirst ? march : april),
+                 kMerged + kRenumberedHeading + "\n" + renumbered);
+        QCOMPARE(services(*m), kept);
+        QCOMPARE(m->count("ChronicDetail"), 3);
+        QCOMPARE(m->count("ChronicDetail AS d JOIN ChronicPayment AS p USING (TransactionNumber, "
+                          "MainHospitalCode, SubHospitalCode, IDCardNumber)"),
+                 3);
+        QCOMPARE(m->value("SELECT TransactionNumber FROM GenerateTransaction WHERE TableName = "
+                          "'ChronicPayment' AND SubHospitalCode = 'M1'"),
+                 QString("3"));
+    }
+
+    // The network hospital moved a service to another month: the month that
+    // now holds it replaces it, one row, and nothing is renumbered.
+    void movedServiceIsReplaced() {
+        QTemporaryDir dir;
+        QString march, april;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            QCOMPARE(n.saveChronicService(kP, QDate(2024, 3, 12)), 1);
+            QVERIFY(QDir().mkpath(dir.filePath("march")));
+            march = n.sendMonth(kMarch, dir.filePath("march"));
+            auto moved = LoadChronicService(1, "M1", "N1");
+            QVERIFY(moved);
+            moved->hn = "HN0101";
+            moved->serviceDate = QDate(2024, 4, 2);
+            QVERIFY(SaveChronicService(*moved));
+            QVERIFY(QDir().mkpath(dir.filePath("april")));
+            april = n.sendMonth(QDate(2024, 4, 1), dir.filePath("april"));
+        }
+        auto m = mainSite();
+        QCOMPARE(mergeShown(march), kMerged);
+        QCOMPARE(mergeShown(april), kMerged);
+        QCOMPARE(services(*m), "1 " + kP + " 2024-04-02 0");
+        QCOMPARE(diagnoses(*m), "1 " + kP);
+    }
+
+    // The main hospital's next number is held by the network hospital's own
+    // service, merged: the save takes the next free one and the held service
+    // stays as it was; the next save goes on from there.
+    void saveTakesTheNextFreeNumber() {
+        QTemporaryDir dir;
+        SentMonth sent;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            n.saveChronicService(kQ, QDate(2024, 3, 20));
+            n.saveChronicService("3030303030303", QDate(2024, 3, 21));
+            sent = sendMarch(n, dir.filePath("n1"));
+        }
+        auto m = mainSite();
+        QCOMPARE(mergeShown(sent.zip), kMerged);
+        const QStringList held = everyRow(m->db(), {"ChronicPayment", "ChronicDetail"});
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 12), 30000, "N1", "SUB"), 3);
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 13), 30000, "N1", "SUB"), 4);
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 14)), 5);  // the main hospital's own
+        QStringList after = everyRow(m->db(), {"ChronicPayment", "ChronicDetail"});
+        for (const QString& row : held) QVERIFY2(after.removeOne(row), qPrintable(row));
+        QCOMPARE(after.size(), 6);
+        // The network month merged again keeps the main hospital's services.
+        QCOMPARE(mergeShown(sent.zip), kMerged);
+        QCOMPARE(m->count("ChronicPayment"), 5);
     }
 
     void infoZipFileAndFreshExtraction() {

@@ -51,6 +51,26 @@ ServiceGap CheckChronicService(const ChronicService& s, bool sameDayAllowed) {
     return ServiceGap::NoDiagnosis;
 }
 
+qint32 NextFreeServiceNumber(const QString& numberingHospital, const QString& mainHospitalCode,
+                             const QString& subHospitalCode, const QStringList& tables) {
+    QStringList held;
+    for (const QString& table : tables)
+        held << QStringLiteral(
+                    "SELECT 1 FROM %1 WHERE TransactionNumber = ? AND "
+                    "MainHospitalCode = ? AND SubHospitalCode = ?")
+                    .arg(table);
+    const QString sql = held.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT 1");
+    TransactionNumberSeries series(QStringLiteral("ChronicPayment"), numberingHospital);
+    LookupStatement lookup;
+    for (;;) {
+        const qint32 number = series.next();
+        QVariantList key;
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            key << number << mainHospitalCode << subHospitalCode;
+        if (lookup.run(DataConnection(), sql, key).isEmpty()) return number;
+    }
+}
+
 bool SaveChronicService(ChronicService& s, const QString& numberingHospital) {
     const QString numbering =
         numberingHospital.isEmpty() ? state().ThisSubHospitalCode : numberingHospital;
@@ -62,7 +82,7 @@ bool SaveChronicService(ChronicService& s, const QString& numberingHospital) {
         "AND SubHospitalCode = ?");
     save.keyValues = {number, s.mainHospitalCode, s.subHospitalCode};
     save.writeFields = [&](Recordset& row, bool isNew) {
-        if (isNew) number = NextTransactionNumber(QStringLiteral("ChronicPayment"), numbering);
+        if (isNew) number = NextFreeServiceNumber(numbering, s.mainHospitalCode, s.subHospitalCode);
         const auto set = [&](const char* column, const QVariant& value) {
             SetFieldValue(row, QString::fromLatin1(column), value);
         };

@@ -58,9 +58,19 @@ ServiceGap CheckChronicService(const ChronicService& service, bool sameDayAllowe
 // True when a live service of the card on that day exists at any hospital.
 bool HasServiceOnDay(const QString& idCardNumber, const QDate& serviceDate);
 
+// The next number of numberingHospital's chronic series that no row of the
+// tables holds under mainHospitalCode and subHospitalCode: a number another
+// series already used there (a network hospital's own, merged) is drawn and
+// passed over, so that no later save meets it again. Inside the caller's
+// transaction on DataConnection; tables are the caller's own names.
+qint32 NextFreeServiceNumber(const QString& numberingHospital, const QString& mainHospitalCode,
+                             const QString& subHospitalCode,
+                             const QStringList& tables = {QStringLiteral("ChronicPayment")});
+
 // Stores the service in one transaction: a new service (transactionNumber 0 or
 // not found) is added under the privilege level 3 of "FormTemp" and numbered
-// from the numbering of numberingHospital (ThisSubHospitalCode when empty); a
+// from the numbering of numberingHospital (ThisSubHospitalCode when empty),
+// with the next number free under its two hospital codes (NextFreeServiceNumber); a
 // stored one is updated at level 2 and keeps its number and NewDate. Its
 // ChronicDetail rows are replaced, numbered by their place in the list from 1.
 // True only once committed; transactionNumber then holds the service's number.
