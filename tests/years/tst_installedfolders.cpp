@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 using namespace vx;
 using yeartest::Db;
 
@@ -132,6 +135,7 @@ private slots:
     void rebuildKeepsEachFoldersYearsAndSettings();
     void olderSystemDatabaseGainsWhatItLacksAtStart_data();
     void olderSystemDatabaseGainsWhatItLacksAtStart();
+    void buildsAtOnceOnOneFolderAllSucceed();
 };
 
 void InstalledFoldersTest::rebuildKeepsEachFoldersYearsAndSettings() {
@@ -200,6 +204,38 @@ void InstalledFoldersTest::olderSystemDatabaseGainsWhatItLacksAtStart() {
     QVERIFY(Db(system).value(gained).toInt() > 0);
     QCOMPARE(Db(system).value(kept).toString(), rows);
     QCOMPARE(listedYears(folders.main()), QStringList{"2570"});
+}
+
+// Two builds at once on one fresh folder (scripts/run.sh and scripts/test.sh
+// started side by side) make its own files together: each succeeds, and the
+// files are whole.
+void InstalledFoldersTest::buildsAtOnceOnOneFolderAllSucceed() {
+    const int builds = 8;
+    QTemporaryDir folder;
+    // A template large enough that the runs' copies overlap.
+    QByteArray systemTemplate(4'000'000, '\0');
+    for (int i = 0; i < systemTemplate.size(); ++i) systemTemplate[i] = char(i % 251);
+    QVERIFY(writeBytes(folder.filePath("ZRN_SystemTemplate.MDB"), systemTemplate));
+    for (int round = 0; round < 10; ++round) {
+        QFile::remove(folder.filePath("ZRN_System.MDB"));
+        QFile::remove(folder.filePath("System.ini"));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < builds; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            runs.back()->start(VEXMIR_CMAKE,
+                               {"-DFOLDER=" + folder.path(), "-DSETTINGS=" VEXMIR_SETTINGS_TEMPLATE,
+                                "-P", VEXMIR_PROGRAM_FOLDER_SCRIPT});
+        }
+        for (const auto& run : runs) {
+            QVERIFY(run->waitForFinished(vxtest::kHangMs));
+            QVERIFY2(run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0,
+                     run->readAll().constData());
+        }
+        QCOMPARE(readBytes(folder.filePath("ZRN_System.MDB")), systemTemplate);
+        QCOMPARE(readBytes(folder.filePath("System.ini")), readBytes(VEXMIR_SETTINGS_TEMPLATE));
+        QCOMPARE(QDir(folder.path()).entryList({"*.part"}, QDir::Files), QStringList());
+    }
 }
 
 QTEST_MAIN(InstalledFoldersTest)
