@@ -2,7 +2,8 @@
 # beside the executables at every build that changes it, so that new years and
 # fresh folders start current. The system database's template has a name of its
 # own: the folder's system database and settings are the installation's, made
-# from the templates only where missing (programfolder.cmake).
+# from the templates only where missing (programfolder.cmake). The tests lay out
+# folders of their own by these very rules (tests/programfolders).
 set(VEXMIR_TEMPLATE_FILES
     ${VEXMIR_BIN_DIR}/ZRN_Data.MDB
     ${VEXMIR_BIN_DIR}/ZRN_SystemTemplate.MDB
@@ -20,13 +21,10 @@ add_custom_target(vexmir_templates ALL
             -P ${VEXMIR_PROGRAM_FOLDER_SCRIPT}
     DEPENDS ${VEXMIR_TEMPLATE_FILES}
     VERBATIM)
-foreach(exe IN ITEMS vexmir vexmir-main vexmir-agency)
-    add_dependencies(${exe} vexmir_templates)
-endforeach()
 
 # The report templates, copied into the Report folder beside the executables.
 file(GLOB VEXMIR_REPORT_TEMPLATE_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_CURRENT_SOURCE_DIR}/reports/templates/*.json)
+     ${CMAKE_CURRENT_LIST_DIR}/reports/templates/*.json)
 set(VEXMIR_REPORT_TEMPLATE_FILES)
 foreach(source IN LISTS VEXMIR_REPORT_TEMPLATE_SOURCES)
     get_filename_component(name ${source} NAME)
@@ -69,3 +67,8 @@ add_custom_target(vexmir_network_folder ALL
     DEPENDS ${VEXMIR_NETWORK_DIR}/vexmir ${VEXMIR_NETWORK_FILES}
     VERBATIM)
 add_dependencies(vexmir_network_folder vexmir_templates)
+
+# What the folders are made from besides the programs, for the tests' own copy.
+set_property(GLOBAL PROPERTY VEXMIR_PROGRAM_FOLDER_SOURCES
+    ${CMAKE_CURRENT_LIST_FILE} ${VEXMIR_PROGRAM_FOLDER_SCRIPT} ${VEXMIR_SETTINGS_TEMPLATE}
+    ${VEXMIR_REPORT_TEMPLATE_SOURCES})

@@ -12,52 +12,42 @@ namespace vxtest {
 QString builtProgramFolder() {
     return QStringLiteral(VEXMIR_PROGRAM_DIR);
 }
+QString builtMainFolder() {
+    return QStringLiteral(VEXMIR_TEST_FOLDERS "/bin");
+}
+QString builtNetworkFolder() {
+    return QStringLiteral(VEXMIR_TEST_FOLDERS "/bin-network");
+}
 QString builtTemplate(const QString& name) {
-    return QStringLiteral(VEXMIR_TEST_TEMPLATE_DIR "/") + name;
+    return builtMainFolder() + QLatin1Char('/') + name;
 }
 QString fixturesFolder() {
     return QStringLiteral(VEXMIR_FIXTURES_DIR);
 }
 
-void copyBuiltProgramFiles(const QString& folder) {
-    const QDir built(builtProgramFolder());
-    const QDir target(folder);
-    for (const QFileInfo& info : built.entryInfoList(QDir::Files)) {
-        if (info.isExecutable()) continue;
-        const QString pristine = builtTemplate(info.fileName());
-        QFile::copy(QFileInfo::exists(pristine) ? pristine : info.filePath(),
-                    target.filePath(info.fileName()));
-    }
-    if (QFileInfo(built.filePath(QStringLiteral("Report"))).isDir()) {
-        QDir().mkpath(target.filePath(QStringLiteral("Report")));
-        const QDir reports(built.filePath(QStringLiteral("Report")));
-        for (const QFileInfo& info : reports.entryInfoList(QDir::Files))
-            QFile::copy(info.filePath(),
-                        target.filePath(QStringLiteral("Report/") + info.fileName()));
-    }
+namespace {
+
+void copyFolderFiles(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    const QDir built(from);
+    for (const QFileInfo& info : built.entryInfoList(QDir::Files))
+        if (!info.isExecutable())
+            QFile::copy(info.filePath(), to + QLatin1Char('/') + info.fileName());
 }
 
-QString builtNetworkFolder() {
-    return QDir(builtProgramFolder() + QStringLiteral("/../bin-network")).absolutePath();
+void copyBuiltFolder(const QString& built, const QString& folder) {
+    copyFolderFiles(built, folder);
+    copyFolderFiles(built + QStringLiteral("/Report"), folder + QStringLiteral("/Report"));
+}
+
+}  // namespace
+
+void copyBuiltProgramFiles(const QString& folder) {
+    copyBuiltFolder(builtMainFolder(), folder);
 }
 
 void copyBuiltNetworkFiles(const QString& folder) {
-    const QDir built(builtNetworkFolder());
-    const QDir target(folder);
-    for (const QFileInfo& info : built.entryInfoList(QDir::Files)) {
-        if (info.isExecutable() ||
-            info.completeBaseName().compare(QStringLiteral("ZRN_Data"), Qt::CaseInsensitive) == 0)
-            continue;
-        const QString pristine = builtTemplate(info.fileName());
-        const bool own = info.fileName() == QLatin1String("ZRN_System.MDB") ||
-                         info.fileName() == QLatin1String("System.ini");
-        QFile::copy(own && QFileInfo::exists(pristine) ? pristine : info.filePath(),
-                    target.filePath(info.fileName()));
-    }
-    QDir().mkpath(target.filePath(QStringLiteral("Report")));
-    const QDir reports(built.filePath(QStringLiteral("Report")));
-    for (const QFileInfo& info : reports.entryInfoList(QDir::Files))
-        QFile::copy(info.filePath(), target.filePath(QStringLiteral("Report/") + info.fileName()));
+    copyBuiltFolder(builtNetworkFolder(), folder);
 }
 
 TestProgramFolder::TestProgramFolder(const QString& editionCode) {

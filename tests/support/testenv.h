@@ -17,24 +17,24 @@ private:
     QTemporaryDir dir_;
 };
 
-// The folder where the build writes the executables and templates.
+// The folder where the build writes the executables. Its other files are an
+// installation's, which using the programs changes: tests read the folders
+// below instead.
 QString builtProgramFolder();
-// A database template (ZRN_Data.MDB, ZRN_SystemTemplate.MDB, ZRN_Transfer.mdb,
-// TempRpt.mdb) as the build wrote it, or the system database (ZRN_System.MDB)
-// and System.ini a fresh program folder starts with, untouched by any program
-// started from the program folder.
-QString builtTemplate(const QString& name);
-// Copies the built program folder's settings and report templates and the
-// database templates as built (not the executables) into folder.
-void copyBuiltProgramFiles(const QString& folder);
-// The network hospital's installation as the build lays it out, beside the
-// built program folder.
+// The main hospital's and the agency's program folder and the network
+// hospital's installation as the build lays them out, made anew for the tests
+// by the build's own rules and opened by no program.
+QString builtMainFolder();
 QString builtNetworkFolder();
-// Copies what the build puts in the network hospital's installation (templates
-// and report templates, not the executable) into folder. The built folder is
-// an installation too: what using it added (a year template from a start
-// package, years) is left out, and its system database and settings are
-// copied as built.
+// A file of the built main program folder: a database template (ZRN_Data.MDB,
+// ZRN_SystemTemplate.MDB, ZRN_Transfer.mdb, TempRpt.mdb), or the system
+// database (ZRN_System.MDB) and System.ini a fresh program folder starts with.
+QString builtTemplate(const QString& name);
+// Copies the built main program folder's files, with its Report folder, into
+// folder.
+void copyBuiltProgramFiles(const QString& folder);
+// Copies the built network hospital's installation, with its Report folder
+// and without its executable, into folder.
 void copyBuiltNetworkFiles(const QString& folder);
 QString fixturesFolder();
 

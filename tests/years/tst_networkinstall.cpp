@@ -24,7 +24,7 @@ private slots:
         QCOMPARE(network.entryList({"zrn_data.*"}, QDir::Files), QStringList());
         QCOMPARE(network.entryList({"vexmir-*"}, QDir::Files), QStringList());
         // The main hospital's and the agency's program folder keeps the year template.
-        QVERIFY(QDir(vxtest::builtProgramFolder()).exists("ZRN_Data.MDB"));
+        QVERIFY(QDir(vxtest::builtMainFolder()).exists("ZRN_Data.MDB"));
     }
 
     void firstNewDatabaseOffersTheStartPackage() {
