@@ -69,6 +69,7 @@ private slots:
     void networkAndSupraRowsGetTheirSuffix_data();
     void networkAndSupraRowsGetTheirSuffix();
     void rowFromTheListKeepsItsCode();
+    void longFullNameIsTheShortNameToItsSize();
     void overwriteWarning_data();
     void overwriteWarning();
     void requiredFieldsInOrder();
@@ -170,6 +171,28 @@ void HospitalsTest::rowFromTheListKeepsItsCode() {
     QCOMPARE(year.value("SELECT Account FROM SubHospital WHERE SubHospitalCode = '110000002S'"),
              QString("ACC"));
     QCOMPARE(year.count("SubHospital"), 2);
+}
+
+// A hospital without a short name: its full name stands in for it, as much
+// of it as the short name's column holds.
+void HospitalsTest::longFullNameIsTheShortNameToItsSize() {
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    const QString name = QString("โรงพยาบาลส่งเสริมสุขภาพตำบล").repeated(3);  // 81 characters
+    exec(DataConnection(),
+         "UPDATE TempImportHospital SET ShortName = NULL, FullName = ? WHERE MainHospitalCode = "
+         "'110000002'",
+         {name});
+    FrmThisHospital* w = open("FormNetworkHospital");
+    QVERIFY(w);
+    typeInto(w, "editHospitalCode", "110000002");
+    QCOMPARE(box(w, "editFullName")->text(), name);
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '110000002S'";
+    QCOMPARE(year.value("SELECT FullName" + row), name);
+    QCOMPARE(year.value("SELECT ShortName" + row), name.left(50));
 }
 
 void HospitalsTest::overwriteWarning_data() {

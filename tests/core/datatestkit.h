@@ -6,6 +6,7 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataaccess.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/recordlocks.h"
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
@@ -404,20 +405,42 @@ inline void checkHostileValuesRoundTrip() {
     QCOMPARE(peekOne(db, "SELECT count(*) FROM Patient").toInt(), 1);
 }
 
-// Text keeps to its column's declared size the same on both engines: a code
-// (a key here) beyond it or holding a control character is refused before the
-// engine sees it; other text is cut to the size and loses NUL characters.
+// Text keeps to its column's declared size the same on both engines, counted
+// in characters (Thai letters and marks one each, a pair of surrogates one): a
+// text beyond it is refused before the engine sees it, naming the column and
+// the value, and nothing is cut; a text of the full size is stored whole. A
+// code (a key here) holding a control character is refused too; other text
+// loses its NUL characters.
 inline void checkTextKeepsToItsColumn() {
     const QSqlDatabase db = vx::DataConnection();
     const int before = peekOne(db, "SELECT count(*) FROM Patient").toInt();
-    writeNew("1000000000002", "FullName", QString(5000, 'n'));
-    QCOMPARE(
-        peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000002'").toString(),
-        QString(60, 'n'));
-    writeNew("1000000000003", "FullName", QString("a") + QChar(0) + "b");
-    QCOMPARE(
-        peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = '1000000000003'").toString(),
-        QString("ab"));
+    const auto stored = [&](const QString& id) {
+        return peekOne(db, "SELECT FullName FROM Patient WHERE IDCardNumber = ?", {id}).toString();
+    };
+    const QString thai = QString("น้ำ").repeated(20);  // 60 characters: letters and marks
+    const QString emoji = QString(58, 'e') + QString::fromUtf8("\U0001F600\U0001F600");
+    writeNew("1000000000002", "FullName", thai);
+    QCOMPARE(stored("1000000000002"), thai);
+    writeNew("1000000000003", "FullName", emoji);
+    QCOMPARE(stored("1000000000003"), emoji);
+    writeNew("1000000000004", "FullName", QString("a") + QChar(0) + "b");
+    QCOMPARE(stored("1000000000004"), QString("ab"));
+    for (const QString& text : {QString(5000, 'n'), thai + "x", emoji + "x"}) {
+        vx::state().LanguageFlag = 1;
+        try {
+            writeNew("1000000000005", "FullName", text);
+            QFAIL("an over-long text was stored");
+        } catch (const vx::DataError& error) {
+            QCOMPARE(error.number(), 3163);
+            QVERIFY2(error.description().contains("'" + vx::ShownValue(text) + "'"),
+                     qPrintable(error.description()));
+            QVERIFY2(error.description().contains("ยาวเกิน 60 ตัวอักษร"),
+                     qPrintable(error.description()));
+            // The server names its columns in lower case.
+            QVERIFY2(error.description().contains("FullName", Qt::CaseInsensitive),
+                     qPrintable(error.description()));
+        }
+    }
     const QString refused[] = {QString(200, '1'), QString("12345") + QChar(0), QString("1234\t5"),
                                QString("99\n")};
     for (const QString& code : refused) {
@@ -429,9 +452,9 @@ inline void checkTextKeepsToItsColumn() {
         }
         QCOMPARE(number, vx::DataErrorNumber::ProviderFailed);
     }
-    QCOMPARE(peekOne(db, "SELECT count(*) FROM Patient").toInt(), before + 2);
-    vx::DeleteQueryRows("SELECT * FROM Patient WHERE IDCardNumber IN (?, ?)",
-                        {"1000000000002", "1000000000003"});
+    QCOMPARE(peekOne(db, "SELECT count(*) FROM Patient").toInt(), before + 3);
+    vx::DeleteQueryRows("SELECT * FROM Patient WHERE IDCardNumber IN (?, ?, ?)",
+                        {"1000000000002", "1000000000003", "1000000000004"});
 }
 
 inline void checkFieldTextLength(const QString& field, int length) {

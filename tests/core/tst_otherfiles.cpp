@@ -406,11 +406,21 @@ private slots:
         QCOMPARE(filesIn(OtherDataTempFolder()), QStringList());
     }
 
+    // The file the clerk chose is named: a copy taken out of a zip into Temp
+    // is the program's own, and the clerk never chose it.
+    void missingFileIsNamed_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("the file itself") << QString();
+        QTest::newRow("a zip's content") << u"/home/clerk/ZRN_ImportFromOther.zip"_s;
+    }
     void missingFileIsNamed() {
+        QFETCH(QString, chosen);
         const QString path = u"/no/such/folder/ปี 2557.mdb"_s;
-        const DataError error = caught([&] { OtherDataFile file(path); });
+        const DataError error = caught([&] { OtherDataFile file(path, chosen); });
         QCOMPARE(error.number(), DataErrorNumber::FileNotFound);
-        QVERIFY(error.description().contains(path));
+        const QString named = chosen.isEmpty() ? path : chosen;
+        QVERIFY2(error.description().contains("'" + named + "'"), qPrintable(error.description()));
+        if (!chosen.isEmpty()) QVERIFY(!error.description().contains(path));
     }
 
     void sqliteFileIsReadInPlaceAndOnlyRead() {

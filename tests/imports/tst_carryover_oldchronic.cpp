@@ -1,4 +1,5 @@
 #include "app/windowregistration.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
@@ -103,6 +104,7 @@ private slots:
     void initTestCase() { RegisterSystemWindows(); }
 
     void oldRegisterReplacesTheOpenYears();
+    void textsAreStoredWhole();
     void failedImportChangesNothing_data();
     void failedImportChangesNothing();
     void emptyInsuredListIsRefused();
@@ -162,15 +164,72 @@ void CarryOverOldChronicTest::oldRegisterReplacesTheOpenYears() {
     QVERIFY(QFile::exists(old.path()));
 }
 
+// Texts of one character and of their column's full size are stored whole.
+void CarryOverOldChronicTest::textsAreStoredWhole() {
+    ImportYear year;
+    hospitaltest::exec(DataConnection(), "UPDATE UserPrivilege SET Form26 = 3");
+    insuredPerson("1000000000001", "นาย", "ก", "ข");
+    insuredPerson("1000000000002", "นาย", "ค", "ง");
+    OldProgramFile old(year);
+    old.person("1000000000001", "1", {1});
+    old.person("1000000000002", "110000001", {1});
+    const QString hn = QString("ห้").repeated(7) + "x";  // 15 characters
+    const QString doctor = QString(15, 'D');
+    old.exec("UPDATE CheckChronic SET HN = '7', Doctor1 = 'D' WHERE NatID = '1000000000001'");
+    old.exec("UPDATE CheckChronic SET HN = ?, Doctor1 = ? WHERE NatID = '1000000000002'",
+             {hn, doctor});
+    vxtest::PromptScript script;
+    FrmImportExport* w = openWindow();
+    QVERIFY(w);
+    runImport(script, w, old.path());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("รับทะเบียนผู้ป่วยโรคเรื้อรังเข้า 2 รายการ"));
+    QCOMPARE(rows(year,
+                  "SELECT p.MainHospitalCode, p.HN, d.DoctorCode FROM ChronicPatient p "
+                  "JOIN ChronicDiagnosis d ON d.IDCardNumber = p.IDCardNumber ORDER BY "
+                  "p.IDCardNumber"),
+             (QStringList{"1|7|D", "110000001|" + hn + "|" + doctor}));
+}
+
 void CarryOverOldChronicTest::failedImportChangesNothing_data() {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("flag that is no truth value") << "flag";
-    QTest::newRow("column missing") << "column";
-    QTest::newRow("not a data file") << "text";
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("named");  // after the failure text; empty: nothing follows
+    const QString card = " ของผู้ประกันตน รหัส '1000000000002' ";
+    QTest::newRow("flag that is no truth value")
+        << "flag" << QString() << QString()
+        << "ค่า 'maybe' ใน Field Hypertension" + card + "ไม่ใช่ค่า True หรือ False";
+    QTest::newRow("column missing") << "column" << QString() << QString() << QString();
+    QTest::newRow("not a data file") << "text" << QString() << QString() << QString();
+    // A text longer than its column: a part of it would be another value.
+    const QString hn20 = "HN-12345678901234567";
+    const QString far = QString(500, '7');
+    QTest::newRow("HN one too long")
+        << "text value"
+        << "HN" << QString(16, '7')
+        << "ค่า '7777777777777777' ใน Field HN" + card + "ยาวเกิน 15 ตัวอักษร";
+    QTest::newRow("HN of 20") << "text value"
+                              << "HN" << hn20
+                              << "ค่า '" + hn20 + "' ใน Field HN" + card + "ยาวเกิน 15 ตัวอักษร";
+    QTest::newRow("HN far too long")
+        << "text value"
+        << "HN" << far << "ค่า '" + ShownValue(far) + "' ใน Field HN" + card + "ยาวเกิน 15 ตัวอักษร";
+    QTest::newRow("main hospital too long")
+        << "text value"
+        << "HOSPMAIN" << QString(11, '1')
+        << "ค่า '11111111111' ใน Field HOSPMAIN" + card + "ยาวเกิน 10 ตัวอักษร";
+    QTest::newRow("physician too long")
+        << "text value"
+        << "Doctor2" << QString(16, 'D')
+        << "ค่า 'DDDDDDDDDDDDDDDD' ใน Field Doctor2" + card + "ยาวเกิน 15 ตัวอักษร";
 }
 
 void CarryOverOldChronicTest::failedImportChangesNothing() {
     QFETCH(QString, fault);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, named);
     ImportYear year;
     hospitaltest::exec(DataConnection(), "UPDATE UserPrivilege SET Form26 = 3");
     insuredPerson("1000000000001", "นาย", "ก", "ข");
@@ -186,6 +245,9 @@ void CarryOverOldChronicTest::failedImportChangesNothing() {
         old.person("1000000000001", "110000001", {1});
         old.person("1000000000002", "110000001", {2}, fault == "flag" ? "maybe" : "yes");
         if (fault == "column") old.exec("ALTER TABLE CheckChronic DROP COLUMN Doctor5");
+        if (!column.isEmpty())
+            old.exec("UPDATE CheckChronic SET " + column + " = ? WHERE NatID = '1000000000002'",
+                     {value});
     }
     if (fault == "text") year.write(path, "no data file");
     vxtest::PromptScript script;
@@ -193,7 +255,8 @@ void CarryOverOldChronicTest::failedImportChangesNothing() {
     QVERIFY(w);
     runImport(script, w, path);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text, QString("ไม่สามารถนำเข้าข้อมูลได้"));
+    QCOMPARE(script.last().text,
+             QString("ไม่สามารถนำเข้าข้อมูลได้") + (named.isEmpty() ? QString() : "\n" + named));
     QVERIFY(w->findChild<QPushButton*>("btnOk")->isEnabled());
     QCOMPARE(rows(year, "SELECT IDCardNumber, Name FROM ChronicPatient"),
              QStringList{"1000000000001|kept"});

@@ -16,7 +16,7 @@ namespace {
 
 const QString kKey = QStringLiteral("FormImportOPFromOldData");
 const QString kSub = QStringLiteral("110000009");
-const QString kSubWithSuffix = QStringLiteral("11000000901");
+const QString kSubWithSuffix = QStringLiteral("110000009S");
 
 QString fixture(const QString& name) {
     return vxtest::fixturesFolder() + "/carryover/" + name;

@@ -1,5 +1,6 @@
 #include "admin/hospitalyear.h"
 #include "app/windowregistration.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/files/thaitext.h"
@@ -8,6 +9,7 @@
 #include "support/promptscript.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vx;
@@ -35,6 +37,8 @@ private slots:
     void reportsTheLineOfABadRecord_data();
     void reportsTheLineOfABadRecord();
 
+    void namesAndProvincesAreStoredAsTheListGivesThem_data();
+    void namesAndProvincesAreStoredAsTheListGivesThem();
     void importReplacesTheListFromAFile_data();
     void importReplacesTheListFromAFile();
     void failedImportKeepsTheOldList_data();
@@ -127,12 +131,13 @@ void HospitalListTest::reportsTheLineOfABadRecord_data() {
     QTest::newRow("two items") << "h1,h2,h3\n1,a,10\n\n2,b\n" << 4;
     QTest::newRow("quote left open") << "h1,h2,h3\n1,a,10\n2,\"b,11\n3,c,12\n" << 3;
     QTest::newRow("no code") << "h1,h2,h3\n,a,10\n" << 2;
-    QTest::newRow("province without its code") << "h1,h2,h3\n1,a,10\n2,b,กรุงเทพ\n" << 3;
-    QTest::newRow("province of one digit") << "h1,h2,h3\n1,a,1x\n" << 2;
+    QTest::newRow("control character in a province's code") << "h1,h2,h3\n1,a,1\x02x\n" << 2;
     QTest::newRow("code beyond its column") << "h1,h2,h3\n1,a,10\n" + QString(200, 'C') + ",b,11\n"
                                             << 3;
     QTest::newRow("control character in a code") << QString("h1,h2,h3\n1\x01,a,10\n") << 2;
-    QTest::newRow("name beyond its column") << "h1,h2,h3\n1," + QString(5000, 'n') + ",10\n" << 2;
+    QTest::newRow("name beyond its column")
+        << "h1,h2,h3\n1," + QString("น").repeated(5000) + ",10\n"
+        << 2;
     QTest::newRow("NUL in a code") << "h1,h2,h3\n1" + QString(QChar(0)) + ",a,10\n" << 2;
     QTest::newRow("NUL in a name") << "h1,h2,h3\n1,a" + QString(QChar(0)) + "b,10\n" << 2;
     QTest::newRow("a code twice once its apostrophe is gone")
@@ -151,6 +156,66 @@ void HospitalListTest::reportsTheLineOfABadRecord() {
     QVERIFY2(!problem.description.contains(QRegularExpression("[a-z]{3,}")),
              qPrintable(problem.description));
     QVERIFY(!problem.description.contains(QChar(0)));
+}
+
+// The full name is stored whole or the list refused naming it; the short name
+// is the name cut to its column; the province's code is its first two
+// characters, whatever they are.
+void HospitalListTest::namesAndProvincesAreStoredAsTheListGivesThem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("province");
+    QTest::addColumn<QString>("shortName");     // empty: the list is refused
+    QTest::addColumn<QString>("provinceCode");  // "<null>": none
+    const QString fifty = QString("รพ.").repeated(16) + "กข";
+    const QString hundred = QString("น้ำ").repeated(33) + "x";
+    QTest::newRow("name of one character") << "ก"
+                                           << "10 กรุงเทพ"
+                                           << "ก"
+                                           << "10";
+    QTest::newRow("name of the short name's size") << fifty << "10" << fifty << "10";
+    QTest::newRow("name of the full name's size") << hundred << "10" << hundred.left(50) << "10";
+    QTest::newRow("name one too long") << hundred + "y"
+                                       << "10" << QString() << QString();
+    QTest::newRow("province without digits") << "a"
+                                             << "กรุงเทพ"
+                                             << "a"
+                                             << "กร";
+    QTest::newRow("province of one character") << "a"
+                                               << "5"
+                                               << "a"
+                                               << "5";
+    QTest::newRow("no province") << "a" << QString() << "a"
+                                 << "<null>";
+}
+
+void HospitalListTest::namesAndProvincesAreStoredAsTheListGivesThem() {
+    QFETCH(QString, name);
+    QFETCH(QString, province);
+    QFETCH(QString, shortName);
+    QFETCH(QString, provinceCode);
+    HospitalYear year(kEditionMain);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("list.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(("code,name,province\n130000001,\"" + name + "\"," + province + "\n").toUtf8());
+    file.close();
+    vxtest::PromptScript script;
+    script.openFile(file.fileName()).box("Ok");
+    OpenFormByKey("FormUpdateMainHospital", QString(), true);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (shortName.isEmpty()) {
+        QVERIFY2(script.last().text.startsWith("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์จาก Record ที่ 2\r\n"),
+                 qPrintable(script.last().text));
+        QVERIFY2(script.last().text.contains("ชื่อโรงพยาบาล '" + ShownValue(name) + "' ยาวเกิน 100"),
+                 qPrintable(script.last().text));
+        QCOMPARE(year.count("TempImportHospital"), 3);
+        return;
+    }
+    QCOMPARE(script.last().text, QString("นำข้อมูลเข้าเรียบร้อยแล้ว"));
+    QCOMPARE(year.count("TempImportHospital"), 1);
+    QCOMPARE(year.value("SELECT FullName FROM TempImportHospital"), name);
+    QCOMPARE(year.value("SELECT ShortName FROM TempImportHospital"), shortName);
+    QCOMPARE(year.value("SELECT ProvinceCode FROM TempImportHospital"), provinceCode);
 }
 
 void HospitalListTest::importReplacesTheListFromAFile_data() {

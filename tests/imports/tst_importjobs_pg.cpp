@@ -4,6 +4,7 @@
 
 #include "app/windowregistration.h"
 #include "core/data/connections.h"
+#include "core/data/fieldconvert.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/state/sharedstate.h"
 #include "imports/recordsetxml.h"
@@ -176,18 +177,32 @@ void ImportJobsPgTest::valuesTheServerWouldRefuse() {
              qPrintable(refused.last().text));
     QCOMPARE(rowsOf("ChronicDisease", "ChronicDiseaseCode"), QStringList{"OLD|<null>|<null>"});
 
+    // A text beyond its column is refused naming it, on the server as on a
+    // file: the server would refuse it, and a cut would store another value.
     const QString longName = QString(400, QChar(0x0E01));
-    vxtest::PromptScript cut;
-    cut.openFile(write(files_.filePath("ChronicDisease.xml"),
-                       recordsetXml(fields, {{"1", longName, "1.5"}})))
+    vxtest::PromptScript tooLong;
+    tooLong
+        .openFile(write(files_.filePath("ChronicDisease.xml"),
+                        recordsetXml(fields, {{"1", longName, "1.5"}})))
         .box();
     OpenFormByKey("FormUpdateChronicDisease");
-    QVERIFY2(cut.finished(), qPrintable(cut.report()));
-    QCOMPARE(cut.last().text, QString("นำข้อมูลเข้า 1 รายการ"));
-    const QStringList rows = rowsOf("ChronicDisease", "ChronicDiseaseCode");
-    QCOMPARE(rows.size(), 1);
-    QVERIFY2(rows.first().startsWith("1|" + longName.left(50)), qPrintable(rows.first()));
-    QVERIFY(rows.first().size() < longName.size());
+    QVERIFY2(tooLong.finished(), qPrintable(tooLong.report()));
+    QVERIFY2(tooLong.last().text.contains("ค่า '" + ShownValue(longName) +
+                                          "' ใน Field Description ยาวเกิน 255 ตัวอักษร"),
+             qPrintable(tooLong.last().text));
+    QCOMPARE(rowsOf("ChronicDisease", "ChronicDiseaseCode"), QStringList{"OLD|<null>|<null>"});
+
+    // Thai letters and marks count one character each, as the server counts them.
+    const QString fullName = QString("ไม้").repeated(85);
+    vxtest::PromptScript whole;
+    whole
+        .openFile(write(files_.filePath("ChronicDisease.xml"),
+                        recordsetXml(fields, {{"1", fullName, "1.5"}})))
+        .box();
+    OpenFormByKey("FormUpdateChronicDisease");
+    QVERIFY2(whole.finished(), qPrintable(whole.report()));
+    QCOMPARE(whole.last().text, QString("นำข้อมูลเข้า 1 รายการ"));
+    QCOMPARE(rowsOf("ChronicDisease", "ChronicDiseaseCode"), QStringList{"1|" + fullName + "|1.5"});
 }
 
 void ImportJobsPgTest::otherRowsComeFromAnotherYearFile() {

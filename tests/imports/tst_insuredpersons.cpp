@@ -95,6 +95,7 @@ private slots:
     void controlCharactersInFields_data();
     void controlCharactersInFields();
     void overLongLineIsNotHeld();
+    void namesOfEveryWidthAreStoredWhole();
 };
 
 void InsuredPersonsTest::readsTheFieldsOfARecord() {
@@ -608,6 +609,30 @@ void InsuredPersonsTest::overLongLineIsNotHeld() {
             QCOMPARE(reader.field({1, 13}).toString(), QString("1000000000001"));
     }
     QCOMPARE(lengths, (QList<qsizetype>{135, 134, 135}));
+}
+
+// A record's fields are fixed in width: a name of one character or of the
+// field's whole width is stored whole (no longer value can reach a column).
+void InsuredPersonsTest::namesOfEveryWidthAreStoredWhole() {
+    ImportYear year;
+    Person shortest{"1000000000001"};
+    shortest.title = "ก";
+    shortest.name = "ข";
+    shortest.last = "ค";
+    Person widest{"1000000000002"};
+    widest.title = QString("น้ำ").repeated(5);
+    widest.name = QString("สมศักดิ์").repeated(3) + "ศรีสุข";
+    widest.last = QString("ใจดี").repeated(7);
+    const QString list = text({line(shortest), line(widest)}, "\r\n");
+    vxtest::PromptScript script;
+    runList(script, year, importtest::toWindows874(list));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, done(2, 2, 0));
+    for (const Person& p : {shortest, widest})
+        QCOMPARE(year.value("SELECT PrefixName || '|' || Name || '|' || LastName FROM Patient "
+                            "WHERE IDCardNumber = ?",
+                            {p.id}),
+                 p.title + "|" + p.name + "|" + p.last);
 }
 
 QTEST_MAIN(InsuredPersonsTest)

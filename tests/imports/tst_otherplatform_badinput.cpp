@@ -1,8 +1,9 @@
 // Hostile values in the files of other hospital software: codes with blanks,
 // tabs, Thai digits or lower case, amounts that are no number, over-long texts
 // and control characters. Each is refused in the log before anything is
-// written, or stored as its column may hold it.
+// written, or stored whole (a text without its NUL characters).
 
+#include "core/data/fieldconvert.h"
 #include "core/files/thaitext.h"
 #include "imports/otherplatform/chronicimports.h"
 #include "imports/otherplatform/inpatientcheck.h"
@@ -50,6 +51,17 @@ Row service() {
             {"DiagnosisCode1", "J00"}};
 }
 
+Row registration() {
+    return {{"MainHospitalCode", "M1"},
+            {"IDCardNumber", "1111111111111"},
+            {"HN", "HN1"},
+            {"Sex", "2"},
+            {"BirthDate", "1980-05-01"},
+            {"Disease1", 1},
+            {"DoctorCode1", "D1"},
+            {"DiagnosisDate1", "2023-01-01"}};
+}
+
 struct Mode {
     QString key;
     QString table;
@@ -74,6 +86,13 @@ Mode mode(const QString& name) {
                 stay(),
                 "InpatientHdr",
                 "InpatientDiagnosisDtl"};
+    if (name == "registrations")
+        return {"FormImportChronicPatient",
+                "ChronicPatient",
+                otherplatform::ChronicPatientColumns(),
+                registration(),
+                "ChronicPatient",
+                "ChronicDiagnosis"};
     return {"FormImportChronicPayment",
             "ChronicPayment",
             otherplatform::ChronicPaymentColumns(),
@@ -286,7 +305,7 @@ private slots:
     }
 
     // A code no lookup tests is refused in the log when its column cannot take
-    // it; other texts are cut to their column.
+    // it.
     void textsFitTheirColumns_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("column");
@@ -316,19 +335,70 @@ private slots:
         QVERIFY2(log().contains("ใน Field '" + column + "' ใช้ไม่ได้"), qPrintable(log()));
         QCOMPARE(FileDb(site->yearFile()).count(m.header), 0);
     }
-    void longTextsAreCut() {
-        exec(site->db(), "INSERT INTO ICD10 (ICD10Code, IsLocked) VALUES ('S061', 0)");
-        for (const QString& name : {QString("visits"), QString("stays")}) {
-            const Mode m = ::mode(name);
-            const QString hn = QString(500, '7');
-            const QStringList shown =
-                run(m, {with(m.row, {{"HN", hn}, {"AN", QString("AN") + QChar(0) + "9"}})});
-            QVERIFY2(shown.last().contains(" 1 รายการ"), qPrintable(shown.join('|')));
-            FileDb year(site->yearFile());
-            QCOMPARE(year.value("SELECT HN FROM " + m.header), hn.left(15));
-            if (name == "stays")
-                QCOMPARE(year.value("SELECT AN FROM InpatientHdr"), QString("AN9"));
+    // A text no lookup tests is stored whole or refused in the log, named with
+    // its column, before anything is written: never cut to its column.
+    void textsLongerThanTheirColumnAreRefused_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("limit");  // 0: stored whole
+        const QString nul = QString(QChar(0));
+        const QString hn20 = "HN-12345678901234567";
+        for (const char* m : {"visits", "stays", "registrations"}) {
+            QTest::addRow("%s: HN of one character", m) << m << "HN"
+                                                        << "7" << 0;
+            QTest::addRow("%s: HN of its full size in Thai", m)
+                << m << "HN" << QString("ห").repeated(15) << 0;
+            QTest::addRow("%s: HN one too long", m) << m << "HN" << QString(16, '7') << 15;
+            QTest::addRow("%s: HN of 20", m) << m << "HN" << hn20 << 15;
+            QTest::addRow("%s: HN far too long", m) << m << "HN" << QString(500, '7') << 15;
         }
+        QTest::newRow("stays: AN far too long") << "stays"
+                                                << "AN" << QString(300, 'A') << 15;
+        QTest::newRow("stays: AN without its NUL") << "stays"
+                                                   << "AN"
+                                                   << "AN" + nul + "9" << 0;
+        QTest::newRow("registrations: sex of one character") << "registrations"
+                                                             << "Sex"
+                                                             << "F" << 0;
+        QTest::newRow("registrations: sex as a word") << "registrations"
+                                                      << "Sex"
+                                                      << "Female" << 1;
+    }
+    void textsLongerThanTheirColumnAreRefused() {
+        QFETCH(QString, mode);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(int, limit);
+        const Mode m = ::mode(mode);
+        if (mode == "registrations") exec(site->db(), "DELETE FROM ChronicPatient");
+        const QStringList shown = run(m, {with(m.row, {{column, value}})});
+        FileDb year(site->yearFile());
+        if (limit == 0) {
+            QVERIFY2(shown.last().contains(" 1 รายการ"), qPrintable(shown.join('|')));
+            QCOMPARE(year.value("SELECT " + column + " FROM " + m.header),
+                     QString(value).remove(QChar(0)));
+            return;
+        }
+        QVERIFY2(shown.last().startsWith(kFaultBox), qPrintable(shown.join('|')));
+        const QString named = "- ค่า '" + ShownValue(value) + "' ใน Field '" + column + "' ยาวเกิน " +
+                              QString::number(limit) + " ตัวอักษร";
+        QVERIFY2(log().contains(named), qPrintable(log()));
+        QVERIFY2(log().endsWith("   - กรุณาตรวจสอบข้อมูล\r\n"), qPrintable(log()));
+        QCOMPARE(year.count(m.header), 0);
+        QCOMPARE(year.count(m.codes), 0);
+    }
+
+    // A name the insured-person list joins longer than the record's column
+    // stops the import, named, with nothing written.
+    void joinedNameLongerThanItsColumnStopsTheImport() {
+        const QString last = QString("ยาว").repeated(33);
+        exec(site->db(), "UPDATE Patient SET LastName = ?", {last});
+        const Mode m = ::mode("stays");
+        const QStringList shown = run(m, {m.row});
+        QVERIFY2(shown.last().contains("ยาวเกิน 100 ตัวอักษร"), qPrintable(shown.join('|')));
+        QVERIFY2(shown.last().contains(ShownValue("นาง สมศรี " + last)), qPrintable(shown.last()));
+        QCOMPARE(FileDb(site->yearFile()).count(m.header), 0);
     }
 
     // A birth date that is no date refuses the registrations, naming the card.

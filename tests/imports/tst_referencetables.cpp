@@ -62,6 +62,8 @@ private slots:
     void refusedFilesLeaveTheTable();
     void malformedFilesAreRefused_data();
     void malformedFilesAreRefused();
+    void textsAreStoredWholeOrRefused_data();
+    void textsAreStoredWholeOrRefused();
     void valuesOfEveryColumnKind_data();
     void valuesOfEveryColumnKind();
 };
@@ -97,11 +99,11 @@ void ReferenceTablesTest::replacesTheTableWhole_data() {
         << QStringList{"99'1|ชื่อ \"ก\"|0", "A\"2|O'Brien|1"};
     // Plain values and the forms around them are stored alike: a sign, leading
     // zeros, "-0", blanks, a grouped number, a word, a column's top; a text
-    // beyond its column is cut, one at its size kept.
+    // at its column's size is kept whole.
     QTest::newRow("number and text forms")
         << "FormUpdateICD10"
         << recordsetXml(kIcd10Fields, {{"A1", QString(255, u'ก'), "+1", "01", "255", "x"},
-                                       {"A2", QString(256, u'ข'), "-0", "1,234", " 7 ", "x"},
+                                       {"A2", QString(255, u'ข'), "-0", "1,234", " 7 ", "x"},
                                        {"A3", "", "True", "", "007", "x"}})
         << QStringList{"A1|" + QString(255, u'ก') + "|1|01|255",
                        "A2|" + QString(255, u'ข') + "|0|1,234|7", "A3|<null>|1|<null>|7"};
@@ -282,6 +284,66 @@ void ReferenceTablesTest::malformedFilesAreRefused() {
     QVERIFY2(shown.text.contains(names), qPrintable(shown.text));
     QCOMPARE(shown.caption, QString("Update Error"));
     QCOMPARE(rowsOf("ICD10", "ICD10Code"), before);
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+// A text is stored whole, of one character or of its column's full size, or
+// the file is refused naming the row, the field and the value: never cut.
+void ReferenceTablesTest::textsAreStoredWholeOrRefused_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("limit");                   // 0: stored whole
+    const QString thai = QString("ไม้").repeated(85);  // 255 characters, marks included
+    for (const char* key : {"FormUpdateICD10", "FormUpdateChronicDisease"}) {
+        QTest::addRow("%s: one character", key) << key << "Description"
+                                                << "x" << 0;
+        QTest::addRow("%s: full size in Thai", key) << key << "Description" << thai << 0;
+        QTest::addRow("%s: one too long", key) << key << "Description" << thai + "x" << 255;
+        QTest::addRow("%s: far too long", key) << key << "Description" << QString(5000, 'd') << 255;
+    }
+    QTest::newRow("a remark of its full size") << "FormUpdateHospitalCodeTrans"
+                                               << "Remark" << QString(50, 'r') << 0;
+    QTest::newRow("a remark too long") << "FormUpdateHospitalCodeTrans"
+                                       << "Remark" << QString(51, 'r') << 50;
+}
+
+void ReferenceTablesTest::textsAreStoredWholeOrRefused() {
+    QFETCH(QString, key);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(int, limit);
+    ImportYear year;
+    const QString table = tableOf(key);
+    importtest::exec(DataConnection(),
+                     "INSERT INTO " + table + " (" + keyColumnOf(key) + ") VALUES ('OLD')");
+    const QStringList before = rowsOf(table, keyColumnOf(key));
+    QByteArray xml;
+    QString field = column;
+    if (table == "ICD10") {
+        xml = recordsetXml(kIcd10Fields, {{"E11", value, "1", "1", "0", "x"}});
+        field = "Text";
+    } else if (table == "ChronicDisease") {
+        xml = recordsetXml(names({"ChronicDiseaseCode", "Description", "Point"}),
+                           {{"1", value, "2"}});
+    } else {
+        xml = recordsetXml(
+            names({"HospitalCode9Digit", "HospitalCode7Digit", "HospitalName", "Remark"}),
+            {{"110000001", "1100001", "x", value}});
+    }
+    vxtest::PromptScript script;
+    script.openFile(year.write(table + ".xml", xml)).box("Ok");
+    OpenFormByKey(key);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (limit == 0) {
+        QCOMPARE(script.last().text, QString("นำข้อมูลเข้า 1 รายการ"));
+        QCOMPARE(year.value("SELECT " + column + " FROM " + table), value);
+        return;
+    }
+    const QString named = QString("แถวที่ 1 ของไฟล์: ค่า '%1' ใน Field %2 ยาวเกิน %3 ตัวอักษร")
+                              .arg(ShownValue(value), field, QString::number(limit));
+    QVERIFY2(script.last().text.contains(named), qPrintable(script.last().text));
+    QCOMPARE(rowsOf(table, keyColumnOf(key)), before);
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 

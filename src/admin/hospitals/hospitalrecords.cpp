@@ -2,8 +2,10 @@
 
 #include "admin/codeusage/codeusage.h"
 #include "core/data/dataaccess.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/recordset.h"
 #include "core/state/sharedstate.h"
+#include "yeardata/schema/schema.h"
 
 namespace vx {
 
@@ -136,7 +138,11 @@ QString HospitalUsageMessage(const QString& subHospitalCode) {
 }
 
 QString ShortNameToStore(const QString& shortName, const QString& fullName) {
-    return shortName.isEmpty() ? fullName : shortName;
+    if (!shortName.isEmpty()) return shortName;
+    // The short name's column is shorter than a full name's: the name is cut to
+    // fit, as the national list cuts it.
+    return LeftCharacters(fullName, schema::columnTextLength(QStringLiteral("SubHospital"),
+                                                             QStringLiteral("ShortName")));
 }
 
 }  // namespace vx

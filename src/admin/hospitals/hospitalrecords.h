@@ -58,7 +58,8 @@ QString StoredHospitalCode(const QString& code, const QString& hospitalType);
 // when no live record names it.
 QString HospitalUsageMessage(const QString& subHospitalCode);
 
-// The row's short name as stored: the short name, or the full name when empty.
+// The row's short name as stored: the short name, or when empty as much of the
+// full name as the short name's column holds.
 QString ShortNameToStore(const QString& shortName, const QString& fullName);
 
 }  // namespace vx

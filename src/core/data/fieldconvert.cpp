@@ -13,6 +13,15 @@ namespace vx {
 
 namespace {
 
+constexpr qsizetype kShownCharacters = 60;
+// The engine's "field too small for the data": the save paths show its
+// description, which names the value and the column, in either language.
+constexpr qint32 kFieldTooSmall = 3163;
+
+bool longerThan(const QString& text, int limit) {
+    return limit > 0 && text.size() > limit && TextCharacters(text) > limit;
+}
+
 bool isNumericType(const QVariant& value) {
     switch (value.metaType().id()) {
         case QMetaType::Int:
@@ -185,6 +194,32 @@ QVariant StoreColumnValue(ColumnClass kind, const QVariant& value) {
     }
 }
 
+qsizetype TextCharacters(QStringView text) {
+    qsizetype characters = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate()) --characters;
+    return characters;
+}
+
+QString LeftCharacters(const QString& text, qsizetype characters) {
+    qsizetype end = 0;
+    for (qsizetype taken = 0; end < text.size() && taken < characters; ++taken)
+        end += text.at(end).isHighSurrogate() && end + 1 < text.size() &&
+                       text.at(end + 1).isLowSurrogate()
+                   ? 2
+                   : 1;
+    return text.left(end);
+}
+
+QString ShownValue(const QString& value) {
+    QString shown = longerThan(value, kShownCharacters)
+                        ? LeftCharacters(value, kShownCharacters) + QStringLiteral("...")
+                        : value;
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
+    return shown;
+}
+
 QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool code,
                         const QString& text) {
     const int limit = facts.kind == ColumnClass::Text ? facts.textLength : 0;
@@ -194,7 +229,7 @@ QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool co
                 RaiseDataError(
                     DataErrorNumber::ProviderFailed,
                     QStringLiteral("The code for %1 holds a control character.").arg(column));
-        if (limit > 0 && text.size() > limit)
+        if (longerThan(text, limit))
             RaiseDataError(DataErrorNumber::ProviderFailed,
                            QStringLiteral("The code for %1 is longer than its %2 characters.")
                                .arg(column)
@@ -203,7 +238,16 @@ QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool co
     }
     QString fitted = text;
     fitted.remove(QChar(0));
-    if (limit > 0 && fitted.size() > limit) fitted.truncate(limit);
+    // A cut would store another value than the one given, and no one would know.
+    if (longerThan(fitted, limit))
+        RaiseDataError(
+            kFieldTooSmall,
+            BilingualText{QStringLiteral("The text '%1' is longer than the %2 characters that "
+                                         "the column %3 holds.")
+                              .arg(ShownValue(fitted), QString::number(limit), column),
+                          QStringLiteral("ข้อความ '%1' ยาวเกิน %2 ตัวอักษร ซึ่งเป็นความยาวที่ช่อง %3 เก็บได้")
+                              .arg(ShownValue(fitted), QString::number(limit), column)}
+                .pick());
     return fitted;
 }
 

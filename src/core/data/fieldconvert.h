@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QStringView>
 #include <QVariant>
 
 #include <optional>
@@ -24,12 +25,22 @@ QVariant ReadColumnValue(ColumnClass kind, const QVariant& stored);
 // value, or 0 for one that is not. Amounts are rounded to 0.01.
 QVariant StoreColumnValue(ColumnClass kind, const QVariant& value);
 
-// Text as a column of facts may hold it, the same on every engine: a code
-// (code is true) longer than the column's declared size, or holding a control
-// character (NUL included), is refused with DataError 0x80040E14 naming column;
-// any other text is cut to the declared size and loses its NUL characters.
+// The characters of text as a column's declared size counts them (the server
+// counts characters, not bytes): a pair of surrogates is one character.
+qsizetype TextCharacters(QStringView text);
+// The first characters of text, counted as TextCharacters counts them.
+QString LeftCharacters(const QString& text, qsizetype characters);
+
+// Text as a column of facts may hold it, the same on every engine: text longer
+// than the column's declared size is refused with DataError 3163 naming the
+// value and the column (a code: 0x80040E14), a code (code is true) holding a
+// control character (NUL included) with 0x80040E14; any other text is stored
+// whole, without its NUL characters. Nothing is ever cut to fit.
 QString FitTextToColumn(const QString& column, const ColumnFacts& facts, bool code,
                         const QString& text);
+// A value as a message shows it: control characters as "?", a long text cut
+// with "...".
+QString ShownValue(const QString& value);
 // True for a column holding a code: its name ends in "Code", or it is a key.
 bool IsCodeColumn(const QString& column, const QStringList& keyColumns);
 
@@ -40,7 +51,7 @@ public:
     TableTextFit(const QSqlDatabase& db, const QString& table) : db_(db), table_(table) {}
     // The text as the column may hold it; empty text gives Null.
     QVariant operator()(const QString& column, const QString& text);
-    // Why column refuses text; empty when it takes it (cut or not).
+    // Why column refuses text; empty when it takes it.
     QString refusal(const QString& column, const QString& text);
 
 private:

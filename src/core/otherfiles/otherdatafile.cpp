@@ -145,7 +145,7 @@ OtherDataFile::OtherDataFile(const QString& filePath, const QString& chosenPath)
     : d_(std::make_unique<State>()) {
     d_->path = filePath;
     d_->shownPath = chosenPath.isEmpty() ? filePath : chosenPath;
-    if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(filePath);
+    if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(d_->shownPath);
     const std::optional<OtherFileFormat> format = RecognizeDataFile(filePath);
     if (!format)
         RaiseDataError(

@@ -7,6 +7,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
+#include "imports/importjobs/valuefaults.h"
 #include "yeardata/yeardb/yeardb.h"
 
 #include <QFileInfo>
@@ -92,6 +93,7 @@ bool isInsured(const QString& card) {
 }
 
 void insertRow(const QString& table, const QStringList& columns, const QVariantList& values) {
+    RequireWholeTexts(table, columns, values);
     const QString marks =
         QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
     ExecuteSql(
@@ -201,8 +203,11 @@ void ImportChronicLastYear(ImportProgress& progress) {
         const QString path = previousYearFile(progress);
         if (path.isEmpty()) return;
         ImportChronicPatientData(path);
-    } catch (const DataError&) {
-        ShowImportFailure(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้"));
+    } catch (const DataError& error) {
+        // A value of the file that cannot be taken is named, so that it can be corrected.
+        ShowImportFailure(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้") +
+                          (error.number() == kValueRefused ? QLatin1Char('\n') + error.description()
+                                                           : QString()));
     }
 }
 

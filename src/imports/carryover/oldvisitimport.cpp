@@ -183,10 +183,21 @@ bool hasAmount(const SourceTable& charges, const QVariantList& row) {
     return false;
 }
 
+// Charge rows without an amount stay behind.
+bool isCopied(const SourceTable& table, const QVariantList& row) {
+    return table.name != kCharges || hasAmount(table, row);
+}
+
+// Every text to be copied fits its column, before the check's work tables
+// take any of them.
+void requireWholeTexts(const SourceTable& table) {
+    for (const QVariantList& row : table.rows)
+        if (isCopied(table, row)) RequireWholeTexts(table.name, table.columns, row);
+}
+
 void appendAll(const SourceTable& table) {
-    const bool charges = table.name == kCharges;
     for (const QVariantList& row : table.rows) {
-        if (charges && !hasAmount(table, row)) continue;
+        if (!isCopied(table, row)) continue;
         try {
             insertRow(table.name, table.columns, row);
         } catch (const DataError& error) {
@@ -237,6 +248,7 @@ void ImportOldOutpatientData(const QString& sourcePath) {
     bool clean = false;
     try {
         BeginWriteTransaction(DataConnection());
+        for (const QString& name : order) requireWholeTexts(tables.value(name));
         clean = checkOldOutpatientData(tables);
         if (clean)
             for (const QString& name : order) appendAll(tables.value(name));

@@ -34,6 +34,7 @@ void appendMissing(const CopiedTable& copy) {
     PreparedStatement insert;
     for (const QVariantList& row : copy.rows) {
         if (OpenYearHasRow(copy.table, {copy.key}, {row.at(keyIndex)})) continue;
+        RequireWholeTexts(copy.table, copy.columns, row);
         insert.run(DataConnection(), sql, row);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "imports/importjobs/valuefaults.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,6 +55,26 @@ void RequireSameColumns(const OtherDataFile& file, const QString& table) {
                         QStringLiteral("คอลัมน์ของตาราง '%1' ในไฟล์ '%2' (%3) ไม่ตรงกับของปีที่เปิดอยู่ (%4)")
                             .arg(table, file.filePath(), source.join(QStringLiteral(", ")),
                                  own.join(QStringLiteral(", "))));
+}
+
+void RequireWholeTexts(const QString& table, const QStringList& columns,
+                       const QVariantList& values) {
+    const QSqlDatabase db = DataConnection();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QVariant& value = values.at(i);
+        if (value.isNull() || value.typeId() != QMetaType::QString) continue;
+        const QString fault = TextLengthFault(db, table, columns.at(i), value.toString());
+        if (fault.isEmpty()) continue;
+        QStringList key;
+        for (const QString& column : PrimaryKeyColumns(db, table)) {
+            for (qsizetype at = 0; at < columns.size(); ++at)
+                if (at != i && columns.at(at).compare(column, Qt::CaseInsensitive) == 0)
+                    key.append(column + QStringLiteral(" = ") + values.at(at).toString());
+        }
+        throw DataError(kValueRefused, QStringLiteral("ค่า '%1' ใน Field %2 ของตาราง %3 (%4) %5")
+                                           .arg(ShownValue(value.toString()), columns.at(i), table,
+                                                key.join(QStringLiteral(", ")), fault));
+    }
 }
 
 QString ColumnList(const QStringList& columns) {

@@ -29,6 +29,13 @@ int ColumnIndex(const QStringList& columns, const QString& column);
 // from the open year's table of that name: its rows are copied by position.
 void RequireSameColumns(const OtherDataFile& file, const QString& table);
 
+// Refuses (DataError kValueRefused) a row of values for the columns of the open
+// year's table when a text is longer than its column holds: a part of it
+// would be another value. The message names the value, its column and the
+// row by the table's key.
+void RequireWholeTexts(const QString& table, const QStringList& columns,
+                       const QVariantList& values);
+
 // A column list for SQL text from names known to the program.
 QString ColumnList(const QStringList& columns);
 

@@ -104,6 +104,10 @@ QList<CsvRecord> ReadCsvRecords(const QString& text, CsvProblem& problem) {
     return CsvScanner(text).records(problem);
 }
 
+QString ProvinceCodeOf(const QString& province) {
+    return LeftCharacters(province, 2);
+}
+
 namespace {
 
 // What keeps a hospital's items out of the list table, on either engine.
@@ -120,15 +124,17 @@ QString entryFault(const QStringList& items) {
     facts.textLength = codeLength;
     if (const QString fault = CodeTextFault(facts, code); !fault.isEmpty())
         return QStringLiteral("รหัสโรงพยาบาล '") + ShownValue(code) + QStringLiteral("' ") + fault;
-    if (name.size() > nameLength)
-        return QStringLiteral("ชื่อโรงพยาบาลยาวเกิน %1 ตัวอักษร").arg(nameLength);
+    facts.textLength = nameLength;
+    if (const QString fault = TextLengthFault(facts, name); !fault.isEmpty())
+        return QStringLiteral("ชื่อโรงพยาบาล '") + ShownValue(name) + QStringLiteral("' ") + fault;
     // A quoted name may span lines; only NUL, which no engine keeps in a text, is refused.
     if (name.contains(QChar(0)))
         return QStringLiteral("ชื่อโรงพยาบาล '") + ShownValue(name) + QStringLiteral("' มีอักขระ NUL");
-    if (province.size() < 2 || !province.at(0).isDigit() || !province.at(1).isDigit() ||
-        province.at(0).unicode() > '9' || province.at(1).unicode() > '9')
-        return QStringLiteral("จังหวัด '") + ShownValue(province) +
-               QStringLiteral("' ไม่ได้ขึ้นต้นด้วยรหัสจังหวัด 2 หลัก");
+    // The province's code is its first two characters, whatever they are; a
+    // control character among them would match no lookup.
+    facts.textLength = 2;
+    if (const QString fault = CodeTextFault(facts, ProvinceCodeOf(province)); !fault.isEmpty())
+        return QStringLiteral("จังหวัด '") + ShownValue(province) + QStringLiteral("' ") + fault;
     return {};
 }
 

@@ -35,6 +35,10 @@ struct HospitalListEntry {
     int line = 0;
 };
 
+// The province code a province text gives: its first two characters, whatever
+// they are (one for a text of one character).
+QString ProvinceCodeOf(const QString& province);
+
 // Reads a national hospital list: a header record, then one hospital per record
 // of exactly three items (code, name, province). A record of another length is a
 // problem of its line, and nothing is returned then.

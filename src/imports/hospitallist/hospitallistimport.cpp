@@ -3,6 +3,7 @@
 #include "yeardata/schema/schema.h"
 
 #include "core/data/dataerror.h"
+#include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
@@ -28,19 +29,24 @@ HospitalListOutcome failure(int line, qint32 number, const QString& description)
 
 // The short name column is shorter than a full name: the name is cut to fit.
 QString shortNameOf(const QString& name) {
-    return name.left(schema::columnTextLength(QStringLiteral("TempImportHospital"),
-                                              QStringLiteral("ShortName")));
+    return LeftCharacters(name, schema::columnTextLength(QStringLiteral("TempImportHospital"),
+                                                         QStringLiteral("ShortName")));
+}
+
+QVariant provinceCodeOf(const QString& province) {
+    const QString code = ProvinceCodeOf(province);
+    return code.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(code);
 }
 
 // The name is stored as the list writes it, apostrophes included: it reaches
 // the table only as a bound value, and a name such as "O'Brien" stays the name
 // the list gives. Codes and provinces come without theirs (ReadHospitalList).
 void insertEntry(const QSqlDatabase& db, const HospitalListEntry& entry) {
-    ExecuteSql(
-        db,
-        QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
-                       "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
-        {entry.code, shortNameOf(entry.name), entry.name, kHospitalType, entry.province.left(2)});
+    ExecuteSql(db,
+               QStringLiteral("INSERT INTO TempImportHospital (MainHospitalCode, ShortName, "
+                              "FullName, HospitalType, ProvinceCode) VALUES (?, ?, ?, ?, ?)"),
+               {entry.code, shortNameOf(entry.name), entry.name, kHospitalType,
+                provinceCodeOf(entry.province)});
 }
 
 }  // namespace

@@ -8,8 +8,6 @@ namespace vx {
 
 namespace {
 
-constexpr int kShownCharacters = 60;
-
 bool isTruthWord(const QString& text) {
     const QString word = text.trimmed();
     return word.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0 ||
@@ -38,12 +36,22 @@ bool wholeRange(ColumnClass kind, double& low, double& high) {
 
 }  // namespace
 
+QString TextLengthFault(const ColumnFacts& facts, const QString& text) {
+    const int limit = facts.kind == ColumnClass::Text ? facts.textLength : 0;
+    if (limit > 0 && text.size() > limit && TextCharacters(text) > limit)
+        return QStringLiteral("ยาวเกิน %1 ตัวอักษร").arg(limit);
+    return QString();
+}
+
+QString TextLengthFault(const QSqlDatabase& db, const QString& table, const QString& column,
+                        const QString& text) {
+    return TextLengthFault(LookupColumnFacts(db, table, column), text);
+}
+
 QString CodeTextFault(const ColumnFacts& facts, const QString& code) {
     for (const QChar c : code)
         if (c.category() == QChar::Other_Control) return QStringLiteral("มีอักขระควบคุมซึ่งใช้ในรหัสไม่ได้");
-    const int limit = facts.kind == ColumnClass::Text ? facts.textLength : 0;
-    if (limit > 0 && code.size() > limit) return QStringLiteral("ยาวเกิน %1 ตัวอักษร").arg(limit);
-    return QString();
+    return TextLengthFault(facts, code);
 }
 
 QString ColumnValueFault(ColumnClass kind, const QVariant& value) {
@@ -74,15 +82,6 @@ QString ColumnValueFault(ColumnClass kind, const QVariant& value) {
             .arg(static_cast<qlonglong>(low))
             .arg(static_cast<qlonglong>(high));
     return QString();
-}
-
-QString ShownValue(const QString& value) {
-    QString shown = value.size() > kShownCharacters
-                        ? value.left(kShownCharacters) + QStringLiteral("...")
-                        : value;
-    for (QChar& c : shown)
-        if (c.category() == QChar::Other_Control) c = QLatin1Char('?');
-    return shown;
 }
 
 }  // namespace vx

@@ -82,9 +82,9 @@ public:
             held_.start();
         }
         const QVariantList row{code(QStringLiteral("IDCardNumber"), r.idCardNumber.toString()),
-                               fit_(QStringLiteral("PrefixName"), r.prefixName.toString()),
-                               fit_(QStringLiteral("Name"), r.name.toString()),
-                               fit_(QStringLiteral("LastName"), r.lastName.toString()),
+                               text(QStringLiteral("PrefixName"), r.prefixName.toString()),
+                               text(QStringLiteral("Name"), r.name.toString()),
+                               text(QStringLiteral("LastName"), r.lastName.toString()),
                                SexOfTitle(r.prefixName),
                                code(QStringLiteral("DistrictCode"), r.districtCode.toString()),
                                code(QStringLiteral("MainHospitalCode"), mainCode),
@@ -104,25 +104,31 @@ public:
     }
 
 private:
-    // A code its column refuses fails the record with the reason in the
-    // user's language.
-    QVariant code(const QString& column, const QString& text) {
+    // A code or text its column refuses fails the record with the reason in
+    // the user's language.
+    QVariant code(const QString& column, const QString& value) {
+        return fitted(column, value, QStringLiteral("รหัส '"), CodeTextFault);
+    }
+    QVariant text(const QString& column, const QString& value) {
+        return fitted(column, value, QStringLiteral("ค่า '"), TextLengthFault);
+    }
+    QVariant fitted(const QString& column, const QString& value, const QString& what,
+                    QString (*fault)(const ColumnFacts&, const QString&)) {
         try {
-            return fit_(column, text);
+            return fit_(column, value);
         } catch (const DataError& error) {
             throw Failure{inLanguage(
                 error.description(),
-                QStringLiteral("รหัส '") + ShownValue(text) + QStringLiteral("' ใน Field ") +
-                    column + QLatin1Char(' ') +
-                    CodeTextFault(LookupColumnFacts(db_, QStringLiteral("Patient"), column),
-                                  text))};
+                what + ShownValue(value) + QStringLiteral("' ใน Field ") + column +
+                    QLatin1Char(' ') +
+                    fault(LookupColumnFacts(db_, QStringLiteral("Patient"), column), value))};
         }
     }
 
     QSqlDatabase db_;
     bool sqlite_ = false;
-    // Texts as Patient's columns hold them: codes with control characters are
-    // refused, names lose their NUL characters.
+    // Texts as Patient's columns hold them: codes with control characters and
+    // texts too long are refused, names lose their NUL characters.
     TableTextFit fit_;
     WriteStatement replace_;
     QElapsedTimer held_;

@@ -9,6 +9,7 @@
 #include "core/ui/prompt.h"
 #include "exchange/window/exchangejobwindow.h"
 #include "exchange/window/exchangemodes.h"
+#include "imports/importjobs/valuefaults.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -44,9 +45,21 @@ bool truthValue(const QVariant& value, const QString& column, const QString& car
     if (text.isEmpty() || text == QLatin1String("false") || text == QLatin1String("no"))
         return false;
     if (text == QLatin1String("true") || text == QLatin1String("yes")) return true;
-    throw DataError(DataErrorNumber::Unspecified,
-                    QStringLiteral("The value '%1' of %2 for %3 is no truth value.")
-                        .arg(value.toString(), column, card));
+    throw DataError(kValueRefused, QStringLiteral("ค่า '%1' ใน Field %2 ของผู้ประกันตน รหัส '%3' "
+                                                  "ไม่ใช่ค่า True หรือ False")
+                                       .arg(ShownValue(value.toString()), column, card));
+}
+
+// A text of the old file that its column of the open year cannot hold whole
+// refuses the file: a part of it would be another value.
+void requireWhole(const QString& table, const QString& column, const QString& oldColumn,
+                  const QVariant& value, const QString& card) {
+    if (value.isNull()) return;
+    const QString fault = TextLengthFault(DataConnection(), table, column, value.toString());
+    if (!fault.isEmpty())
+        throw DataError(kValueRefused,
+                        QStringLiteral("ค่า '%1' ใน Field %2 ของผู้ประกันตน รหัส '%3' %4")
+                            .arg(ShownValue(value.toString()), oldColumn, card, fault));
 }
 
 struct Person {
@@ -76,9 +89,25 @@ void addRow(const QString& table, const QList<std::pair<QString, QVariant>>& val
     rows.update();
 }
 
+void requireWholeTexts(const QSqlRecord& row, const QString& card) {
+    const QString registrations = QStringLiteral("ChronicPatient");
+    requireWhole(registrations, QStringLiteral("MainHospitalCode"), QStringLiteral("HOSPMAIN"),
+                 row.value(QStringLiteral("HOSPMAIN")), card);
+    requireWhole(registrations, QStringLiteral("HN"), QStringLiteral("HN"),
+                 row.value(QStringLiteral("HN")), card);
+    for (int n = 1; n <= kDiseases; ++n) {
+        const QString column = kDiseaseColumns.at(n - 1);
+        if (!truthValue(row.value(column), column, card)) continue;
+        const QString doctor = QStringLiteral("Doctor%1").arg(n);
+        requireWhole(QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"), doctor,
+                     row.value(doctor), card);
+    }
+}
+
 void replaceRegistration(const QSqlRecord& row, const Person& person) {
     const QString card = row.value(QStringLiteral("NatID")).toString();
     const QVariant hospital = row.value(QStringLiteral("HOSPMAIN"));
+    requireWholeTexts(row, card);
     for (const char* table : {"ChronicDiagnosis", "ChronicPatient"})
         ExecuteSql(
             DataConnection(),
@@ -156,8 +185,12 @@ void ImportOldChronicPatient(ExchangeJobWindow& window) {
             return;
         }
         taken = ImportOldChronicRegister(window.fileText());
-    } catch (const DataError&) {
-        PlatformMessageBox(failure, QString(), QString());
+    } catch (const DataError& error) {
+        // A value of the file that cannot be taken is named, so that it can be corrected.
+        PlatformMessageBox(error.number() == kValueRefused
+                               ? failure + QLatin1Char('\n') + error.description()
+                               : failure,
+                           QString(), QString());
         return;
     }
     PlatformMessageBox(state().LanguageFlag == 1

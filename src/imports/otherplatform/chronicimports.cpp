@@ -134,6 +134,8 @@ bool CheckImportChronicPatient(const QSqlDatabase& file) {
             diseaseLines(row, i, year, diseases);
         }
         if (!any) errors << QStringLiteral("- จะต้องมีโรคที่วินิจฉัยได้อย่างน้อย 1 โรค");
+        CheckTextsFit(row, year, QStringLiteral("ChronicPatient"),
+                      {QStringLiteral("HN"), QStringLiteral("Sex")}, errors);
         if (!errors.isEmpty() || !diseases.isEmpty()) {
             fault = true;
             log.line(cardHeading(card));

@@ -99,6 +99,18 @@ QString YearLookups::refusedCode(const QString& table, const QString& column,
            CodeTextFault(LookupColumnFacts(db_, table, column), code);
 }
 
+QString YearLookups::overlongText(const QString& table, const QString& column,
+                                  const QString& fileColumn, const QString& text) {
+    const QString key = table + QLatin1Char('.') + column;
+    auto facts = columns_.constFind(key);
+    if (facts == columns_.constEnd())
+        facts = columns_.insert(key, LookupColumnFacts(db_, table, column));
+    const QString fault = TextLengthFault(*facts, text);
+    if (fault.isEmpty()) return QString();
+    return QStringLiteral("- ค่า '") + ShownValue(text) + QStringLiteral("' ใน Field '") +
+           fileColumn + QStringLiteral("' ") + fault;
+}
+
 VisitsNear YearLookups::visitsNear(const QString& card, const QDateTime& moment) {
     // Minute boundaries: everything from 30 minutes before the moment's minute
     // to the last second of the minute 30 minutes after it.

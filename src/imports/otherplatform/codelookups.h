@@ -45,6 +45,11 @@ public:
     QString refusedCode(const QString& table, const QString& column, const QString& fileColumn,
                         const QString& code);
 
+    // The line a check adds for a text of the file longer than the column of
+    // table that stores it; empty when the column holds it whole.
+    QString overlongText(const QString& table, const QString& column, const QString& fileColumn,
+                         const QString& text);
+
 private:
     std::optional<bool> lockedIn(QHash<QString, std::optional<bool>>& cache,
                                  LookupStatement& statement, const QString& sql,
@@ -60,6 +65,7 @@ private:
     QHash<QString, std::optional<bool>> icd9_;
     QHash<QString, bool> codes_;
     std::map<QString, TableTextFit> fits_;
+    QHash<QString, ColumnFacts> columns_;
     LookupStatement hospital_, patient_, doctor_, icd10Query_, icd9Query_, near_;
 };
 

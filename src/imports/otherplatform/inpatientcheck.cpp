@@ -124,6 +124,8 @@ void checkStay(const FileRow& row, const QDate& admit, const QDate& out, YearLoo
             "- ชนิดการจำหน่ายเป็น 'By Transfer' ต้องระบุโรงพยาบาลที่ส่งต่อที่ "
             "Field ชื่อ 'TransferToHospitalCode'");
     CheckTransferHospital(row, year, f.header);
+    CheckTextsFit(row, year, QStringLiteral("InpatientHdr"),
+                  {QStringLiteral("HN"), QStringLiteral("AN")}, f.header);
 }
 
 const QString kDiagnosisTable = QStringLiteral("InpatientDiagnosisDtl");

@@ -178,6 +178,7 @@ void checkVisit(const FileRow& row, const QDateTime& admit, const FeePlaces& fee
     if (!grand || !grandTotal || *grand != *grandTotal)
         f.visit << QStringLiteral("- ค่าใช้จ่ายรวมไม่ถูกต้อง");
     CheckTransferHospital(row, year, f.visit);
+    CheckTextsFit(row, year, QStringLiteral("OutpatientHdr2"), {QStringLiteral("HN")}, f.visit);
 }
 
 void checkDiagnoses(const FileRow& row, YearLookups& year, VisitFindings& f) {

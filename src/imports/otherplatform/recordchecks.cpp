@@ -72,6 +72,14 @@ void CheckRecordKeys(const FileRow& row, YearLookups& year, QStringList& lines) 
                      QStringLiteral("' ไม่พบในฐานข้อมูลผู้ประกันตนของท่าน");
 }
 
+void CheckTextsFit(const FileRow& row, YearLookups& year, const QString& table,
+                   const QStringList& columns, QStringList& lines) {
+    for (const QString& column : columns) {
+        const QString line = year.overlongText(table, column, column, row.text(column));
+        if (!line.isEmpty()) lines << line;
+    }
+}
+
 void CheckTransferHospital(const FileRow& row, YearLookups& year, QStringList& lines) {
     const QString transfer = row.text(QStringLiteral("TransferToHospitalCode"));
     if (!transfer.isEmpty() && !year.hospitalExists(transfer))

@@ -53,6 +53,10 @@ std::optional<qint64> CheckedAmount(const FileRow& row, int place, const QString
 // The row's main hospital is this one, its service hospital one of the network
 // and its insured person registered; a line for each that is not.
 void CheckRecordKeys(const FileRow& row, YearLookups& year, QStringList& lines);
+// The file's texts that no lookup tests fit the columns of table that store
+// them, of the same names: a line for each that is too long.
+void CheckTextsFit(const FileRow& row, YearLookups& year, const QString& table,
+                   const QStringList& columns, QStringList& lines);
 // The hospital the patient was sent on to, if any, is of the network.
 void CheckTransferHospital(const FileRow& row, YearLookups& year, QStringList& lines);
 

@@ -21,8 +21,6 @@ namespace vx {
 namespace {
 
 const QString kTextNotAllCopied = QStringLiteral("ไม่สามารถนำข้อมูลเข้าได้สมบูรณ์");
-// The number of a value its column cannot take ("type mismatch").
-constexpr qint32 kValueMismatch = 13;
 
 struct Refusal {
     qint32 number;
@@ -176,19 +174,23 @@ QVariant storedValue(ColumnClass kind, const QVariant& value) {
 }
 
 // A value the column cannot take refuses the whole file, as a malformed file
-// is refused: a number column would otherwise store 0 and a date column
-// nothing, and the update would report success. Codes are refused for what a
-// lookup could never match; other texts are fitted to their column.
+// is refused: a number column would otherwise store 0, a date column nothing
+// and a text column a part of the text, and the update would report success.
+// Codes are also refused for what a lookup could never match; other texts
+// only lose their NUL characters.
 QVariant checkedValue(const Mapping& map, int c, const QVariant& value, const QString& field,
                       qsizetype row, TableTextFit& texts) {
     const ColumnFacts& facts = map.facts.at(c);
     QString fault = ColumnValueFault(facts.kind, value);
-    if (fault.isEmpty() && facts.kind == ColumnClass::Text && map.codes.at(c) && !value.isNull())
-        fault = CodeTextFault(facts, value.toString());
+    if (fault.isEmpty() && facts.kind == ColumnClass::Text && !value.isNull()) {
+        const QString text = value.toString();
+        fault = map.codes.at(c) ? CodeTextFault(facts, text)
+                                : TextLengthFault(facts, QString(text).remove(QChar(0)));
+    }
     if (!fault.isEmpty())
-        throw DataError(kValueMismatch, QStringLiteral("แถวที่ %1 ของไฟล์: ค่า '%2' ใน Field %3 %4")
-                                            .arg(row)
-                                            .arg(ShownValue(value.toString()), field, fault));
+        throw DataError(kValueRefused, QStringLiteral("แถวที่ %1 ของไฟล์: ค่า '%2' ใน Field %3 %4")
+                                           .arg(row)
+                                           .arg(ShownValue(value.toString()), field, fault));
     if (facts.kind == ColumnClass::Text && !value.isNull())
         return texts(map.columns.at(c), value.toString());
     return storedValue(facts.kind, value);
@@ -290,7 +292,7 @@ ReferenceUpdateOutcome ReplaceReferenceTable(const QSqlDatabase& db,
             const QString keyValue = values.at(0).toString();
             qsizetype& first = keys[keyValue];
             if (first != 0)
-                throw DataError(kValueMismatch,
+                throw DataError(kValueRefused,
                                 QStringLiteral("แถวที่ %1 ของไฟล์: รหัส '%2' ซ้ำกับแถวที่ %3")
                                     .arg(done + 1)
                                     .arg(ShownValue(keyValue))
