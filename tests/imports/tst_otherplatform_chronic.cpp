@@ -252,6 +252,33 @@ private slots:
             QString("6:0:e11 7:0:e11"));
     }
 
+    // The main series' next number already held under (M1, N1) by a service
+    // a merge brought: the import passes over it and leaves it as it was.
+    void servicesPassOverNumbersTheYearHolds() {
+        registration("M1", "N1", "1111111111111", 0);
+        exec(site->db(),
+             "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+             "IDCardNumber, ServiceDate, TotalFee, Deleted) VALUES (6, 'M1', 'N1', "
+             "'2222222222222', '2024-01-10', 50, 0)");
+        const Row service = {{"MainHospitalCode", "M1"},
+                             {"ServiceHospitalCode", "N1"},
+                             {"IDCardNumber", "1111111111111"},
+                             {"ServiceDate", "2024-03-06"},
+                             {"MedicalFee", 100},
+                             {"OthersFee", 0},
+                             {"TotalFee", 100},
+                             {"DiagnosisCode1", "e11"}};
+        const QString zip = zipFile(site->path(), "ChronicPayment",
+                                    otherplatform::ChronicPaymentColumns(), {service});
+        QCOMPARE(run("FormImportChronicPayment", zip, {"Ok"}).at(0),
+                 QString("รับข้อมูลการรักษาผู้ป่วยเรื้อรังเข้า 1 รายการ"));
+        QCOMPARE(FileDb(site->yearFile())
+                     .value("SELECT group_concat(TransactionNumber || '|' || IDCardNumber || '|' "
+                            "|| ServiceDate || '|' || TotalFee, ' ') FROM (SELECT * FROM "
+                            "ChronicPayment ORDER BY TransactionNumber)"),
+                 QString("6|2222222222222|2024-01-10|50.0 7|1111111111111|2024-03-06|100.0"));
+    }
+
     void missingTableShowsNoDescriptionForServices() {
         const QString zip = zipFile(site->path(), "Other", {"A"}, {});
         QCOMPARE(run("FormImportChronicPayment", zip, {"Ok"}),

@@ -1,5 +1,7 @@
 #include "imports/otherplatform/chronicimports.h"
 
+#include "chronic/services/servicerecord.h"
+
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/fieldconvert.h"
@@ -311,11 +313,15 @@ int ImportChronicServices(const QSqlDatabase& file) {
     FileRow row(query);
     while (query.next()) {
         const QString service = row.text(QStringLiteral("ServiceHospitalCode"));
+        const QVariant mainCode = payment(QStringLiteral("MainHospitalCode"),
+                                          row.text(QStringLiteral("MainHospitalCode")));
+        const QVariant subCode = payment(QStringLiteral("SubHospitalCode"), service);
+        // A number the year already holds under these hospitals is passed over,
+        // so the import never stops on a key another service took.
         const QVariantList key = {
-            NextTransactionNumber(QStringLiteral("ChronicPayment"), state().ThisSubHospitalCode),
-            payment(QStringLiteral("MainHospitalCode"),
-                    row.text(QStringLiteral("MainHospitalCode"))),
-            payment(QStringLiteral("SubHospitalCode"), service),
+            NextFreeServiceNumber(state().ThisSubHospitalCode, mainCode.toString(),
+                                  subCode.toString()),
+            mainCode, subCode,
             payment(QStringLiteral("IDCardNumber"), row.text(QStringLiteral("IDCardNumber")))};
         if (!year.hospitalExists(service)) throw DataError(3021, NoHospitalText(service));
         header.run(
