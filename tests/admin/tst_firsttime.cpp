@@ -71,6 +71,7 @@ private slots:
     void lowLevelsStillRecordTheChoice();
     void networkWithoutMainCodeStopsAtIt();
     void unknownCodeIsEmptied();
+    void toolbarNewDoesNothing();
     void closingAfterAChoiceAsksToSave();
     void newInTheListOpensTheHospitalWindow();
     void codeIsTypedStraightAfterAnImport();
@@ -267,6 +268,41 @@ void FirstTimeTest::unknownCodeIsEmptied() {
     script.message("7");  // a code was typed, so the window asks before closing
     RunFirstTimeDialog();
     QVERIFY2(script.finished(), qPrintable(script.report()));
+}
+
+// The toolbar's New stands there and does nothing: the code being typed (one
+// the list lacks, which leaving would empty), the hospital shown and the
+// focus all stay.
+void FirstTimeTest::toolbarNewDoesNothing() {
+    HospitalYear year(kEditionNetwork);
+    bool newShown = false;
+    QString typed;
+    QString province;
+    QString focused;
+    vxtest::PromptScript script;
+    script.dialog([&](QDialog* d) {
+        FirstTimeForm* form = formOf(d);
+        enter(form, "editThisHospitalCode", "110000003");
+        auto* code = form->findChild<QLineEdit*>("editThisHospitalCode");
+        code->setFocus();
+        code->selectAll();
+        code->insert("12345");
+        QToolBar* toolbar = form->toolbarMenu();
+        QWidget* newButton = toolbar->widgetForAction(ToolbarButton(toolbar, 3));
+        newShown = newButton && newButton->isVisible() && newButton->isEnabled();
+        if (newButton) QTest::mouseClick(newButton, Qt::LeftButton);
+        typed = code->text();
+        province = shown(form, "editProvince");
+        focused = vxtest::KeyRoad::focusedName();
+        press(form, 1);
+    });
+    RunFirstTimeDialog();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(newShown);
+    QCOMPARE(typed, QString("12345"));
+    QCOMPARE(province, QString("นนทบุรี"));
+    QCOMPARE(focused, QString("editThisHospitalCode"));
+    QCOMPARE(year.count("SubHospital"), 0);
 }
 
 void FirstTimeTest::closingAfterAChoiceAsksToSave() {

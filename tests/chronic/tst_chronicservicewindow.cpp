@@ -291,6 +291,12 @@ void ServiceWindowTest::diseaseGridKeepsItsHeight() {
     QVERIFY(SaveChronicService(second, "N001"));
     auto* grid = child<QTableWidget>(w_, "gridDisease");
     QCOMPARE(grid->rowCount(), 8);
+    // It stands at 4320 twips, clear of every other control.
+    QCOMPARE(grid->y(), 288);
+    for (QWidget* other : w_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != grid && other->isVisibleTo(w_))
+            QVERIFY2(!other->geometry().intersects(grid->geometry()),
+                     qPrintable(other->objectName()));
     vxtest::PromptScript script;
     script.dialog(choose("1", "N001"));
     press(w_, 4);

@@ -135,6 +135,8 @@ void CarryOverTest::chronicRegisterIsCarriedOnce() {
         "110000001|110000001|1000000000006|twice, live|MAIN|0|2023-02-01|OLD|1",
         "110000001|110000001|1000000000007|deleted|MAIN|1|2023-05-01|OLD|1",
         "110000001|110000001|1000000000008|kept8|MAIN|0|||"};
+    // Card 4's diagnosis has no registration of its key to stand under (its
+    // registration this year is a network hospital's): it is not carried.
     const QStringList diagnoses{"110000001|110000001|1000000000001|E11|D1|2023-03-04",
                                 "110000001|110000001|1000000000001|I10|D1|2023-03-04",
                                 "110000001|110000001|1000000000002|E11|D1|2023-03-04",

@@ -69,8 +69,12 @@ void AdmissionKeysTest::wholeAdmissionTypedWithKeys() {
     vxtest::KeyRoad keys;
     QCOMPARE(keys.focusedName(), QString("editCardNo"));
     QVERIFY2(typeFirstPage(keys), qPrintable(keys.report()));
-    // The physician is the page's last field: Tab opens the diagnosis page.
+    // The physician is the page's last field: Tab stops on its "..." button,
+    // and the next key (Enter here) opens the diagnosis page.
     keys.tab();
+    QCOMPARE(keys.focusedName(), QString("btnPhysicianPatientList"));
+    QCOMPARE(w->tabs()->currentIndex(), 0);
+    keys.enter();
     QCOMPARE(keys.focusedName(), QString("editMainDiagnosisCode"));
     QCOMPARE(w->tabs()->currentIndex(), 1);
     keys.type("a09");
@@ -147,7 +151,7 @@ void AdmissionKeysTest::shiftTabGoesBackAPage() {
     QVERIFY(w);
     vxtest::KeyRoad keys;
     QVERIFY2(keys.tabTo("editPhysicianPatientCode", 40), qPrintable(keys.report()));
-    keys.tab();
+    keys.tab(2);
     QCOMPARE(keys.focusedName(), QString("editMainDiagnosisCode"));
     keys.backTab();
     QCOMPARE(keys.focusedName(), QString("editPhysicianPatientCode"));
@@ -168,7 +172,7 @@ void AdmissionKeysTest::saveQuestionOfEachCommand() {
     QVERIFY(w);
     vxtest::KeyRoad keys;
     QVERIFY2(typeFirstPage(keys), qPrintable(keys.report()));
-    keys.tab();
+    keys.tab(2);
     keys.type("a09");
     QVERIFY2(keys.tabTo("editSocialPaid_0", 20), qPrintable(keys.report()));
     keys.type("100");

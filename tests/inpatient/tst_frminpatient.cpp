@@ -527,8 +527,13 @@ void FrmInpatientTest::gridCommandsAndPages() {
     QCOMPARE(g->scrollBar()->maximum(), 1);
     QCOMPARE(g->topRow(), 1);
 
-    // Tab from the physician opens the diagnosis page; Shift+Tab returns.
+    // Tab from the physician stops on its "..." button, the next Tab opens the
+    // diagnosis page; Shift+Tab returns.
+    emit w->tabs()->tabBarClicked(0);
     box(w, "editPhysicianPatientCode")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->findChild<QWidget*>("btnPhysicianPatientList"));
+    QCOMPARE(w->tabs()->currentIndex(), 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(w->tabs()->currentIndex(), 1);
     QCOMPARE(QApplication::focusWidget(), box(w, "editMainDiagnosisCode"));

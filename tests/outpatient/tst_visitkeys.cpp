@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,14 +57,33 @@ bool typeHeaderAndDiagnosis(vxtest::KeyRoad& keys) {
     return true;
 }
 
+// The boxes of w that draw a caret although the focus is elsewhere: drawn
+// otherwise once told that they have lost the focus.
+QStringList caretsAwayFromTheFocus(QWidget* w) {
+    QStringList names;
+    for (QLineEdit* box : w->findChildren<QLineEdit*>()) {
+        if (box == QApplication::focusWidget()) continue;
+        const QImage drawn = box->grab().toImage();
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QApplication::sendEvent(box, &out);
+        if (box->grab().toImage() != drawn) names << box->objectName();
+    }
+    return names;
+}
+
 }  // namespace
 
 class VisitKeysTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { RegisterSystemWindows(); }
+    void initTestCase() {
+        RegisterSystemWindows();
+        // A caret that shows stays drawn, whatever the moment a test looks.
+        QApplication::setCursorFlashTime(0);
+    }
     void init() { InitMessages(); }
     void wholeVisitTypedWithKeys();
+    void refusedLinesKeepNoCaret();
     void saveQuestionOfEachCommand_data();
     void saveQuestionOfEachCommand();
     void keysAtTheGridEdges_data();
@@ -135,6 +156,26 @@ void VisitKeysTest::wholeVisitTypedWithKeys() {
                      "MedicalServiceFeeCode)"),
              QString("1:500.0/20.0,2:0.0/5.0"));
     QCOMPARE(keys.focusedName(), QString("editCardNo"));
+}
+
+// One diagnosis line and the Tabs on to the fees: the lines the Tabs are
+// refused (the diagnoses' third, the surgeries' second) take no caret, so
+// after the save only the card box shows one.
+void VisitKeysTest::refusedLinesKeepNoCaret() {
+    VisitYear y;
+    FrmOutpatient2* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QVERIFY2(typeHeaderAndDiagnosis(keys), qPrintable(keys.report()));
+    QVERIFY2(keys.tabTo("editSocialPaid_0", 20), qPrintable(keys.report()));
+    keys.type("150");
+    vxtest::PromptScript script;
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(y.count("OutpatientHdr2"), 1);
+    QCOMPARE(keys.focusedName(), QString("editCardNo"));
+    const QStringList carets = caretsAwayFromTheFocus(w);
+    QVERIFY2(carets.isEmpty(), qPrintable(carets.join(",")));
 }
 
 void VisitKeysTest::saveQuestionOfEachCommand_data() {

@@ -594,6 +594,13 @@ void AgencyReportTest::modesClearTheToolbar() {
     QVERIFY(w);
     reporttest::saveShot(w, key);
     QVERIFY2(reporttest::misfits(w).isEmpty(), qPrintable(reporttest::misfits(w).join(" | ")));
+    // A frame a mode shows stands in the place of a row it hides.
+    const auto top = [w](const char* name) { return w->findChild<QWidget*>(name)->y(); };
+    if (key == "FormCheckChronicpayment") QCOMPARE(top("FrameChronic"), top("editMonth"));
+    if (key == "FormRptServiceHospitalRegion")
+        QCOMPARE(top("FrameRegion"), top("editHospitalCode"));
+    if (key == "FormRptPatientServicePerMonth" || key == "FormRptPaymentServiceMonth")
+        QCOMPARE(w->height(), 150);  // 2250 twips
 }
 
 QTEST_MAIN(AgencyReportTest)

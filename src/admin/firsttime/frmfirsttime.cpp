@@ -34,6 +34,7 @@ const QString kBoxTitle = QStringLiteral("ZRN");
 const QString kFirstTimeKey = QStringLiteral("FormMainHospitalFirstTime");
 const QString kUpdateListKey = QStringLiteral("FormUpdateMainHospital");
 constexpr int kSaveButton = 2;
+constexpr int kNewButton = 3;
 constexpr int kImportButton = 8;
 constexpr int kWidth = 9000;
 constexpr int kHeight = 6000;
@@ -88,9 +89,18 @@ FirstTimeForm::FirstTimeForm(FrmFirstTime* dialog) : RecordWindow(dialog), dialo
     // Under the toolbar: it takes the focus from the field being left when a
     // toolbar command runs, and Enter never presses it.
     newButton()->setAutoDefault(false);
-    connect(toolbarMenu(), &QToolBar::actionTriggered, this, &FirstTimeForm::afterToolbar);
+    // The toolbar's New stands as in every record window but does nothing here:
+    // it would drop the choice being typed.
+    disconnect(toolbarMenu(), &QToolBar::actionTriggered, this, nullptr);
+    connect(toolbarMenu(), &QToolBar::actionTriggered, this, &FirstTimeForm::onToolbarButton);
     loadWindow();
-    if (QAction* button = ToolbarButton(toolbarMenu(), 3)) button->setVisible(false);
+}
+
+void FirstTimeForm::onToolbarButton(QAction* action) {
+    const int index = ToolbarButtonIndex(toolbarMenu(), action);
+    if (index == kNewButton) return;
+    ToolbarCommand(index);
+    afterToolbar(index);
 }
 
 QLabel* FirstTimeForm::addLabel(const QString& name, int left, int top, int width) {
@@ -353,8 +363,8 @@ void FirstTimeForm::lockAfterSave() {
 }
 
 // Runs after the framework's own handling of the Save button.
-void FirstTimeForm::afterToolbar(QAction* action) {
-    if (ToolbarButtonIndex(toolbarMenu(), action) != kSaveButton) return;
+void FirstTimeForm::afterToolbar(int index) {
+    if (index != kSaveButton) return;
     if (!state().HospitalIsSet) {
         PlatformMessageBox(QStringLiteral("กรุณาเลือกโรงพยาบาลของท่านเพื่อเข้าใช้งานโปรแกรม"), kBoxTitle,
                            QStringLiteral("critical"));

@@ -66,7 +66,8 @@ private:
     void pickMainHospital();
     void pickThisHospital();
     void leaveForManualEntry();
-    void afterToolbar(QAction* action);
+    void onToolbarButton(QAction* action);
+    void afterToolbar(int index);
     void lockAfterSave();
 
     FrmFirstTime* dialog_;

@@ -56,12 +56,12 @@ QString currency(qint64 satang) {
 // stand a little to the right, so that the English network hospital caption
 // is read in full.
 constexpr int kBoxLeft = 2500;
-constexpr ChronicPatientLayout kServiceLayout{.top = {1560, 1920, 2280, 2640, 3000},
+constexpr ChronicPatientLayout kServiceLayout{.top = {1440, 1800, 2160, 2520, 2880},
                                               .width = {3600, 3500, 1500},
                                               .left = {300, kBoxLeft - 300, kBoxLeft},
                                               .hospitals = {7700, 1850, 9600, 1000},
                                               .right = {6000, 2000, 8100},
-                                              .cardDates = {2400, 5000, 3360}};
+                                              .cardDates = {2400, 5000, 3240}};
 
 }  // namespace
 
@@ -78,8 +78,8 @@ void FrmChronicPatient::buildControls() {
         p->setStyleSheet(kValueBackground);
         return p;
     };
-    labelTrNo_ = make.label("LabelTrNo", 300, 1200, kBoxLeft - 300);
-    editTrNo_ = panel("editTrNo", kBoxLeft, 1200, 1200);
+    labelTrNo_ = make.label("LabelTrNo", 300, 1080, kBoxLeft - 300);
+    editTrNo_ = panel("editTrNo", kBoxLeft, 1080, 1200);
     patient_ = BuildChronicPatientControls(this, kServiceLayout, "btnDateList_0", "LabelSex",
                                            kValueBackground);
     patient_.editHn->setReadOnly(true);
@@ -88,15 +88,17 @@ void FrmChronicPatient::buildControls() {
     patient_.optFemale->setEnabled(false);
     patient_.cardStart->hide();
     patient_.cardExpiry->hide();
-    labelAdmit_ = make.label("LabelAdmitDate", 6000, 3000, 2000);
-    editAdmit_ = make.box("editAdmitDate", 8100, 3000, 1200);
-    btnAdmit_ = make.pickButton("btnDateList_1", 9330, 3000);
-    labelMedical_ = make.label("LabelMedicalFee", 6000, 3720, 2000);
-    editMedical_ = make.box("editMedicalFee", 8100, 3720, 1500);
-    labelOther_ = make.label("LabelOtherFee", 6000, 4080, 2000);
-    editOther_ = make.box("editOtherFee", 8100, 4080, 1500);
-    labelTotal_ = make.label("LabelTotalFee", 6000, 4440, 2000);
-    editTotal_ = panel("editTotalFee", 8100, 4440, 1500);
+    // The fee rows follow the service date, so that the total stands above the
+    // registered-disease grid.
+    labelAdmit_ = make.label("LabelAdmitDate", 6000, 2880, 2000);
+    editAdmit_ = make.box("editAdmitDate", 8100, 2880, 1200);
+    btnAdmit_ = make.pickButton("btnDateList_1", 9330, 2880);
+    labelMedical_ = make.label("LabelMedicalFee", 6000, 3240, 2000);
+    editMedical_ = make.box("editMedicalFee", 8100, 3240, 1500);
+    labelOther_ = make.label("LabelOtherFee", 6000, 3600, 2000);
+    editOther_ = make.box("editOtherFee", 8100, 3600, 1500);
+    labelTotal_ = make.label("LabelTotalFee", 6000, 3960, 2000);
+    editTotal_ = panel("editTotalFee", 8100, 3960, 1500);
     for (QWidget* amount : std::initializer_list<QWidget*>{editMedical_, editOther_, editTotal_})
         amount->setProperty("alignment", int(Qt::AlignRight | Qt::AlignVCenter));
 
@@ -277,7 +279,7 @@ void FrmChronicPatient::setupDiseaseGrid() {
         {QStringLiteral("#"), QStringLiteral("รหัส"), QStringLiteral("โรคเรื้อรัง")});
     const int widths[] = {420, 600, 2400};
     for (int c = 0; c < 3; ++c) gridDisease_->setColumnWidth(c, TwipsToPixels(widths[c]));
-    gridDisease_->setGeometry(TwipsToPixels(6000), TwipsToPixels(4920),
+    gridDisease_->setGeometry(TwipsToPixels(6000), TwipsToPixels(4320),
                               TwipsToPixels(420 + 600 + 2400 + 270),
                               TwipsToPixels(8 * 240 + 300 + 15));
 }

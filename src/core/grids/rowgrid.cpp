@@ -490,6 +490,10 @@ bool RowGrid::eventFilter(QObject* watched, QEvent* event) {
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) onSwitchTab();
         return false;
     }
+    // A refused row sends the focus on while its cell's FocusIn is still being
+    // delivered (the window's entry filter runs first); the cell, no longer
+    // focused, must not take the event and start a caret that nothing stops.
+    if (event->type() == QEvent::FocusIn && QApplication::focusWidget() != watched) return true;
     if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Up && key != Qt::Key_Down) return false;

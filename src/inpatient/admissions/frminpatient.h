@@ -41,6 +41,10 @@ protected:
     void DeleteRecord() override;
     void FieldLeft(int fieldId) override;
     void pageOpened(int page) override;
+    // Enter goes on as Tab from the physician's "..." button too.
+    EnterAsTabFilter::Scope enterAsTabScope() const override {
+        return EnterAsTabFilter::Scope::AnyControl;
+    }
 
 private:
     // Grid columns: diagnoses (code, description, type, type description) and

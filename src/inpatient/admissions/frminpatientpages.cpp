@@ -92,6 +92,8 @@ void FrmInpatient::buildStayPage(QWidget* page) {
                      {"LabelPhysicianPatientCode", "editPhysicianPatientCode",
                       "btnPhysicianPatientList", "editPhysicianPatientName"},
                      2850, at, editPhysicianPatientCode_, editPhysicianPatientName_);
+    // The one "..." button on the Tab road: the page's last stop before the next page.
+    physician->setFocusPolicy(Qt::TabFocus);
     bridges_->add(page, QStringLiteral("SwitchTab_Main"), FieldPhysician, FieldMainDiagnosis);
 
     connectPick(ward, FieldWard);

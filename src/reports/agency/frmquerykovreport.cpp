@@ -29,6 +29,8 @@ constexpr int kLabelLeft = 120;
 // Thai caption ("หมายเลขบัตรประชาชน :").
 constexpr int kLabelWidth = 2100;
 constexpr int kBoxLeft = 2250;
+constexpr int kMonthRowTop = 900;
+constexpr int kHospitalRowTop = 1250;
 const QString kDesignCaption = QStringLiteral("Query Report Center");
 const QString kMonthlyCaption = QStringLiteral("Query Report :: การใช้บริการทางการแพทย์ประจำเดือน");
 const QString kStayCheckCaption = QStringLiteral("รายงานการตรวจสอบข้อมูลผู้ป่วยใน");
@@ -86,26 +88,30 @@ FrmQueryKOVReport::FrmQueryKOVReport(QWidget* parent) : RecordWindow(parent) {
 
 void FrmQueryKOVReport::buildControls() {
     labelMonth_ = MakeLabel(this, QStringLiteral("LabelMonth"),
-                            TwipsRect(kLabelLeft, 900, kLabelWidth, kRowHeight));
+                            TwipsRect(kLabelLeft, kMonthRowTop, kLabelWidth, kRowHeight));
     QPalette blue = labelMonth_->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     labelMonth_->setPalette(blue);
-    month_ = makeBox(this, QStringLiteral("editMonth"), kBoxLeft, 900, 1000);
-    QToolButton* monthButton = MakePickButton(this, QStringLiteral("btnMonthList"),
-                                              TwipsRect(kBoxLeft + 1020, 900, 300, kRowHeight));
+    month_ = makeBox(this, QStringLiteral("editMonth"), kBoxLeft, kMonthRowTop, 1000);
+    QToolButton* monthButton =
+        MakePickButton(this, QStringLiteral("btnMonthList"),
+                       TwipsRect(kBoxLeft + 1020, kMonthRowTop, 300, kRowHeight));
     onTime_ = new QCheckBox(this);
     onTime_->setObjectName(QStringLiteral("ChkOnTime"));
-    onTime_->setGeometry(TwipsRect(3700, 900, 2500, kRowHeight));
+    onTime_->setGeometry(TwipsRect(3700, kMonthRowTop, 2500, kRowHeight));
     onTime_->setChecked(true);
     monthRow_ = {labelMonth_, month_, monthButton};
 
-    QLabel* hospitalLabel = MakeLabel(this, QStringLiteral("LabelHospitalCode"),
-                                      TwipsRect(kLabelLeft, 1250, kLabelWidth, kRowHeight));
-    hospitalCode_ = makeBox(this, QStringLiteral("editHospitalCode"), kBoxLeft, 1250, 1000);
-    QToolButton* hospitalButton = MakePickButton(this, QStringLiteral("btnHospitalList"),
-                                                 TwipsRect(kBoxLeft + 1020, 1250, 300, kRowHeight));
+    QLabel* hospitalLabel =
+        MakeLabel(this, QStringLiteral("LabelHospitalCode"),
+                  TwipsRect(kLabelLeft, kHospitalRowTop, kLabelWidth, kRowHeight));
+    hospitalCode_ =
+        makeBox(this, QStringLiteral("editHospitalCode"), kBoxLeft, kHospitalRowTop, 1000);
+    QToolButton* hospitalButton =
+        MakePickButton(this, QStringLiteral("btnHospitalList"),
+                       TwipsRect(kBoxLeft + 1020, kHospitalRowTop, 300, kRowHeight));
     hospitalName_ = paleLabel(this, QStringLiteral("editHospitalName"),
-                              TwipsRect(kBoxLeft + 1400, 1250, 2500, kRowHeight));
+                              TwipsRect(kBoxLeft + 1400, kHospitalRowTop, 2500, kRowHeight));
     hospitalRow_ = {hospitalLabel, hospitalCode_, hospitalButton, hospitalName_};
 
     frameTr_ = makeFrame(this, QStringLiteral("FrameTr"), 1600);
@@ -262,7 +268,7 @@ void FrmQueryKOVReport::ArrangeForMode() {
         labelMonth_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         hide(hospitalRow_);
         hideRecordRows();
-        resize(TwipsToPixels(6300), TwipsToPixels(2500));
+        resize(TwipsToPixels(6300), TwipsToPixels(2250));
         setWindowTitle(kMonthlyCaption);
     } else if (stayChecks.contains(key)) {
         onTime_->setVisible(false);
@@ -279,7 +285,7 @@ void FrmQueryKOVReport::ArrangeForMode() {
     } else if (key == QLatin1String("FormCheckChronicpayment")) {
         onTime_->setVisible(false);
         frameChronic_->setVisible(true);
-        moveTop(frameChronic_, 1250);
+        moveTop(frameChronic_, kMonthRowTop);
         hide(monthRow_);
         hide(hospitalRow_);
         hideRecordRows();
@@ -289,7 +295,7 @@ void FrmQueryKOVReport::ArrangeForMode() {
         hide(hospitalRow_);
         hideRecordRows();
         frameRegion_->setVisible(true);
-        moveTop(frameRegion_, 1590);
+        moveTop(frameRegion_, kHospitalRowTop);
         resize(TwipsToPixels(6300), TwipsToPixels(2400));
         setWindowTitle(QStringLiteral("รายงานสรุป :: แยกตามสถานพยาบาลและภูมิภาค"));
     }
