@@ -1,3 +1,4 @@
+#include "backupdialog.h"
 #include "core/files/filewait.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
@@ -23,23 +24,9 @@
 
 using namespace vx;
 using yeartest::Db;
+using yeartest::press;
 
 namespace {
-
-// Chooses the year and folder in the dialog, and the plain form when asked,
-// then presses OK.
-std::function<void(QDialog*)> press(const QString& year, const QString& folder,
-                                    bool compressed = true) {
-    return [=](QDialog* d) {
-        auto* dialog = qobject_cast<FrmBackup*>(d);
-        QVERIFY(dialog);
-        auto* years = d->findChild<QComboBox*>("editGroupList");
-        years->setCurrentIndex(years->findText(year));
-        dialog->setChosenFolder(folder);
-        if (!compressed) d->findChild<QRadioButton*>("optNormal")->setChecked(true);
-        d->findChild<QPushButton*>("btnOk")->click();
-    };
-}
 
 QStringList zipEntries(const QString& path) {
     int error = 0;
