@@ -9,6 +9,7 @@
 #include "core/values/hospitalcodes.h"
 #include "imports/importjobs/valuefaults.h"
 #include "yeardata/yeardb/yeardb.h"
+#include "yeardata/yearfile/yearlayout.h"
 
 #include <QFileInfo>
 #include <QMultiHash>
@@ -167,6 +168,7 @@ QString previousYearFile(ImportProgress& progress) {
 }  // namespace
 
 void ImportChronicPatientData(const QString& sourcePath) {
+    RefuseNewerSource(sourcePath);
     OtherDataFile file(sourcePath);
     file.requireTables({{QStringLiteral("ChronicPatient"), kRegistrationColumns},
                         {QStringLiteral("ChronicDiagnosis"), kDiagnosisColumns}});
@@ -204,10 +206,11 @@ void ImportChronicLastYear(ImportProgress& progress) {
         if (path.isEmpty()) return;
         ImportChronicPatientData(path);
     } catch (const DataError& error) {
-        // A value of the file that cannot be taken is named, so that it can be corrected.
+        // A value of the file that cannot be taken is named, so that it can be
+        // corrected; a file this version may not read is told as such.
+        const bool named = error.number() == kValueRefused || error.number() == kNewerLayoutRefused;
         ShowImportFailure(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้") +
-                          (error.number() == kValueRefused ? QLatin1Char('\n') + error.description()
-                                                           : QString()));
+                          (named ? QLatin1Char('\n') + error.description() : QString()));
     }
 }
 

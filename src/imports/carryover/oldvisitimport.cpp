@@ -231,6 +231,7 @@ void ImportOldOutpatientData(const QString& sourcePath) {
                            QStringLiteral("นำเข้าทะเบียนผู้ป่วยนอก"), QStringLiteral("critical"));
         return;
     }
+    RefuseNewerSource(sourcePath);
     OtherDataFile file(sourcePath);
     const QStringList order{kNumbering, kHeaders, kDiagnoses, kSurgeries, kCharges};
     QList<TableRequest> requests;

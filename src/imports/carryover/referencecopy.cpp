@@ -53,6 +53,7 @@ void CopyReferenceRows(const QString& sourcePath) {
         copies.append(
             {QStringLiteral("Patient"), QStringLiteral("IDCardNumber"), QString(), {}, {}});
 
+    RefuseNewerSource(sourcePath);
     OtherDataFile file(sourcePath);
     QList<TableRequest> requests;
     for (CopiedTable& copy : copies) {

@@ -6,6 +6,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "imports/importjobs/valuefaults.h"
+#include "yeardata/yearfile/yearlayout.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,6 +15,12 @@ namespace vx {
 
 namespace {
 const QString kSourceConnection = QStringLiteral("CarryOverSource");
+}
+
+void RefuseNewerSource(const QString& path) {
+    if (!RecordsNewerYearLayout(path)) return;
+    throw DataError(kNewerLayoutRefused,
+                    NewerYearFileText(YearFileTaking::CarryOverSource, path).pick());
 }
 
 SourceRows ReadSourceRows(OtherDataFile& file, const QString& sql) {

@@ -15,6 +15,12 @@ namespace vx {
 
 using SourceRows = QList<QVariantList>;
 
+// Refuses (DataError kNewerLayoutRefused) a source file that a newer version
+// of the program made, before anything of it is read: its rows would become
+// rows of this version's layout, whatever they mean there. An older year file,
+// or a file of the old platform, is read as it is.
+void RefuseNewerSource(const QString& path);
+
 // The rows of sql on the file's read-only connection. Throws DataError.
 SourceRows ReadSourceRows(OtherDataFile& file, const QString& sql);
 

@@ -5,6 +5,7 @@
 #include "core/state/sharedstate.h"
 #include "yeardata/schema/schema.h"
 #include "yeardata/yearfile/yearfile.h"
+#include "yeardata/yearfile/yearlayout.h"
 
 #include <QMap>
 #include <QSet>
@@ -32,6 +33,7 @@ struct Holding {
     QMap<QString, QSet<QString>> tables;
     QSet<QString> views;
     int users = 0;
+    bool newer = false;  // records a newer version's layout
 };
 
 QString listed(QStringList names) {
@@ -45,54 +47,70 @@ QString notAYear(const QString& english, const QString& thai) {
         .pick();
 }
 
-YearCheck judge(const Holding& holding, schema::Flavour flavour) {
-    YearCheck check;
-    QStringList missingTables;
+// A newer version may have changed what this one needs; the file is still its year.
+QString newerWithout(const QString& english, const QString& thai) {
+    return BilingualText{
+        u"This year file was made by a newer version of the program, and "
+        "this version cannot use it: "_s +
+            english,
+        u"ไฟล์ข้อมูลปีนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ และโปรแกรมรุ่นนี้ใช้งานไม่ได้: "_s + thai}
+        .pick();
+}
+
+// The columns of the tables: exactly this layout's, the earlier layout's, or
+// at least this layout's in a newer version's file.
+QString columnProblem(const Holding& holding, schema::Flavour flavour, YearLayout* layout) {
+    const auto refuse = holding.newer ? newerWithout : notAYear;
     for (const schema::TableDef& table : schema::yearTables()) {
         const QString name = table.name.toLower();
-        if (!holding.tables.contains(name)) {
-            missingTables << table.name;
-            continue;
-        }
+        if (!holding.tables.contains(name)) continue;
         QSet<QString> wanted;
         for (const QString& column : table.columnNames(flavour)) wanted.insert(column.toLower());
         const QSet<QString>& present = holding.tables.value(name);
         const QSet<QString> unknown = present - wanted;
         const QSet<QString> lacking = wanted - present;
-        if (!unknown.isEmpty()) {
-            check.problem = notAYear(
+        if (!unknown.isEmpty() && !holding.newer)
+            return refuse(
                 u"table %1 holds columns of another layout (%2)."_s.arg(table.name,
                                                                         listed(unknown.values())),
                 u"ตาราง %1 มีคอลัมน์ที่ไม่ใช่ของโปรแกรม (%2)"_s.arg(table.name, listed(unknown.values())));
-            return check;
-        }
         if (lacking.isEmpty()) continue;
-        if (!(lacking - olderLayoutGaps().value(name)).isEmpty()) {
-            check.problem = notAYear(
+        if (holding.newer || !(lacking - olderLayoutGaps().value(name)).isEmpty())
+            return refuse(
                 u"table %1 lacks columns (%2)."_s.arg(table.name, listed(lacking.values())),
                 u"ตาราง %1 ไม่มีคอลัมน์ (%2)"_s.arg(table.name, listed(lacking.values())));
-            return check;
-        }
-        check.layout = YearLayout::Older;
+        *layout = YearLayout::Older;
     }
+    return {};
+}
+
+YearCheck judge(const Holding& holding, schema::Flavour flavour) {
+    const auto refuse = holding.newer ? newerWithout : notAYear;
+    YearCheck check;
+    check.problem = columnProblem(holding, flavour, &check.layout);
+    if (holding.newer) check.layout = YearLayout::Newer;
+    if (!check.ok()) return check;
+    QStringList missingTables;
+    for (const schema::TableDef& table : schema::yearTables())
+        if (!holding.tables.contains(table.name.toLower())) missingTables << table.name;
     if (!missingTables.isEmpty()) {
-        check.problem = notAYear(u"it lacks the tables %1."_s.arg(listed(missingTables)),
-                                 u"ไม่มีตาราง %1"_s.arg(listed(missingTables)));
+        check.problem = refuse(u"it lacks the tables %1."_s.arg(listed(missingTables)),
+                               u"ไม่มีตาราง %1"_s.arg(listed(missingTables)));
         return check;
     }
-    if (check.layout == YearLayout::Current) {
+    if (check.layout != YearLayout::Older) {
         QStringList missingViews;
         for (const QString& view : schema::yearViewNames())
             if (!holding.views.contains(view.toLower())) missingViews << view;
         if (!missingViews.isEmpty()) {
-            check.problem = notAYear(u"it lacks the saved queries %1."_s.arg(listed(missingViews)),
-                                     u"ไม่มีคิวรี %1"_s.arg(listed(missingViews)));
+            check.problem = refuse(u"it lacks the saved queries %1."_s.arg(listed(missingViews)),
+                                   u"ไม่มีคิวรี %1"_s.arg(listed(missingViews)));
             return check;
         }
     }
     if (holding.users == 0)
         check.problem =
-            notAYear(u"it holds no user who can log in."_s, u"ไม่มีผู้ใช้ที่เข้าใช้งานโปรแกรมได้"_s);
+            refuse(u"it holds no user who can log in."_s, u"ไม่มีผู้ใช้ที่เข้าใช้งานโปรแกรมได้"_s);
     return check;
 }
 
@@ -126,6 +144,7 @@ YearCheck CheckYearDatabase(const QSqlDatabase& db) {
     }
     if (holding.tables.value(u"users"_s).contains(u"username"_s))
         holding.users = countUsers(db, u"Users"_s);
+    holding.newer = IsNewerYearLayout(RecordedLayout(db));
     return judge(holding, schema::Flavour::Access);
 }
 

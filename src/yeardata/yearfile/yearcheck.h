@@ -9,6 +9,7 @@ namespace vx {
 enum class YearLayout {
     Current,  // the year schema as this program makes it
     Older,    // an earlier layout that UpgradeYearDatabase brings up to date
+    Newer,    // a newer version's layout (yearlayout.h), never upgraded
 };
 
 struct YearCheck {
@@ -18,13 +19,18 @@ struct YearCheck {
     bool ok() const { return problem.isEmpty(); }
     // Passes as it is, without an upgrade.
     bool current() const { return ok() && layout == YearLayout::Current; }
+    // Recorded as a newer version's, whatever else the check found.
+    bool newer() const { return layout == YearLayout::Newer; }
 };
 
 // The one check of a service-year database: every year table with exactly its
 // columns (or the columns of the earlier layout the upgrade knows, which may
 // also lack the saved queries), every saved query otherwise, and at least one
-// user who can log in. Reads the open SQLite connection db; a lock or other
-// engine failure throws DataError. The problem is in the current language.
+// user who can log in. A file that records a newer version's layout may hold
+// more tables and columns; it passes when it holds everything this version
+// uses, and its problem otherwise says that a newer version made it. Reads the
+// open SQLite connection db; a lock or other engine failure throws DataError.
+// The problem is in the current language.
 YearCheck CheckYearDatabase(const QSqlDatabase& db);
 
 // The same check of the agency's year schema on the server (agency columns).

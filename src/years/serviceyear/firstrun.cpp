@@ -5,6 +5,7 @@
 #include "core/ui/prompt.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
+#include "yeardata/yearfile/yearlayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,10 @@ QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging, QSt
     const QString extracted = staging.filePath(kYearDataFile);
     const YearCheck check = CheckYearFile(extracted);
     if (check.current()) return extracted;
+    if (check.newer()) {
+        *reason = NewerYearFileText(YearFileTaking::StartPackage).pick();
+        return QString();
+    }
     *reason = check.ok() ? inLanguage(u"The package holds a year of an earlier layout."_s,
                                       u"ข้อมูลในไฟล์เป็นโครงสร้างรุ่นเก่า"_s)
                          : check.problem;

@@ -11,6 +11,7 @@
 #include "core/ui/windowhelpers.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "yeardata/yearfile/yearcheck.h"
+#include "yeardata/yearfile/yearlayout.h"
 #include "years/serviceyear/chooseyear.h"
 
 #include <QSqlQuery>
@@ -104,8 +105,9 @@ void step(const std::function<void()>& work) {
 // A file that is not a year database is refused before the year is marked in
 // use or anyone is asked to log in. The check reads in one read transaction,
 // so that it takes the file's shared lock once, not once for every table.
-void checkIsYearDatabase(const QSqlDatabase& probe) {
-    if (state().isAgency()) return;
+// True when the file records a newer version's layout.
+bool checkIsYearDatabase(const QSqlDatabase& probe) {
+    if (state().isAgency()) return false;
     ExecuteSql(probe, u"BEGIN"_s);
     YearCheck check;
     try {
@@ -116,6 +118,15 @@ void checkIsYearDatabase(const QSqlDatabase& probe) {
     }
     ExecuteSql(probe, u"COMMIT"_s);
     if (!check.ok()) throw NotAYearDatabase{check.problem};
+    return check.newer();
+}
+
+// A newer version's year is used as it is; the clerk hears so before the
+// login, once a run of the program for each file.
+void sayNewerLayoutOnce(const QString& year, const QString& dbName) {
+    if (!FirstOpeningOfNewerYearFile(YearFilePath(dbName))) return;
+    const BilingualText text = NewerYearFileText(YearFileTaking::Open, year);
+    ShowMessage(BoxOk, text.english, text.thai);
 }
 
 void openYear(const QString& year) {
@@ -125,7 +136,8 @@ void openYear(const QString& year) {
         RaiseDataError(DataErrorNumber::NoCurrentRow,
                        u"The service year "_s + year + u" is not listed."_s);
     // The year that is open stays open until the new one is known to open.
-    step([&] { checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });
+    bool newer = false;
+    step([&] { newer = checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });
     CloseConnection(kProbeConnection);
     CloseYearDataConnection();
     try {
@@ -135,6 +147,7 @@ void openYear(const QString& year) {
         throw;
     }
     takeOpenYear(year, *dbName);
+    if (newer) sayNewerLayoutOnce(year, *dbName);
 }
 
 }  // namespace

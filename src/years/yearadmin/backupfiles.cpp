@@ -5,6 +5,7 @@
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
+#include "yeardata/yearfile/yearlayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ QString RestoreFileProblem(const QString& stagedFile, const QString& chosenFolde
     if (!backupYear.isEmpty() && backupYear != dbName)
         return QStringLiteral("ข้อมูลสำรองนี้เป็นของปีการใช้บริการ %1 ไม่ใช่ปี %2").arg(backupYear, dbName);
     const YearCheck check = CheckYearFile(stagedFile);
+    if (check.newer()) return NewerYearFileText(YearFileTaking::Restore, dbName).pick();
     if (!check.ok() || check.current() || YearMayBeUpgraded(dbName)) return check.problem;
     return BilingualText{
         QStringLiteral("The file has the layout of a year before %1 and cannot become year %2.")

@@ -36,9 +36,9 @@ inline constexpr int kUpgradeBelowYear = 2548;
 bool YearMayBeUpgraded(const QString& dbName);
 
 // Empty when the staged file may become the year dbName's data: a whole year
-// database (of the earlier layout only for a year that is upgraded), and, when
-// it comes from a numbered backup folder, one of that year. The reason is in
-// the current language.
+// database (of the earlier layout only for a year that is upgraded, never of a
+// newer version's), and, when it comes from a numbered backup folder, one of
+// that year. The reason is in the current language.
 QString RestoreFileProblem(const QString& stagedFile, const QString& chosenFolder,
                            const QString& dbName);
 

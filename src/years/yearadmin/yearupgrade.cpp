@@ -7,6 +7,7 @@
 #include "yeardata/schema/schema.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
+#include "yeardata/yearfile/yearlayout.h"
 
 #include <QAtomicInt>
 #include <QMap>
@@ -267,14 +268,6 @@ private:
     QSet<QString> arrived_;  // "table.column", lower case
 };
 
-QString newerYearText() {
-    return BilingualText{
-        u"This year file has the layout of a newer version of the program; "
-        "this version does not change it."_s,
-        u"ไฟล์ข้อมูลปีนี้มีโครงสร้างของโปรแกรมรุ่นที่ใหม่กว่า โปรแกรมรุ่นนี้จะไม่เปลี่ยนแปลงไฟล์นี้"_s}
-        .pick();
-}
-
 // Brings an older year file to the current layout in one transaction, taken
 // only when something differs; false with the reason in error.
 bool upgradeYearFile(const QString& path, QString* error) {
@@ -283,8 +276,8 @@ bool upgradeYearFile(const QString& path, QString* error) {
     const QSqlDatabase db = file.db();
     try {
         const int layout = layoutOf(db);
-        if (layout > schema::kYearLayout) {
-            if (error) *error = newerYearText();
+        if (IsNewerYearLayout(layout)) {
+            if (error) *error = NewerYearFileText(YearFileTaking::Upgrade).pick();
             return false;
         }
         if (layout == schema::kYearLayout) return true;
