@@ -12,6 +12,7 @@
 #include "yeardata/yeardb/yeardb.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "years/serviceyear/chooseyear.h"
+#include "years/yearadmin/compaction.h"
 
 #include <QSqlQuery>
 
@@ -124,6 +125,7 @@ void openYear(const QString& year) {
     if (!dbName)
         RaiseDataError(DataErrorNumber::NoCurrentRow,
                        u"The service year "_s + year + u" is not listed."_s);
+    RemoveLeftoverCompactionCopy(YearFolderPath(*dbName));
     // The year that is open stays open until the new one is known to open.
     step([&] { checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });
     CloseConnection(kProbeConnection);
