@@ -4,8 +4,13 @@
 #include "exchangesites.h"
 #include "support/promptscript.h"
 
+#include <QSet>
 #include <QSqlRecord>
 #include <QTest>
+
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace vx;
 using namespace exchangetest;
@@ -67,14 +72,63 @@ class ExchangeSummaryTest : public QObject {
 private slots:
     void reportFilesTakeTheFirstFreeName() {
         QTemporaryDir dir;
-        QCOMPARE(QFileInfo(NextReportDataPath(dir.path())).fileName(), QString("TempRpt.mdb"));
-        for (const QString name : {"TempRpt.mdb", "TempRpt0.mdb"}) {
-            QFile f(dir.filePath(name));
-            f.open(QIODevice::WriteOnly);
-        }
-        QCOMPARE(QFileInfo(NextReportDataPath(dir.path())).fileName(), QString("TempRpt1.mdb"));
+        const auto take = [&] { return QFileInfo(TakeReportDataPath(dir.path())).fileName(); };
+        QCOMPARE(take(), QString("TempRpt.mdb"));
+        QCOMPARE(take(), QString("TempRpt0.mdb"));
+        QCOMPARE(take(), QString("TempRpt1.mdb"));
         QFile::remove(dir.filePath("TempRpt.mdb"));
-        QCOMPARE(QFileInfo(NextReportDataPath(dir.path())).fileName(), QString("TempRpt.mdb"));
+        QCOMPARE(take(), QString("TempRpt.mdb"));
+        // Each name is taken by the file made under it.
+        for (const QString name : {"TempRpt.mdb", "TempRpt0.mdb", "TempRpt1.mdb"})
+            QCOMPARE(QFileInfo(dir.filePath(name)).size(), 0);
+        QCOMPARE(TakeReportDataPath(dir.filePath("missing")), QString());
+    }
+
+    // Workstations building summaries in the shared work folder at the same
+    // moment: every build gets a file of its own.
+    void buildsAtOnceNeverShareAFile() {
+        QTemporaryDir dir;
+        constexpr int kBuilders = 8;
+        constexpr int kBuilds = 40;
+        std::latch start(kBuilders);
+        std::vector<QStringList> taken(kBuilders);
+        std::vector<std::thread> builders;
+        for (int b = 0; b < kBuilders; ++b)
+            builders.emplace_back([&, b] {
+                start.arrive_and_wait();
+                for (int i = 0; i < kBuilds; ++i) taken[b] << TakeReportDataPath(dir.path());
+            });
+        for (std::thread& builder : builders) builder.join();
+        QSet<QString> paths;
+        for (const QStringList& list : taken)
+            for (const QString& path : list) {
+                QVERIFY(!path.isEmpty());
+                paths.insert(path);
+            }
+        QCOMPARE(paths.size(), kBuilders * kBuilds);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), kBuilders * kBuilds);
+    }
+
+    // A report data file another workstation has taken is passed over and
+    // never touched.
+    void buildPassesOverAFileTakenElsewhere() {
+        Site m(kEditionMain, "M1", "MAIN");
+        const QString transfer = centralFile(m, false);
+        const QString elsewhere = m.file("Temp/TempRpt.mdb");
+        {
+            QFile f(elsewhere);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("another workstation's summary");
+        }
+        const ReportData data =
+            BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, true);
+        QVERIFY(data.built);
+        QCOMPARE(QFileInfo(data.path).fileName(), QString("TempRpt0.mdb"));
+        QCOMPARE(reportRow(data.path).value("InpatientSupraNumber").toInt(), 3);
+        QFile f(elsewhere);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("another workstation's summary"));
+        RemoveTransferFiles(transfer);
     }
 
     void bothBuildersAgreeOnAFileWithoutDeletedRows() {

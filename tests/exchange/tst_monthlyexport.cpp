@@ -2,6 +2,7 @@
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "exchange/checks/exportcheck.h"
+#include "exchange/checks/transferlog.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchangesites.h"
@@ -258,9 +259,9 @@ private slots:
         QVERIFY(!CheckDuplicatesBeforeExport(kMarch));
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QCOMPARE(script.last().caption, QString("Export"));
-        QCOMPARE(script.last().text,
-                 "พบข้อมูลซ้ำ กรุณาตรวจสอบที่ " + n.file("TransferLog.txt") + "' \nต้องการนำส่งข้อมูลทั้งหมด ");
-        QCOMPARE(readAll(n.file("TransferLog.txt")),
+        QCOMPARE(script.last().text, "พบข้อมูลซ้ำ กรุณาตรวจสอบที่ " + TransferLog::defaultPath() +
+                                         "' \nต้องการนำส่งข้อมูลทั้งหมด ");
+        QCOMPARE(readAll(TransferLog::defaultPath()),
                  readAll(vxtest::fixturesFolder() + "/exchange/transferlog_export.txt"));
     }
 

@@ -1,4 +1,5 @@
 #include "core/state/sharedstate.h"
+#include "exchange/checks/transferlog.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchangesites.h"
 #include "support/promptscript.h"
@@ -74,7 +75,7 @@ private slots:
         const bool merged = MergeNetworkFile(*opened);
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QCOMPARE(merged, outcome != "error");
-        const QString held = "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + m.file("TransferLog.txt") + "' ";
+        const QString held = "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + TransferLog::defaultPath() + "' ";
         if (outcome == "question") {
             QCOMPARE(script.shown().at(1).icon, QString("question"));
             QVERIFY(script.shown().at(1).text.startsWith(held));

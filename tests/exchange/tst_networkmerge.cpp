@@ -1,6 +1,7 @@
 #include "chronic/services/servicerecord.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
+#include "exchange/checks/transferlog.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchangesites.h"
@@ -300,9 +301,9 @@ private slots:
         script.box("Cancel");
         QVERIFY(!MergeNetworkFile(*opened));
         QVERIFY2(script.finished(), qPrintable(script.report()));
-        QCOMPARE(script.last().text, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + m->file("TransferLog.txt") +
+        QCOMPARE(script.last().text, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + TransferLog::defaultPath() +
                                          "' \nต้องการนำข้อมูลทั้งหมดเข้าโดยข้อมูลที่ซ้ำจะแทนที่ข้อมูลเดิมหรือไม่");
-        const QByteArray log = readAll(m->file("TransferLog.txt"));
+        const QByteArray log = readAll(TransferLog::defaultPath());
         const QByteArray fixture =
             readAll(vxtest::fixturesFolder() + "/exchange/transferlog_held.txt");
         QCOMPARE(DecodeWindows874(log), DecodeWindows874(fixture));

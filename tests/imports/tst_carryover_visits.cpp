@@ -1,6 +1,7 @@
 #include "app/windowregistration.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "exchange/checks/transferlog.h"
 #include "imports/carryoversource.h"
 #include "imports/importyear.h"
 #include "support/promptscript.h"
@@ -168,7 +169,7 @@ void CarryOverVisitsTest::faultsAreLoggedAndNothingIsCopied() {
     OpenFormByKey(kKey);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text,
-             QString("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + year.file("TransferLog.txt") + "'"));
+             QString("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + TransferLog::defaultPath() + "'"));
     QCOMPARE(script.last().icon, QString("critical"));
     QCOMPARE(script.last().caption, QString());
     QCOMPARE(readAll(year.file("TransferLog.txt")), readAll(fixture("faults.log")));

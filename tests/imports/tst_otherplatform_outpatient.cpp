@@ -46,8 +46,8 @@ class TestOtherPlatformOutpatient : public QObject {
 
     std::unique_ptr<Site> site;
     QString errorBox() const {
-        return "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" +
-               QDir::toNativeSeparators(site->file("TransferLog.txt")) + "'";
+        return "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + QDir::toNativeSeparators(TransferLog::defaultPath()) +
+               "'";
     }
 
     void seedYear() {

@@ -3,10 +3,12 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
+#include "support/savingworkstations.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 #include "yearadmintest.h"
 #include "yeardata/yearfile/yearfileinuse.h"
+#include "years/serviceyear/openyear.h"
 #include "years/yearadmin/compaction.h"
 #include "years/yearadmin/yearadmin.h"
 
@@ -15,6 +17,9 @@
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
+
+#include <future>
+#include <thread>
 
 using namespace vx;
 using yeartest::Db;
@@ -55,6 +60,41 @@ void writeMarker(const QString& yearFile, const QString& name, const QByteArray&
     QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
 }
 
+const QString kLockedThai = QStringLiteral(
+    "มีเครื่องอื่นกำลังกระชับหรือบันทึกข้อมูลของปีที่ให้บริการนี้อยู่ "
+    "กรุณาลองใหม่อีกครั้งเมื่อเครื่องนั้นทำงานเสร็จแล้ว");
+
+// A compaction's copy as a crash leaves it: torn, beside its journal.
+void leaveTornCopy(const QString& yearFolder) {
+    for (const QString name : {"ZRN_Backup.mdb", "ZRN_Backup.mdb-journal"}) {
+        QFile f(yearFolder + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("torn by a crash");
+    }
+}
+
+// Files a clerk keeps beside the copy's name that are no compaction's copy.
+void leaveOtherBackups(const QString& yearFolder) {
+    for (const QString name :
+         {"ZRN_Backup.mdb.bak", "ZRN_Backup (2).mdb", "ZRN_Data.zip", "Backup/ZRN_Backup.mdb"}) {
+        QDir().mkpath(QFileInfo(yearFolder + "/" + name).path());
+        QFile f(yearFolder + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a backup");
+    }
+}
+
+QStringList leftInFolder(const QString& yearFolder) {
+    QStringList names;
+    for (const QString name : {"ZRN_Backup.mdb", "ZRN_Backup.mdb-journal", "ZRN_Backup.mdb.bak",
+                               "ZRN_Backup (2).mdb", "ZRN_Data.zip", "Backup/ZRN_Backup.mdb"})
+        if (QFileInfo::exists(yearFolder + "/" + name)) names << name;
+    return names;
+}
+
+const QStringList kOtherBackups = {"ZRN_Backup.mdb.bak", "ZRN_Backup (2).mdb", "ZRN_Data.zip",
+                                   "Backup/ZRN_Backup.mdb"};
+
 }  // namespace
 
 class YearAdminTest : public QObject {
@@ -69,7 +109,13 @@ private slots:
 
     void compactionKeepsEveryRowAndShrinks();
     void compactionRemovesLeftoverSecondFile();
+    void compactionRefusedWhileOpenElsewhere_data();
     void compactionRefusedWhileOpenElsewhere();
+    void secondCompactionRefusedWhileTheFirstHoldsTheLock();
+    void secondCompactionWaitsForTheFirst();
+    void compactionRefusedAfterItsCopyRemovesIt();
+    void leftoverCopyRemovedWhenTheYearOpens();
+    void leftoverCopyStaysWhileTheYearIsLocked();
     void compactionOfMissingFileFailsAndChangesNothing();
 
     void compactCommandWithoutYearAsksToOpenOne();
@@ -186,30 +232,146 @@ void YearAdminTest::compactionKeepsEveryRowAndShrinks() {
 }
 
 void YearAdminTest::compactionRemovesLeftoverSecondFile() {
-    QFile leftover(folder_->file("2557/ZRN_Backup.mdb"));
-    QVERIFY(leftover.open(QIODevice::WriteOnly));
-    leftover.write("half a file from a failed compaction");
-    leftover.close();
+    const QString folder = folder_->file("2557");
+    leaveTornCopy(folder);
+    leaveOtherBackups(folder);
     QString error;
-    QVERIFY2(CompactYearFile(yearFile_, leftover.fileName(), &error), qPrintable(error));
-    QVERIFY(!leftover.exists());
+    QVERIFY2(CompactYearFile(yearFile_, folder + "/ZRN_Backup.mdb", &error), qPrintable(error));
+    QCOMPARE(leftInFolder(folder), kOtherBackups);
     QCOMPARE(Db(yearFile_).value("SELECT COUNT(*) FROM Users").toInt(), 3);
 }
 
+void YearAdminTest::compactionRefusedWhileOpenElsewhere_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("Thai") << 1 << "ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น";
+    QTest::newRow("English") << 0 << "The service year's file is open on another workstation.";
+}
+
 void YearAdminTest::compactionRefusedWhileOpenElsewhere() {
+    QFETCH(int, language);
+    QFETCH(QString, told);
+    state().LanguageFlag = language;
     QVERIFY(MarkYearFileInUse(yearFile_));
     const QByteArray hash = yeartest::fileHash(yearFile_);
     vxtest::PromptScript script;
     script.box("Ok");
     QVERIFY(!CompactDataFile(yearFile_, folder_->file("2557/ZRN_Backup.mdb")));
+    state().LanguageFlag = 1;
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().caption, QString("Compact"));
     QCOMPARE(script.last().icon, QString("critical"));
     // The error's number, then its text.
-    QCOMPARE(script.last().text, QString("There was a problem compacting your database.\n3260"
-                                         "The service year's file is open on another "
-                                         "workstation."));
+    QCOMPARE(script.last().text, "There was a problem compacting your database.\n3260" + told);
     QCOMPARE(yeartest::fileHash(yearFile_), hash);
+    QVERIFY(!QFileInfo::exists(folder_->file("2557/ZRN_Backup.mdb")));
+}
+
+// Another workstation's compaction of the year begins while the first has
+// made its copy: it neither touches that copy nor gets further than the lock,
+// and the leftover check of a year being opened leaves the copy too.
+void YearAdminTest::secondCompactionRefusedWhileTheFirstHoldsTheLock() {
+    const QString copy = folder_->file("2557/ZRN_Backup.mdb");
+    const QStringList before = yeartest::dataDump(yearFile_);
+    vxtest::PromptScript script;
+    script.box("Ok");
+    bool acted = false;
+    SetCompactionStepObserver([&](const QString& step) {
+        if (step != "copied" || acted) return;
+        acted = true;
+        const QByteArray copied = yeartest::fileHash(copy);
+        QVERIFY(!copied.isEmpty());
+        QVERIFY(!CompactDataFile(yearFile_, copy));
+        QVERIFY(!RemoveLeftoverCompactionCopy(folder_->file("2557")));
+        QCOMPARE(yeartest::fileHash(copy), copied);
+    });
+    QString error;
+    const bool compacted = CompactYearFile(yearFile_, copy, &error);
+    SetCompactionStepObserver({});
+    QVERIFY2(compacted, qPrintable(error));
+    QVERIFY(acted);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text,
+             "There was a problem compacting your database.\n3260" + kLockedThai);
+    QCOMPARE(yeartest::dataDump(yearFile_), before);
+    QVERIFY(!QFileInfo::exists(copy));
+}
+
+// A second compaction that asks for the lock while the first holds it waits
+// for it, then compacts the file the first put in place.
+void YearAdminTest::secondCompactionWaitsForTheFirst() {
+    const QString copy = folder_->file("2557/ZRN_Backup.mdb");
+    const QStringList before = yeartest::dataDump(yearFile_);
+    const std::thread::id firstThread = std::this_thread::get_id();
+    std::promise<void> secondAsked;
+    std::future<void> asked = secondAsked.get_future();
+    std::thread second;
+    bool secondCompacted = false;
+    QString secondError;
+    SetCompactionStepObserver([&](const QString& step) {
+        if (std::this_thread::get_id() != firstThread) {
+            if (step == "waiting") secondAsked.set_value();
+            return;
+        }
+        if (step != "locked" || second.joinable()) return;
+        second =
+            std::thread([&] { secondCompacted = CompactYearFile(yearFile_, copy, &secondError); });
+        QVERIFY(asked.wait_for(std::chrono::milliseconds(vxtest::kHangMs)) ==
+                std::future_status::ready);
+    });
+    QString error;
+    const bool compacted = CompactYearFile(yearFile_, copy, &error);
+    if (second.joinable()) second.join();
+    SetCompactionStepObserver({});
+    QVERIFY2(compacted, qPrintable(error));
+    QVERIFY2(secondCompacted, qPrintable(secondError));
+    QCOMPARE(yeartest::dataDump(yearFile_), before);
+    QCOMPARE(Db(yearFile_).value("PRAGMA integrity_check").toString(), QString("ok"));
+    QVERIFY(!QFileInfo::exists(copy));
+}
+
+// The year was opened elsewhere while the copy was made: the compaction is
+// refused and takes its copy with it.
+void YearAdminTest::compactionRefusedAfterItsCopyRemovesIt() {
+    const QString copy = folder_->file("2557/ZRN_Backup.mdb");
+    const QByteArray hash = yeartest::fileHash(yearFile_);
+    SetCompactionStepObserver([&](const QString& step) {
+        if (step != "copied") return;
+        QVERIFY(QFileInfo::exists(copy));
+        QVERIFY(MarkYearFileInUse(yearFile_));
+    });
+    QString error;
+    const bool compacted = CompactYearFile(yearFile_, copy, &error);
+    SetCompactionStepObserver({});
+    QVERIFY(!compacted);
+    QCOMPARE(error, QString("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น"));
+    QCOMPARE(yeartest::fileHash(yearFile_), hash);
+    QCOMPARE(leftInFolder(folder_->file("2557")), QStringList());
+}
+
+void YearAdminTest::leftoverCopyRemovedWhenTheYearOpens() {
+    const QString folder = folder_->file("2557");
+    leaveTornCopy(folder);
+    leaveOtherBackups(folder);
+    vxtest::PromptScript script;
+    QVERIFY(OpenYearConnection("2557"));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(leftInFolder(folder), kOtherBackups);
+}
+
+// A save elsewhere holds the year's write lock, as a compaction would: the
+// copy stays until the lock can be taken.
+void YearAdminTest::leftoverCopyStaysWhileTheYearIsLocked() {
+    const QString folder = folder_->file("2557");
+    leaveTornCopy(folder);
+    {
+        vxtest::HoldingWorkstation other(yearFile_);
+        QVERIFY(!RemoveLeftoverCompactionCopy(folder));
+        QCOMPARE(leftInFolder(folder), QStringList({"ZRN_Backup.mdb", "ZRN_Backup.mdb-journal"}));
+    }
+    QVERIFY(RemoveLeftoverCompactionCopy(folder));
+    QCOMPARE(leftInFolder(folder), QStringList());
+    QVERIFY(RemoveLeftoverCompactionCopy(folder_->file("2556")));  // no year file, no copy
 }
 
 void YearAdminTest::compactionOfMissingFileFailsAndChangesNothing() {

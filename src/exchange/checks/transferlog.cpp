@@ -5,6 +5,10 @@
 #include "core/values/datereading.h"
 
 #include <QDir>
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -69,10 +73,36 @@ bool readStoredMoment(const QVariant& value, QDate* date, QTime* time) {
     return time->isValid();
 }
 
+// The login name of the user running the program.
+QString userName() {
+    for (const char* variable : {"USER", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty()) return name;
+    }
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::geteuid());
+}
+
+// A name as a part of a file name: letters, digits, '.', '_' and '-' stay,
+// anything else becomes '_'.
+QString fileNamePart(const QString& name) {
+    QString part = name.left(64);
+    for (QChar& c : part)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-') c = u'_';
+    return part.isEmpty() ? QStringLiteral("_") : part;
+}
+
 }  // namespace
 
 TransferLog::TransferLog(const QString& path) : file_(path.isEmpty() ? defaultPath() : path) {
-    file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // QSaveFile writes aside and renames the whole file into place on commit;
+    // it never falls back to writing in place.
+    if (!file_.open(QIODevice::WriteOnly)) return;
+    if (path.isEmpty()) {
+        folderCopy_ = std::make_unique<QSaveFile>(folderLogPath());
+        if (!folderCopy_->open(QIODevice::WriteOnly)) folderCopy_.reset();
+    }
 }
 
 TransferLog::~TransferLog() {
@@ -94,6 +124,7 @@ bool TransferLog::writePending() {
     std::optional<QByteArray> bytes = plainThaiBytes(pending_);
     if (!bytes) bytes = EncodeWindows874(pending_);
     pending_.resize(0);  // keeps its room for the next block
+    if (folderCopy_) folderCopy_->write(*bytes);
     return file_.write(*bytes) == bytes->size();
 }
 
@@ -104,12 +135,23 @@ void TransferLog::complete() {
 bool TransferLog::close() {
     if (!file_.isOpen()) return false;
     const bool written = writePending();
-    const bool flushed = file_.flush() && written;
-    file_.close();
-    return flushed;
+    if (!written) file_.cancelWriting();
+    const bool placed = file_.commit();
+    if (!placed) QFile::remove(file_.fileName());
+    if (folderCopy_) {
+        if (!placed) folderCopy_->cancelWriting();
+        folderCopy_->commit();
+        folderCopy_.reset();
+    }
+    return placed;
 }
 
 QString TransferLog::defaultPath() {
+    return state().AppFolder + QStringLiteral("/TransferLog-") + fileNamePart(userName()) +
+           QLatin1Char('@') + fileNamePart(QSysInfo::machineHostName()) + QStringLiteral(".txt");
+}
+
+QString TransferLog::folderLogPath() {
     return state().AppFolder + QStringLiteral("/TransferLog.txt");
 }
 

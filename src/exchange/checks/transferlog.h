@@ -1,18 +1,29 @@
 #pragma once
 
 #include <QDate>
-#include <QFile>
+#include <QSaveFile>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 namespace vx {
 
-// The check log TransferLog.txt in the program folder: every check before an
-// exchange or an import of records creates it anew and writes its findings,
-// Thai Windows-874 text with CRLF line ends, for the user to read.
+// The check log: every check before an exchange or an import of records writes
+// its findings anew, Thai Windows-874 text with CRLF line ends, for the user to
+// read.
+//
+// The hospital's workstations share the program folder, and one program runs
+// there for a host and a user, so each host and user has a log of its own in
+// the program folder, "TransferLog-<user>@<host>.txt", and the messages name
+// that one. A log is written aside and put in its place whole when it is
+// closed: a reader finds the last closed check of that workstation, never a
+// log half written or mixed with another's. The folder's TransferLog.txt then
+// takes a whole copy of it: the last check closed on any workstation.
 class TransferLog {
 public:
-    // Creates the log anew at path (the program folder's log when empty).
+    // Begins a log that will replace the one at path (this workstation's log
+    // when empty, which also renews the folder's TransferLog.txt).
     explicit TransferLog(const QString& path = QString());
     ~TransferLog();
     TransferLog(const TransferLog&) = delete;
@@ -28,18 +39,25 @@ public:
     }
     // The closing line of a check that found nothing.
     void complete();
+    // Puts the log in place, whole. False when it could not be written: an
+    // earlier log at its path is then removed, so that nobody reads it as
+    // this check's.
     bool close();
 
+    // This workstation's log, which every message names.
     static QString defaultPath();
-    // The log as messages name it: the program folder, the file name, a closing
-    // apostrophe and a blank.
+    // The log as messages name it: its full path, a closing apostrophe and a
+    // blank.
     static QString namedInMessage();
+    // TransferLog.txt of the program folder.
+    static QString folderLogPath();
 
 private:
     void endLine();
     bool writePending();
 
-    QFile file_;
+    QSaveFile file_;
+    std::unique_ptr<QSaveFile> folderCopy_;
     QString pending_;  // lines not yet encoded and written
 };
 

@@ -10,7 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace vx {
 
@@ -116,34 +122,56 @@ void fromTable(const BuildConnections& c, const QString& table, const QString& c
     }
 }
 
-QString copyTemplate(const QString& path) {
-    QFile::remove(path);
-    if (!QFile::copy(state().AppFolder + QStringLiteral("/TempRpt.mdb"), path))
-        throw FileNotFoundError(state().AppFolder + QStringLiteral("/TempRpt.mdb"));
-    QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::WriteOwner);
-    return path;
+// The template's bytes into a report data file this build has taken, which
+// no other build writes.
+void copyTemplate(const QString& path) {
+    const QString templatePath = state().AppFolder + QStringLiteral("/TempRpt.mdb");
+    QFile from(templatePath);
+    if (!from.open(QIODevice::ReadOnly)) throw FileNotFoundError(templatePath);
+    QFile to(path);
+    bool copied = to.open(QIODevice::WriteOnly | QIODevice::ExistingOnly);
+    while (copied && !from.atEnd()) {
+        const QByteArray block = from.read(1 << 20);
+        copied = !block.isEmpty() && to.write(block) == block.size();
+    }
+    if (!copied || !to.flush())
+        RaiseDataError(DataErrorNumber::Unspecified,
+                       WorkFolderUnwritableText(QFileInfo(path).absolutePath()));
 }
 
 ReportData newReportFile() {
     const QString folder = ExchangeWorkFolder();
     QDir().mkpath(folder);
-    return ReportData{NextReportDataPath(folder), false};
+    const QString path = TakeReportDataPath(folder);
+    if (path.isEmpty())
+        RaiseDataError(DataErrorNumber::Unspecified, WorkFolderUnwritableText(folder));
+    return ReportData{path, false};
 }
 
 }  // namespace
 
-QString NextReportDataPath(const QString& folder) {
+QString TakeReportDataPath(const QString& folder) {
     const QDir dir(folder);
     QString name = QStringLiteral("TempRpt.mdb");
-    for (int counter = 0; dir.exists(name); ++counter)
+    for (int counter = 0;; ++counter) {
+        const QString path = dir.filePath(name);
+        // O_EXCL: made here, or refused because the name is taken.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return QString();
         name = QStringLiteral("TempRpt%1.mdb").arg(counter);
-    return dir.filePath(name);
+    }
 }
 
 ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& month,
                                SummaryNames names, bool perVisitYear) {
-    ReportData data = newReportFile();
+    ReportData data;
     try {
+        data = newReportFile();
         copyTemplate(data.path);
         BuildConnections c(data.path, transferDatabase);
         insertRow(c.report(), month);

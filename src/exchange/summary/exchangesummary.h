@@ -11,9 +11,12 @@ namespace vx {
 // TempRpt.mdb in the work folder, holding one ImportExportReport row that the
 // summary report "ImportExportInformation" shows.
 
-// The first free name of the series TempRpt.mdb, TempRpt0.mdb, TempRpt1.mdb ...
-// in folder.
-QString NextReportDataPath(const QString& folder);
+// Makes a new empty file under the first free name of the series TempRpt.mdb,
+// TempRpt0.mdb, TempRpt1.mdb ... in folder and returns its path. Workstations
+// share the work folder: the name is taken by making the file, which fails
+// on a name another build has made meanwhile, so no two builds ever share a
+// file. Empty text when no file can be made there.
+QString TakeReportDataPath(const QString& folder);
 
 struct ReportData {
     QString path;        // the file made, kept for the report and the clean-up
@@ -33,8 +36,8 @@ ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& mon
 
 // The agency's summary of a received central file, counted from its tables
 // (soft-deleted rows included). Throws DataError; its caller reports it.
-// handOver hears the report data file's path before the file is made, so that
-// a caller whose build fails can still remove it.
+// handOver hears the report data file's path before the template is copied
+// into it, so that a caller whose build fails can still remove it.
 ReportData BuildImportSummary(const QString& receivedDatabase, const QDate& month,
                               const std::function<void(const QString&)>& handOver = {});
 

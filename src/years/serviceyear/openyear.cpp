@@ -13,6 +13,7 @@
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearlayout.h"
 #include "years/serviceyear/chooseyear.h"
+#include "years/yearadmin/compaction.h"
 
 #include <QSqlQuery>
 
@@ -135,6 +136,7 @@ void openYear(const QString& year) {
     if (!dbName)
         RaiseDataError(DataErrorNumber::NoCurrentRow,
                        u"The service year "_s + year + u" is not listed."_s);
+    RemoveLeftoverCompactionCopy(YearFolderPath(*dbName));
     // The year that is open stays open until the new one is known to open.
     bool newer = false;
     step([&] { newer = checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });

@@ -3,15 +3,22 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace vx {
@@ -23,15 +30,28 @@ const QString kGuardConnection = QStringLiteral("CompactionGuard");
 const QString kSourceConnection = QStringLiteral("CompactionSource");
 const QString kCopyConnection = QStringLiteral("CompactionCopy");
 
-// One file open for the compaction, closed on every path.
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void stepDone(const char* step) {
+    if (stepObserver()) stepObserver()(QString::fromLatin1(step));
+}
+
+// One file open for the compaction, closed on every path. Each gets a
+// connection name of its own, so that the guard of one compaction is never
+// replaced by another's in the same process.
 class OpenFile {
 public:
-    OpenFile(const QString& name, const QString& path, bool readOnly) : name_(name) {
+    OpenFile(const QString& name, const QString& path, bool readOnly,
+             int busyTimeoutMs = kBusyTimeoutMs)
+        : name_(name + QString::number(++opened())) {
         SqliteOpenOptions options;
-        options.busyTimeoutMs = kBusyTimeoutMs;
+        options.busyTimeoutMs = busyTimeoutMs;
         options.foreignKeys = false;
         options.readOnly = readOnly;
-        db_ = OpenSqliteConnection(name, path, options);
+        db_ = OpenSqliteConnection(name_, path, options);
     }
     ~OpenFile() {
         db_ = QSqlDatabase();
@@ -42,8 +62,72 @@ public:
     const QSqlDatabase& db() const { return db_; }
 
 private:
+    static std::atomic<int>& opened() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
     QString name_;
     QSqlDatabase db_;
+};
+
+QString lockedText() {
+    return BilingualText{
+        QStringLiteral("Another workstation is compacting this service year or saving to it. "
+                       "Try again when it has finished."),
+        QStringLiteral("มีเครื่องอื่นกำลังกระชับหรือบันทึกข้อมูลของปีที่ให้บริการนี้อยู่ "
+                       "กรุณาลองใหม่อีกครั้งเมื่อเครื่องนั้นทำงานเสร็จแล้ว")}
+        .pick();
+}
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The year's write lock, held on a connection of its own until it is
+// released or the object goes.
+class YearWriteLock {
+public:
+    YearWriteLock(const QString& yearFile, int waitMs) {
+        // A compaction that waited while another put its copy in the year
+        // file's place holds the lock of the file replaced: it takes the lock
+        // again, on the file the year's name now gives.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<FileIdentity> before = identityOf(yearFile);
+            guard_ = std::make_unique<OpenFile>(kGuardConnection, yearFile, false, waitMs);
+            try {
+                ExecuteSql(guard_->db(), QStringLiteral("BEGIN IMMEDIATE"));
+            } catch (const DataError& error) {
+                guard_.reset();
+                if (error.isLocked()) RaiseDataError(DataErrorNumber::Locked, lockedText());
+                throw;
+            }
+            if (before && identityOf(yearFile) == before) return;
+            release();
+        }
+        RaiseDataError(DataErrorNumber::Locked, lockedText());
+    }
+    ~YearWriteLock() { release(); }
+    YearWriteLock(const YearWriteLock&) = delete;
+    YearWriteLock& operator=(const YearWriteLock&) = delete;
+    const QSqlDatabase& db() const { return guard_->db(); }
+
+private:
+    void release() {
+        if (!guard_) return;
+        QSqlQuery(guard_->db()).exec(QStringLiteral("ROLLBACK"));
+        guard_.reset();
+    }
+
+    std::unique_ptr<OpenFile> guard_;
 };
 
 void removeWithSideFiles(const QString& path) {
@@ -96,7 +180,10 @@ void requireSameRows(const QSqlDatabase& source, const QString& copyPath) {
 void requireUnused(const QString& yearFile) {
     if (IsYearFileInUse(yearFile))
         RaiseDataError(DataErrorNumber::Locked,
-                       QStringLiteral("The service year's file is open on another workstation."));
+                       BilingualText{QStringLiteral("The service year's file is open on another "
+                                                    "workstation."),
+                                     QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น")}
+                           .pick());
 }
 
 void replace(const QString& copy, const QString& yearFile) {
@@ -106,22 +193,23 @@ void replace(const QString& copy, const QString& yearFile) {
 }
 
 // Throws DataError, with the number the failure box shows, when the year file
-// keeps its place.
+// keeps its place; the second file is then gone.
 void compact(const QString& yearFile, const QString& secondFile) {
-    removeWithSideFiles(secondFile);
     requireUnused(yearFile);
-    OpenFile guard(kGuardConnection, yearFile, false);
-    ExecuteSql(guard.db(), QStringLiteral("BEGIN IMMEDIATE"));
+    stepDone("waiting");
+    const YearWriteLock lock(yearFile, kBusyTimeoutMs);
+    stepDone("locked");
+    removeWithSideFiles(secondFile);
     try {
         snapshot(yearFile, secondFile);
-        requireSameRows(guard.db(), secondFile);
+        requireSameRows(lock.db(), secondFile);
+        stepDone("copied");
         requireUnused(yearFile);
         replace(secondFile, yearFile);
     } catch (...) {
-        QSqlQuery(guard.db()).exec(QStringLiteral("ROLLBACK"));
+        removeWithSideFiles(secondFile);
         throw;
     }
-    QSqlQuery(guard.db()).exec(QStringLiteral("ROLLBACK"));
 }
 
 }  // namespace
@@ -150,6 +238,31 @@ bool CompactDataFile(const QString& yearFile, const QString& secondFile) {
                                QString::number(failure->number()) + failure->description(),
                            QStringLiteral("Compact"), QStringLiteral("critical"));
     return !failure;
+}
+
+bool RemoveLeftoverCompactionCopy(const QString& yearFolder) {
+    const QString copy = QDir(yearFolder).filePath(kCompactionCopyFile);
+    const auto present = [&] {
+        if (QFileInfo::exists(copy)) return true;
+        for (const QString& side : SqliteSideFiles(copy))
+            if (QFileInfo::exists(side)) return true;
+        return false;
+    };
+    if (!present()) return true;
+    const QString yearFile = QDir(yearFolder).filePath(kYearDataFile);
+    // Without the year file there is no lock to tell a running compaction by.
+    if (!QFileInfo::exists(yearFile)) return false;
+    try {
+        const YearWriteLock lock(yearFile, 0);
+        removeWithSideFiles(copy);
+    } catch (const DataError&) {
+        return false;
+    }
+    return !present();
+}
+
+void SetCompactionStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
 }
 
 }  // namespace vx

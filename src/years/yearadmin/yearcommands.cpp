@@ -126,7 +126,7 @@ void CompactServiceYear() {
     // and this workstation's in-use mark with it.
     CloseYearDataConnection();
     if (yearAdminHooks().closeAllWindows()) yearAdminHooks().disableYearMenus();
-    if (CompactDataFile(yearFile, folder + QStringLiteral("ZRN_Backup.mdb")))
+    if (CompactDataFile(yearFile, folder + kCompactionCopyFile))
         PlatformMessageBox(QStringLiteral("ระบบทำการกระชับฐานข้อมูลเรียบร้อยแล้ว\n"
                                           " ถ้าต้องการบันทึกข้อมูล กรุณาเปิดฐานข้อมูลใหม่"),
                            kCompactTitle, QStringLiteral("information"));
