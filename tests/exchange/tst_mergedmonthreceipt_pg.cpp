@@ -115,6 +115,7 @@ private slots:
     void dateWithBlanksIsStoredAsTheDate();
     void renumberedServiceReachesTheAgency_data();
     void renumberedServiceReachesTheAgency();
+    void anotherPatientsServiceIsNewToTheAgency();
 
 private:
     // The main hospital's own service for N1 sent in February, then renumbered
@@ -123,7 +124,8 @@ private:
     // The main hospital's zip extracted afresh into the agency's work folder.
     QString extracted(const QString& zip);
     // Receives the database through the window's call; the texts shown.
-    QStringList receive(const QString& database);
+    QStringList receive(const QString& database, const QString& receiveDate = "15/04/2567",
+                        bool late = false);
 
     QTemporaryDir files_;
     QMap<QString, QString> central_;      // scope name -> the main hospital's zip
@@ -219,10 +221,11 @@ QString MergedMonthReceiptPgTest::extracted(const QString& zip) {
     return files ? files->databasePath : QString();
 }
 
-QStringList MergedMonthReceiptPgTest::receive(const QString& database) {
+QStringList MergedMonthReceiptPgTest::receive(const QString& database, const QString& receiveDate,
+                                              bool late) {
     vxtest::PromptScript script;
     script.box();
-    ImportReceivedData(database, "15/04/2567", false);
+    ImportReceivedData(database, receiveDate, late);
     if (!script.finished()) qWarning("%s", qPrintable(script.report()));
     return script.texts();
 }
@@ -454,6 +457,35 @@ void MergedMonthReceiptPgTest::renumberedServiceReachesTheAgency() {
                                "SELECT TransactionNumber, IDCardNumber, DiagnosisCode FROM "
                                "ChronicDetail ORDER BY 1"),
              QStringList({"1|" + kNetworksCard + "|E11", "2|" + kOwnCard + "|E11"}));
+}
+
+// The main hospital's March brings another patient's service under the number
+// of the February service the agency holds: a new service to the agency, with
+// the marks of a first receipt, judged by its own date. Received again, it
+// keeps them; the February service, sent again under its new number, is new
+// too.
+void MergedMonthReceiptPgTest::anotherPatientsServiceIsNewToTheAgency() {
+    const auto receiveAt = [&](const QString& name, const QString& date, bool late) {
+        const QString database = extracted(renumbering_[name]);
+        QCOMPARE(receive(database, date, late), QStringList{kReceived});
+        RemoveTransferFiles(database);
+    };
+    const auto marks = [] {
+        return receipttest::rows(receipttest::central(),
+                                 "SELECT TransactionNumber, IDCardNumber, to_char(ReceiveDate, "
+                                 "'YYYY-MM-DD'), ReceivedOnce, OnTime FROM ChronicPayment ORDER "
+                                 "BY 1");
+    };
+    receiveAt("february", "15/03/2567", false);
+    QCOMPARE(marks(), QStringList({"1|" + kOwnCard + "|2024-03-15|1|1"}));
+    // Late: the cutoff is 01/04/2567, and the service of 20/03/2567 lies before it.
+    receiveAt("march", "15/06/2567", true);
+    QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|2024-06-15|1|0"}));
+    receiveAt("march", "20/06/2567", false);
+    QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|2024-06-15|0|0"}));
+    receiveAt("february again", "20/06/2567", false);
+    QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|2024-06-15|0|0",
+                                   "2|" + kOwnCard + "|2024-06-20|1|1"}));
 }
 
 QTEST_MAIN(MergedMonthReceiptPgTest)

@@ -141,16 +141,54 @@ QString alteredZip(const SentMonth& sent, const QString& folder, const QString& 
 const QString kMerged = "การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว";
 const QString kRenumberedHeading = "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายอื่นที่ใช้เลขที่เดียวกับในไฟล์ ได้รับเลขที่ใหม่:";
 
-// Merges the zip into the running main year; the completion message shown.
-QString mergeShown(const QString& zip) {
+const QString kAnotherDate =
+    "บริการผู้ป่วยเรื้อรังในปีการให้บริการต่อไปนี้ มีเลขที่และเลขบัตรประชาชนเดียวกับบริการในไฟล์ "
+    "แต่วันที่รักษาต่างกัน:";
+const QString kAnswers =
+    "\n\nกด Yes ถ้าเป็นบริการเดียวกันที่ย้ายวันที่: บริการในไฟล์จะแทนที่บริการเดิม"
+    "\nกด No ถ้าเป็นบริการคนละครั้ง: เก็บไว้ทั้งสองบริการ บริการเดิมจะได้รับเลขที่ใหม่"
+    "\nกด Cancel เพื่อไม่รับข้อมูลใดของไฟล์นี้";
+const QString kSamePatientHeading =
+    "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายเดียวกันที่ใช้เลขที่เดียวกับในไฟล์ แต่เป็นบริการคนละครั้ง "
+    "ได้รับเลขที่ใหม่:";
+
+// What a merge of the zip into the running main year showed once the file
+// was opened, the question on services of another date answered with answer
+// ("Yes", "No", "Cancel", "closed"; none expected when empty).
+struct MergeShown {
+    bool merged = false;
+    QList<PromptRequest> shown;
+    QString failure;  // how the prompts went otherwise than scripted
+};
+MergeShown mergeAnswering(const QString& zip, const QString& answer = QString(),
+                          const std::function<void()>& whileAsked = {}) {
     vxtest::PromptScript script;
     const auto opened = open(script, zip);
-    if (!opened) return "not opened";
-    script.box();
-    const bool merged = MergeNetworkFile(*opened);
+    if (!opened) return {false, {}, "not opened"};
+    if (!answer.isEmpty()) {
+        script.box(answer == "closed" ? QString() : answer);
+        if (whileAsked) script.whenShown(whileAsked);
+    }
+    if (answer.isEmpty() || answer == "Yes" || answer == "No") script.box();
+    MergeShown out;
+    out.merged = MergeNetworkFile(*opened);
     RemoveTransferFiles(opened->files.databasePath);
-    if (!merged || !script.finished()) return script.report() + " " + script.texts().join(" | ");
-    return script.last().text;
+    out.shown = script.shown().mid(1);
+    if (!script.finished()) out.failure = script.report() + " " + script.texts().join(" | ");
+    return out;
+}
+
+// Merges the zip into the running main year, nothing asked; the completion
+// message shown.
+QString mergeShown(const QString& zip, const QString& answer = QString()) {
+    const MergeShown m = mergeAnswering(zip, answer);
+    if (!m.merged || !m.failure.isEmpty()) return "not merged: " + m.failure;
+    return m.shown.last().text;
+}
+
+// The check log as the clerk reads it, line by line.
+QStringList logLines(const Site& m) {
+    return DecodeWindows874(readAll(m.file("TransferLog.txt"))).split("\r\n", Qt::SkipEmptyParts);
 }
 
 // The year's chronic services, "number card date deleted", and their diagnoses,
@@ -169,6 +207,36 @@ QString diagnoses(const Site& m) {
 
 const QString kP = "1010101010101";
 const QString kQ = "2020202020202";
+
+// N1's own service of patient Q on 20/03/2567, saved under the number given
+// (from N1's series) and sent in its March.
+SentMonth sendNetworksServiceOfQ(const QString& folder, int number) {
+    Site n(kEditionNetwork, "N1", "SUB");
+    if (number > 1) n.numbering("ChronicPayment", "N1", number - 1);
+    [&] { QCOMPARE(n.saveChronicService(kQ, QDate(2024, 3, 20)), number); }();
+    return sendMarch(n, folder);
+}
+
+// The year's services of that date and their diagnoses, every column but the
+// number.
+QStringList servicesOfDate(const Site& m, const QString& date) {
+    QStringList rows;
+    for (const QString& table : {QString("ChronicPayment"), QString("ChronicDetail")}) {
+        QSqlQuery q(m.db());
+        q.prepare("SELECT * FROM " + table +
+                  " AS t WHERE EXISTS (SELECT 1 FROM ChronicPayment AS p WHERE p.ServiceDate = ? "
+                  "AND p.TransactionNumber = t.TransactionNumber AND p.MainHospitalCode = "
+                  "t.MainHospitalCode AND p.SubHospitalCode = t.SubHospitalCode)");
+        q.addBindValue(date);
+        if (!q.exec()) return {q.lastError().text()};
+        while (q.next()) {
+            QStringList row;
+            for (int i = 1; i < q.record().count(); ++i) row << q.value(i).toString();
+            rows << table + ": " + row.join('|');
+        }
+    }
+    return rows;
+}
 
 const QStringList kMergedTables = {"Doctor",
                                    "ChronicPayment",
@@ -571,14 +639,27 @@ private slots:
     // is refused whole. The file as sent then merges, and the main hospital's
     // month carries the service on; a main year that an earlier merge left
     // holding the service under such a date names it at the central export,
-    // and the network month merged again mends it.
+    // and the network month merged again mends it once the clerk calls it the
+    // same service, moved. Called another service, it is kept under a new
+    // number, and the completion says that no month sends it.
     void chronicServiceOfNoMonthNeverStaysBehind_data() {
         QTest::addColumn<QString>("date");
-        QTest::newRow("blank before the date") << " 2024-03-12";
-        QTest::newRow("empty") << "";
+        QTest::addColumn<QString>("shown");  // the year's date in the question
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("blank before the date, moved") << " 2024-03-12"
+                                                      << "' 2024-03-12' (12/03/2567)"
+                                                      << "Yes";
+        QTest::newRow("empty, moved") << ""
+                                      << "ไม่มี"
+                                      << "Yes";
+        QTest::newRow("blank before the date, other services") << " 2024-03-12"
+                                                               << "' 2024-03-12' (12/03/2567)"
+                                                               << "No";
     }
     void chronicServiceOfNoMonthNeverStaysBehind() {
         QFETCH(QString, date);
+        QFETCH(QString, shown);
+        QFETCH(QString, answer);
         QTemporaryDir dir;
         SentMonth sent;
         {
@@ -587,6 +668,7 @@ private slots:
             sent = sendMarch(n, dir.filePath("n1"));
         }
         auto m = mainSite();
+        state().BuddhistEra = true;
         exec(m->db(),
              "INSERT INTO HospitalCodeTrans (HospitalCode9Digit, HospitalCode7Digit) VALUES "
              "('M1', '1234567')");
@@ -604,15 +686,6 @@ private slots:
         }
         QCOMPARE(everyRow(FileDb(m->yearFile()).db(), kMergedTables), before);
 
-        const auto mergeAsSent = [&] {
-            vxtest::PromptScript script;
-            const auto opened = open(script, sent.zip);
-            QVERIFY(opened);
-            script.box();
-            QVERIFY(MergeNetworkFile(*opened));
-            RemoveTransferFiles(opened->files.databasePath);
-            QVERIFY2(script.finished(), qPrintable(script.report()));
-        };
         QVERIFY(QDir().mkpath(dir.filePath("central")));
         const auto centralPayments = [&] {
             const QString zip = m->sendMonth(kMarch, dir.filePath("central"), TransferScope::All);
@@ -625,7 +698,7 @@ private slots:
             RemoveTransferFiles(files->databasePath);
             return rows;
         };
-        mergeAsSent();
+        QCOMPARE(mergeShown(sent.zip), kMerged);
         QCOMPARE(centralPayments(), QString("2024-03-12 450.0"));
 
         exec(FileDb(m->yearFile()).db(), alteration);
@@ -645,9 +718,22 @@ private slots:
                          "SubHospitalCode N1 คอลัมน์ ServiceDate"),
                      qPrintable(script.last().text));
         }
-        mergeAsSent();
-        QCOMPARE(m->count("ChronicPayment"), 1);
-        QCOMPARE(centralPayments(), QString("2024-03-12 450.0"));
+        const MergeShown again = mergeAnswering(sent.zip, answer);
+        QVERIFY2(again.merged && again.failure.isEmpty(), qPrintable(again.failure));
+        QCOMPARE(again.shown.first().text,
+                 kAnotherDate + "\nเลขที่ 1: รพ. N1 เลขบัตรประชาชน 7777777777777 วันที่รักษา " + shown +
+                     " จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา 12/03/2567 จำนวนเงิน 450.00" + kAnswers);
+        if (answer == "Yes") {
+            QCOMPARE(again.shown.last().text, kMerged);
+            QCOMPARE(m->count("ChronicPayment"), 1);
+            QCOMPARE(centralPayments(), QString("2024-03-12 450.0"));
+            return;
+        }
+        QCOMPARE(again.shown.last().text,
+                 kMerged + kSamePatientHeading +
+                     "\nเลขที่ 1 เป็น 2: รพ. N1 เลขบัตรประชาชน 7777777777777 วันที่รักษา " + shown +
+                     " วันที่รักษานี้ไม่อยู่ในเดือนใดของปีการให้บริการ จึงไม่มีเดือนใดส่งบริการนี้ไปยังส่วนกลาง");
+        QCOMPARE(services(*m), "1 7777777777777 2024-03-12 0, 2 7777777777777 " + date + " 0");
     }
 
     // The main hospital numbers a service it records for a network hospital
@@ -677,12 +763,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, shown);
         QTemporaryDir dir;
-        SentMonth sent;
-        {
-            Site n(kEditionNetwork, "N1", "SUB");
-            QCOMPARE(n.saveChronicService(kQ, QDate(2024, 3, 20)), 1);
-            sent = sendMarch(n, dir.filePath("n1"));
-        }
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 1);
         auto m = mainSite();
         QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 12), 30000, "N1", "SUB"), 1);
         if (withdrawn) QVERIFY(WithdrawChronicService(1, "M1", "N1"));
@@ -698,27 +779,43 @@ private slots:
     }
 
     // A network hospital's series that went back (its year restored) gives a
-    // number again to another patient in a later month: whichever month comes
-    // first, both services stay. Numbers the year or the file holds are passed
-    // over.
+    // number again to a service of a later month, of another patient or of the
+    // same (asked, the clerk calls them other services): whichever month comes
+    // first, both services stay, the one held unchanged but for its number.
+    // Numbers the year or the file holds are passed over.
     void networkSeriesGoingBackKeepsBoth_data() {
         QTest::addColumn<bool>("aprilFirst");
+        QTest::addColumn<QString>("aprilCard");
+        QTest::addColumn<QString>("asked");  // the question's line; none when empty
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("renumbered");
         const QString x = "3030303030303", y = "4040404040404", z = "5050505050505";
+        const QString line =
+            "\nเลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน %1 วันที่รักษา %2 "
+            "กรุณาส่งข้อมูลเดือน %3 ไปยังส่วนกลางอีกครั้ง";
+        const QString asked = "เลขที่ 1: รพ. N1 เลขบัตรประชาชน " + x +
+                              " วันที่รักษา %1 จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา %2 จำนวนเงิน 450.00";
         QTest::newRow("March first")
-            << false
+            << false << z << ""
             << QString("1 %1 2024-04-03 0, 2 %2 2024-03-06 0, 3 %3 2024-03-05 0").arg(z, y, x)
-            << "เลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน " + x +
-                   " วันที่รักษา 05/03/2567 กรุณาส่งข้อมูลเดือน 03/2567 ไปยังส่วนกลางอีกครั้ง";
+            << kRenumberedHeading + line.arg(x, "05/03/2567", "03/2567");
         QTest::newRow("April first")
-            << true
+            << true << z << ""
             << QString("1 %1 2024-03-05 0, 2 %2 2024-03-06 0, 3 %3 2024-04-03 0").arg(x, y, z)
-            << "เลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน " + z +
-                   " วันที่รักษา 03/04/2567 กรุณาส่งข้อมูลเดือน 04/2567 ไปยังส่วนกลางอีกครั้ง";
+            << kRenumberedHeading + line.arg(z, "03/04/2567", "04/2567");
+        QTest::newRow("March first, the same patient")
+            << false << x << asked.arg("05/03/2567", "03/04/2567")
+            << QString("1 %1 2024-04-03 0, 2 %2 2024-03-06 0, 3 %1 2024-03-05 0").arg(x, y)
+            << kSamePatientHeading + line.arg(x, "05/03/2567", "03/2567");
+        QTest::newRow("April first, the same patient")
+            << true << x << asked.arg("03/04/2567", "05/03/2567")
+            << QString("1 %1 2024-03-05 0, 2 %2 2024-03-06 0, 3 %1 2024-04-03 0").arg(x, y)
+            << kSamePatientHeading + line.arg(x, "03/04/2567", "04/2567");
     }
     void networkSeriesGoingBackKeepsBoth() {
         QFETCH(bool, aprilFirst);
+        QFETCH(QString, aprilCard);
+        QFETCH(QString, asked);
         QFETCH(QString, kept);
         QFETCH(QString, renumbered);
         QTemporaryDir dir;
@@ -732,16 +829,23 @@ private slots:
         }
         {
             Site restored(kEditionNetwork, "N1", "SUB");
-            QCOMPARE(restored.saveChronicService("5050505050505", QDate(2024, 4, 3)), 1);
+            QCOMPARE(restored.saveChronicService(aprilCard, QDate(2024, 4, 3)), 1);
             QVERIFY(QDir().mkpath(dir.filePath("april")));
             april = restored.sendMonth(QDate(2024, 4, 1), dir.filePath("april"));
         }
         auto m = mainSite();
         state().BuddhistEra = true;
         QCOMPARE(mergeShown(aprilFirst ? april : march), kMerged);
-        QCOMPARE(mergeShown(aprilFirst ? march : april),
-                 kMerged + kRenumberedHeading + "\n" + renumbered);
+        const QString heldDate = aprilFirst ? "2024-04-03" : "2024-03-05";
+        const QStringList held = servicesOfDate(*m, heldDate);
+        const MergeShown second =
+            mergeAnswering(aprilFirst ? march : april, asked.isEmpty() ? "" : "No");
+        QVERIFY2(second.merged && second.failure.isEmpty(), qPrintable(second.failure));
+        if (!asked.isEmpty())
+            QCOMPARE(second.shown.first().text, kAnotherDate + "\n" + asked + kAnswers);
+        QCOMPARE(second.shown.last().text, kMerged + renumbered);
         QCOMPARE(services(*m), kept);
+        QCOMPARE(servicesOfDate(*m, heldDate), held);
         QCOMPARE(m->count("ChronicDetail"), 3);
         QCOMPARE(m->count("ChronicDetail AS d JOIN ChronicPayment AS p USING (TransactionNumber, "
                           "MainHospitalCode, SubHospitalCode, IDCardNumber)"),
@@ -751,8 +855,175 @@ private slots:
                  QString("3"));
     }
 
-    // The network hospital moved a service to another month: the month that
-    // now holds it replaces it, one row, and nothing is renumbered.
+    // The main hospital's clerk records a patient's service for a network
+    // hospital, numbered 10 from the main hospital's series; the network
+    // hospital's own service of the same patient on another day is its own 10.
+    // The merge asks before anything changes: other services keeps both (the
+    // year's under a new number, named with its month), the same service,
+    // moved, replaces it, and any other answer merges nothing.
+    void mainHospitalsServiceOfTheSamePatient_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("completion");  // after the completion line; "-": none shown
+        const QString both = "10 " + kQ + " 2024-03-20 0, 11 " + kQ + " 2024-02-15 0";
+        QTest::newRow("other services")
+            << "No" << 1 << both
+            << kSamePatientHeading + "\nเลขที่ 10 เป็น 11: รพ. N1 เลขบัตรประชาชน " + kQ +
+                   " วันที่รักษา 15/02/2567 กรุณาส่งข้อมูลเดือน 02/2567 ไปยังส่วนกลางอีกครั้ง";
+        QTest::newRow("other services, English")
+            << "No" << 0 << both
+            << "\n\nOther chronic services of the same patients, held under a number of the "
+               "file, were given new numbers:\nNo. 10 is now 11: hospital N1, card " +
+                   kQ + ", service date 15/02/2024; send month 02/2024 to the agency again.";
+        QTest::newRow("the same service, moved") << "Yes" << 1 << "10 " + kQ + " 2024-03-20 0"
+                                                 << "";
+        QTest::newRow("nothing merged") << "Cancel" << 1 << "10 " + kQ + " 2024-02-15 0"
+                                        << "-";
+        QTest::newRow("box closed") << "closed" << 1 << "10 " + kQ + " 2024-02-15 0"
+                                    << "-";
+    }
+    void mainHospitalsServiceOfTheSamePatient() {
+        QFETCH(QString, answer);
+        QFETCH(int, language);
+        QFETCH(QString, kept);
+        QFETCH(QString, completion);
+        QTemporaryDir dir;
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 10);
+        auto m = mainSite();
+        m->numbering("ChronicPayment", "M1", 9);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 2, 15), 30000, "N1", "SUB"), 10);
+        state().LanguageFlag = language;
+        state().BuddhistEra = language == 1;
+        const QStringList held = servicesOfDate(*m, "2024-02-15");
+        const QByteArray year = readAll(m->yearFile());
+        QStringList logWhileAsked;
+        const MergeShown merged =
+            mergeAnswering(sent.zip, answer, [&] { logWhileAsked = logLines(*m); });
+        QVERIFY2(merged.failure.isEmpty(), qPrintable(merged.failure));
+        const PromptRequest& asked = merged.shown.first();
+        QCOMPARE(asked.icon, QString("question"));
+        QCOMPARE(asked.caption, QString("Import"));
+        QCOMPARE(asked.buttons, QStringList({"Yes", "No", "Cancel"}));
+        if (language == 1) {
+            const QString line = "เลขที่ 10: รพ. N1 เลขบัตรประชาชน " + kQ +
+                                 " วันที่รักษา 15/02/2567 จำนวนเงิน 300.00 ในไฟล์: วันที่รักษา "
+                                 "20/03/2567 จำนวนเงิน 450.00";
+            QCOMPARE(asked.text, kAnotherDate + "\n" + line + kAnswers);
+            QCOMPARE(logWhileAsked, QStringList({kAnotherDate, line}));
+        } else {
+            QCOMPARE(asked.text,
+                     "These chronic services of the year bear the number and card of a service "
+                     "of the file, with another service date:\nNo. 10: hospital N1, card " +
+                         kQ +
+                         ", service date 15/02/2024, amount 300.00; in the file: service date "
+                         "20/03/2024, amount 450.00\n\nYes: the same service, moved: the "
+                         "file's replaces the year's.\nNo: other services: both are kept, the "
+                         "year's under a new number.\nCancel: nothing of the file is merged.");
+        }
+        QCOMPARE(services(*m), kept);
+        if (completion == "-") {
+            QVERIFY(!merged.merged);
+            QCOMPARE(merged.shown.size(), 1);
+            QCOMPARE(readAll(m->yearFile()), year);
+            QCOMPARE(m->value("SELECT COUNT(*) FROM pragma_database_list WHERE name = "
+                              "'TransferFile'"),
+                     QString("0"));
+            return;
+        }
+        QVERIFY(merged.merged);
+        QCOMPARE(merged.shown.last().text,
+                 (language == 1 ? kMerged : "Import data from Network Hospital completed ....") +
+                     completion);
+        if (answer != "No") return;
+        QCOMPARE(servicesOfDate(*m, "2024-02-15"), held);
+        QCOMPARE(logLines(*m), completion.split('\n', Qt::SkipEmptyParts));
+        // Merged again, the file's service is its own: nothing is asked or moved.
+        QCOMPARE(mergeShown(sent.zip), merged.shown.last().text.section("\n\n", 0, 0));
+        QCOMPARE(services(*m), kept);
+    }
+
+    // The clerk's word covers the service as it was listed: one that another
+    // workstation changed while the question was read is kept under a new
+    // number and named, never replaced.
+    void serviceChangedWhileAskedIsKept() {
+        QTemporaryDir dir;
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 1);
+        auto m = mainSite();
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 2, 15), 30000, "N1", "SUB"), 1);
+        state().BuddhistEra = true;
+        const MergeShown merged = mergeAnswering(sent.zip, "Yes", [] {
+            std::optional<ChronicService> held = LoadChronicService(1, "M1", "N1");
+            QVERIFY(held);
+            held->hn = "HN0202";
+            held->serviceDate = QDate(2024, 2, 16);
+            QVERIFY(SaveChronicService(*held));
+        });
+        QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
+        QCOMPARE(merged.shown.last().text,
+                 kMerged + kSamePatientHeading + "\nเลขที่ 1 เป็น 2: รพ. N1 เลขบัตรประชาชน " + kQ +
+                     " วันที่รักษา 16/02/2567 กรุณาส่งข้อมูลเดือน 02/2567 ไปยังส่วนกลางอีกครั้ง");
+        QCOMPARE(services(*m), "1 " + kQ + " 2024-03-20 0, 2 " + kQ + " 2024-02-16 0");
+        QCOMPARE(diagnoses(*m), "1 " + kQ + ", 2 " + kQ);
+    }
+
+    // Hundreds of services of another date (a whole month numbered again):
+    // the question and the completion name the first twenty, count the rest
+    // and say where the whole list is; the check log holds all of them.
+    void longListsNameTheFirstAndWhereTheRestAre() {
+        QTemporaryDir dir;
+        QStringList cards;
+        for (int i = 0; i < 25; ++i) cards << QString("30303030303%1").arg(i, 2, 10, QChar('0'));
+        QString march, april;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            for (int i = 0; i < 25; ++i) n.saveChronicService(cards[i], QDate(2024, 3, i + 1));
+            QVERIFY(QDir().mkpath(dir.filePath("march")));
+            march = n.sendMonth(kMarch, dir.filePath("march"));
+        }
+        {
+            Site restored(kEditionNetwork, "N1", "SUB");
+            for (int i = 0; i < 25; ++i)
+                restored.saveChronicService(cards[i], QDate(2024, 4, i + 1));
+            QVERIFY(QDir().mkpath(dir.filePath("april")));
+            april = restored.sendMonth(QDate(2024, 4, 1), dir.filePath("april"));
+        }
+        auto m = mainSite();
+        state().BuddhistEra = true;
+        QCOMPARE(mergeShown(march), kMerged);
+        QStringList asked, renumbered;
+        for (int i = 0; i < 25; ++i) {
+            const QString day = QString("%1").arg(i + 1, 2, 10, QChar('0'));
+            asked << QString(
+                         "เลขที่ %1: รพ. N1 เลขบัตรประชาชน %2 วันที่รักษา %3/03/2567 จำนวนเงิน "
+                         "450.00 ในไฟล์: วันที่รักษา %3/04/2567 จำนวนเงิน 450.00")
+                         .arg(i + 1)
+                         .arg(cards[i], day);
+            renumbered << QString(
+                              "เลขที่ %1 เป็น %2: รพ. N1 เลขบัตรประชาชน %3 วันที่รักษา %4/03/2567 "
+                              "กรุณาส่งข้อมูลเดือน 03/2567 ไปยังส่วนกลางอีกครั้ง")
+                              .arg(i + 1)
+                              .arg(i + 26)
+                              .arg(cards[i], day);
+        }
+        const QString more =
+            "\nและอีก 5 รายการ รายการทั้งหมดอยู่ที่ '" + m->file("TransferLog.txt") + "' ";
+        QStringList logWhileAsked;
+        const MergeShown merged =
+            mergeAnswering(april, "No", [&] { logWhileAsked = logLines(*m); });
+        QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
+        QCOMPARE(merged.shown.first().text,
+                 kAnotherDate + "\n" + asked.mid(0, 20).join('\n') + more + kAnswers);
+        QCOMPARE(logWhileAsked, QStringList{kAnotherDate} + asked);
+        QCOMPARE(merged.shown.last().text,
+                 kMerged + kSamePatientHeading + "\n" + renumbered.mid(0, 20).join('\n') + more);
+        QCOMPARE(logLines(*m), QStringList{kSamePatientHeading.mid(2)} + renumbered);
+        QCOMPARE(m->count("ChronicPayment"), 50);
+    }
+
+    // The network hospital moved a service to another month: the clerk, asked,
+    // calls it the same service, moved; the month that now holds it replaces
+    // it, one row, and nothing is renumbered.
     void movedServiceIsReplaced() {
         QTemporaryDir dir;
         QString march, april;
@@ -770,10 +1041,21 @@ private slots:
             april = n.sendMonth(QDate(2024, 4, 1), dir.filePath("april"));
         }
         auto m = mainSite();
+        state().BuddhistEra = true;
         QCOMPARE(mergeShown(march), kMerged);
-        QCOMPARE(mergeShown(april), kMerged);
+        const MergeShown moved = mergeAnswering(april, "Yes");
+        QVERIFY2(moved.merged && moved.failure.isEmpty(), qPrintable(moved.failure));
+        QCOMPARE(moved.shown.first().text,
+                 kAnotherDate + "\nเลขที่ 1: รพ. N1 เลขบัตรประชาชน " + kP +
+                     " วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา 02/04/2567 "
+                     "จำนวนเงิน 450.00" +
+                     kAnswers);
+        QCOMPARE(moved.shown.last().text, kMerged);
         QCOMPARE(services(*m), "1 " + kP + " 2024-04-02 0");
         QCOMPARE(diagnoses(*m), "1 " + kP);
+        // Merged again, the service is the file's own: nothing is asked.
+        QCOMPARE(mergeShown(april), kMerged);
+        QCOMPARE(services(*m), "1 " + kP + " 2024-04-02 0");
     }
 
     // The main hospital's next number is held by the network hospital's own

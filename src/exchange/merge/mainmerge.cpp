@@ -1,6 +1,5 @@
 #include "exchange/merge/mainmerge.h"
 
-#include "chronic/services/servicerecord.h"
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
@@ -8,10 +7,10 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
-#include "core/values/dateconversions.h"
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/checks/networkcheck.h"
 #include "exchange/checks/sendablevalues.h"
+#include "exchange/merge/chronicservicemerge.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
 #include "yeardata/schema/schema.h"
@@ -80,93 +79,11 @@ void appendAll(const QString& table, const QString& condition = QString(),
         values);
 }
 
-// A year's chronic service the merge gave a new number.
-struct RenumberedService {
-    qint32 from = 0;
-    qint32 to = 0;
-    QString mainHospitalCode;
-    QString subHospitalCode;
-    QString idCardNumber;
-    QVariant serviceDate;
-};
-
 void mergeDoctors() {
     run(
         QStringLiteral("DELETE FROM main.Doctor WHERE DoctorCode IN "
                        "(SELECT DoctorCode FROM TransferFile.Doctor)"));
     appendAll(QStringLiteral("Doctor"));
-}
-
-const QString kSameKey = QStringLiteral(
-    "f.TransactionNumber = %1.TransactionNumber AND f.MainHospitalCode = %1.MainHospitalCode AND "
-    "f.SubHospitalCode = %1.SubHospitalCode");
-
-// The year's services the file's replace: the sending hospital's of the month
-// for the file's patients, and the same service (same key, same card) wherever
-// it stands, so that a month merged again mends a row an earlier merge stored
-// in another month or with a date of no month.
-void deleteReplacedServices(const QString& hospital, const QDate& month) {
-    const QString replaced = QStringLiteral(
-        "((%1.SubHospitalCode = ? AND %1.ServiceDate >= ? AND %1.ServiceDate < ? AND "
-        "%1.IDCardNumber IN (SELECT IDCardNumber FROM TransferFile.ChronicPayment)) OR "
-        "EXISTS (SELECT 1 FROM TransferFile.ChronicPayment AS f WHERE %2 AND "
-        "f.IDCardNumber IS %1.IDCardNumber))");
-    const QVariantList values = {hospital, month.toString(Qt::ISODate),
-                                 NextMonth(month).toString(Qt::ISODate)};
-    const auto of = [&](const QString& row) { return replaced.arg(row, kSameKey.arg(row)); };
-    run(QStringLiteral("DELETE FROM main.ChronicDetail WHERE EXISTS (SELECT 1 FROM "
-                       "main.ChronicPayment AS p WHERE p.TransactionNumber = "
-                       "ChronicDetail.TransactionNumber AND p.MainHospitalCode = "
-                       "ChronicDetail.MainHospitalCode AND p.SubHospitalCode = "
-                       "ChronicDetail.SubHospitalCode AND ") +
-            of(QStringLiteral("p")) + QLatin1Char(')'),
-        values);
-    run(QStringLiteral("DELETE FROM main.ChronicPayment WHERE ") +
-            of(QStringLiteral("ChronicPayment")),
-        values);
-}
-
-// A service the year holds under a key of the file is, once the file's
-// replaced ones are gone, another patient's: the main hospital's own save for
-// the network hospital, or one whose number the network hospital gave again.
-// It takes the next number free in the year and the file, drawn from the main
-// hospital's own series, with its diagnoses; the file's keeps its number, under
-// which the network hospital holds it.
-std::vector<RenumberedService> renumberOtherServices() {
-    std::vector<RenumberedService> found;
-    QSqlQuery q = ExecuteSql(
-        DataConnection(),
-        QStringLiteral("SELECT p.TransactionNumber, p.MainHospitalCode, p.SubHospitalCode, "
-                       "p.IDCardNumber, p.ServiceDate FROM TransferFile.ChronicPayment AS f JOIN "
-                       "main.ChronicPayment AS p ON %1 ORDER BY p.SubHospitalCode, "
-                       "p.TransactionNumber")
-            .arg(kSameKey.arg(QStringLiteral("p"))));
-    while (q.next())
-        found.push_back({q.value(0).toInt(), 0, q.value(1).toString(), q.value(2).toString(),
-                         q.value(3).toString(), q.value(4)});
-    const QStringList holders = {QStringLiteral("main.ChronicPayment"),
-                                 QStringLiteral("main.ChronicDetail"),
-                                 kTransferSchema + QStringLiteral(".ChronicPayment"),
-                                 kTransferSchema + QStringLiteral(".ChronicDetail")};
-    for (RenumberedService& s : found) {
-        s.to = NextFreeServiceNumber(state().ThisSubHospitalCode, s.mainHospitalCode,
-                                     s.subHospitalCode, holders);
-        for (const QString& table :
-             {QStringLiteral("ChronicPayment"), QStringLiteral("ChronicDetail")})
-            run(QStringLiteral("UPDATE main.%1 SET TransactionNumber = ? WHERE TransactionNumber "
-                               "= ? AND MainHospitalCode = ? AND SubHospitalCode = ?")
-                    .arg(table),
-                {s.to, s.from, s.mainHospitalCode, s.subHospitalCode});
-    }
-    return found;
-}
-
-std::vector<RenumberedService> mergeChronicServices(const QString& hospital, const QDate& month) {
-    deleteReplacedServices(hospital, month);
-    std::vector<RenumberedService> renumbered = renumberOtherServices();
-    appendAll(QStringLiteral("ChronicPayment"));
-    appendAll(QStringLiteral("ChronicDetail"));
-    return renumbered;
 }
 
 const QString kKey =
@@ -333,7 +250,9 @@ std::vector<RenumberedService> mergeAll(const OpenedNetworkFile& file) {
     BeginWriteTransaction(DataConnection());
     try {
         mergeDoctors();
-        std::vector<RenumberedService> renumbered = mergeChronicServices(hospital, file.month);
+        std::vector<RenumberedService> renumbered = MakeRoomForFileServices(hospital, file.month);
+        appendAll(QStringLiteral("ChronicPayment"));
+        appendAll(QStringLiteral("ChronicDetail"));
         mergeVisits();
         mergeNumbering(hospital);
         CommitWriteTransaction(DataConnection());
@@ -343,36 +262,6 @@ std::vector<RenumberedService> mergeAll(const OpenedNetworkFile& file) {
         quietly(QStringLiteral("DROP TABLE IF EXISTS temp.MergeKeys"));
         throw;
     }
-}
-
-// One line for each service renumbered: the agency holds it under its old
-// number until the main hospital sends its month again.
-QString renumberingNote(const std::vector<RenumberedService>& renumbered) {
-    if (renumbered.empty()) return QString();
-    QString note = bilingual(
-        QStringLiteral("\n\nChronic services of other patients held under a number of the file "
-                       "were given new numbers:"),
-        QStringLiteral("\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายอื่นที่ใช้เลขที่เดียวกับในไฟล์ ได้รับเลขที่ใหม่:"));
-    for (const RenumberedService& s : renumbered) {
-        const QDate served = ToDateOrEmpty(s.serviceDate);
-        const QString date = served.isValid()
-                                 ? ToShortDateText(served)
-                                 : QLatin1Char('\'') + s.serviceDate.toString() + QLatin1Char('\'');
-        note +=
-            bilingual(QStringLiteral("\nNo. %1 is now %2: hospital %3, card %4, service date %5")
-                          .arg(s.from)
-                          .arg(s.to)
-                          .arg(s.subHospitalCode, s.idCardNumber, date),
-                      QStringLiteral("\nเลขที่ %1 เป็น %2: รพ. %3 เลขบัตรประชาชน %4 วันที่รักษา %5")
-                          .arg(s.from)
-                          .arg(s.to)
-                          .arg(s.subHospitalCode, s.idCardNumber, date));
-        if (served.isValid())
-            note += bilingual(
-                QStringLiteral("; send month %1 to the agency again.").arg(ShownMonthText(served)),
-                QStringLiteral(" กรุณาส่งข้อมูลเดือน %1 ไปยังส่วนกลางอีกครั้ง").arg(ShownMonthText(served)));
-    }
-    return note;
 }
 
 }  // namespace
@@ -433,13 +322,16 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
             critical(kCannotMerge + *reason);
             return false;
         }
-        if (!CheckNetworkImport(file.month)) {
-            ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
-            return false;
-        }
-        renumbered = mergeAll(file);
+        // The clerk may still refuse the file: nothing changes before both answers.
+        const bool merging =
+            CheckNetworkImport(file.month) &&
+            AskAboutServicesOfAnotherDate(file.description.subHospitalCode, file.month);
+        if (merging) renumbered = mergeAll(file);
+        DropChronicMergeTables();
         ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+        if (!merging) return false;
     } catch (const DataError& error) {
+        DropChronicMergeTables();
         if (attached) quietly(QStringLiteral("DETACH DATABASE ") + kTransferSchema);
         // Nothing of the merge stays; another workstation's lock may be gone soon.
         if (error.isLocked() && AskLockRetry()) return MergeNetworkFile(file);
@@ -448,7 +340,7 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
     }
     PlatformMessageBox(bilingual(QStringLiteral("Import data from Network Hospital completed ...."),
                                  QStringLiteral("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว")) +
-                           renumberingNote(renumbered),
+                           RenumberingNote(renumbered),
                        QString(), QStringLiteral("information"));
     return true;
 }

@@ -32,9 +32,13 @@ const QStringList& MergedTables();
 // the physicians, the sending hospital's chronic services of the month for the
 // file's patients and the services the file holds again, its visits found in
 // the file and its numbering rows are replaced by the file's, in one
-// transaction; a failure leaves the year as it was. Another patient's service
-// held under a number of the file is kept under a new number, and the
-// completion message names it with the month to send to the agency again. A lock of another
+// transaction; a failure leaves the year as it was. A year service that a file
+// service of the same number and card but another date would replace is first
+// listed to the clerk, who calls it the same service, moved (replaced), or
+// another service (kept), or merges nothing (AskAboutServicesOfAnotherDate).
+// Another patient's service held under a number of the file, and another
+// service so kept, takes a new number, and the completion message names it
+// with the month to send to the agency again. A lock of another
 // workstation that outlasts the wait asks the save's question first: Yes runs the merge again.
 // Every outcome is shown; true when merged.
 bool MergeNetworkFile(const OpenedNetworkFile& file);

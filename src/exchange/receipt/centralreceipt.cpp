@@ -441,10 +441,30 @@ QString headerChanges(const QString& table, const QStringList& written, const QS
         .arg(table, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
 }
 
+// The marks a found header takes: it loses its first-receipt mark, unless the
+// received row is another patient's under the key (a number the main
+// hospital gave again), which is a new service to the agency and takes the
+// marks of a first receipt.
+QString foundHeaderMarks(const ReceivedTable& t) {
+    if (t.key.contains(QStringLiteral("IDCardNumber")) ||
+        !TemplateColumns(t.name).contains(QStringLiteral("IDCardNumber")))
+        return QStringLiteral("ReceivedOnce = 0");
+    const QString another =
+        QStringLiteral("%1.IDCardNumber IS DISTINCT FROM EXCLUDED.IDCardNumber").arg(t.name);
+    QStringList marks;
+    for (const QString& mark : {QStringLiteral("ReceiveDate"), QStringLiteral("OnTime")})
+        marks << QStringLiteral("%1 = CASE WHEN %2 THEN EXCLUDED.%1 ELSE %3.%1 END")
+                     .arg(mark, another, t.name);
+    marks << QStringLiteral("ReceivedOnce = CASE WHEN %1 THEN EXCLUDED.ReceivedOnce ELSE 0 END")
+                 .arg(another);
+    return marks.join(QStringLiteral(", "));
+}
+
 // A header new to the central database is marked as first received with its
 // on-time mark; one found again (earlier, or earlier in the same file) only
-// loses its first-receipt mark. The marks of a key that occurs twice in the
-// file are those its first row set, its columns those of its last.
+// loses its first-receipt mark (foundHeaderMarks). The marks of a key that
+// occurs twice in the file are those its first row set, its columns those of
+// its last.
 void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
                    const ReceiptOptions& options) {
     const QStringList written = WrittenColumns(t.name);
@@ -460,10 +480,9 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
     const QString upsert =
         QStringLiteral(
             "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
-            "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, "
-            "ReceivedOnce = 0 WHERE %6")
+            "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, %6 WHERE %7")
             .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key),
-                 headerChanges(t.name, written, t.key));
+                 foundHeaderMarks(t), headerChanges(t.name, written, t.key));
     const QVariantList values = {options.receiveDate, options.late ? 1 : 0,
                                  ReceiptCutoffDate(options.receiveDate)};
     if (!ranOncePerKey(central,

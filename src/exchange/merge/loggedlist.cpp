@@ -1,0 +1,53 @@
+#include "exchange/merge/loggedlist.h"
+
+#include "core/state/sharedstate.h"
+#include "exchange/checks/transferlog.h"
+
+namespace vx {
+
+namespace {
+
+void writeToLog(const std::vector<ListSection>& sections) {
+    TransferLog log;
+    bool first = true;
+    for (const ListSection& section : sections) {
+        if (section.lines.isEmpty()) continue;
+        if (!first) log.line();
+        first = false;
+        log.line(section.heading);
+        for (const QString& line : section.lines) log.line(line);
+    }
+    log.close();
+}
+
+QString moreInLog(qsizetype more) {
+    return state().LanguageFlag == 1
+               ? QStringLiteral("\nและอีก %1 รายการ รายการทั้งหมดอยู่ที่ '").arg(more) +
+                     TransferLog::namedInMessage()
+               : QStringLiteral("\nand %1 more; the whole list is in '").arg(more) +
+                     TransferLog::namedInMessage();
+}
+
+}  // namespace
+
+QString LogAndListForBox(const std::vector<ListSection>& sections) {
+    qsizetype total = 0;
+    for (const ListSection& section : sections) total += section.lines.size();
+    if (total == 0) return QString();
+    writeToLog(sections);
+    QString text;
+    qsizetype shown = 0;
+    for (const ListSection& section : sections) {
+        if (section.lines.isEmpty() || shown == kLinesShownInBox) continue;
+        text += QStringLiteral("\n\n") + section.heading;
+        for (const QString& line : section.lines) {
+            if (shown == kLinesShownInBox) break;
+            text += QLatin1Char('\n') + line;
+            ++shown;
+        }
+    }
+    if (shown < total) text += moreInLog(total - shown);
+    return text;
+}
+
+}  // namespace vx
