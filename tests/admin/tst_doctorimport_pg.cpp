@@ -1,5 +1,6 @@
 #include "admin/shortform/doctorimport.h"
 #include "core/data/connections.h"
+#include "core/data/fieldconvert.h"
 #include "core/state/sharedstate.h"
 #include "support/pgyear.h"
 #include "support/testenv.h"
@@ -44,6 +45,7 @@ private slots:
     void cleanupTestCase();
     void addsMissingPhysiciansOnce();
     void fileThatIsNoYearDatabaseChangesNothing();
+    void textTooLongIsNamedAndNothingImported();
 
 private:
     QString sourceFile(const QList<QPair<QString, QString>>& doctors);
@@ -103,6 +105,21 @@ void DoctorImportPgTest::fileThatIsNoYearDatabaseChangesNothing() {
     QVERIFY(!outcome.ok);
     QVERIFY(!outcome.reason.isEmpty());
     QCOMPARE(doctorCount(), before);
+}
+
+// The server would refuse the name too, in its own words: the import names
+// it first, and takes none of the file's physicians.
+void DoctorImportPgTest::textTooLongIsNamedAndNothingImported() {
+    const int before = doctorCount();
+    const QString name = QString(101, 'x');
+    const DoctorImportOutcome outcome =
+        CopyMissingDoctors(sourceFile({{"D5", "Dr Five"}, {"D6", name}}));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.reason, "ค่า '" + ShownValue(name) +
+                                 "' ใน Field DoctorName ของตาราง Doctor (DoctorCode = D6) ยาวเกิน "
+                                 "100 ตัวอักษร");
+    QCOMPARE(doctorCount(), before);
+    QCOMPARE(doctorName("D5"), QString("<none>"));
 }
 
 QTEST_MAIN(DoctorImportPgTest)

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -85,6 +87,8 @@ private slots:
     void firstTimeModeInTheNetworkEdition();
     void firstTimeModeAsksThePrivilege();
     void addressBoxGrowsWhileEdited();
+    void addressStopsAtItsColumnsLength_data();
+    void addressStopsAtItsColumnsLength();
     void newInTheNetworkCodeListAddsHere_data();
     void newInTheNetworkCodeListAddsHere();
     void newInTheNationalListHandsOverToFirstTime();
@@ -523,6 +527,61 @@ void HospitalsTest::addressBoxGrowsWhileEdited() {
     box(w, "editTelephone")->setFocus();
     QCOMPARE(address->height(), height);
     w->setDirty(false);
+}
+
+void HospitalsTest::addressStopsAtItsColumnsLength_data() {
+    QTest::addColumn<QStringList>("pasted");  // one paste after another
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // a pair of surrogates
+    const QString full = QString("ห้").repeated(127) + "x";        // 255 characters
+    QTest::newRow("typed to its full size in Thai") << QStringList() << full << full;
+    QTest::newRow("paste longer than the column")
+        << QStringList{QString(300, QChar(0x0E01))} << "" << QString(255, QChar(0x0E01));
+    QTest::newRow("typing stops at the column's length") << QStringList{full} << "abc" << full;
+    // A character is never split: the pair is one character of the column.
+    QTest::newRow("paste of pairs into the last place")
+        << QStringList{QString(254, 'x'), emoji + emoji} << "" << QString(254, 'x') + emoji;
+    QTest::newRow("pair typed in a full box")
+        << QStringList{QString(255, 'x')} << emoji << QString(255, 'x');
+}
+
+// The address box takes what its column holds, as the line boxes do, counted
+// in characters; what is on the screen is stored whole, as well-formed text.
+void HospitalsTest::addressStopsAtItsColumnsLength() {
+    QFETCH(QStringList, pasted);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    HospitalYear year(kEditionMain);
+    addOwnMainRow();
+    QPointer<FrmThisHospital> w = open("FormThisHospital");
+    QVERIFY(w);
+    auto* address = w->findChild<QPlainTextEdit*>("editAddress");
+    QVERIFY(address);
+    address->setFocus();
+    for (const QString& text : pasted) {
+        QApplication::clipboard()->setText(text);
+        address->paste();
+    }
+    // One key a character, as a keyboard types it: a pair comes in one key.
+    for (qsizetype at = 0; at < typed.size();) {
+        const qsizetype size = typed.at(at).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, address, Qt::Key_unknown, typed.mid(at, size),
+                            Qt::NoModifier);
+        at += size;
+    }
+    QCOMPARE(address->toPlainText(), stored);
+    vxtest::PromptScript script;
+    script.box("Ok");
+    press(w, 2);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString row = " FROM SubHospital WHERE SubHospitalCode = '" + kMain + "'";
+    QCOMPARE(year.value("SELECT Address" + row), stored);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded =
+        utf8(QByteArray::fromHex(year.value("SELECT hex(Address)" + row).toLatin1()));
+    QVERIFY(!utf8.hasError());
+    QCOMPARE(decoded, stored);
 }
 
 void HospitalsTest::newInTheNetworkCodeListAddsHere_data() {

@@ -2,6 +2,7 @@
 #include "admin/testyear.h"
 #include "app/windowregistration.h"
 #include "core/data/connections.h"
+#include "core/data/fieldconvert.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
@@ -64,6 +65,8 @@ private slots:
     void wardDeleteNeedsItsPrivilegeOnly();
     void listChoosesARow();
     void importAddsMissingPhysiciansOnce();
+    void importTakesTextsWholeOrRefusesTheFile_data();
+    void importTakesTextsWholeOrRefusesTheFile();
     void importRefusesAFileThatIsNoYearDatabase_data();
     void importRefusesAFileThatIsNoYearDatabase();
     void importButtonOnlyForPhysicians();
@@ -77,6 +80,9 @@ private:
     int rowCount(const QString& table) const;
     void setLevels(int formTemp, int window);
     QString makeSourceYear(const QString& fileName, const QList<QPair<QString, QString>>& doctors);
+    // Opens the physician window and imports the file at path through its
+    // Import button: the file dialog answered, then one message box.
+    bool importPhysicians(const QString& path, vxtest::PromptScript& script);
 
     std::unique_ptr<admintest::TestYear> year_;
 };
@@ -511,6 +517,14 @@ QString ShortFormTest::makeSourceYear(const QString& fileName,
     return path;
 }
 
+bool ShortFormTest::importPhysicians(const QString& path, vxtest::PromptScript& script) {
+    FrmShortForm* w = open("FormPhysician");
+    if (!w) return false;
+    script.openFile(path).box("Ok");
+    press(w, 8);
+    return true;
+}
+
 void ShortFormTest::importAddsMissingPhysiciansOnce() {
     exec(DataConnection(), "INSERT INTO Doctor VALUES ('D1', 'Kept here')");
     const QString source =
@@ -536,6 +550,63 @@ void ShortFormTest::importAddsMissingPhysiciansOnce() {
     QVERIFY2(cancelled.finished(), qPrintable(cancelled.report()));
 }
 
+void ShortFormTest::importTakesTextsWholeOrRefusesTheFile_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("named");  // how the refusal names the value; empty: taken
+    // Thai letters with their marks, each a character of the column's size.
+    const QString fullName = QString("ห้").repeated(50);
+    QTest::newRow("name of its full size in Thai") << "D3" << fullName << "";
+    // A pair of surrogates is one character, as the column counts them.
+    QTest::newRow("name of its full size ending in an emoji")
+        << "D3" << QString(99, 'x') + QString::fromUtf8("\xF0\x9F\x98\x80") << "";
+    QTest::newRow("code of its full size") << QString(15, '7') << "Dr Three"
+                                           << "";
+    QTest::newRow("name one too long")
+        << "D3" << fullName + "x"
+        << "ค่า '" + ShownValue(fullName + "x") +
+               "' ใน Field DoctorName ของตาราง Doctor (DoctorCode = D3) ยาวเกิน 100 ตัวอักษร";
+    const QString name150 = QString("นายแพทย์สมชาย ").repeated(10) + "ใจดีมากมาก";
+    QTest::newRow("name of 150")
+        << "D3" << name150
+        << "ค่า '" + name150.left(60) +
+               "...' ใน Field DoctorName ของตาราง Doctor (DoctorCode = D3) ยาวเกิน 100 ตัวอักษร";
+    QTest::newRow("code one too long")
+        << QString(16, '7') << "Dr Three"
+        << "ค่า '7777777777777777' ใน Field DoctorCode ของตาราง Doctor ยาวเกิน 15 ตัวอักษร";
+    QTest::newRow("code of 20") << "ว.123456789012345678"
+                                << "Dr Three"
+                                << "ค่า 'ว.123456789012345678' ใน Field DoctorCode ของตาราง Doctor "
+                                   "ยาวเกิน 15 ตัวอักษร";
+}
+
+// Physicians of another data file are taken whole or not at all: a text
+// longer than its column is named and nothing is imported, not even the
+// physicians before it. A cut text would be another physician, and the
+// month's export would refuse it.
+void ShortFormTest::importTakesTextsWholeOrRefusesTheFile() {
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, named);
+    exec(DataConnection(), "INSERT INTO Doctor VALUES ('D1', 'Kept here')");
+    const QString source =
+        makeSourceYear("ZRN_Data 2566.mdb", {{"D1", "Other name"}, {"D2", "Dr Two"}, {code, name}});
+    vxtest::PromptScript script;
+    QVERIFY(importPhysicians(source, script));
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (named.isEmpty()) {
+        QCOMPARE(script.last().text, QString("นำเข้าข้อมูลแพทย์เรียบร้อยแล้ว"));
+        QCOMPARE(rowCount("Doctor"), 3);
+        QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", code), name);
+        QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", "D1"), QString("Kept here"));
+        return;
+    }
+    QCOMPARE(script.last().text, "ไม่สามารถนำเข้าข้อมูลได้\n" + named);
+    QCOMPARE(script.last().icon, QString("critical"));
+    QCOMPARE(rowCount("Doctor"), 1);
+    QCOMPARE(storedName("Doctor", "DoctorCode", "DoctorName", "D1"), QString("Kept here"));
+}
+
 void ShortFormTest::importRefusesAFileThatIsNoYearDatabase_data() {
     QTest::addColumn<QString>("kind");
     QTest::newRow("text file") << "text";
@@ -559,11 +630,8 @@ void ShortFormTest::importRefusesAFileThatIsNoYearDatabase() {
         QSqlDatabase::removeDatabase("other");
     }
     exec(DataConnection(), "INSERT INTO Doctor VALUES ('D1', 'Kept here')");
-    FrmShortForm* w = open("FormPhysician");
-    QVERIFY(w);
     vxtest::PromptScript script;
-    script.openFile(path).box("Ok");
-    press(w, 8);
+    QVERIFY(importPhysicians(path, script));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(script.last().text.startsWith("ไม่สามารถนำเข้าข้อมูลได้\n"));
     QVERIFY(script.last().text.contains("ไม่ใช่ฐานข้อมูลของปีบริการ"));

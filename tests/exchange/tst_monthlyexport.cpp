@@ -309,9 +309,6 @@ private slots:
             << "- ตาราง Doctor รายการ DoctorCode D1 คอลัมน์ DoctorName มีอักขระ NUL";
         // Dates that place a live record in no month of the year: no file
         // would ever carry it to the agency.
-        const QString payment =
-            "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
-            "SubHospitalCode N2 คอลัมน์ ServiceDate ";
         const QString stay =
             "- ตาราง InpatientHdr รายการ TransactionNumber 1, MainHospitalCode M1, "
             "SubHospitalCode T1, IDCardNumber 3333333333333 คอลัมน์ OutDate ";
@@ -326,13 +323,9 @@ private slots:
             {"45363.0", "มีค่า '45363.0' ซึ่งไม่ใช่วันที่"},
             {"2023-12-31", "มีค่า '2023-12-31' (31/12/2566)" + noMonth},
             {"2023-03-05 00:00:00", "มีค่า '2023-03-05 00:00:00' (05/03/2566)" + noMonth}};
-        for (const auto& [form, fault] : forms) {
-            QTest::addRow("chronic service dated '%s'", form)
-                << QString("UPDATE ChronicPayment SET ServiceDate = '%1'").arg(form)
-                << payment + fault;
+        for (const auto& [form, fault] : forms)
             QTest::addRow("stay out '%s'", form)
                 << QString("UPDATE InpatientHdr SET OutDate = '%1'").arg(form) << stay + fault;
-        }
         // A month's monthly totals are those of its first day.
         QTest::newRow("monthly totals of the middle of a month")
             << "INSERT INTO OutpatientHdr (Months, MainHospitalCode, SubHospitalCode, "
@@ -374,6 +367,84 @@ private slots:
         QVERIFY(!listing(m.file("Temp")).join(' ').contains(".zip"));
         RemoveTransferFiles(outcome.databasePath);
         QCOMPARE(listing(m.file("Temp")), QStringList());
+    }
+
+    // No window of the main edition opens a chronic service of a year after
+    // 2547: one of no month holds the month back no more. The month is sent
+    // and marked, and the clerk told which service stayed home. Up to 2547 the
+    // chronic service window corrects it, and the month waits for that.
+    void centralChronicServiceOfNoMonth_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("fault");
+        const QList<std::pair<const char*, QString>> dates = {
+            {"NULL", "ไม่มีวันที่"},
+            {"'today'", "มีค่า 'today' ซึ่งไม่ใช่วันที่"},
+            {"'2023-12-31'", "มีค่า '2023-12-31' (31/12/2566) ซึ่งไม่อยู่ในเดือนใดของปีการให้บริการ"}};
+        for (const int year : {2024, 2004})
+            for (const auto& [date, fault] : dates)
+                QTest::addRow("%d, dated %s", year, date) << year << QString(date) << fault;
+    }
+    void centralChronicServiceOfNoMonth() {
+        QFETCH(int, year);
+        QFETCH(QString, date);
+        QFETCH(QString, fault);
+        Site m(kEditionMain, "M1", "MAIN");
+        state().BuddhistEra = true;
+        fillMainMonth(m);
+        state().ServiceYearNumber = year;
+        const bool perVisitYear = year > 2004;
+        const QStringList services = {"ChronicPayment", "ChronicDetail"};
+        const QStringList tables = services + QStringList{"OutpatientHdr2"};
+        QStringList before;
+        QStringList servicesBefore;
+        {
+            FileDb held(m.yearFile());
+            exec(held.db(), "UPDATE ChronicPayment SET ServiceDate = " + date);
+            before = everyRow(held.db(), tables);
+            servicesBefore = everyRow(held.db(), services);
+        }
+        QTemporaryDir output;
+        vxtest::PromptScript script;
+        script.box();
+        if (perVisitYear) script.box();
+        const ExportOutcome outcome = RunMonthlyExport(request(TransferScope::All, output.path()));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        const QString service =
+            "- ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "
+            "SubHospitalCode N2 คอลัมน์ ServiceDate " +
+            fault;
+        RemoveTransferFiles(outcome.databasePath);
+        if (!perVisitYear) {
+            QVERIFY(!outcome.sent);
+            QCOMPARE(script.last().text,
+                     "การส่งข้อมูลส่วนกลางไม่สมบูรณ์\nส่วนกลางจะไม่รับข้อมูลต่อไปนี้ของปีงบประมาณ "
+                     "กรุณาแก้ไขรายการแล้วส่งข้อมูลเดือนนี้ใหม่:\n" +
+                         service);
+            QCOMPARE(everyRow(FileDb(m.yearFile()).db(), tables), before);
+            QCOMPARE(listing(output.path()), QStringList());
+            QCOMPARE(listing(m.file("SentData")), QStringList());
+            return;
+        }
+        QVERIFY(outcome.sent);
+        QCOMPARE(script.last().icon, QString("information"));
+        QCOMPARE(script.last().text,
+                 kSentWithDeletedStay +
+                     "\nบริการผู้ป่วยเรื้อรังต่อไปนี้ไม่อยู่ในเดือนใดของปีการให้บริการ จึงไม่ได้ส่งไป "
+                     "และไม่มีหน้าจอใดของโปรแกรมนี้แก้ไขบริการผู้ป่วยเรื้อรังของปีหลัง 2547 ได้:\n" +
+                     service);
+        const QString zip = "1234567(M1)_03_2567_All.zip";
+        QCOMPARE(listing(output.path()), QStringList{zip});
+        QCOMPARE(listing(m.file("SentData")), QStringList{zip});
+        const auto opened = ExtractTransferFile(output.filePath(zip), m.file("Temp"));
+        QVERIFY(opened);
+        QCOMPARE(FileDb(opened->databasePath).count("ChronicPayment"), 0);
+        QCOMPARE(FileDb(opened->databasePath).count("OutpatientHdr2"), 4);
+        RemoveTransferFiles(opened->databasePath);
+        // The service stays as it was; the month's visits are marked sent.
+        FileDb held(m.yearFile());
+        QCOMPARE(everyRow(held.db(), services), servicesBefore);
+        QCOMPARE(held.count("OutpatientHdr2", "Exported = 1 AND AdmitDate < '2024-04-01'"), 4);
     }
 
     // The agency reads none of the per-visit tables: their odd values travel

@@ -638,10 +638,10 @@ private slots:
     // A network month whose chronic service was altered to a date of no month
     // is refused whole. The file as sent then merges, and the main hospital's
     // month carries the service on; a main year that an earlier merge left
-    // holding the service under such a date names it at the central export,
-    // and the network month merged again mends it once the clerk calls it the
-    // same service, moved. Called another service, it is kept under a new
-    // number, and the completion says that no month sends it.
+    // holding the service under such a date names it as not sent at the
+    // central export, and the network month merged again mends it once the
+    // clerk calls it the same service, moved. Called another service, it is
+    // kept under a new number, and the completion says that no month sends it.
     void chronicServiceOfNoMonthNeverStaysBehind_data() {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("shown");  // the year's date in the question
@@ -703,15 +703,17 @@ private slots:
 
         exec(FileDb(m->yearFile()).db(), alteration);
         {
+            // No window of a per-visit year opens a chronic service: the
+            // month goes without it, and the clerk is told which stayed home.
             vxtest::PromptScript script;
-            script.box();
+            script.box().box();
             ExportRequest r;
             r.scope = TransferScope::All;
             r.month = kMarch;
             r.outputFolder = dir.path();
-            const ExportOutcome refused = RunMonthlyExport(r);
-            RemoveTransferFiles(refused.databasePath);
-            QVERIFY(!refused.sent);
+            const ExportOutcome named = RunMonthlyExport(r);
+            RemoveTransferFiles(named.databasePath);
+            QVERIFY(named.sent);
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QVERIFY2(script.last().text.contains(
                          "ตาราง ChronicPayment รายการ TransactionNumber 1, MainHospitalCode M1, "

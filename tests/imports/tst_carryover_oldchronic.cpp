@@ -195,13 +195,18 @@ void CarryOverOldChronicTest::failedImportChangesNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("named");  // after the failure text; empty: nothing follows
+    QTest::addColumn<QString>("named");  // after the failure text
     const QString card = " ของผู้ประกันตน รหัส '1000000000002' ";
     QTest::newRow("flag that is no truth value")
         << "flag" << QString() << QString()
         << "ค่า 'maybe' ใน Field Hypertension" + card + "ไม่ใช่ค่า True หรือ False";
-    QTest::newRow("column missing") << "column" << QString() << QString() << QString();
-    QTest::newRow("not a data file") << "text" << QString() << QString() << QString();
+    // A fault of the file itself is told in the reader's words, naming the file (%1).
+    const QString check = " กรุณาตรวจสอบว่าเลือกไฟล์ถูกต้อง หรือขอไฟล์ใหม่จากผู้ส่ง";
+    QTest::newRow("column missing") << "column" << QString() << QString()
+                                    << "ตาราง 'CheckChronic' ในไฟล์ '%1' ไม่มีคอลัมน์ 'Doctor5'" + check;
+    QTest::newRow("not a data file")
+        << "text" << QString() << QString()
+        << "ไฟล์ '%1' ไม่ใช่ฐานข้อมูล Access หรือ SQLite หรือไฟล์เสียหาย" + check;
     // A text longer than its column: a part of it would be another value.
     const QString hn20 = "HN-12345678901234567";
     const QString far = QString(500, '7');
@@ -223,6 +228,24 @@ void CarryOverOldChronicTest::failedImportChangesNothing_data() {
         << "text value"
         << "Doctor2" << QString(16, 'D')
         << "ค่า 'DDDDDDDDDDDDDDDD' ใน Field Doctor2" + card + "ยาวเกิน 15 ตัวอักษร";
+    // Codes hold no control character, as a save would refuse one.
+    const QString control = " มีอักขระควบคุมซึ่งใช้ในรหัสไม่ได้";
+    QTest::newRow("physician with a tab")
+        << "text value"
+        << "Doctor2"
+        << "D\t2"
+        << "ค่า 'D?2' ใน Field Doctor2" + card.chopped(1) + control;
+    QTest::newRow("main hospital with a line break")
+        << "text value"
+        << "HOSPMAIN"
+        << "110000001\n"
+        << "ค่า '110000001?' ใน Field HOSPMAIN" + card.chopped(1) + control;
+    // The registration's name is joined from the insured list's three names.
+    const QString longName = QString("สมศักดิ์").repeated(12) + "ศรี";  // 99 characters
+    QTest::newRow("joined name too long") << "name"
+                                          << "Name" << longName
+                                          << "ค่า '" + ShownValue("นาย " + longName + " ง") +
+                                                 "' ใน Field Name" + card + "ยาวเกิน 100 ตัวอักษร";
 }
 
 void CarryOverOldChronicTest::failedImportChangesNothing() {
@@ -245,10 +268,14 @@ void CarryOverOldChronicTest::failedImportChangesNothing() {
         old.person("1000000000001", "110000001", {1});
         old.person("1000000000002", "110000001", {2}, fault == "flag" ? "maybe" : "yes");
         if (fault == "column") old.exec("ALTER TABLE CheckChronic DROP COLUMN Doctor5");
-        if (!column.isEmpty())
+        if (fault == "text value")
             old.exec("UPDATE CheckChronic SET " + column + " = ? WHERE NatID = '1000000000002'",
                      {value});
     }
+    if (fault == "name")
+        hospitaltest::exec(DataConnection(),
+                           "UPDATE Patient SET Name = ? WHERE IDCardNumber = '1000000000002'",
+                           {value});
     if (fault == "text") year.write(path, "no data file");
     vxtest::PromptScript script;
     FrmImportExport* w = openWindow();
@@ -256,7 +283,7 @@ void CarryOverOldChronicTest::failedImportChangesNothing() {
     runImport(script, w, path);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text,
-             QString("ไม่สามารถนำเข้าข้อมูลได้") + (named.isEmpty() ? QString() : "\n" + named));
+             "ไม่สามารถนำเข้าข้อมูลได้\n" + (named.contains("%1") ? named.arg(path) : named));
     QVERIFY(w->findChild<QPushButton*>("btnOk")->isEnabled());
     QCOMPARE(rows(year, "SELECT IDCardNumber, Name FROM ChronicPatient"),
              QStringList{"1000000000001|kept"});

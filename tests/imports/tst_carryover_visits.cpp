@@ -6,6 +6,8 @@
 #include "imports/importyear.h"
 #include "support/promptscript.h"
 
+#include "core/files/thaitext.h"
+
 #include <QTest>
 
 using namespace vx;
@@ -114,6 +116,8 @@ private slots:
 
     void cleanVisitsAreCopiedAsTheyAre();
     void faultsAreLoggedAndNothingIsCopied();
+    void checkAndItsLogComeBeforeALengthRefusal_data();
+    void checkAndItsLogComeBeforeALengthRefusal();
     void collisionFailsTheWholeImport_data();
     void collisionFailsTheWholeImport();
     void visitImportNeedsInsuredPersons();
@@ -177,6 +181,82 @@ void CarryOverVisitsTest::faultsAreLoggedAndNothingIsCopied() {
     QCOMPARE(year.count("OutpatientDiagnosisDtl2"), 0);
     QCOMPARE(year.count("TempDiagnosis") + year.count("TempSurgery"), 0);
     QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+void CarryOverVisitsTest::checkAndItsLogComeBeforeALengthRefusal_data() {
+    QTest::addColumn<bool>("missingCode");  // visit 55's diagnosis is of no ICD-10 code
+    QTest::addColumn<QString>("longColumn");
+    QTest::addColumn<QString>("named");  // how the text too long is named
+    const QString visit =
+        "TransactionNumber = 56, MainHospitalCode = 110000001, SubHospitalCode = 110000009, "
+        "IDCardNumber = 1000000000002";
+    const QString hn = "ค่า 'HN-1234567890123' ใน Field HN ของตาราง OutpatientHdr2 (" + visit +
+                       ") ยาวเกิน 15 ตัวอักษร";
+    const QString doctor =
+        "ค่า 'D-12345678901234' ใน Field DoctorCode ของตาราง "
+        "OutpatientDiagnosisDtl2 (" +
+        visit + ", DiagnosisNumber = 1) ยาวเกิน 15 ตัวอักษร";
+    QTest::newRow("code missing, HN too long in another visit") << true << "HN" << hn;
+    QTest::newRow("code missing, physician too long in another visit")
+        << true << "DoctorCode" << doctor;
+    QTest::newRow("HN too long alone") << false << "HN" << hn;
+    QTest::newRow("physician too long alone") << false << "DoctorCode" << doctor;
+}
+
+// The check and its log come first, whatever else is wrong with the source: a
+// code missing from the ICD-10 list is logged and the log written anew, and a
+// text too long for its column is named beside the log's pointer, or alone
+// when the check found nothing. Nothing is copied either way.
+void CarryOverVisitsTest::checkAndItsLogComeBeforeALengthRefusal() {
+    QFETCH(bool, missingCode);
+    QFETCH(QString, longColumn);
+    QFETCH(QString, named);
+    ImportYear year;
+    insured({"1000000000001"});
+    codeLists();
+    const QString log = year.file("TransferLog.txt");
+    {
+        QFile stale(log);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("an earlier check's findings\r\n");
+    }
+    SourceYear source(year, "old");
+    header(source, 55, kSub, "1000000000001", "2024-03-05 10:00:00", "HN1");
+    header(source, 56, kSub, "1000000000002", "2024-03-06 10:00:00", "HN2");
+    diagnosis(source, 55, kSub, "1000000000001", 1, missingCode ? "X99" : "A00");
+    diagnosis(source, 56, kSub, "1000000000002", 1, "A00");
+    if (longColumn == "HN")
+        source.exec(
+            "UPDATE OutpatientHdr2 SET HN = 'HN-1234567890123' WHERE "
+            "TransactionNumber = 56");
+    else
+        source.exec(
+            "UPDATE OutpatientDiagnosisDtl2 SET DoctorCode = 'D-12345678901234' WHERE "
+            "TransactionNumber = 56");
+    vxtest::PromptScript script;
+    script.openFile(source.path()).box("Ok");
+    OpenFormByKey(kKey);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!InWriteTransaction(DataConnection()));
+    const QString logged = vx::DecodeWindows874(readAll(log));
+    if (missingCode) {
+        QCOMPARE(script.last().text, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + log + "'\n" + named);
+        QCOMPARE(script.last().icon, QString("critical"));
+        QCOMPARE(logged, QStringList({"การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล",
+                                      "        - ไม่พบรหัสวินิจฉัยต่อไปนี้ ในฐานข้อมูล จำนวน 1 แถวข้อมูล",
+                                      "เลขที่งาน\tรพ.หลัก\t\tรพ.ที่รักษา\t\tรหัสบัตร\t\tลำดับ\t"
+                                      "รหัสวินิจฉัย\tเข้ารักษา\t\tHN",
+                                      "55\t110000001\t\t110000009\t\t1000000000001\t1\tX99\t\t"
+                                      "05/03/2567\tHN1",
+                                      "   - กรุณาตรวจสอบข้อมูล", ""})
+                             .join("\r\n"));
+    } else {
+        QCOMPARE(script.last().text, "ไม่สามารถนำเข้าข้อมูลได้ \r\n" + named);
+        QCOMPARE(readAll(log), readAll(fixture("clean.log")));
+    }
+    QCOMPARE(year.count("OutpatientHdr2"), 0);
+    QCOMPARE(year.count("OutpatientDiagnosisDtl2"), 0);
+    QCOMPARE(year.count("TempDiagnosis") + year.count("TempSurgery"), 0);
 }
 
 void CarryOverVisitsTest::collisionFailsTheWholeImport_data() {

@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,9 @@ private slots:
     void init() { InitMessages(); }
     void wholeAdmissionTypedWithKeys();
     void shiftTabGoesBackAPage();
+    void cardListButtonFollowsTheCard_data();
+    void cardListButtonFollowsTheCard();
+    void shutCardListButtonIsPassedBy();
     void saveQuestionOfEachCommand_data();
     void saveQuestionOfEachCommand();
     void unknownNetworkHospitalIsStillMatched();
@@ -157,6 +161,81 @@ void AdmissionKeysTest::shiftTabGoesBackAPage() {
     QCOMPARE(keys.focusedName(), QString("editPhysicianPatientCode"));
     QCOMPARE(w->tabs()->currentIndex(), 0);
     QVERIFY2(keys.hiddenStops().isEmpty(), qPrintable(keys.hiddenStops().join(",")));
+}
+
+void AdmissionKeysTest::cardListButtonFollowsTheCard_data() {
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("first");  // the field a new admission starts in
+    QTest::newRow("network hospital") << QString(kEditionNetwork) << "editCardNo";
+    QTest::newRow("main hospital") << QString(kEditionMain) << "editNetworkHospitalCode";
+}
+
+// The card's "..." button is the stop after the card: Tab leaves the card
+// (its patient shown), Enter goes on to the first page, Shift+Tab comes back
+// through it, and Space opens the list of the insured at the button, whose
+// choice fills the card.
+void AdmissionKeysTest::cardListButtonFollowsTheCard() {
+    QFETCH(QString, edition);
+    QFETCH(QString, first);
+    AdmissionYear y(edition);
+    FrmInpatient* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QCOMPARE(keys.focusedName(), first);
+    QVERIFY2(keys.typeAt("editCardNo", kCard, 2), qPrintable(keys.report()));
+    keys.tab();
+    QCOMPARE(keys.focusedName(), QString("btnPatientList"));
+    QCOMPARE(vxtest::shownText(w, "editInpatientName"), QString("นาย สมชาย ใจดี"));
+    keys.enter();
+    QCOMPARE(keys.focusedName(), QString("editBirthDate"));
+    QCOMPARE(w->tabs()->currentIndex(), 0);
+    keys.backTab();
+    QCOMPARE(keys.focusedName(), QString("btnPatientList"));
+    keys.backTab();
+    QCOMPARE(keys.focusedName(), QString("editCardNo"));
+    keys.tab();
+
+    auto* button = w->findChild<QToolButton*>("btnPatientList");
+    QPoint at;
+    vxtest::PromptScript script;
+    script.dialog([&at](QDialog* list) {
+        at = list->pos();
+        auto* grid = list->findChild<QAbstractItemView*>("TableData");
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, 0).data().toString() == kCard2)
+                grid->setCurrentIndex(grid->model()->index(r, 0));
+        list->findChild<QPushButton*>("BtnOk")->click();
+    });
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    // The list gone, its window is active again, as a desktop makes it; the
+    // offscreen platform leaves that to the test.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(at, QPoint(PopupLeft(button), PopupTop(button)));
+    QCOMPARE(vxtest::findBox(w, "editCardNo")->text(), kCard2);
+    QCOMPARE(keys.focusedName(), QString("editCardNo"));
+    // Leaving the card shows the chosen patient as a typed card does.
+    keys.tab();
+    QCOMPARE(keys.focusedName(), QString("btnPatientList"));
+    QCOMPARE(vxtest::shownText(w, "editInpatientName"), QString("นาง สมหญิง"));
+    QVERIFY2(keys.hiddenStops().isEmpty(), qPrintable(keys.hiddenStops().join(",")));
+    w->setDirty(false);
+}
+
+// Where the card is shut (the agency keeps its admissions as received), its
+// button is shut with it and the road passes it by.
+void AdmissionKeysTest::shutCardListButtonIsPassedBy() {
+    AdmissionYear y(kEditionAgency);
+    FrmInpatient* w = open();
+    QVERIFY(w);
+    vxtest::KeyRoad keys;
+    QCOMPARE(keys.focusedName(), QString("editBirthDate"));
+    QVERIFY(!w->findChild<QToolButton*>("btnPatientList")->isEnabled());
+    keys.backTab();
+    QVERIFY2(keys.focusedName() != "btnPatientList", qPrintable(keys.report()));
+    QVERIFY2(keys.tabTo("editBirthDate", 3), qPrintable(keys.report()));
+    QVERIFY2(!keys.path().contains("btnPatientList"), qPrintable(keys.report()));
 }
 
 void AdmissionKeysTest::saveQuestionOfEachCommand_data() {

@@ -11,6 +11,7 @@
 #include "core/forms/recordsave.h"
 #include "core/pickers/popupplacement.h"
 #include "core/picklist/picklist.h"
+#include "core/ui/limitedplaintextedit.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 
@@ -19,7 +20,6 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -150,7 +150,7 @@ void FrmThisHospital::buildControls() {
     regiment_ = codeRow(QStringLiteral("Regiment"), 2025, CodeTable::Regiment, labelRegiment_);
     labelAddress_ =
         MakeLabel(this, QStringLiteral("LabelAddress"), TwipsRect(300, 2370, 1800, 315));
-    editAddress_ = new QPlainTextEdit(this);
+    editAddress_ = new LimitedPlainTextEdit(this);
     editAddress_->setObjectName(QStringLiteral("editAddress"));
     editAddress_->setGeometry(TwipsRect(2100, 2370, 4785, 315));
     editAddress_->setFrameShape(QFrame::NoFrame);
@@ -333,7 +333,7 @@ void FrmThisHospital::SetFieldLengths() {
             {editTelephone_, "Telephone"},    {editFax_, "Fax"}};
         for (const auto& [box, column] : boxes)
             box->setMaxLength(FieldTextLength(empty, QString::fromLatin1(column)));
-        addressMaxLength_ = FieldTextLength(empty, QStringLiteral("Address"));
+        editAddress_->setMaxCharacters(FieldTextLength(empty, QStringLiteral("Address")));
     } catch (const DataError& error) {
         HandleDataError(error);
     }
@@ -625,8 +625,7 @@ bool FrmThisHospital::SaveRecord(int& fieldId) {
                       ShortNameToStore(editShortName_->text(), fullName));
         SetFieldValue(row, QStringLiteral("FullName"), fullName);
         SetFieldValue(row, QStringLiteral("RegimentCode"), regiment_.code->text());
-        SetFieldValue(row, QStringLiteral("Address"),
-                      editAddress_->toPlainText().left(addressMaxLength_));
+        SetFieldValue(row, QStringLiteral("Address"), editAddress_->toPlainText());
         SetFieldValue(row, QStringLiteral("DistrictCode"), district_.code->text());
         SetFieldValue(row, QStringLiteral("ProvinceCode"), province_.code->text());
         SetFieldValue(row, QStringLiteral("Telephone"), editTelephone_->text());

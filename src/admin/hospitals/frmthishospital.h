@@ -5,11 +5,12 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 class QToolButton;
 
 namespace vx {
+
+class LimitedPlainTextEdit;
 
 // The hospital window: this hospital's own row ("FormThisHospital"), the
 // hospital entered at first-time set-up ("FormMainHospitalFirstTime"), and a
@@ -89,7 +90,6 @@ private:
     QString type2_;
     bool saved_ = false;
     bool keepSavedRow_ = false;
-    int addressMaxLength_ = 255;
 
     QLabel* labelType_ = nullptr;
     QRadioButton* optMain_ = nullptr;
@@ -102,7 +102,7 @@ private:
     QLineEdit* editFullName_ = nullptr;
     QLabel* labelRegiment_ = nullptr;
     QLabel* labelAddress_ = nullptr;
-    QPlainTextEdit* editAddress_ = nullptr;
+    LimitedPlainTextEdit* editAddress_ = nullptr;
     QLabel* labelDistrict_ = nullptr;
     QLabel* labelProvince_ = nullptr;
     QLabel* labelTelephone_ = nullptr;

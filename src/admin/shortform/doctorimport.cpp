@@ -7,6 +7,7 @@
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
+#include "imports/carryover/sourcerows.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -41,14 +42,14 @@ QStringList sharedColumns(const QStringList& target, const QStringList& source) 
     return shared;
 }
 
-struct SourceRows {
+struct PhysicianRows {
     QStringList columns;
     QList<QVariantList> rows;
     QString reason;
 };
 
-SourceRows readRows(const QSqlDatabase& source, const QStringList& target) {
-    SourceRows result;
+PhysicianRows readRows(const QSqlDatabase& source, const QStringList& target) {
+    PhysicianRows result;
     if (!hasTable(source, kDoctor)) {
         result.reason = QStringLiteral("ไฟล์ที่เลือกไม่ใช่ฐานข้อมูลของปีบริการ (ไม่พบตารางแพทย์)");
         return result;
@@ -70,9 +71,9 @@ SourceRows readRows(const QSqlDatabase& source, const QStringList& target) {
 }
 
 // The chosen file is opened read-only on a connection of its own.
-SourceRows readSource(const QString& path, const QStringList& target) {
+PhysicianRows readSource(const QString& path, const QStringList& target) {
     const QString name = QStringLiteral("DoctorImport-") + QUuid::createUuid().toString();
-    SourceRows result;
+    PhysicianRows result;
     try {
         SqliteOpenOptions options;
         options.readOnly = true;
@@ -86,7 +87,7 @@ SourceRows readSource(const QString& path, const QStringList& target) {
     return result;
 }
 
-int addMissing(const SourceRows& source) {
+int addMissing(const PhysicianRows& source) {
     const QSqlDatabase db = DataConnection();
     qsizetype codeIndex = 0;
     while (source.columns.at(codeIndex).compare(kDoctorCode, Qt::CaseInsensitive) != 0) ++codeIndex;
@@ -98,6 +99,9 @@ int addMissing(const SourceRows& source) {
     for (const QVariantList& row : source.rows) {
         const QString code = row.at(codeIndex).toString();
         if (code.isEmpty() || RecordExists(kDoctor, kDoctorCode, code)) continue;
+        // A text cut to its column would be another physician's name or code;
+        // the export would refuse the whole month for one too long.
+        RequireWholeTexts(kDoctor, source.columns, row);
         ExecuteSql(db, insert, row);
         ++added;
     }
@@ -112,7 +116,7 @@ DoctorImportOutcome CopyMissingDoctors(const QString& sourcePath) {
         outcome.reason = QStringLiteral("ไม่พบไฟล์ที่เลือก");
         return outcome;
     }
-    SourceRows source;
+    PhysicianRows source;
     try {
         source = readSource(sourcePath, TableColumnNames(DataConnection(), kDoctor));
     } catch (const DataError& error) {

@@ -140,10 +140,10 @@ QStringList readTables(const ExportRequest& r) {
     return tables;
 }
 
-// In a network year of per-visit records no window of the network edition
-// reaches a chronic service: its service window serves the years up to 2547.
-bool chronicOutOfReach(const ExportRequest& r) {
-    return !isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear;
+// In a year of per-visit records no window of any edition reaches a chronic
+// service: the chronic service window serves the years up to 2547.
+bool chronicOutOfReach() {
+    return state().ServiceYearNumber > kLastMonthlyYear;
 }
 
 bool isChronicService(const UnfitText& unfit) {
@@ -224,7 +224,7 @@ QString unsendableValues(const ExportRequest& r, const QString& databasePath) {
         throw;
     }
     CloseConnection(kCheckConnection);
-    const bool outOfReach = chronicOutOfReach(r);
+    const bool outOfReach = chronicOutOfReach();
     const auto correctable = [outOfReach](const QString& table) {
         return !outOfReach || table != QLatin1String("ChronicPayment");
     };
@@ -270,7 +270,7 @@ QString rowsLeftBehind(const ExportRequest& r) {
                                            "จึงไม่ได้ส่งไป และโรงพยาบาลหลักจะไม่ทราบว่ารายการถูกลบ:")));
         appendList(lines, deleted);
     }
-    if (chronicOutOfReach(r)) {
+    if (chronicOutOfReach()) {
         const std::vector<UnfitText> services = rowsOfNoMonth(
             r, Marked::Live,
             [](const QString& table) { return table == QLatin1String("ChronicPayment"); },

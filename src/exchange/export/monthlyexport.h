@@ -35,9 +35,11 @@ struct ExportOutcome {
 // (FindUnsendableValues: the agency's tables of a central file, the merge's of
 // a network file), or a year holding a live row in the export's scope that no
 // month would send for its date (FindRowsOfNoMonth), is not sent: they are
-// listed before anything is zipped. A failure delivers nothing and marks nothing; a
-// crash between putting the two copies in place can leave the first alone,
-// whole, until the next export of the month replaces both.
+// listed before anything is zipped. A chronic service of no month in a year
+// after 2547, which no window of any edition opens, holds no month back: it is
+// named as not sent when the month is. A failure delivers nothing and marks
+// nothing; a crash between putting the two copies in place can leave the first
+// alone, whole, until the next export of the month replaces both.
 ExportOutcome RunMonthlyExport(const ExportRequest& request);
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include "core/values/dateconversions.h"
 #include "core/values/datereading.h"
 #include "exchange/checks/transferlog.h"
+#include "imports/importjobs/valuefaults.h"
 #include "yeardata/yeardb/yeardb.h"
 
 #include <QDir>
@@ -70,8 +71,21 @@ void insertRow(const QString& table, const QStringList& columns, const QVariantL
         values);
 }
 
+// The first text of the row that its column of the open year's table cannot
+// hold whole, named as RequireWholeTexts names it; empty when every text fits.
+QString overLongText(const QString& table, const QStringList& columns, const QVariantList& row) {
+    try {
+        RequireWholeTexts(table, columns, row);
+    } catch (const DataError& error) {
+        if (error.number() != kValueRefused) throw;
+        return error.description();
+    }
+    return QString();
+}
+
 // Fills the work table with the detail rows that have their visit header,
-// each followed by the header's admission date and HN.
+// each followed by the header's admission date and HN. A row with a text too
+// long for its column stays out: the import names that text after the check.
 void fillWorkTable(const QString& workTable, const SourceTable& details,
                    const SourceTable& headers) {
     QHash<QString, QVariantList> headerOf;
@@ -82,7 +96,10 @@ void fillWorkTable(const QString& workTable, const SourceTable& details,
         details.columns + QStringList{QStringLiteral("AdmitDate"), QStringLiteral("HN")};
     for (const QVariantList& row : details.rows) {
         const auto header = headerOf.constFind(details.visitKey(row));
-        if (header != headerOf.constEnd()) insertRow(workTable, columns, row + *header);
+        if (header == headerOf.constEnd()) continue;
+        const QVariantList checked = row + *header;
+        if (overLongText(workTable, columns, checked).isEmpty())
+            insertRow(workTable, columns, checked);
     }
 }
 
@@ -188,11 +205,18 @@ bool isCopied(const SourceTable& table, const QVariantList& row) {
     return table.name != kCharges || hasAmount(table, row);
 }
 
-// Every text to be copied fits its column, before the check's work tables
-// take any of them.
-void requireWholeTexts(const SourceTable& table) {
-    for (const QVariantList& row : table.rows)
-        if (isCopied(table, row)) RequireWholeTexts(table.name, table.columns, row);
+// The first text to be copied that its column cannot hold whole, named;
+// empty when every one fits.
+QString firstOverLongText(const QHash<QString, SourceTable>& tables, const QStringList& order) {
+    for (const QString& name : order) {
+        const SourceTable table = tables.value(name);
+        for (const QVariantList& row : table.rows) {
+            if (!isCopied(table, row)) continue;
+            const QString named = overLongText(table.name, table.columns, row);
+            if (!named.isEmpty()) return named;
+        }
+    }
+    return QString();
 }
 
 void appendAll(const SourceTable& table) {
@@ -247,10 +271,14 @@ void ImportOldOutpatientData(const QString& sourcePath) {
             file, QStringLiteral("SELECT %1 FROM %2").arg(ColumnList(tables[name].columns), name));
     }
     bool clean = false;
+    QString overLong;
     try {
         BeginWriteTransaction(DataConnection());
-        for (const QString& name : order) requireWholeTexts(tables.value(name));
+        // The check and its log come first: a text too long for its column is
+        // named besides what the log lists, never instead of it.
         clean = checkOldOutpatientData(tables);
+        overLong = firstOverLongText(tables, order);
+        if (clean && !overLong.isEmpty()) throw DataError(kValueRefused, overLong);
         if (clean)
             for (const QString& name : order) appendAll(tables.value(name));
         CommitWriteTransaction(DataConnection());
@@ -264,7 +292,8 @@ void ImportOldOutpatientData(const QString& sourcePath) {
     else
         PlatformMessageBox(QStringLiteral("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '") +
                                QDir::toNativeSeparators(TransferLog::defaultPath()) +
-                               QLatin1Char('\''),
+                               QLatin1Char('\'') +
+                               (overLong.isEmpty() ? QString() : QLatin1Char('\n') + overLong),
                            QString(), QStringLiteral("critical"));
 }
 

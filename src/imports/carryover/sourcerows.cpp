@@ -6,6 +6,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "imports/importjobs/valuefaults.h"
+#include "yeardata/schema/schema.h"
 #include "yeardata/yearfile/yearlayout.h"
 
 #include <QSqlQuery>
@@ -15,7 +16,14 @@ namespace vx {
 
 namespace {
 const QString kSourceConnection = QStringLiteral("CarryOverSource");
+
+// A column of the open year's table as the messages spell it: the server
+// hands out its names in lower case.
+QString spelled(const QString& table, const QString& column) {
+    const schema::ColumnDef* defined = schema::findColumn(table, column);
+    return defined ? defined->name : column;
 }
+}  // namespace
 
 void RefuseNewerSource(const QString& path) {
     if (!RecordsNewerYearLayout(path)) return;
@@ -76,11 +84,16 @@ void RequireWholeTexts(const QString& table, const QStringList& columns,
         for (const QString& column : PrimaryKeyColumns(db, table)) {
             for (qsizetype at = 0; at < columns.size(); ++at)
                 if (at != i && columns.at(at).compare(column, Qt::CaseInsensitive) == 0)
-                    key.append(column + QStringLiteral(" = ") + values.at(at).toString());
+                    key.append(spelled(table, column) + QStringLiteral(" = ") +
+                               values.at(at).toString());
         }
-        throw DataError(kValueRefused, QStringLiteral("ค่า '%1' ใน Field %2 ของตาราง %3 (%4) %5")
-                                           .arg(ShownValue(value.toString()), columns.at(i), table,
-                                                key.join(QStringLiteral(", ")), fault));
+        // A key too long itself is named by its value alone.
+        const QString row = key.isEmpty() ? QString()
+                                          : QStringLiteral(" (") + key.join(QStringLiteral(", ")) +
+                                                QLatin1Char(')');
+        throw DataError(kValueRefused, QStringLiteral("ค่า '%1' ใน Field %2 ของตาราง %3%4 %5")
+                                           .arg(ShownValue(value.toString()),
+                                                spelled(table, columns.at(i)), table, row, fault));
     }
 }
 

@@ -50,16 +50,21 @@ bool truthValue(const QVariant& value, const QString& column, const QString& car
                                        .arg(ShownValue(value.toString()), column, card));
 }
 
-// A text of the old file that its column of the open year cannot hold whole
-// refuses the file: a part of it would be another value.
-void requireWhole(const QString& table, const QString& column, const QString& oldColumn,
-                  const QVariant& value, const QString& card) {
+enum class Kind { Code, Text };
+
+// A value that its column of the open year cannot take as it is refuses the
+// file, named by the old file's column (named): a text too long, a part of
+// which would be another value, or a code holding a control character.
+void requireFit(const QString& table, const QString& column, Kind kind, const QString& named,
+                const QVariant& value, const QString& card) {
     if (value.isNull()) return;
-    const QString fault = TextLengthFault(DataConnection(), table, column, value.toString());
+    const ColumnFacts facts = LookupColumnFacts(DataConnection(), table, column);
+    const QString text = value.toString();
+    const QString fault =
+        kind == Kind::Code ? CodeTextFault(facts, text) : TextLengthFault(facts, text);
     if (!fault.isEmpty())
-        throw DataError(kValueRefused,
-                        QStringLiteral("ค่า '%1' ใน Field %2 ของผู้ประกันตน รหัส '%3' %4")
-                            .arg(ShownValue(value.toString()), oldColumn, card, fault));
+        throw DataError(kValueRefused, QStringLiteral("ค่า '%1' ใน Field %2 ของผู้ประกันตน รหัส '%3' %4")
+                                           .arg(ShownValue(text), named, card, fault));
 }
 
 struct Person {
@@ -89,25 +94,34 @@ void addRow(const QString& table, const QList<std::pair<QString, QVariant>>& val
     rows.update();
 }
 
-void requireWholeTexts(const QSqlRecord& row, const QString& card) {
+// Every value the row's registration would store, its flags and the name
+// joined from the insured list included, fits its column, before anything is
+// written.
+void requireFittingValues(const QSqlRecord& row, const Person& person) {
+    const QString card = row.value(QStringLiteral("NatID")).toString();
     const QString registrations = QStringLiteral("ChronicPatient");
-    requireWhole(registrations, QStringLiteral("MainHospitalCode"), QStringLiteral("HOSPMAIN"),
-                 row.value(QStringLiteral("HOSPMAIN")), card);
-    requireWhole(registrations, QStringLiteral("HN"), QStringLiteral("HN"),
-                 row.value(QStringLiteral("HN")), card);
+    const QVariant hospital = row.value(QStringLiteral("HOSPMAIN"));
+    requireFit(registrations, QStringLiteral("IDCardNumber"), Kind::Code, QStringLiteral("NatID"),
+               card, card);
+    for (const char* column : {"MainHospitalCode", "SubHospitalCode"})
+        requireFit(registrations, QLatin1String(column), Kind::Code, QStringLiteral("HOSPMAIN"),
+                   hospital, card);
+    requireFit(registrations, QStringLiteral("HN"), Kind::Text, QStringLiteral("HN"),
+               row.value(QStringLiteral("HN")), card);
+    requireFit(registrations, QStringLiteral("Name"), Kind::Text, QStringLiteral("Name"),
+               person.name, card);
     for (int n = 1; n <= kDiseases; ++n) {
         const QString column = kDiseaseColumns.at(n - 1);
         if (!truthValue(row.value(column), column, card)) continue;
         const QString doctor = QStringLiteral("Doctor%1").arg(n);
-        requireWhole(QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"), doctor,
-                     row.value(doctor), card);
+        requireFit(QStringLiteral("ChronicDiagnosis"), QStringLiteral("DoctorCode"), Kind::Code,
+                   doctor, row.value(doctor), card);
     }
 }
 
 void replaceRegistration(const QSqlRecord& row, const Person& person) {
     const QString card = row.value(QStringLiteral("NatID")).toString();
     const QVariant hospital = row.value(QStringLiteral("HOSPMAIN"));
-    requireWholeTexts(row, card);
     for (const char* table : {"ChronicDiagnosis", "ChronicPatient"})
         ExecuteSql(
             DataConnection(),
@@ -158,11 +172,16 @@ int ImportOldChronicRegister(const QString& oldFilePath) {
     int taken = 0;
     try {
         BeginWriteTransaction(DataConnection());
+        QList<std::pair<QSqlRecord, Person>> registrations;
         for (const QSqlRecord& row : rows) {
             const std::optional<Person> person =
                 insuredPerson(row.value(QStringLiteral("NatID")).toString());
             if (!person) continue;
-            replaceRegistration(row, *person);
+            requireFittingValues(row, *person);
+            registrations.append({row, *person});
+        }
+        for (const auto& [row, person] : registrations) {
+            replaceRegistration(row, person);
             ++taken;
         }
         CommitWriteTransaction(DataConnection());
@@ -186,10 +205,10 @@ void ImportOldChronicPatient(ExchangeJobWindow& window) {
         }
         taken = ImportOldChronicRegister(window.fileText());
     } catch (const DataError& error) {
-        // A value of the file that cannot be taken is named, so that it can be corrected.
-        PlatformMessageBox(error.number() == kValueRefused
-                               ? failure + QLatin1Char('\n') + error.description()
-                               : failure,
+        // Why, so that the file or the value can be corrected.
+        const QString reason =
+            error.description().isEmpty() ? error.messageText() : error.description();
+        PlatformMessageBox(reason.isEmpty() ? failure : failure + QLatin1Char('\n') + reason,
                            QString(), QString());
         return;
     }

@@ -42,6 +42,10 @@ void FrmInpatient::buildHeader() {
 
     connectPick(header_.networkList, FieldNetworkHospital);
     connectPick(header_.patientList, FieldCard);
+    // The card's "..." follows it on the Tab road, so that a clerk at the
+    // keyboard reaches the list of the insured with Space; disabled with the
+    // card, it is passed by.
+    header_.patientList->setFocusPolicy(Qt::TabFocus);
     header_.mainList->setEnabled(false);
 }
 
@@ -92,7 +96,7 @@ void FrmInpatient::buildStayPage(QWidget* page) {
                      {"LabelPhysicianPatientCode", "editPhysicianPatientCode",
                       "btnPhysicianPatientList", "editPhysicianPatientName"},
                      2850, at, editPhysicianPatientCode_, editPhysicianPatientName_);
-    // The one "..." button on the Tab road: the page's last stop before the next page.
+    // On the Tab road as the card's is: the page's last stop before the next page.
     physician->setFocusPolicy(Qt::TabFocus);
     bridges_->add(page, QStringLiteral("SwitchTab_Main"), FieldPhysician, FieldMainDiagnosis);
 
