@@ -188,7 +188,7 @@ QString mergeShown(const QString& zip, const QString& answer = QString()) {
 
 // The check log as the clerk reads it, line by line.
 QStringList logLines(const Site& m) {
-    return DecodeWindows874(readAll(m.file("TransferLog.txt"))).split("\r\n", Qt::SkipEmptyParts);
+    return DecodeWindows874(readAll(TransferLog::defaultPath())).split("\r\n", Qt::SkipEmptyParts);
 }
 
 // The year's chronic services, "number card date deleted", and their diagnoses,
@@ -1009,7 +1009,7 @@ private slots:
                               .arg(cards[i], day);
         }
         const QString more =
-            "\nและอีก 5 รายการ รายการทั้งหมดอยู่ที่ '" + m->file("TransferLog.txt") + "' ";
+            "\nและอีก 5 รายการ รายการทั้งหมดอยู่ที่ '" + TransferLog::defaultPath() + "' ";
         QStringList logWhileAsked;
         const MergeShown merged =
             mergeAnswering(april, "No", [&] { logWhileAsked = logLines(*m); });

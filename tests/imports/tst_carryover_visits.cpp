@@ -214,7 +214,7 @@ void CarryOverVisitsTest::checkAndItsLogComeBeforeALengthRefusal() {
     ImportYear year;
     insured({"1000000000001"});
     codeLists();
-    const QString log = year.file("TransferLog.txt");
+    const QString log = TransferLog::defaultPath();
     {
         QFile stale(log);
         QVERIFY(stale.open(QIODevice::WriteOnly));
