@@ -1,7 +1,9 @@
 #include "admin/users/adminrules.h"
 #include "admin/users/frmuserprivilege.h"
 #include "admin/userstestkit.h"
+#include "core/data/connections.h"
 #include "core/grids/rowgrid.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
 #include "support/promptscript.h"
@@ -80,6 +82,8 @@ private slots:
     void unknownNameClearsTheWindow();
     void saveQuestionOfEachCommand_data();
     void saveQuestionOfEachCommand();
+    void systemDatabaseUnderAnotherWorkstationsWrite_data();
+    void systemDatabaseUnderAnotherWorkstationsWrite();
 
 private:
     FrmUserPrivilege* open() {
@@ -472,6 +476,44 @@ void UserPrivilegeTest::saveQuestionOfEachCommand() {
     if (!asked.carriesOn()) return;
     QVERIFY2(asked.savesNoSecondRecord(screen, script, "EdtItemPriv_0", "3"),
              qPrintable(asked.report()));
+}
+
+void UserPrivilegeTest::systemDatabaseUnderAnotherWorkstationsWrite_data() {
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("Yes once the write ended") << true;
+    QTest::newRow("No") << false;
+}
+
+// The window's privilege and its list of program parts are read from the
+// system database, which another workstation may hold in a write that nobody
+// else may read meanwhile.
+void UserPrivilegeTest::systemDatabaseUnderAnotherWorkstationsWrite() {
+    QFETCH(bool, retry);
+    SetLockWaitMs(20);
+    OpenSqliteConnection(kSystemConnection, fixture_->file("ZRN_System.MDB"));
+    SetLockWaitMs(kLockWaitMs);
+    const QString name = "OtherWorkstation";
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", name);
+        other.setDatabaseName(fixture_->file("ZRN_System.MDB"));
+        QVERIFY(other.open());
+        QVERIFY(userskit::exec(other, "BEGIN EXCLUSIVE"));
+    }
+    vxtest::PromptScript script;
+    script.message(retry ? "6" : "7").whenShown([&] {
+        userskit::exec(QSqlDatabase::database(name), "ROLLBACK");
+    });
+    FrmUserPrivilege* w = open();
+    QSqlDatabase::database(name).close();
+    QSqlDatabase::removeDatabase(name);
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.last().boxKind, int(BoxYesNo));
+    QCOMPARE(script.last().thaiText,
+             QString::fromUtf8("เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?"));
+    QCOMPARE(w != nullptr, retry);
+    if (retry) QCOMPARE(w->levels().partCount(), 65);
 }
 
 QTEST_MAIN(UserPrivilegeTest)

@@ -1,19 +1,26 @@
 // The installation's system database at start: workstations of other versions
 // share it, so a start changes it only when it is older than the program, only
 // by adding what it lacks, and never fills or rewrites a file that is damaged,
-// held by another workstation or not to be written.
+// held by another workstation or not to be written. Another workstation's
+// write is waited out and asked about at start and at each action on the
+// file, and a session that started without the file gets it back at the next
+// action once it can be read.
 
 #include "app/mainwindow/frmmain.h"
 #include "core/data/connections.h"
 #include "core/ui/msgbox.h"
+#include "support/filepermissions.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 #include "yeardata/schema/schema.h"
 #include "years/yearadmintest.h"
 #include "years/yearroad.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -27,6 +34,10 @@ const QString kDamagedThai = QString::fromUtf8("ข้อมูล Sys.mdb ม�
 const QString kLockQuestionThai =
     QString::fromUtf8("เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?");
 const QString kReadOnlyThai = QString::fromUtf8("อ่านได้อย่างเดียว");
+const QString kCannotReadThai = QString::fromUtf8("ไม่สามารถอ่านฐานข้อมูลระบบ");
+const QString kKeepJournalThai = QString::fromUtf8("ห้ามลบไฟล์");
+const QString kRefusedThai = QString::fromUtf8("ไม่สามารถสร้างปีการให้บริการใหม่ได้ ");
+const QString kCreatedThai = QString::fromUtf8("กำหนดปีการให้บริการเรียบร้อยแล้ว");
 
 const QString kYears =
     "SELECT group_concat(ID || '|' || GroupName || '|' || DBName, ';') FROM "
@@ -42,6 +53,53 @@ bool showsEngineText(const PromptRequest& shown) {
         for (const char* word : {"CREATE", "ALTER", "INSERT", "PRAGMA", "readonly", "attempt to"})
             if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
     return false;
+}
+
+// Numbers and texts of failures that tell the clerk nothing: the engine's
+// lock, a connection that was never opened.
+bool showsFailureNumber(const PromptRequest& shown) {
+    for (const QString& text : {shown.englishText, shown.thaiText})
+        for (const char* word : {"(3260)", "(3704)", "(8)", "locked", "not open"})
+            if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// Another workstation in the middle of a write: under BEGIN IMMEDIATE it
+// holds the file's write lock and others still read; under BEGIN EXCLUSIVE,
+// as while its commit is written, nobody else even reads.
+std::unique_ptr<Db> holdWrite(const QString& path, const QString& begin) {
+    auto other = std::make_unique<Db>(path);
+    if (!other->exec(begin)) return nullptr;
+    return other;
+}
+
+// Leaves the file as a workstation cut off in the middle of a write leaves
+// it: part of the write in the file, and the journal that takes it back.
+bool cutOffInAWrite(const QString& path) {
+    const QString cut = path + ".cut";
+    {
+        Db db(path);
+        // A cache this small spills the write into the file before the commit.
+        if (!db.exec("PRAGMA cache_size = 1") || !db.exec("BEGIN") ||
+            !db.exec("UPDATE GroupList SET DBName = 'cut'") ||
+            !db.exec("CREATE TABLE Spilled (Bytes BLOB)") ||
+            !db.exec("INSERT INTO Spilled VALUES (zeroblob(200000))"))
+            return false;
+        if (!QFile::copy(path, cut) || !QFile::copy(path + "-journal", cut + "-journal"))
+            return false;
+        db.exec("ROLLBACK");
+    }
+    return QFile::remove(path) && QFile::rename(cut, path) &&
+           QFile::rename(cut + "-journal", path + "-journal");
+}
+
+// Answers the year chooser: notes the years it offers and cancels.
+void offeredYears(vxtest::PromptScript& script, QStringList& years) {
+    script.dialog([&years](QDialog* d) {
+        auto* list = d->findChild<QListWidget*>("GroupList");
+        for (int row = 0; row < list->count(); ++row) years << list->item(row)->text();
+        d->findChild<QPushButton*>("BtnCancel")->click();
+    });
 }
 
 // The engine takes a file whose header asks for a newer writer than itself as
@@ -70,6 +128,14 @@ private slots:
     void lockOfAnotherWorkstationIsAskedAbout();
     void readOnlyOlderFileIsToldAndLeft();
     void newDatabaseOnReadOnlyFileTellsTheClerk();
+    void startUnderAnotherWorkstationsWriteAsks_data();
+    void startUnderAnotherWorkstationsWriteAsks();
+    void yearListUnderAnotherWorkstationsWriteAsks();
+    void newDatabaseUnderAnotherWorkstationsWriteAsks_data();
+    void newDatabaseUnderAnotherWorkstationsWriteAsks();
+    void unreadableFileIsNotCalledDamaged();
+    void readOnlyFileLeftInAWriteIsExplained();
+    void damagedFileIsToldAgainUntilReplaced();
 
 private:
     QString system() const { return folder_->file("ZRN_System.MDB"); }
@@ -290,6 +356,218 @@ void SystemDatabaseTest::newDatabaseOnReadOnlyFileTellsTheClerk() {
     QCOMPARE(script.last().thaiText, QString::fromUtf8("ไม่สามารถสร้างปีการให้บริการใหม่ได้ "));
     QVERIFY(!QFileInfo::exists(folder_->file("2571")));
     QCOMPARE(yeartest::fileHash(system()), before);
+}
+
+void SystemDatabaseTest::startUnderAnotherWorkstationsWriteAsks_data() {
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("Yes once the write ended") << true;
+    QTest::newRow("No, then the next action") << false;
+}
+
+void SystemDatabaseTest::startUnderAnotherWorkstationsWriteAsks() {
+    QFETCH(bool, retry);
+    createYear("2570");
+    SetLockWaitMs(20);
+    std::unique_ptr<Db> other = holdWrite(system(), "BEGIN EXCLUSIVE");
+    QVERIFY(other);
+
+    // The write ends while the clerk reads the question.
+    vxtest::PromptScript script;
+    script.message(retry ? "6" : "7").whenShown([&] { other.reset(); });
+    QStringList offered;
+    offeredYears(script, offered);
+    bool connected = false;
+    start([&](FrmMain& window) {
+        connected = SystemConnection().isOpen();
+        window.menuClicked("mnuFileItem", 2);
+    });
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& asked = script.shown().first();
+    QCOMPARE(asked.boxKind, int(BoxYesNo));
+    QCOMPARE(asked.thaiText, kLockQuestionThai);
+    QCOMPARE(connected, retry);
+    QCOMPARE(offered, QStringList{"2570"});
+}
+
+void SystemDatabaseTest::yearListUnderAnotherWorkstationsWriteAsks() {
+    createYear("2569");
+    createYear("2570");
+    SetLockWaitMs(20);
+    std::unique_ptr<Db> other;
+
+    vxtest::PromptScript script;
+    script.message("7");
+    script.message("6").whenShown([&] { other.reset(); });
+    QStringList offered;
+    offeredYears(script, offered);
+    QList<PromptRequest> afterNo;
+    start([&](FrmMain& window) {
+        other = holdWrite(system(), "BEGIN EXCLUSIVE");
+        QVERIFY(other);
+        window.menuClicked("mnuFileItem", 2);
+        // No: no chooser, and no empty one.
+        afterNo = script.shown();
+        window.menuClicked("mnuFileItem", 2);
+    });
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(afterNo.size(), 1);
+    QCOMPARE(afterNo.first().thaiText, kLockQuestionThai);
+    QCOMPARE(script.shown().at(1).thaiText, kLockQuestionThai);
+    QCOMPARE(offered, (QStringList{"2570", "2569"}));
+}
+
+void SystemDatabaseTest::newDatabaseUnderAnotherWorkstationsWriteAsks_data() {
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("write lock, Yes") << "BEGIN IMMEDIATE" << true;
+    QTest::newRow("write lock, No") << "BEGIN IMMEDIATE" << false;
+    QTest::newRow("nobody reads, Yes") << "BEGIN EXCLUSIVE" << true;
+    QTest::newRow("nobody reads, No") << "BEGIN EXCLUSIVE" << false;
+}
+
+void SystemDatabaseTest::newDatabaseUnderAnotherWorkstationsWriteAsks() {
+    QFETCH(QString, write);
+    QFETCH(bool, retry);
+    createYear("2570");
+    const QString running = "SELECT Numbers FROM Running";
+    const int numberBefore = Db(system()).value(running).toInt();
+    SetLockWaitMs(20);
+
+    // The other workstation's write begins while the clerk types the year,
+    // and ends while the clerk reads the question.
+    std::unique_ptr<Db> other;
+    vxtest::PromptScript script;
+    script.message("1", {"2571"}).whenShown([&] { other = holdWrite(system(), write); });
+    script.message(retry ? "6" : "7").whenShown([&] { other.reset(); });
+    script.message("1");
+    start([](FrmMain& window) { window.menuClicked("mnuFileItem", 1); });
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().size(), 3);
+    QCOMPARE(script.shown().at(1).boxKind, int(BoxYesNo));
+    QCOMPARE(script.shown().at(1).thaiText, kLockQuestionThai);
+    QCOMPARE(script.last().thaiText, retry ? kCreatedThai : kRefusedThai);
+    Db db(system());
+    QCOMPARE(db.value(kYears).toString().endsWith("|2571"), retry);
+    QCOMPARE(db.value(running).toInt(), numberBefore + (retry ? 1 : 0));
+    QCOMPARE(QFileInfo::exists(folder_->file("2571/ZRN_Data.mdb")), retry);
+    QCOMPARE(QFileInfo::exists(folder_->file("2571")), retry);
+}
+
+void SystemDatabaseTest::unreadableFileIsNotCalledDamaged() {
+    createYear("2570");
+    const QByteArray before = yeartest::fileHash(system());
+    QVERIFY(QFile::setPermissions(system(), {}));
+
+    vxtest::PromptScript script;
+    script.message("1");
+    script.message("1", {"2571"}).message("1").message("1");
+    QStringList offered;
+    offeredYears(script, offered);
+    bool connected = true;
+    {
+        vxtest::FilePermissionsBind bound;
+        QVERIFY(bound.holds());
+        start([&](FrmMain& window) {
+            connected = SystemConnection().isOpen();
+            window.menuClicked("mnuFileItem", 1);
+            // Allowed to read again: the next action takes the file, with no new start.
+            QVERIFY(QFile::setPermissions(system(), QFile::ReadOwner | QFile::WriteOwner));
+            window.menuClicked("mnuFileItem", 2);
+        });
+    }
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(!connected);
+    for (int told : {0, 2}) {
+        const PromptRequest& shown = script.shown().at(told);
+        QCOMPARE(shown.boxKind, int(BoxOk));
+        QCOMPARE(shown.caption, QString("MESSAGE"));
+        QVERIFY2(shown.thaiText.contains(kCannotReadThai), qPrintable(shown.thaiText));
+        QVERIFY(shown.thaiText != kDamagedThai);
+        QVERIFY(!shown.thaiText.contains(QString::fromUtf8("เสียหาย")));
+    }
+    QCOMPARE(script.shown().at(3).thaiText, kRefusedThai);
+    QVERIFY(!QFileInfo::exists(folder_->file("2571")));
+    QCOMPARE(offered, QStringList{"2570"});
+    QCOMPARE(yeartest::fileHash(system()), before);
+}
+
+void SystemDatabaseTest::readOnlyFileLeftInAWriteIsExplained() {
+    createYear("2570");
+    QVERIFY(cutOffInAWrite(system()));
+    const QString journal = system() + "-journal";
+    const QByteArray before = yeartest::fileHash(system());
+    const QByteArray journalBefore = yeartest::fileHash(journal);
+    QVERIFY(QFile::setPermissions(system(), QFile::ReadOwner | QFile::ReadGroup));
+
+    vxtest::PromptScript script;
+    script.message("1");
+    QStringList offered;
+    offeredYears(script, offered);
+    bool connected = true;
+    bool left = false;
+    {
+        vxtest::FilePermissionsBind bound;
+        QVERIFY(bound.holds());
+        start([&](FrmMain& window) {
+            connected = SystemConnection().isOpen();
+            left = yeartest::fileHash(system()) == before &&
+                   yeartest::fileHash(journal) == journalBefore;
+            // Allowed to write: the next action takes the write back and lists the years.
+            QVERIFY(QFile::setPermissions(system(), QFile::ReadOwner | QFile::WriteOwner));
+            window.menuClicked("mnuFileItem", 2);
+        });
+    }
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& told = script.shown().first();
+    QCOMPARE(told.boxKind, int(BoxOk));
+    QVERIFY2(told.thaiText.contains(kReadOnlyThai), qPrintable(told.thaiText));
+    QVERIFY2(told.thaiText.contains(kKeepJournalThai), qPrintable(told.thaiText));
+    QVERIFY2(!showsEngineText(told), qPrintable(told.englishText));
+    QVERIFY2(!showsFailureNumber(told), qPrintable(told.englishText));
+    QVERIFY(!connected);
+    QVERIFY(left);
+    QCOMPARE(offered, QStringList{"2570"});
+    QVERIFY(!QFileInfo::exists(journal));
+    Db db(system());
+    QCOMPARE(db.value("PRAGMA integrity_check").toString(), QString("ok"));
+    QCOMPARE(db.value("SELECT count(*) FROM sqlite_master WHERE name = 'Spilled'").toInt(), 0);
+}
+
+void SystemDatabaseTest::damagedFileIsToldAgainUntilReplaced() {
+    createYear("2570");
+    const QString whole = folder_->file("whole.MDB");
+    QVERIFY(QFile::copy(system(), whole));
+    QVERIFY(QFile::resize(system(), 0));
+
+    vxtest::PromptScript script;
+    script.message("6");
+    script.message("1", {"2571"}).message("6").message("1");
+    script.message("1", {"2571"}).message("1");
+    qint64 sizeWhileDamaged = -1;
+    start([&](FrmMain& window) {
+        window.menuClicked("mnuFileItem", 1);
+        sizeWhileDamaged = QFileInfo(system()).size();
+        // Put back from a copy: the next action takes it, with no new start.
+        QVERIFY(QFile::remove(system()) && QFile::copy(whole, system()));
+        window.menuClicked("mnuFileItem", 1);
+    });
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    for (int told : {0, 2}) {
+        QCOMPARE(script.shown().at(told).boxKind, int(BoxYesNo));
+        QCOMPARE(script.shown().at(told).thaiText, kDamagedThai);
+    }
+    QCOMPARE(script.shown().at(3).thaiText, kRefusedThai);
+    QCOMPARE(script.last().thaiText, kCreatedThai);
+    for (const PromptRequest& shown : script.shown())
+        QVERIFY2(!showsFailureNumber(shown), qPrintable(shown.englishText));
+    QCOMPARE(sizeWhileDamaged, qint64(0));
+    QVERIFY(Db(system()).value(kYears).toString().endsWith("|2571"));
 }
 
 QTEST_MAIN(SystemDatabaseTest)

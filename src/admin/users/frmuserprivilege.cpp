@@ -6,6 +6,7 @@
 #include "core/data/recordlocks.h"
 #include "core/data/recordset.h"
 #include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
 #include "core/forms/controls.h"
 #include "core/forms/recordsave.h"
@@ -142,8 +143,11 @@ void FrmUserPrivilege::ArrangeForMode() {
 }
 
 void FrmUserPrivilege::LoadPrivilegeSetup() {
+    setup_ = PrivilegeSetup();
     try {
-        setup_ = ReadPrivilegeSetup(SystemConnection(), DataConnection());
+        RunOnSystemDatabase([this](const QSqlDatabase& system) {
+            setup_ = ReadPrivilegeSetup(system, DataConnection());
+        });
     } catch (const DataError& error) {
         setup_ = PrivilegeSetup();
         HandleDataError(error);

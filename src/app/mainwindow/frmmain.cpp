@@ -8,6 +8,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/dispatch/dispatcher.h"
 #include "core/dispatch/firsttimechoice.h"
 #include "core/dispatch/privileges.h"
@@ -70,16 +71,19 @@ const EditErrorRow& editErrorRow(int index) {
     return rows[index - 1];
 }
 
-// Adds the privilege row of an Edit Error Transaction key when it is missing.
-void ensureFormPropertiesRow(const EditErrorRow& row) {
-    const QSqlDatabase system = SystemConnection();
-    QSqlQuery found =
-        ExecuteSql(system, u"SELECT ID FROM FormProperties WHERE Name = ?"_s, {row.name});
-    if (found.next()) return;
-    ExecuteSql(
-        system,
-        u"INSERT INTO FormProperties (ID, Name, FldName, TitleThai, TitleEnglish) VALUES (?, ?, ?, ?, ?)"_s,
-        {row.id, row.name, row.column, row.thai, row.english});
+// Adds the privilege row of an Edit Error Transaction key when it is missing;
+// false when the system database could not be reached or the clerk would not
+// wait for another workstation's lock.
+bool ensureFormPropertiesRow(const EditErrorRow& row) {
+    return RunOnSystemDatabase([&row](const QSqlDatabase& system) {
+        QSqlQuery found =
+            ExecuteSql(system, u"SELECT ID FROM FormProperties WHERE Name = ?"_s, {row.name});
+        if (found.next()) return;
+        ExecuteSql(
+            system,
+            u"INSERT INTO FormProperties (ID, Name, FldName, TitleThai, TitleEnglish) VALUES (?, ?, ?, ?, ?)"_s,
+            {row.id, row.name, row.column, row.thai, row.english});
+    });
 }
 
 void showErrorNumber(const DataError& error) {
@@ -135,6 +139,23 @@ void bringSystemDatabaseUpToDate() {
     if (found == SystemLayoutFound::Newer) sayNewerLayout();
 }
 
+void sayNotOpened(const DataError& error) {
+    switch (error.number()) {
+        case DataErrorNumber::FileNotFound:
+            ShowMessage(BoxOk, error.description(), u"ไม่พบข้อข้อมูล Sys.mdb"_s);
+            return;
+        case DataErrorNumber::Damaged:
+            ShowMessage(BoxYesNo, error.description(),
+                        u"ข้อมูล Sys.mdb มีปัญหา กรุณาให้ทุกคนออกจากการทำงาน ่?"_s);
+            return;
+        case DataErrorNumber::CannotRead:
+            ShowMessage(BoxOk, error.description(), error.description());
+            return;
+        default:
+            showErrorNumber(error);
+    }
+}
+
 }  // namespace
 
 FrmMain::FrmMain(const QString& editionCode, const QString& appFolder)
@@ -158,9 +179,11 @@ FrmMain::FrmMain(const QString& editionCode, const QString& appFolder)
                        [this] { return onlyMainWindowOpen(); }});
     // A year opened in this window without its own hospital asks for it.
     SetFirstTimeChoice(&RunFirstTimeDialog);
+    SetSystemDatabaseOpener([this] { OpenSystemDatabase(); });
 }
 
 FrmMain::~FrmMain() {
+    SetSystemDatabaseOpener({});
     SetYearAdminHooks({});
     StatusPanels::attach({});
     if (WindowHost::area() == mdi_) WindowHost::attach(nullptr);
@@ -282,19 +305,16 @@ void FrmMain::InitPrompts() {
     loginPrompt_ = LoginPrompt();
 }
 
+// Runs at start and again at the first action that needs the file after it
+// could not be opened. Another workstation's write that outlasts the wait is
+// asked about as a save's lock is; No leaves the file closed until the next
+// action that needs it.
 void FrmMain::OpenSystemDatabase() {
     const QString path = state().DatabaseFolder + state().SystemDbFileName;
     try {
-        OpenSystemDatabaseFile(kSystemConnection, path);
+        if (!RunWithLockRetry([&path] { OpenSystemDatabaseFile(kSystemConnection, path); })) return;
     } catch (const DataError& error) {
-        if (error.number() == DataErrorNumber::FileNotFound) {
-            ShowMessage(BoxOk, error.description(), u"ไม่พบข้อข้อมูล Sys.mdb"_s);
-        } else if (error.number() == DataErrorNumber::Damaged) {
-            ShowMessage(BoxYesNo, error.description(),
-                        u"ข้อมูล Sys.mdb มีปัญหา กรุณาให้ทุกคนออกจากการทำงาน ่?"_s);
-        } else {
-            showErrorNumber(error);
-        }
+        sayNotOpened(error);
         return;
     }
     bringSystemDatabaseUpToDate();
@@ -525,7 +545,7 @@ void FrmMain::usersCommand(int index) {
 void FrmMain::editErrorCommand(int index) {
     if (index < 1 || index > 4) return;
     try {
-        ensureFormPropertiesRow(editErrorRow(index));
+        if (!ensureFormPropertiesRow(editErrorRow(index))) return;
     } catch (const DataError& error) {
         showErrorNumber(error);
         return;

@@ -27,6 +27,8 @@ QString DataError::standardMessage(qint32 number) {
                 "Either BOF or EOF is True, or the current record has been deleted.");
         case DataErrorNumber::FileNotFound:
             return QStringLiteral("Could not find the database file.");
+        case DataErrorNumber::CannotRead:
+            return QStringLiteral("The database file cannot be opened or read.");
         case DataErrorNumber::Locked:
             return QStringLiteral("Could not update; currently locked by another user.");
         case DataErrorNumber::ItemNotFound:

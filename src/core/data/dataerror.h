@@ -16,6 +16,7 @@ namespace DataErrorNumber {
 inline constexpr qint32 Damaged = 3000;       // the file must be repaired
 inline constexpr qint32 NoCurrentRow = 3021;  // before the first or after the last row
 inline constexpr qint32 FileNotFound = 3024;  // the database file is missing
+inline constexpr qint32 CannotRead = 3051;    // the file is there, but this user may not read it
 inline constexpr qint32 Locked = 3260;        // held by another user
 inline constexpr qint32 ItemNotFound = 3265;  // no field of that name or index
 inline constexpr qint32 ObjectClosed = 3704;  // the recordset is not open

@@ -3,6 +3,7 @@
 #include "core/data/dataaccess.h"
 #include "core/data/dataerror.h"
 #include "core/data/recordlocks.h"
+#include "core/data/systemdatabase.h"
 #include "core/security/passwordhash.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
@@ -30,11 +31,6 @@ const BilingualText kWrongLoginPrompt{QStringLiteral("Incorrect UserName or Pass
 PrivilegeError privilegeError(const DataError& error) {
     return PrivilegeError(
         error.number(), error.description().isEmpty() ? error.messageText() : error.description());
-}
-
-void execOrThrow(QSqlQuery& query, const QSqlDatabase& db) {
-    if (query.exec()) return;
-    throw privilegeError(DataErrorFromSql(db, query.lastError()));
 }
 
 // The user would not wait for another workstation's lock: the login, or the
@@ -113,6 +109,27 @@ bool credentialsMatch(const QString& typedName, const QString& typedPassword) {
            passwordMatches(query.value(0).toString(), query.value(1).toString(), typedPassword);
 }
 
+// The column of key in FormProperties of the system database; nullopt when
+// the database could not be opened (the clerk was told why) or the clerk would
+// not wait for another workstation's lock.
+std::optional<QString> readPrivilegeColumn(const QString& key) {
+    QString column = QStringLiteral("ProgrammerErr");
+    bool read = false;
+    try {
+        read = RunOnSystemDatabase([&](const QSqlDatabase& db) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT FldName FROM FormProperties WHERE Name = ?"));
+            query.addBindValue(key);
+            if (!query.exec()) throw DataErrorFromSql(db, query.lastError());
+            if (query.next()) column = query.value(0).toString();
+        });
+    } catch (const DataError& error) {
+        throw privilegeError(error);
+    }
+    if (!read) return std::nullopt;
+    return column;
+}
+
 }  // namespace
 
 void ShowPrivilegeError(const PrivilegeError& error, const QString& caption) {
@@ -126,20 +143,20 @@ BilingualText LoginPrompt() {
 }
 
 QString PrivilegeColumnOf(const QString& key) {
-    const QSqlDatabase db = SystemConnection();
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT FldName FROM FormProperties WHERE Name = ?"));
-    query.addBindValue(key);
-    execOrThrow(query, db);
-    return query.next() ? query.value(0).toString() : QStringLiteral("ProgrammerErr");
+    const std::optional<QString> column = readPrivilegeColumn(key);
+    if (!column)
+        throw PrivilegeError(DataErrorNumber::Abandoned,
+                             DataError::standardMessage(DataErrorNumber::Abandoned));
+    return *column;
 }
 
 bool CheckPrivilege(const QString& key, int requiredLevel) {
     // An unreachable year database has been reported and the program is ending.
     if (!TestDataConnection()) return false;
-    const QString column = PrivilegeColumnOf(key);
+    const std::optional<QString> column = readPrivilegeColumn(key);
+    if (!column) return false;
     try {
-        while (!levelReaches(column, requiredLevel)) {
+        while (!levelReaches(*column, requiredLevel)) {
             if (!Login(kRefusalPrompt)) return false;
         }
     } catch (const LockDeclined&) {

@@ -4,6 +4,7 @@
 
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
@@ -152,11 +153,14 @@ int insuredCount() {
 }
 
 // The previous year's data file from GroupList, or the one the user picks;
-// empty when there is none.
+// empty when there is none, or when the user would not wait for another
+// workstation's lock on the year list.
 QString previousYearFile(ImportProgress& progress) {
     const QString previous = QString::number(state().CurrentServiceYear.toInt() - 1);
-    if (const std::optional<QString> dbName = FindYearDbName(previous))
-        return YearFilePath(*dbName);
+    std::optional<QString> dbName;
+    if (!RunOnSystemDatabase([&](const QSqlDatabase&) { dbName = FindYearDbName(previous); }))
+        return QString();
+    if (dbName) return YearFilePath(*dbName);
     PlatformMessageBox(QStringLiteral("ไม่มีข้อมูลของปีที่แล้ว กรุณาเลือกไฟล์ฐานข้อมูลที่ต้องการนำเข้า"), kCaption,
                        QStringLiteral("information"));
     const QString chosen =

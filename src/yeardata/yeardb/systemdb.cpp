@@ -3,9 +3,12 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/otherfiles/datafileformat.h"
 #include "core/state/sharedstate.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -19,13 +22,32 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-[[noreturn]] void damaged(const BilingualText& text) {
+[[noreturn]] void fail(qint32 number, const BilingualText& text) {
     const QString told = text.pick();
-    throw DataError(DataErrorNumber::Damaged, told, told);
+    throw DataError(number, told, told);
+}
+
+[[noreturn]] void damaged(const BilingualText& text) {
+    fail(DataErrorNumber::Damaged, text);
+}
+
+// A file this user may not read says nothing of its state: it is never
+// called damaged.
+void requireReadable(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) return;
+    const QString shown = QDir::toNativeSeparators(path);
+    fail(DataErrorNumber::CannotRead,
+         {u"The system database %1 cannot be read (%2). Ask whoever looks after this computer "
+          "to let this user read and write the file, then try again."_s.arg(shown,
+                                                                            file.errorString()),
+          u"ไม่สามารถอ่านฐานข้อมูลระบบ %1 ได้ (%2) กรุณาให้ผู้ดูแลเครื่องอนุญาตให้ผู้ใช้นี้อ่านและเขียนไฟล์นี้ได้ "
+          "แล้วลองอีกครั้ง"_s.arg(shown, file.errorString())});
 }
 
 void requireSqliteFile(const QString& path) {
     if (!QFileInfo(path).isFile()) throw FileNotFoundError(path);
+    requireReadable(path);
     if (RecognizeDataFile(path) == OtherFileFormat::Sqlite) return;
     damaged({u"The file %1 is empty or is not a database."_s.arg(path),
              u"ไฟล์ %1 ว่างเปล่าหรือไม่ใช่ฐานข้อมูล"_s.arg(path)});
@@ -48,7 +70,7 @@ QSqlDatabase OpenSystemDatabaseFile(const QString& connectionName, const QString
     try {
         requireWhole(OpenSqliteConnection(connectionName, path), path);
     } catch (const DataError& error) {
-        failure = error;
+        failure = ExplainedSystemDatabaseError(error, path);
     }
     if (!failure) return QSqlDatabase::database(connectionName, false);
     CloseConnection(connectionName);

@@ -2,7 +2,9 @@
 
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/state/sharedstate.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
 #include "yeardata/yeardb/yeardb.h"
@@ -10,16 +12,18 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
 
 #include <memory>
+#include <optional>
 
 namespace vx {
 
 using namespace Qt::Literals::StringLiterals;
 
-FrmOpenList::FrmOpenList(QWidget* parent) : QDialog(parent) {
+FrmOpenList::FrmOpenList(const QStringList& years, QWidget* parent) : QDialog(parent) {
     setObjectName(u"frmOpenList"_s);
     setWindowTitle(u"เปิดฐานข้อมูปีที่ให้บริการ"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -49,21 +53,7 @@ FrmOpenList::FrmOpenList(QWidget* parent) : QDialog(parent) {
     connect(ok, &QPushButton::clicked, this, &FrmOpenList::choose);
     connect(cancel, &QPushButton::clicked, this, &FrmOpenList::cancel);
     connect(list_, &QListWidget::itemDoubleClicked, this, &FrmOpenList::choose);
-    fillYears();
-}
-
-void FrmOpenList::fillYears() {
-    try {
-        QSqlQuery query =
-            ExecuteSql(SystemConnection(),
-                       u"SELECT GroupName FROM GroupList WHERE ID > 0 ORDER BY GroupName DESC"_s);
-        while (query.next()) {
-            const QString year = ServiceYearOfGroupName(query.value(0));
-            if (!year.isEmpty()) list_->addItem(year);
-        }
-    } catch (const DataError&) {
-        // Without the system database there is nothing to choose from.
-    }
+    list_->addItems(years);
     if (list_->count() > 0) list_->setCurrentRow(0);
 }
 
@@ -90,10 +80,52 @@ void FrmOpenList::reject() {
     cancel();
 }
 
+void SayYearListNotRead(const DataError& error) {
+    const QString detail = u"("_s + QString::number(error.number()) + u") "_s + error.description();
+    ShowMessage(BoxOk,
+                u"The list of service years could not be read from the system database "
+                "ZRN_System.MDB: "_s +
+                    detail,
+                u"อ่านรายการปีการให้บริการจากฐานข้อมูลระบบ ZRN_System.MDB ไม่ได้: "_s + detail);
+}
+
+namespace {
+
+// The years of the system database's list, newest first; nullopt when the list
+// could not be read (the clerk was told why) or the clerk would not wait for
+// another workstation's lock.
+std::optional<QStringList> readServiceYears() {
+    QStringList years;
+    try {
+        const bool read = RunOnSystemDatabase([&years](const QSqlDatabase& system) {
+            years.clear();
+            QSqlQuery query = ExecuteSql(
+                system, u"SELECT GroupName FROM GroupList WHERE ID > 0 ORDER BY GroupName DESC"_s);
+            while (query.next()) {
+                const QString year = ServiceYearOfGroupName(query.value(0));
+                if (!year.isEmpty()) years << year;
+            }
+            if (query.lastError().isValid()) throw DataErrorFromSql(system, query.lastError());
+        });
+        if (!read) return std::nullopt;
+    } catch (const DataError& error) {
+        SayYearListNotRead(error);
+        return std::nullopt;
+    }
+    return years;
+}
+
+}  // namespace
+
 QString ChooseServiceYear() {
     SetBusyCursor(kPointerHourglass);
     ExchangeSlot(2) = QString();
-    auto dialog = std::make_unique<FrmOpenList>();
+    const std::optional<QStringList> years = readServiceYears();
+    if (!years) {
+        SetBusyCursor(kPointerDefault);
+        return QString();
+    }
+    auto dialog = std::make_unique<FrmOpenList>(*years);
     SetBusyCursor(kPointerDefault);
     Prompt::execDialog(dialog.get());
     dialog.reset();

@@ -2,7 +2,9 @@
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
+#include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "yeardata/schema/schema.h"
@@ -41,10 +43,17 @@ void showUnexpected(const DataError& error) {
     ShowMessage(BoxOk, text, text);
 }
 
+// A system file that cannot be read is told in the clerk's words already.
+void showSystemError(const DataError& error) {
+    if (error.number() != DataErrorNumber::CannotRead) return showUnexpected(error);
+    ShowMessage(BoxOk, error.description(), error.description());
+}
+
 // The engine's own words ("attempt to write a readonly database") tell the
 // clerk nothing of what to do.
 void showSystemFailure(const DataError& error) {
-    if (!MayOnlyRead(SystemConnection())) return showUnexpected(error);
+    if (error.number() == DataErrorNumber::CannotRead || !MayOnlyRead(SystemConnection()))
+        return showSystemError(error);
     ShowMessage(BoxOk,
                 u"The system database ZRN_System.MDB may only be read, so the new service year "
                 "cannot be recorded in it. Ask whoever looks after this computer to allow "
@@ -177,34 +186,38 @@ bool insertGroupRow(const QString& year) {
 }
 
 // The GroupList row, the year number and the year's database, all or nothing.
+// Another workstation's write met at the begin or at the commit is asked
+// about, and Yes tries that step again; No ends the creation with nothing kept.
 bool createServiceYear(const QString& year) {
-    const QSqlDatabase system = SystemConnection();
     YearUnderConstruction build(year);
     try {
-        BeginWriteTransaction(system);
+        if (!RunOnSystemDatabase(&BeginWriteTransaction)) return false;
+        const QSqlDatabase system = SystemConnection();
         insertGroupRow(year);
-        if (!build.make()) {
+        if (!build.make() || !RunWithLockRetry([&system] { CommitWriteTransaction(system); })) {
             RollbackWriteTransaction(system);
             return false;
         }
-        CommitWriteTransaction(system);
         build.keep();
         return true;
     } catch (const DataError& error) {
-        RollbackWriteTransaction(system);
+        RollbackWriteTransaction(SystemConnection());
         showSystemFailure(error);
         return false;
     }
 }
 
-// Whether GroupList holds the year; nullopt after a message when it cannot be read.
+// Whether GroupList holds the year; nullopt when it could not be read: after a
+// message, or when the clerk would not wait for another workstation's lock.
 std::optional<bool> yearIsListed(const QString& year) {
+    std::optional<bool> listed;
     try {
-        return FindYearDbName(year).has_value();
+        RunOnSystemDatabase(
+            [&](const QSqlDatabase&) { listed = FindYearDbName(year).has_value(); });
     } catch (const DataError& error) {
-        showUnexpected(error);
-        return std::nullopt;
+        showSystemError(error);
     }
+    return listed;
 }
 
 }  // namespace

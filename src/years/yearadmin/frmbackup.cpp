@@ -1,5 +1,8 @@
 #include "years/yearadmin/frmbackup.h"
 
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
@@ -8,6 +11,7 @@
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
+#include "years/serviceyear/chooseyear.h"
 #include "years/yearadmin/backupfiles.h"
 #include "years/yearadmin/yearadmin.h"
 #include "years/yearadmin/yearprivilege.h"
@@ -149,12 +153,19 @@ void FrmBackup::InitBackupNames() {
 }
 
 void FrmBackup::LoadGroupList() {
-    QSqlQuery query(SystemConnection());
-    if (!query.exec(QStringLiteral("SELECT DBName FROM GroupList"))) return;
-    while (query.next()) {
-        const QString name = query.value(0).toString();
-        editGroupList_->addItem(name);
-        groupNames_ << name;
+    try {
+        RunOnSystemDatabase([this](const QSqlDatabase& system) {
+            editGroupList_->clear();
+            groupNames_.clear();
+            QSqlQuery query = ExecuteSql(system, QStringLiteral("SELECT DBName FROM GroupList"));
+            while (query.next()) {
+                const QString name = query.value(0).toString();
+                editGroupList_->addItem(name);
+                groupNames_ << name;
+            }
+        });
+    } catch (const DataError& error) {
+        SayYearListNotRead(error);
     }
     editGroupList_->setCurrentIndex(-1);
 }

@@ -1,6 +1,9 @@
 // The File menu's commands on the open service year as a whole: removing its
 // entry from the year list and compacting its file.
 
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
@@ -11,8 +14,9 @@
 #include "years/yearadmin/compaction.h"
 #include "years/yearadmin/yearadmin.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace vx {
 
@@ -21,38 +25,31 @@ namespace {
 const QString kDeleteGroupKey = QStringLiteral("FormDeleteGroup");
 const QString kCompactTitle = QStringLiteral("ZRN");
 
-struct DbFailure {
-    QString text;
-};
-
-void execOrThrow(QSqlQuery& query) {
-    if (!query.exec()) throw DbFailure{query.lastError().text()};
-}
-
-// Removes the GroupList row of the open year in one system transaction; true
-// when a row was removed, false when there was none.
-bool removeYearRow(const QDate& groupName) {
-    QSqlDatabase system = SystemConnection();
-    if (!system.transaction()) throw DbFailure{system.lastError().text()};
-    try {
-        QSqlQuery find(system);
-        find.prepare(QStringLiteral("SELECT ID FROM GroupList WHERE date(GroupName) = date(?)"));
-        find.addBindValue(groupName.toString(Qt::ISODate));
-        execOrThrow(find);
-        const bool found = find.next();
-        if (found) {
-            QSqlQuery remove(system);
-            remove.prepare(QStringLiteral("DELETE FROM GroupList WHERE ID = ?"));
-            remove.addBindValue(find.value(0));
-            execOrThrow(remove);
+// Removes the GroupList row of the open year in one system transaction: true
+// when a row was removed, false when there was none, nullopt when the system
+// database could not be opened (the clerk was told) or the clerk would not
+// wait for another workstation's lock. Throws DataError.
+std::optional<bool> removeYearRow(const QDate& groupName) {
+    std::optional<bool> removed;
+    RunOnSystemDatabase([&](const QSqlDatabase& system) {
+        BeginWriteTransaction(system);
+        try {
+            QSqlQuery find = ExecuteSql(
+                system, QStringLiteral("SELECT ID FROM GroupList WHERE date(GroupName) = date(?)"),
+                {groupName.toString(Qt::ISODate)});
+            const bool found = find.next();
+            if (found)
+                ExecuteSql(system, QStringLiteral("DELETE FROM GroupList WHERE ID = ?"),
+                           {find.value(0)});
+            find.finish();
+            CommitWriteTransaction(system);
+            removed = found;
+        } catch (const DataError&) {
+            RollbackWriteTransaction(system);
+            throw;
         }
-        find.finish();
-        if (!system.commit()) throw DbFailure{system.lastError().text()};
-        return found;
-    } catch (const DbFailure&) {
-        system.rollback();
-        throw;
-    }
+    });
+    return removed;
 }
 
 void clearYearState() {
@@ -91,13 +88,15 @@ void DeleteServiceYear() {
     if (!yearAdminHooks().closeAllWindows()) return;
     const QDate groupName = GroupNameDate(state().CurrentServiceYear);
     try {
-        if (removeYearRow(groupName))
+        const std::optional<bool> removed = removeYearRow(groupName);
+        if (!removed) return;
+        if (*removed)
             ShowMessage(BoxOk, QStringLiteral("Delete Group Completed "),
                         QStringLiteral("ลบข้อมูลเสร็จเรียบร้อยแล้ว"));
-    } catch (const DbFailure& failure) {
-        ShowMessage(BoxOk,
-                    QStringLiteral("The service year could not be removed.\n") + failure.text,
-                    QStringLiteral("ไม่สามารถลบปีที่ให้บริการได้\n") + failure.text);
+    } catch (const DataError& error) {
+        ShowMessage(
+            BoxOk, QStringLiteral("The service year could not be removed.\n") + error.description(),
+            QStringLiteral("ไม่สามารถลบปีที่ให้บริการได้\n") + error.description());
         return;
     }
     yearAdminHooks().disableYearMenus();
