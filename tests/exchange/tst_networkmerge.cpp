@@ -187,7 +187,7 @@ QString mergeShown(const QString& zip, const QString& answer = QString()) {
 }
 
 // The check log as the clerk reads it, line by line.
-QStringList logLines(const Site& m) {
+QStringList logLines() {
     return DecodeWindows874(readAll(TransferLog::defaultPath())).split("\r\n", Qt::SkipEmptyParts);
 }
 
@@ -901,7 +901,7 @@ private slots:
         const QByteArray year = readAll(m->yearFile());
         QStringList logWhileAsked;
         const MergeShown merged =
-            mergeAnswering(sent.zip, answer, [&] { logWhileAsked = logLines(*m); });
+            mergeAnswering(sent.zip, answer, [&] { logWhileAsked = logLines(); });
         QVERIFY2(merged.failure.isEmpty(), qPrintable(merged.failure));
         const PromptRequest& asked = merged.shown.first();
         QCOMPARE(asked.icon, QString("question"));
@@ -939,7 +939,7 @@ private slots:
                      completion);
         if (answer != "No") return;
         QCOMPARE(servicesOfDate(*m, "2024-02-15"), held);
-        QCOMPARE(logLines(*m), completion.split('\n', Qt::SkipEmptyParts));
+        QCOMPARE(logLines(), completion.split('\n', Qt::SkipEmptyParts));
         // Merged again, the file's service is its own: nothing is asked or moved.
         QCOMPARE(mergeShown(sent.zip), merged.shown.last().text.section("\n\n", 0, 0));
         QCOMPARE(services(*m), kept);
@@ -1011,15 +1011,14 @@ private slots:
         const QString more =
             "\nและอีก 5 รายการ รายการทั้งหมดอยู่ที่ '" + TransferLog::defaultPath() + "' ";
         QStringList logWhileAsked;
-        const MergeShown merged =
-            mergeAnswering(april, "No", [&] { logWhileAsked = logLines(*m); });
+        const MergeShown merged = mergeAnswering(april, "No", [&] { logWhileAsked = logLines(); });
         QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
         QCOMPARE(merged.shown.first().text,
                  kAnotherDate + "\n" + asked.mid(0, 20).join('\n') + more + kAnswers);
         QCOMPARE(logWhileAsked, QStringList{kAnotherDate} + asked);
         QCOMPARE(merged.shown.last().text,
                  kMerged + kSamePatientHeading + "\n" + renumbered.mid(0, 20).join('\n') + more);
-        QCOMPARE(logLines(*m), QStringList{kSamePatientHeading.mid(2)} + renumbered);
+        QCOMPARE(logLines(), QStringList{kSamePatientHeading.mid(2)} + renumbered);
         QCOMPARE(m->count("ChronicPayment"), 50);
     }
 
