@@ -24,13 +24,21 @@ namespace {
 
 const QString kSent = "การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว";
 
-// The tag of a process of this host that has ended, as a killed run leaves it.
+// The tag of a process of this workstation that has ended, as a killed run
+// leaves it.
 QString endedProcessTag() {
     QProcess shell;
     shell.start("sh", {"-c", "echo $$"});
     shell.waitForFinished(vxtest::kHangMs);
-    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" +
-           QSysInfo::machineHostName();
+    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" + WorkstationName();
+}
+
+// Another machine of this machine's host name, as one installed from the same
+// disk image is.
+QString sameHostNameElsewhere() {
+    const QString boot =
+        WorkstationName() == QSysInfo::machineHostName() + "+0badcafe" ? "+0badf00d" : "+0badcafe";
+    return QSysInfo::machineHostName() + boot;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes = "data") {
@@ -99,6 +107,7 @@ private slots:
         workFolder(temp + "/open-killed", ended);
         workFolder(temp + "/export-running", OwnerTag());
         workFolder(temp + "/open-elsewhere", ended.section('@', 0, 0) + "@another-workstation");
+        workFolder(temp + "/export-twin", ended.section('@', 0, 0) + "@" + sameHostNameElsewhere());
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
         // Killed while a folder was made or removed under its transit name.
@@ -120,8 +129,8 @@ private slots:
         QCOMPARE(
             listing(temp),
             QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-live.part-" + OwnerTag(),
-                         "export-running", "export-unmarked", "mine-killed", "notes.txt",
-                         "open-elsewhere",
+                         "export-running", "export-twin", "export-unmarked", "mine-killed",
+                         "notes.txt", "open-elsewhere",
                          "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
         QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
     }
