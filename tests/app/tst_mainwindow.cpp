@@ -561,10 +561,11 @@ void MainWindowTest::unwritableFolderIsToldAndTheProgramEnds() {
         QCOMPARE(script.last().boxKind, int(BoxOk));
         QCOMPARE(script.last().text, script.last().thaiText);
         QVERIFY2(script.last().thaiText.startsWith(
-                     QString::fromUtf8("โปรแกรมไม่สามารถเขียนไฟล์ในโฟลเดอร์ ") +
-                     QDir::toNativeSeparators(unwritable) + " "),
+                     QString::fromUtf8("โปรแกรมไม่สามารถเขียนไฟล์ในโฟลเดอร์\n") +
+                     QDir::toNativeSeparators(unwritable) + "\n"),
                  qPrintable(script.last().thaiText));
-        QVERIFY(script.last().englishText.contains(QDir::toNativeSeparators(unwritable) + ","));
+        QVERIFY(
+            script.last().englishText.contains("\n" + QDir::toNativeSeparators(unwritable) + "\n"));
         QVERIFY(!SystemConnection().isOpen());
     }
     if (!folder.isEmpty()) QVERIFY(QFile::remove(unwritable));

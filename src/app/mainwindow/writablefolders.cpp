@@ -24,16 +24,17 @@ QString UnwritableProgramFolder(const QString& programFolder) {
 
 void TellFolderNotWritable(const QString& folder) {
     const QString shown = QDir::toNativeSeparators(folder);
-    ShowMessage(
-        BoxOk,
-        QStringLiteral("The program cannot write in the folder %1, where it keeps the service "
-                       "years, its work files and its logs. Ask the system administrator to let "
-                       "this user write in that folder, then start the program again.")
-            .arg(shown),
-        QStringLiteral("โปรแกรมไม่สามารถเขียนไฟล์ในโฟลเดอร์ %1 ได้ ซึ่งเป็นที่เก็บข้อมูลปีการให้บริการ "
-                       "ไฟล์ทำงาน และบันทึกการตรวจสอบของโปรแกรม กรุณาแจ้งผู้ดูแลระบบให้กำหนดสิทธิ์"
-                       "ให้ผู้ใช้นี้เขียนไฟล์ในโฟลเดอร์นั้นได้ แล้วเปิดโปรแกรมใหม่")
-            .arg(shown));
+    // The path on a line of its own: wrapped, it would break at a slash.
+    ShowMessage(BoxOk,
+                QStringLiteral("The program cannot write in the folder\n%1\nwhere it keeps the "
+                               "service years, its work files and its logs. Ask the system "
+                               "administrator to let this user write in that folder, then start "
+                               "the program again.")
+                    .arg(shown),
+                QStringLiteral("โปรแกรมไม่สามารถเขียนไฟล์ในโฟลเดอร์\n%1\nซึ่งเป็นที่เก็บข้อมูลปีการให้บริการ "
+                               "ไฟล์ทำงาน และบันทึกการตรวจสอบของโปรแกรม กรุณาแจ้งผู้ดูแลระบบให้กำหนดสิทธิ์"
+                               "ให้ผู้ใช้นี้เขียนไฟล์ในโฟลเดอร์นั้นได้ แล้วเปิดโปรแกรมใหม่")
+                    .arg(shown));
 }
 
 }  // namespace vx
