@@ -3,6 +3,7 @@
 #include "app/firstpaintexit.h"
 #include "app/mainwindow/frmmain.h"
 #include "app/mainwindow/singleinstance.h"
+#include "app/mainwindow/writablefolders.h"
 #include "app/startupwarmup.h"
 #include "app/windowregistration.h"
 #include "exchange/transfer/transferfile.h"
@@ -89,6 +90,19 @@ private:
     bool closing_ = false;
 };
 
+// What the start learns outside this process before it shows anything.
+struct StartChecks {
+    std::unique_ptr<QLockFile> lock;
+    QString unwritableFolder;
+};
+
+StartChecks checkBeforeStart(const QString& programFolder) {
+    StartChecks checks;
+    checks.lock = ClaimSingleInstance(programFolder);
+    if (checks.lock) checks.unwritableFolder = UnwritableProgramFolder(programFolder);
+    return checks;
+}
+
 }  // namespace
 
 // The session ending (SIGTERM, SIGHUP) is a close request of the main window, so
@@ -113,20 +127,26 @@ void CloseOnTermination(QWidget* window) {
 RunningProgram StartProgram(const QString& editionCode, const QString& programFolder,
                             const std::function<void()>& beforeCaptions) {
     RunningProgram program;
-    // The lock file is written through to the disk: that wait falls while the
-    // window is built, which touches nothing outside this process.
-    std::future<std::unique_ptr<QLockFile>> claim =
-        std::async(std::launch::async, ClaimSingleInstance, programFolder);
+    // The lock file and the write check touch the disk (the program folder may
+    // be a network share): those waits fall while the window is built, which
+    // touches nothing outside this process.
+    std::future<StartChecks> pending =
+        std::async(std::launch::async, checkBeforeStart, programFolder);
     RegisterSystemWindows();
     schema::InstallSchemaColumnFacts();
     auto window = std::make_unique<FrmMain>(editionCode, programFolder);
-    program.lock = claim.get();
-    if (!program.lock) {
+    StartChecks checks = pending.get();
+    if (!checks.lock || !checks.unwritableFolder.isEmpty()) {
         window.reset();
+        checks.lock.reset();
         if (beforeCaptions) beforeCaptions();
-        TellAlreadyRunning();
+        if (checks.unwritableFolder.isEmpty())
+            TellAlreadyRunning();
+        else
+            TellFolderNotWritable(checks.unwritableFolder);
         return program;
     }
+    program.lock = std::move(checks.lock);
     program.window = std::move(window);
     if (beforeCaptions) beforeCaptions();
     program.window->Start();

@@ -16,7 +16,9 @@ class FrmMain;
 int RunVexmir(int argc, char** argv, const QString& editionCode);
 
 // What a start leaves running: the main window and the lock that keeps a second
-// instance away. Empty when another instance runs (it has been told so).
+// instance away. Empty when another instance runs on this machine for the
+// program folder, or when the program folder cannot be written (the clerk has
+// been told so).
 struct RunningProgram {
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<FrmMain> window;

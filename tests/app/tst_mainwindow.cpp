@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -23,12 +24,36 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace vx;
 
 namespace {
+
+// Makes folder one in which this user can make no file, or undoes it: by its
+// permissions, and for the superuser, whom they do not stop, by the file
+// system's immutable flag. False where neither can be set.
+bool makeUnwritable(const QString& folder, bool unwritable) {
+    if (::geteuid() != 0)
+        return QFile::setPermissions(
+            folder, unwritable ? QFile::ReadOwner | QFile::ExeOwner
+                               : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = unwritable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
 
 // A child window with a text box that asks to save before it closes.
 class RecordProbe : public QWidget {
@@ -121,6 +146,8 @@ private slots:
     void missingOrDamagedSystemDatabase();
     void existingFoldersAreLeftAlone();
     void secondInstanceIsRefused();
+    void unwritableFolderIsToldAndTheProgramEnds_data();
+    void unwritableFolderIsToldAndTheProgramEnds();
     void beforeCaptionsRunsBeforeAnyThaiText();
 
 private:
@@ -476,9 +503,17 @@ void MainWindowTest::existingFoldersAreLeftAlone() {
 
 void MainWindowTest::secondInstanceIsRefused() {
     folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
+    const QStringList files = QDir(folder_->path()).entryList(QDir::AllEntries | QDir::Hidden);
     {
         std::unique_ptr<QLockFile> first = ClaimSingleInstance(folder_->path());
         QVERIFY(first);
+        // The lock is this machine's: nothing of it in the shared folder.
+        QCOMPARE(QDir(folder_->path()).entryList(QDir::AllEntries | QDir::Hidden), files);
+        QVERIFY(!first->fileName().startsWith(folder_->path()));
+        // The folder reached through a link is the same program folder.
+        QTemporaryDir links;
+        QVERIFY(QFile::link(folder_->path(), links.filePath("program")));
+        QVERIFY(!ClaimSingleInstance(links.filePath("program")));
         vxtest::PromptScript script;
         script.box("Ok");
         RunningProgram second = StartProgram("ZRN44HN", folder_->path());
@@ -491,6 +526,53 @@ void MainWindowTest::secondInstanceIsRefused() {
     QVERIFY(program.window);
     QVERIFY(program.window->isVisible());
     QVERIFY(FormRegistry::allKeys().size() > 0);
+}
+
+void MainWindowTest::unwritableFolderIsToldAndTheProgramEnds_data() {
+    QTest::addColumn<QString>("folder");  // under the program folder; empty: itself
+    QTest::newRow("program folder") << QString();
+    QTest::newRow("Temp") << "Temp";
+    QTest::newRow("SentData") << "SentData";
+}
+
+// A folder the program must write in and cannot: the clerk is told so, in the
+// bilingual box, and the program ends before it opens anything; once the
+// folder may be written it starts.
+void MainWindowTest::unwritableFolderIsToldAndTheProgramEnds() {
+    QFETCH(QString, folder);
+    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionMain);
+    const QString unwritable = folder.isEmpty() ? folder_->path() : folder_->file(folder);
+    if (folder.isEmpty()) {
+        if (!makeUnwritable(unwritable, true)) QSKIP("no folder here can be made read-only");
+    } else {
+        QDir(unwritable).removeRecursively();
+        // Files of /proc cannot be made, not even by the superuser.
+        QVERIFY(QFile::link("/proc", unwritable));
+    }
+    {
+        vxtest::PromptScript script;
+        script.message("1");
+        RunningProgram refused = StartProgram(kEditionMain, folder_->path());
+        if (folder.isEmpty()) makeUnwritable(unwritable, false);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!refused.window);
+        QVERIFY(!refused.lock);
+        QCOMPARE(script.shown().size(), 1);
+        QCOMPARE(script.last().boxKind, int(BoxOk));
+        QCOMPARE(script.last().text, script.last().thaiText);
+        QVERIFY2(script.last().thaiText.startsWith(
+                     QString::fromUtf8("โปรแกรมไม่สามารถเขียนไฟล์ในโฟลเดอร์\n") +
+                     QDir::toNativeSeparators(unwritable) + "\n"),
+                 qPrintable(script.last().thaiText));
+        QVERIFY(
+            script.last().englishText.contains("\n" + QDir::toNativeSeparators(unwritable) + "\n"));
+        QVERIFY(!SystemConnection().isOpen());
+    }
+    if (!folder.isEmpty()) QVERIFY(QFile::remove(unwritable));
+    vxtest::PromptScript script;
+    RunningProgram program = StartProgram(kEditionMain, folder_->path());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(program.window);
 }
 
 // Start-up reads the Thai text support on a worker thread until this call:

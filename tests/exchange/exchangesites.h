@@ -109,6 +109,23 @@ inline bool infoZipAccepts(const QString& zip) {
            unzip.exitCode() == 0;
 }
 
+// Makes the installation in folder, with its year open, the running program of
+// this process, as a clerk of hospital ownCode leaves it once logged in.
+inline void activateInstallation(const QString& edition, const QString& folder,
+                                 const QString& ownCode) {
+    vx::InitMessages();
+    vx::InitGlobals(edition, folder);
+    vx::schema::InstallSchemaColumnFacts();
+    vx::OpenSqliteConnection(vx::kSystemConnection, folder + "/ZRN_System.MDB");
+    vx::OpenSqliteConnection(vx::kDataConnection, folder + "/" + kYear + "/ZRN_Data.mdb");
+    vx::state().YearDbName = kYear;
+    vx::state().ServiceYearNumber = kYear.toInt() - vx::kBuddhistEraShift;
+    vx::state().CurrentUser = "SUPERVISOR";
+    vx::state().LanguageFlag = 1;
+    vx::state().ThisMainHospitalCode = "M1";
+    vx::state().ThisSubHospitalCode = ownCode;
+}
+
 // The one-hospital installation of an edition with its open year.
 class Site {
 public:
@@ -131,19 +148,7 @@ public:
     Site& operator=(const Site&) = delete;
 
     // Makes this installation the running program.
-    void activate() {
-        vx::InitMessages();
-        vx::InitGlobals(edition_, dir_.path());
-        vx::schema::InstallSchemaColumnFacts();
-        vx::OpenSqliteConnection(vx::kSystemConnection, dir_.filePath("ZRN_System.MDB"));
-        vx::OpenSqliteConnection(vx::kDataConnection, yearFile());
-        vx::state().YearDbName = kYear;
-        vx::state().ServiceYearNumber = kYear.toInt() - vx::kBuddhistEraShift;
-        vx::state().CurrentUser = "SUPERVISOR";
-        vx::state().LanguageFlag = 1;
-        vx::state().ThisMainHospitalCode = "M1";
-        vx::state().ThisSubHospitalCode = ownCode_;
-    }
+    void activate() { activateInstallation(edition_, dir_.path(), ownCode_); }
     void deactivate() {
         for (QWidget* w : vx::WindowHost::loadedWindows()) delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 // What a killed export, package delivery or opening of an exchange file leaves
 // in the shared work folder, what the next start removes of it, and how the
-// export's two copies go into place.
+// export's two copies go into place, also while another workstation sends the
+// same month.
 
 #include "app/mainwindow/frmmain.h"
 #include "app/startup.h"
@@ -12,10 +13,17 @@
 #include "support/promptscript.h"
 #include "support/waits.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QTest>
+#include <QTextStream>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstring>
 
 using namespace vx;
 using namespace exchangetest;
@@ -24,13 +32,21 @@ namespace {
 
 const QString kSent = "การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว";
 
-// The tag of a process of this host that has ended, as a killed run leaves it.
+// The tag of a process of this workstation that has ended, as a killed run
+// leaves it.
 QString endedProcessTag() {
     QProcess shell;
     shell.start("sh", {"-c", "echo $$"});
     shell.waitForFinished(vxtest::kHangMs);
-    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" +
-           QSysInfo::machineHostName();
+    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" + WorkstationName();
+}
+
+// Another machine of this machine's host name, as one installed from the same
+// disk image is.
+QString sameHostNameElsewhere() {
+    const QString boot =
+        WorkstationName() == QSysInfo::machineHostName() + "+0badcafe" ? "+0badf00d" : "+0badcafe";
+    return QSysInfo::machineHostName() + boot;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes = "data") {
@@ -82,6 +98,35 @@ ExportRequest networkExport(const QString& outputFolder) {
     return r;
 }
 
+const char* const kExportingArgument = "--exporting-workstation";
+
+// A workstation of network hospital N1 sending March again and again, as
+// fast as it can, on a process of its own: the test program started again
+// with the program folder, the workstation's name, the chosen folder and the
+// number of exports. It tells each export's outcome on a line.
+int runExportingWorkstation(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SetWorkstationName(args[3]);
+    activateInstallation(kEditionNetwork, args[2], "N1");
+    QStringList told;
+    Prompt::setHandler([&](const PromptRequest& request) {
+        told << request.text;
+        PromptAnswer answer;
+        answer.button = "Ok";
+        return answer;
+    });
+    QTextStream out(stdout);
+    for (int i = 0; i < args[5].toInt(); ++i) {
+        told.clear();
+        const ExportOutcome outcome = RunMonthlyExport(networkExport(args[4]));
+        RemoveTransferFiles(outcome.databasePath);
+        out << (outcome.sent ? QString("sent") : "not sent: " + told.join(" | ")) << Qt::endl;
+    }
+    return 0;
+}
+
 }  // namespace
 
 class WorkFoldersTest : public QObject {
@@ -99,6 +144,7 @@ private slots:
         workFolder(temp + "/open-killed", ended);
         workFolder(temp + "/export-running", OwnerTag());
         workFolder(temp + "/open-elsewhere", ended.section('@', 0, 0) + "@another-workstation");
+        workFolder(temp + "/export-twin", ended.section('@', 0, 0) + "@" + sameHostNameElsewhere());
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
         // Killed while a folder was made or removed under its transit name.
@@ -120,8 +166,8 @@ private slots:
         QCOMPARE(
             listing(temp),
             QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-live.part-" + OwnerTag(),
-                         "export-running", "export-unmarked", "mine-killed", "notes.txt",
-                         "open-elsewhere",
+                         "export-running", "export-twin", "export-unmarked", "mine-killed",
+                         "notes.txt", "open-elsewhere",
                          "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
         QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
     }
@@ -212,6 +258,68 @@ private slots:
         QCOMPARE(listing(n.file("Temp")), QStringList());
     }
 
+    // Two exports of one month at once put their copies under one name: an
+    // export that takes its copy back (its month could not be marked sent)
+    // removes its own copy, never the other's that replaced it meanwhile.
+    void aCopyTakenBackLeavesAnotherExportsCopy() {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("mine.zip"), "this export");
+        writeFile(folder.filePath("theirs.zip"), "the other workstation's export");
+        const QString target = folder.filePath("N1_03_2567.zip");
+        PlacedCopy mine;
+        QVERIFY(PlaceCopy(StageCopy(folder.filePath("mine.zip"), target), target, nullptr, &mine));
+        QVERIFY(CopyWholeFile(folder.filePath("theirs.zip"), target));
+        RemovePlacedCopy(mine);
+        QCOMPARE(digest(target), digest(folder.filePath("theirs.zip")));
+
+        QVERIFY(PlaceCopy(StageCopy(folder.filePath("mine.zip"), target), target, nullptr, &mine));
+        RemovePlacedCopy(mine);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // Two workstations sending the same month into the same folder at once:
+    // every export is sent whole, each copy is one of them whole, and neither
+    // leaves anything behind in Temp or beside its copies.
+    void twoWorkstationsSendTheSameMonthAtOnce() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        for (int number = 1; number <= 20; ++number)
+            n.visit(number, "N1", "2222222222222", "2024-03-05 10:00:00");
+        QTemporaryDir output;
+        constexpr int kRounds = 6;
+        std::vector<std::unique_ptr<QProcess>> workstations;
+        for (const char* name : {"ward-a", "ward-b"}) {
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->start(
+                QCoreApplication::applicationFilePath(),
+                {kExportingArgument, n.path(), name, output.path(), QString::number(kRounds)});
+            QVERIFY(process->waitForStarted(vxtest::kHangMs));
+            workstations.push_back(std::move(process));
+        }
+        for (auto& process : workstations) {
+            QVERIFY(process->waitForFinished(vxtest::kHangMs));
+            const QStringList told =
+                QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            QCOMPARE(told, QStringList(kRounds, "sent"));
+        }
+        const QString sentData = n.file("SentData");
+        QCOMPARE(listing(output.path()), QStringList({"N1_03_2567.zip"}));
+        QCOMPARE(listing(sentData), QStringList({"N1_03_2567.zip"}));
+        QCOMPARE(listing(n.file("Temp")), QStringList());
+        for (const QString& zip :
+             {output.filePath("N1_03_2567.zip"), sentData + "/N1_03_2567.zip"}) {
+            QVERIFY(infoZipAccepts(zip));
+            const std::optional<ExtractedTransfer> opened =
+                ExtractTransferFile(zip, n.file("Temp"));
+            QVERIFY(opened);
+            {
+                FileDb sent(opened->databasePath);
+                QCOMPARE(sent.count("OutpatientHdr2"), 20);
+            }
+            RemoveTransferFiles(opened->databasePath);
+        }
+    }
+
     void workFolderThatCannotBeWritten_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("on a read-only file system") << "read-only";
@@ -243,5 +351,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(WorkFoldersTest)
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], kExportingArgument) == 0)
+        return runExportingWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    WorkFoldersTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_workfolders.moc"

@@ -116,6 +116,7 @@ private slots:
     void cancelledLoginLeavesYearWithoutUser();
     void compactionAndDeletionReleaseTheOpenYear();
     void emptyChooserKeepsDialogOpen();
+    void startPackageTakenByTwoWorkstationsAtOnce();
     void brokenOrHostilePackageChangesNothing_data();
     void brokenOrHostilePackageChangesNothing();
     void cancelledFirstRunAsksNoYear();
@@ -527,6 +528,32 @@ void ServiceYearTest::emptyChooserKeepsDialogOpen() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(state().CurrentServiceYear.isEmpty());
     QVERIFY(!QSqlDatabase::contains(kDataConnection) || !DataConnection().isOpen());
+}
+
+// Two workstations of a network hospital take the start package at once: each
+// works on a copy of its own in the shared Temp, and the template is replaced
+// in one step, whichever comes last.
+void ServiceYearTest::startPackageTakenByTwoWorkstationsAtOnce() {
+    folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
+    const QString templateFile = folder_->file("ZRN_Data.MDB");
+    QFile::remove(templateFile);
+    const QString package = makePackage({kOwnNetworkRow, kOwnMainRow, kMainHospitalRow});
+    const QString theirCopy = folder_->file("Temp/ZRN_Data.zip");
+    vxtest::PromptScript script;
+    script.box("Ok").openFile(package).whenShown([&] {
+        // The other workstation's copy, while it extracts it, and the
+        // template it has put in place meanwhile.
+        QDir().mkpath(folder_->file("Temp"));
+        QFile::copy(package, theirCopy);
+        QFile::copy(scratch_.filePath("package/ZRN_Data.mdb"), templateFile);
+    });
+    script.box("Ok");
+    QVERIFY(FirstRunImport());
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString::fromUtf8("จัดเตรียมข้อมูลสำหรับโรงพยาบาลเรียบร้อยแล้ว"));
+    QCOMPARE(fileBytes(theirCopy), fileBytes(package));
+    QCOMPARE(folderListing(folder_->file("Temp")), QStringList({"ZRN_Data.zip"}));
+    QVERIFY(YearFileProblem(templateFile).isEmpty());
 }
 
 void ServiceYearTest::brokenOrHostilePackageChangesNothing_data() {

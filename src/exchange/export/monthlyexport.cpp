@@ -10,6 +10,7 @@
 #include "exchange/merge/mainmerge.h"
 #include "exchange/receipt/receivedtables.h"
 #include "exchange/transfer/exchangemonth.h"
+#include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/transferfill.h"
 #include "exchange/transfer/workowner.h"
 #include "yeardata/schema/schema.h"
@@ -295,8 +296,11 @@ QString rowsLeftBehind(const ExportRequest& r) {
 // bears the final name. A failure before the renames leaves neither copy; a
 // crash between the two renames can leave the first copy alone, which the next
 // export of the month replaces. Temporary copies that a crash of this host
-// left behind are removed here.
-bool deliver(const QString& zip, const QStringList& places, QString* reason) {
+// left behind are removed here. placed receives the copies put in place, so
+// that they can be taken back without touching another workstation's export
+// of the same month, which may have replaced them meanwhile.
+bool deliver(const QString& zip, const QStringList& places, QString* reason,
+             std::vector<PlacedCopy>* placed) {
     QStringList targets;  // the chosen folder may be SentData itself
     QStringList seen;
     for (const QString& place : places) {
@@ -318,8 +322,13 @@ bool deliver(const QString& zip, const QStringList& places, QString* reason) {
         staged << copy;
     }
     for (qsizetype i = 0; i < targets.size(); ++i) {
-        if (PlaceCopy(staged[i], targets[i], reason)) continue;
-        for (qsizetype j = 0; j < i; ++j) QFile::remove(targets[j]);
+        PlacedCopy copy;
+        if (PlaceCopy(staged[i], targets[i], reason, &copy)) {
+            placed->push_back(copy);
+            continue;
+        }
+        for (const PlacedCopy& earlier : *placed) RemovePlacedCopy(earlier);
+        placed->clear();
         for (qsizetype j = i + 1; j < staged.size(); ++j) QFile::remove(staged[j]);
         return false;
     }
@@ -385,7 +394,8 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     const QStringList targets = {QDir(r.outputFolder).filePath(zipName),
                                  state().AppFolder + QStringLiteral("/SentData/") + zipName};
     QDir().mkpath(state().AppFolder + QStringLiteral("/SentData"));
-    const bool delivered = deliver(zip, targets, &reason);
+    std::vector<PlacedCopy> placed;
+    const bool delivered = deliver(zip, targets, &reason, &placed);
     QFile::remove(zip);
     if (!delivered) {
         showCancelled(r, reason);
@@ -396,7 +406,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
             MarkMonthExported(DataConnection(), contentOf(r));
             if (r.progress) r.progress(QStringLiteral("EndUpdateExported"));
         } catch (const DataError& error) {
-            for (const QString& copy : targets) QFile::remove(copy);
+            for (const PlacedCopy& copy : placed) RemovePlacedCopy(copy);
             showCancelled(r, error.description());
             return outcome;
         }

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -216,15 +217,27 @@ QString StageCopy(const QString& file, const QString& target, QString* error) {
     return QString();
 }
 
-bool PlaceCopy(const QString& staged, const QString& target, QString* error) {
+bool PlaceCopy(const QString& staged, const QString& target, QString* error, PlacedCopy* placed) {
+    struct stat file {};
+    const bool known = ::stat(QFile::encodeName(staged).constData(), &file) == 0;
     // rename() replaces an existing target in one step: the name never
     // stands for a half-written file, nor for none at all.
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) ==
-        0)
+    if (known && std::rename(QFile::encodeName(staged).constData(),
+                             QFile::encodeName(target).constData()) == 0) {
+        if (placed) *placed = {target, quint64(file.st_dev), quint64(file.st_ino)};
         return true;
+    }
     QFile::remove(staged);
     setError(error, cannotWriteText(target));
     return false;
+}
+
+void RemovePlacedCopy(const PlacedCopy& copy) {
+    if (copy.path.isEmpty()) return;
+    struct stat file {};
+    if (::stat(QFile::encodeName(copy.path).constData(), &file) != 0) return;
+    if (quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode)
+        QFile::remove(copy.path);
 }
 
 bool CopyWholeFile(const QString& file, const QString& target, QString* error) {

@@ -68,8 +68,20 @@ bool CopyWholeFile(const QString& file, const QString& target, QString* error = 
 // The two halves of CopyWholeFile, for copies that go into place together:
 // the whole copy beside target under a temporary name (empty text when it
 // cannot be written), then that copy renamed over target in one step.
+// A copy PlaceCopy put in place, known by its file (device and inode), which
+// the rename keeps.
+struct PlacedCopy {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
 QString StageCopy(const QString& file, const QString& target, QString* error = nullptr);
-bool PlaceCopy(const QString& staged, const QString& target, QString* error = nullptr);
+bool PlaceCopy(const QString& staged, const QString& target, QString* error = nullptr,
+               PlacedCopy* placed = nullptr);
+// Takes a placed copy back: removed while its name still holds that very file.
+// Another workstation may have put its own copy of the same name there since
+// (two exports of one month at once): that one stays.
+void RemovePlacedCopy(const PlacedCopy& copy);
 
 // The folder for work files of the exchange under the program folder.
 QString ExchangeWorkFolder();

@@ -19,6 +19,21 @@ const QString kStagedInfix = QStringLiteral(".part-");
 const QStringList kWorkFolderPatterns = {QStringLiteral("export-*"), QStringLiteral("package-*"),
                                          QStringLiteral("open-*")};
 
+QString& workstationOverride() {
+    static QString name;
+    return name;
+}
+
+// The host name alone cannot tell two machines apart where a workstation was
+// installed from another's disk image: the boot's own random id can.
+QString machineWorkstationName() {
+    const QByteArray boot = QSysInfo::bootUniqueId();
+    const QString host = QSysInfo::machineHostName();
+    if (boot.isEmpty()) return host;
+    return host + QLatin1Char('+') +
+           QString::fromLatin1(boot).remove(QLatin1Char('-')).left(8).toLower();
+}
+
 bool processEnded(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
@@ -67,9 +82,19 @@ bool removeContents(const QString& folder) {
 
 }  // namespace
 
+QString WorkstationName() {
+    if (!workstationOverride().isEmpty()) return workstationOverride();
+    static const QString name = machineWorkstationName();
+    return name;
+}
+
+void SetWorkstationName(const QString& name) {
+    workstationOverride() = name;
+}
+
 QString OwnerTag() {
     return QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') +
-           QSysInfo::machineHostName();
+           WorkstationName();
 }
 
 bool IsAbandonedHere(const QString& tag) {
@@ -78,7 +103,7 @@ bool IsAbandonedHere(const QString& tag) {
     bool isNumber = false;
     const qint64 pid = tag.left(at).toLongLong(&isNumber);
     if (!isNumber || pid <= 0) return false;
-    return tag.mid(at + 1) == QSysInfo::machineHostName() && processEnded(pid);
+    return tag.mid(at + 1) == WorkstationName() && processEnded(pid);
 }
 
 bool MarkWorkFolder(const QString& folder) {

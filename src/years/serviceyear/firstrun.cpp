@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace vx {
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,8 +50,14 @@ QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging, QSt
     return QString();
 }
 
+// In one step: another workstation taking the package at the same moment never
+// finds the template missing, nor its own rename refused.
 bool replaceTemplate(const QString& extracted) {
     const QString templateFile = state().DatabaseFolder + state().TemplateDbFileName;
+    if (std::rename(QFile::encodeName(extracted).constData(),
+                    QFile::encodeName(templateFile).constData()) == 0)
+        return true;
+    // Temp on another disk: moved by a copy.
     if (QFileInfo::exists(templateFile) && !QFile::remove(templateFile)) return false;
     return QFile::rename(extracted, templateFile);
 }
@@ -80,17 +88,17 @@ bool FirstRunImport() {
     }
 
     const QString tempFolder = s.AppFolder + u"/Temp"_s;
-    const QString zipCopy = tempFolder + u"/ZRN_Data.zip"_s;
     QDir().mkpath(tempFolder);
-    QFile::remove(zipCopy);
+    // The copy keeps its name in a folder of its own: another workstation may
+    // take its package into the shared Temp at the same moment.
+    const QTemporaryDir staging(tempFolder + u"/package-XXXXXX"_s);
+    const QString zipCopy = staging.filePath(u"ZRN_Data.zip"_s);
     bool done = false;
     QString reason;
-    if (QFile::copy(chosen, zipCopy)) {
-        const QTemporaryDir staging(tempFolder + u"/package-XXXXXX"_s);
+    if (staging.isValid() && QFile::copy(chosen, zipCopy)) {
         const QString extracted = extractPackage(zipCopy, staging, &reason);
         done = !extracted.isEmpty() && replaceTemplate(extracted);
     }
-    QFile::remove(zipCopy);
     if (!done) {
         if (!reason.isEmpty()) tell(reason);
         tellCannotCreate();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace vxtest {
+
+// A machine of the hospital, as a test makes it on this one: its name (the
+// workstation name its programs' work carries) and its local place for the
+// program's instance lock (the user's runtime folder there).
+struct Machine {
+    explicit Machine(const QString& machineName) : name(machineName) {}
+    QString name;
+    QTemporaryDir runtime;
+};
+
+// The program started on a machine, on a program folder that other machines
+// share: the test program started again with the arguments below, which runs
+// the program's own start (StartProgram) on the folder as that machine. Each
+// prompt it shows is told on its output as one line, "prompt", its kind, its
+// box kind and its text, tab-separated, and waits for answer(); the start's
+// end is told as "started" or "ended" (the program ended at once). A started
+// program then keeps running until quit() or crash().
+class ProgramWorkstation {
+public:
+    ProgramWorkstation(const QString& edition, const QString& programFolder, const Machine& machine,
+                       const QString& runtimeFolder = QString());
+    ~ProgramWorkstation();
+    ProgramWorkstation(const ProgramWorkstation&) = delete;
+    ProgramWorkstation& operator=(const ProgramWorkstation&) = delete;
+
+    // The next line the program tells; empty when it ended without one.
+    QString next();
+    void answer(const QString& button);
+    // Lines told until the start's end, each prompt answered with button.
+    QStringList startAnswering(const QString& button);
+    // A piece of work in progress in Temp, marked as this program's, as an
+    // export ("export"), a merge ("open") or a package ("package") keeps it.
+    QString makeWorkFolder(const QString& prefix);
+    // Killed at once, as a crash or a power cut ends it.
+    void crash();
+    void quit();
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+
+private:
+    QProcess process_;
+    QByteArray pending_;
+};
+
+// For the test program's main(): true when started as a program workstation,
+// which RunProgramWorkstation then runs.
+bool IsProgramWorkstation(int argc, char** argv);
+int RunProgramWorkstation(int argc, char** argv);
+
+}  // namespace vxtest
