@@ -6,6 +6,7 @@
 #include "app/mainwindow/writablefolders.h"
 #include "app/startupwarmup.h"
 #include "app/windowregistration.h"
+#include "core/files/sharedlocks.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "yeardata/schema/schemacolumnfacts.h"
@@ -150,6 +151,7 @@ RunningProgram StartProgram(const QString& editionCode, const QString& programFo
     program.window = std::move(window);
     if (beforeCaptions) beforeCaptions();
     program.window->Start();
+    WarnWhenLocksStayLocal(programFolder);
     RemoveAbandonedWorkFolders(ExchangeWorkFolder());
     program.window->setWindowState(Qt::WindowMaximized);
     return program;
