@@ -1,18 +1,26 @@
 # The database templates of the program folder, written from the schema definition
 # beside the executables at every build that changes it, so that new years and
-# fresh folders start current. The system database's template has a name of its
-# own: the folder's system database and settings are the installation's, made
-# from the templates only where missing (programfolder.cmake). The tests lay out
+# fresh folders start current, and again when the installation's settings change
+# (the year template carries the supervisor's first password). The system
+# database's template has a name of its own: the folder's system database and
+# settings are the installation's, made from the templates only where missing
+# (programfolder.cmake). The tests lay out
 # folders of their own by these very rules (tests/programfolders).
 set(VEXMIR_TEMPLATE_FILES
     ${VEXMIR_BIN_DIR}/ZRN_Data.MDB
     ${VEXMIR_BIN_DIR}/ZRN_SystemTemplate.MDB
     ${VEXMIR_BIN_DIR}/ZRN_Transfer.mdb
     ${VEXMIR_BIN_DIR}/TempRpt.mdb)
+set(VEXMIR_SETTINGS_STAMP ${CMAKE_BINARY_DIR}/templates-settings.stamp)
+add_custom_target(vexmir_settings_stamp
+    COMMAND ${CMAKE_COMMAND} -DSETTINGS_FILE=${VEXMIR_BIN_DIR}/Vexmir.conf
+            -DSTAMP=${VEXMIR_SETTINGS_STAMP} -P ${CMAKE_CURRENT_LIST_DIR}/settingsstamp.cmake
+    BYPRODUCTS ${VEXMIR_SETTINGS_STAMP}
+    VERBATIM)
 add_custom_command(
     OUTPUT ${VEXMIR_TEMPLATE_FILES}
     COMMAND mktemplates ${VEXMIR_BIN_DIR}
-    DEPENDS mktemplates
+    DEPENDS mktemplates ${VEXMIR_SETTINGS_STAMP}
     COMMENT "Writing the database templates"
     VERBATIM)
 # Runs at every build and writes nothing where the files are.
@@ -21,6 +29,7 @@ add_custom_target(vexmir_templates ALL
             -P ${VEXMIR_PROGRAM_FOLDER_SCRIPT}
     DEPENDS ${VEXMIR_TEMPLATE_FILES}
     VERBATIM)
+add_dependencies(vexmir_templates vexmir_settings_stamp)
 
 # The report templates, copied into the Report folder beside the executables.
 file(GLOB VEXMIR_REPORT_TEMPLATE_SOURCES CONFIGURE_DEPENDS
