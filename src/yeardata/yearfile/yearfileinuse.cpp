@@ -101,7 +101,10 @@ public:
         wake_.notify_all();
         if (refresher_.joinable()) refresher_.join();
         std::lock_guard lock(mutex_);
-        for (const auto& [key, marker] : held_) QFile::remove(marker);
+        for (const auto& [key, marker] : held_) {
+            QFile::remove(marker);
+            QDir().rmdir(YearFileMarkerFolder(key));
+        }
         held_.clear();
     }
 
