@@ -30,13 +30,15 @@ QString oneLine(QString text) {
 }  // namespace
 
 ProgramWorkstation::ProgramWorkstation(const QString& edition, const QString& programFolder,
-                                       const Machine& machine, const QString& runtimeFolder) {
+                                       const Machine& machine, const QString& runtimeFolder,
+                                       std::optional<Clerk> clerk) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtimeFolder.isEmpty() ? machine.runtime.path() : runtimeFolder);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LANG", "C.UTF-8");
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (clerk) RunAsClerk(process_, *clerk);
     process_.start(
         QCoreApplication::applicationFilePath(),
         {QString::fromLatin1(kWorkstationArgument), edition, programFolder, machine.name});

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "support/clerks.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace vxtest {
 
@@ -24,8 +28,10 @@ struct Machine {
 // program then keeps running until quit() or crash().
 class ProgramWorkstation {
 public:
+    // Run as the clerk when one is given (its runtimeFolder must be its own).
     ProgramWorkstation(const QString& edition, const QString& programFolder, const Machine& machine,
-                       const QString& runtimeFolder = QString());
+                       const QString& runtimeFolder = QString(),
+                       std::optional<Clerk> clerk = std::nullopt);
     ~ProgramWorkstation();
     ProgramWorkstation(const ProgramWorkstation&) = delete;
     ProgramWorkstation& operator=(const ProgramWorkstation&) = delete;

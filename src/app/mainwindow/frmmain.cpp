@@ -14,6 +14,7 @@
 #include "core/dispatch/privileges.h"
 #include "core/dispatch/windowhost.h"
 #include "core/files/reporthandoff.h"
+#include "core/files/sharedfolder.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "yeardata/yeardb/systemdb.h"
@@ -290,8 +291,8 @@ void FrmMain::Start() {
     ApplyEdition();
     SetStatusPanel(u"Group"_s, state().CurrentServiceYear);
     SetStatusPanel(u"User"_s, state().CurrentUser);
-    QDir().mkpath(state().AppFolder + u"/Temp"_s);
-    QDir().mkpath(state().AppFolder + u"/SentData"_s);
+    MakeSharedFolder(state().AppFolder + u"/Temp"_s);
+    MakeSharedFolder(state().AppFolder + u"/SentData"_s);
     menuItem(u"mnuReportOutpatientItem"_s, 2)->setVisible(false);
     menuItem(u"mnuReportOutpatientItem"_s, 3)->setVisible(false);
 }

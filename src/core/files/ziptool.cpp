@@ -2,6 +2,7 @@
 
 #include "core/files/filewait.h"
 #include "core/files/inifile.h"
+#include "core/files/sharedfolder.h"
 #include "core/state/sharedstate.h"
 
 #include <QDir>
@@ -108,7 +109,10 @@ bool addFile(bool overwrite, const QString& zipFile, const QString& file) {
         warn(QString::fromLocal8Bit(zip_strerror(archive.get())), zipFile);
         return false;
     }
-    return closeArchive(std::move(archive), zipFile);
+    const ReplacementShare share(zipFile);
+    if (!closeArchive(std::move(archive), zipFile)) return false;
+    share.applyTo(zipFile);
+    return true;
 }
 
 QString entryName(zip_t* archive, zip_uint64_t index) {
@@ -237,7 +241,7 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
         reason = errorText(closed);
     if (reason.isEmpty()) {
         errno = 0;
-        if (out.commit()) return true;
+        if (CommitShared(out)) return true;
         reason = noSpaceLeft(destination) ? DiskFullText() : out.errorString();
     } else {
         out.cancelWriting();

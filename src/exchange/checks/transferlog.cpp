@@ -1,5 +1,6 @@
 #include "exchange/checks/transferlog.h"
 
+#include "core/files/sharedfolder.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "core/values/datereading.h"
@@ -136,11 +137,11 @@ bool TransferLog::close() {
     if (!file_.isOpen()) return false;
     const bool written = writePending();
     if (!written) file_.cancelWriting();
-    const bool placed = file_.commit();
+    const bool placed = CommitShared(file_);
     if (!placed) QFile::remove(file_.fileName());
     if (folderCopy_) {
         if (!placed) folderCopy_->cancelWriting();
-        folderCopy_->commit();
+        CommitShared(*folderCopy_);
         folderCopy_.reset();
     }
     return placed;

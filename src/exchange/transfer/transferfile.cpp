@@ -2,6 +2,7 @@
 
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/exchangemonth.h"
@@ -210,8 +211,11 @@ bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QS
 QString StageCopy(const QString& file, const QString& target, QString* error) {
     const QString staged = StagedCopyName(target);
     QFile::remove(staged);
-    if (QFile::copy(file, staged) && QFileInfo(staged).size() == QFileInfo(file).size())
+    if (QFile::copy(file, staged) && QFileInfo(staged).size() == QFileInfo(file).size()) {
+        // Best effort: a file system without owners (a memory stick) refuses it.
+        ShareAsReplacement(staged, target);
         return staged;
+    }
     QFile::remove(staged);
     setError(error, cannotWriteText(target));
     return QString();
@@ -251,7 +255,7 @@ QString ExchangeWorkFolder() {
 
 QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
     QDir work(parent.isEmpty() ? ExchangeWorkFolder() : parent);
-    if (!work.exists() && !QDir().mkpath(work.path())) return QString();
+    if (!work.exists() && !MakeSharedFolder(work.path())) return QString();
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QString name =
             prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);

@@ -1,14 +1,11 @@
 #include "exchange/transfer/workowner.h"
 
-#include <QCoreApplication>
+#include "core/files/sharedfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSysInfo>
-
-#include <cerrno>
-#include <csignal>
 
 namespace vx {
 
@@ -18,25 +15,6 @@ const QString kMarkName = QStringLiteral(".owner");
 const QString kStagedInfix = QStringLiteral(".part-");
 const QStringList kWorkFolderPatterns = {QStringLiteral("export-*"), QStringLiteral("package-*"),
                                          QStringLiteral("open-*")};
-
-QString& workstationOverride() {
-    static QString name;
-    return name;
-}
-
-// The host name alone cannot tell two machines apart where a workstation was
-// installed from another's disk image: the boot's own random id can.
-QString machineWorkstationName() {
-    const QByteArray boot = QSysInfo::bootUniqueId();
-    const QString host = QSysInfo::machineHostName();
-    if (boot.isEmpty()) return host;
-    return host + QLatin1Char('+') +
-           QString::fromLatin1(boot).remove(QLatin1Char('-')).left(8).toLower();
-}
-
-bool processEnded(qint64 pid) {
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
 
 QString readMark(const QString& folder) {
     QFile mark(QDir(folder).filePath(kMarkName));
@@ -82,33 +60,10 @@ bool removeContents(const QString& folder) {
 
 }  // namespace
 
-QString WorkstationName() {
-    if (!workstationOverride().isEmpty()) return workstationOverride();
-    static const QString name = machineWorkstationName();
-    return name;
-}
-
-void SetWorkstationName(const QString& name) {
-    workstationOverride() = name;
-}
-
-QString OwnerTag() {
-    return QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') +
-           WorkstationName();
-}
-
-bool IsAbandonedHere(const QString& tag) {
-    const qsizetype at = tag.indexOf(QLatin1Char('@'));
-    if (at <= 0) return false;
-    bool isNumber = false;
-    const qint64 pid = tag.left(at).toLongLong(&isNumber);
-    if (!isNumber || pid <= 0) return false;
-    return tag.mid(at + 1) == WorkstationName() && processEnded(pid);
-}
-
 bool MarkWorkFolder(const QString& folder) {
     QSaveFile mark(QDir(folder).filePath(kMarkName));
-    return mark.open(QIODevice::WriteOnly) && mark.write(OwnerTag().toUtf8()) >= 0 && mark.commit();
+    return mark.open(QIODevice::WriteOnly) && mark.write(OwnerTag().toUtf8()) >= 0 &&
+           CommitShared(mark);
 }
 
 bool MakeMarkedFolder(const QString& parent, const QString& name) {
@@ -116,6 +71,7 @@ bool MakeMarkedFolder(const QString& parent, const QString& name) {
     const QString folder = work.filePath(name);
     const QString transit = transitName(folder, OwnerTag());
     if (QFileInfo::exists(folder) || !work.mkdir(QFileInfo(transit).fileName())) return false;
+    ShareFolderLikeParent(transit);
     stepDone("made");
     const bool marked = MarkWorkFolder(transit);
     if (marked) stepDone("marked");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/workstation.h"
+
 #include <QString>
 
 #include <functional>
@@ -11,22 +13,6 @@ namespace vx {
 // that made it, so that a start-up removes only work of this workstation whose
 // process has ended (a crash or a kill), never that of a program still running
 // elsewhere.
-
-// This machine as the work it leaves names it: its host name and, where the
-// system gives one, the start of the id of its current boot
-// ("ward3+5f0c1a2b"), so that two machines of one host name are told apart.
-// Work of an earlier boot of this machine counts as another machine's.
-QString WorkstationName();
-// Makes this process take the given name as its workstation's; tests run
-// several programs on one folder as several machines. Empty: the machine's.
-void SetWorkstationName(const QString& name);
-
-// "<process id>@<workstation>" of this process.
-QString OwnerTag();
-// True when tag names this workstation and a process that is no longer
-// running. Tags of other workstations, and text that is no tag, are never
-// abandoned.
-bool IsAbandonedHere(const QString& tag);
 
 // A work folder names its owner at every moment, so that a kill at any point
 // leaves nothing a later start cannot attribute: while it is made or removed

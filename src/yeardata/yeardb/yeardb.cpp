@@ -4,6 +4,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
+#include "yeardata/yearfile/yearfileaccess.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 
 #include <QFileInfo>
@@ -90,12 +91,32 @@ QSqlDatabase OpenYearDatabase(const QString& connectionName, const QString& dbNa
     throw DataError(DataErrorNumber::FileNotFound, text, text);
 }
 
+namespace {
+
+// The SQLite editions' year file, when it is there to be used.
+QString presentYearFile(const QString& dbName) {
+    if (state().isAgency() || !IsServiceYearName(dbName)) return QString();
+    const QString yearFile = YearFilePath(dbName);
+    return QFileInfo(yearFile).isFile() ? yearFile : QString();
+}
+
+}  // namespace
+
+void RequireWritableYear(const QString& dbName) {
+    const QString yearFile = presentYearFile(dbName);
+    if (yearFile.isEmpty()) return;
+    const QString unwritable = UnwritableYearPath(yearFile);
+    if (!unwritable.isEmpty()) throw YearFileRefused{YearNotWritableText(unwritable)};
+}
+
 void OpenYearDataConnection(const QString& dbName) {
+    RequireWritableYear(dbName);
     // Marked before it is opened, so that a compaction or restore that looks
     // for users of the file just before replacing it cannot miss this one.
-    const bool marked = !state().isAgency() && IsServiceYearName(dbName) &&
-                        QFileInfo(YearFilePath(dbName)).isFile() &&
-                        MarkYearFileInUse(YearFilePath(dbName));
+    const QString yearFile = presentYearFile(dbName);
+    const bool marked = !yearFile.isEmpty();
+    if (marked && !MarkYearFileInUse(yearFile))
+        throw YearFileRefused{YearNotWritableText(YearFileMarkerFolder(yearFile))};
     try {
         OpenYearDatabase(kDataConnection, dbName);
     } catch (const DataError&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/sharedstate.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -36,8 +38,19 @@ QSqlDatabase OpenYearDatabase(const QString& connectionName, const QString& dbNa
 // The agency database itself, no year schema first on the search path.
 QSqlDatabase OpenAgencyDatabase(const QString& connectionName);
 
+// A year whose file this user cannot write, or whose in-use mark cannot be
+// made, is never opened: text tells the clerk which path and what to do.
+struct YearFileRefused {
+    BilingualText text;
+};
+// Throws YearFileRefused when this user cannot write the year's file or its
+// folder (the SQLite editions; a missing file is left to the open).
+void RequireWritableYear(const QString& dbName);
+
 // Opens the year as the data connection and marks its file in use, so that a
 // restore or compaction elsewhere waits until this workstation lets it go.
+// Throws DataError, or YearFileRefused as RequireWritableYear does or when the
+// mark cannot be made.
 void OpenYearDataConnection(const QString& dbName);
 // Closes the data connection and releases the open year's in-use mark.
 void CloseYearDataConnection();

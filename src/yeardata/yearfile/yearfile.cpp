@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedfolder.h"
 #include "yeardata/yearfile/yearcheck.h"
 
 #include <QAtomicInt>
@@ -84,8 +85,12 @@ bool SnapshotSqliteFile(const QString& source, const QString& target, QString* e
     }
     SqliteFile file(source);
     if (!file.open(error)) return false;
-    if (succeeds([&] { ExecuteSql(file.db(), QStringLiteral("VACUUM INTO ?"), {target}); }, error))
+    if (succeeds([&] { ExecuteSql(file.db(), QStringLiteral("VACUUM INTO ?"), {target}); },
+                 error)) {
+        // The engine makes its new files 0644 under any umask.
+        ShareNewFile(target);
         return true;
+    }
     QFile::remove(target);
     return false;
 }
@@ -109,6 +114,8 @@ bool SettleSqliteFile(const QString& path, QString* error) {
 }
 
 bool ReplaceFileAtomically(const QString& replacement, const QString& target, QString* error) {
+    // Best effort: a file system without owners refuses it.
+    ShareAsReplacement(replacement, target);
     if (!flushToDisk(replacement)) {
         if (error) *error = QStringLiteral("Cannot write ") + replacement;
         return false;

@@ -48,8 +48,9 @@ QString YearFileProblem(const QString& path);
 // writer that stopped; afterwards the file stands alone and can be replaced.
 bool SettleSqliteFile(const QString& path, QString* error);
 
-// Puts replacement in target's place in one rename, after flushing it to disk;
-// target stays as it was when this fails.
+// Puts replacement in target's place in one rename, after flushing it to disk
+// and giving it target's mode and group (ShareAsReplacement); target stays as
+// it was when this fails.
 bool ReplaceFileAtomically(const QString& replacement, const QString& target, QString* error);
 
 // The journal files SQLite may keep beside a database.

@@ -1,18 +1,21 @@
 #include "yeardata/yearfile/yearfileinuse.h"
 
+#include "core/files/sharedfolder.h"
+#include "core/files/workstation.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QRegularExpression>
-#include <QSysInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vx {
@@ -20,6 +23,7 @@ namespace vx {
 namespace {
 
 constexpr std::chrono::minutes kRefreshEvery{1};
+constexpr int kMarkAttempts = 3;
 const QString kMarkerSuffix = QStringLiteral(".lock");
 
 QString canonicalKey(const QString& yearFile) {
@@ -27,14 +31,65 @@ QString canonicalKey(const QString& yearFile) {
 }
 
 QString ownMarkerName() {
-    QString host = QSysInfo::machineHostName();
-    host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-    if (host.isEmpty()) host = QStringLiteral("host");
-    return host + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()) +
+    QString name = WorkstationName().left(64);
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-' && c != u'+') c = u'_';
+    return name + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()) +
            kMarkerSuffix;
 }
 
-// The markers this process holds, refreshed by one background thread so that a
+// The lines a lock file of Qt begins with (process id, program, machine), so
+// that marks of either kind read alike.
+QByteArray ownMarkerContents() {
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+           QCoreApplication::applicationName().toUtf8() + '\n' + WorkstationName().toUtf8() + '\n';
+}
+
+bool writeMarker(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray contents = ownMarkerContents();
+    const bool written = file.write(contents) == contents.size() && file.flush();
+    file.close();
+    if (!written) {
+        QFile::remove(path);
+        return false;
+    }
+    ShareNewFile(path);
+    return true;
+}
+
+struct MarkHolder {
+    qint64 pid = 0;
+    QString workstation;
+};
+
+// A lock file of Qt gives the host name and, two lines on, the boot id; the
+// program's own marks give the workstation name on the host's line.
+std::optional<MarkHolder> readHolder(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QList<QByteArray> lines = file.read(4096).split('\n');
+    if (lines.size() < 3) return std::nullopt;
+    bool isNumber = false;
+    const qint64 pid = lines[0].trimmed().toLongLong(&isNumber);
+    if (!isNumber || pid <= 0) return std::nullopt;
+    const QString host = QString::fromUtf8(lines[2].trimmed());
+    const QByteArray boot = lines.size() > 4 ? lines[4].trimmed() : QByteArray();
+    return MarkHolder{pid, WorkstationNameOf(host, boot)};
+}
+
+bool markerIsLive(const QFileInfo& marker) {
+    const std::optional<MarkHolder> holder = readHolder(marker.filePath());
+    if (holder && holder->workstation == WorkstationName()) return !ProcessEnded(holder->pid);
+    const QDateTime refreshed = marker.lastModified().toUTC();
+    return refreshed.isValid() &&
+           refreshed >
+               QDateTime::currentDateTimeUtc().addSecs(
+                   -std::chrono::duration_cast<std::chrono::seconds>(kYearFileStaleAfter).count());
+}
+
+// The marks this process holds, refreshed by one background thread so that a
 // busy user-interface thread never lets them look abandoned.
 class MarkerRegistry {
 public:
@@ -46,6 +101,10 @@ public:
         wake_.notify_all();
         if (refresher_.joinable()) refresher_.join();
         std::lock_guard lock(mutex_);
+        for (const auto& [key, marker] : held_) {
+            QFile::remove(marker);
+            QDir().rmdir(YearFileMarkerFolder(key));
+        }
         held_.clear();
     }
 
@@ -54,20 +113,29 @@ public:
         const QString key = canonicalKey(yearFile);
         if (held_.count(key)) return true;
         const QString folder = YearFileMarkerFolder(key);
-        if (!QDir().mkpath(folder)) return false;
-        auto marker = std::make_unique<QLockFile>(folder + QLatin1Char('/') + ownMarkerName());
-        marker->setStaleLockTime(0);
-        if (!marker->tryLock(0)) return false;
-        held_.emplace(key, std::move(marker));
-        if (!refresher_.joinable()) refresher_ = std::thread([this] { refreshLoop(); });
-        return true;
+        const QString marker = folder + QLatin1Char('/') + ownMarkerName();
+        for (int attempt = 0; attempt < kMarkAttempts; ++attempt) {
+            if (MakeSharedFolder(folder) && writeMarker(marker)) {
+                held_.emplace(key, marker);
+                if (!refresher_.joinable()) refresher_ = std::thread([this] { refreshLoop(); });
+                return true;
+            }
+            // Its last holder may have removed the folder meanwhile; an empty
+            // folder this user may not write in (another clerk's, made before
+            // marks were shared) is made anew.
+            QDir().rmdir(folder);
+        }
+        return false;
     }
 
     void release(const QString& yearFile) {
         std::lock_guard lock(mutex_);
         const QString key = canonicalKey(yearFile);
-        held_.erase(key);
-        QDir().rmdir(YearFileMarkerFolder(key));  // only when no other marker is left
+        const auto held = held_.find(key);
+        if (held == held_.end()) return;
+        QFile::remove(held->second);
+        held_.erase(held);
+        QDir().rmdir(YearFileMarkerFolder(key));  // only when no other mark is left
     }
 
 private:
@@ -75,10 +143,9 @@ private:
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, kRefreshEvery, [this] { return stopping_; })) {
             for (const auto& [key, marker] : held_) {
-                QFile file(marker->fileName());
-                if (file.open(QIODevice::ReadWrite))
-                    file.setFileTime(QDateTime::currentDateTimeUtc(),
-                                     QFileDevice::FileModificationTime);
+                // A mark removed by someone who judged it wrongly is made again.
+                if (::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), nullptr, 0) != 0)
+                    writeMarker(marker);
             }
         }
     }
@@ -86,26 +153,13 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::map<QString, std::unique_ptr<QLockFile>> held_;
+    std::map<QString, QString> held_;
     std::thread refresher_;
 };
 
 MarkerRegistry& registry() {
     static MarkerRegistry instance;
     return instance;
-}
-
-// True when the marker file belongs to a live holder. A marker whose holder is
-// gone is taken over and released, which removes it.
-bool markerIsLive(const QString& markerFile) {
-    QLockFile probe(markerFile);
-    probe.setStaleLockTime(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kYearFileStaleAfter));
-    if (probe.tryLock(0)) {
-        probe.unlock();
-        return false;
-    }
-    return probe.error() == QLockFile::LockFailedError;
 }
 
 }  // namespace
@@ -128,9 +182,13 @@ bool IsYearFileInUse(const QString& yearFile) {
     const QDir folder(YearFileMarkerFolder(yearFile));
     if (!folder.exists()) return false;
     bool live = false;
-    for (const QFileInfo& info :
-         folder.entryInfoList({QLatin1Char('*') + kMarkerSuffix}, QDir::Files | QDir::Hidden))
-        if (markerIsLive(info.filePath())) live = true;
+    for (const QFileInfo& marker :
+         folder.entryInfoList({QLatin1Char('*') + kMarkerSuffix}, QDir::Files | QDir::Hidden)) {
+        if (markerIsLive(marker))
+            live = true;
+        else
+            QFile::remove(marker.filePath());  // where this user may
+    }
     return live;
 }
 

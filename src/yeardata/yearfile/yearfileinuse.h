@@ -7,23 +7,32 @@
 namespace vx {
 
 // SQLite keeps no lock file while a database is open, so the system keeps its
-// own in-use marker beside each year file: a folder "<name>.inuse" holding one
-// lock file per process (host and process id) that has the year open. The
-// holder refreshes its file every minute from a background thread; a marker of
-// a process that has died on this host counts as gone at once, one from
-// another host once it has not been refreshed for kYearFileStaleAfter.
+// own in-use mark beside each year file: a folder "<name>.inuse" holding one
+// mark file per process that has the year open, naming the process and its
+// workstation (WorkstationName). The holder refreshes its file's time every
+// minute from a background thread.
+//
+// A mark is judged by reading it, never by taking it over (another clerk's file
+// may not be ours to take): a mark of this workstation counts while its process
+// runs; one of another workstation, or one that cannot be read, counts until
+// kYearFileStaleAfter has passed since its last refresh. A mark whose time lies
+// ahead of this machine's clock (a workstation whose clock runs ahead) counts
+// until that time is ten minutes past: while its holder's clock is ahead, a
+// refresh that stopped cannot be told from one that goes on, and counting it
+// as gone would let a compaction or restore replace a year file still open.
 inline constexpr std::chrono::minutes kYearFileStaleAfter{10};
 
-// Marks yearFile as open by this process (the year-opening code calls it once
-// the data connection is open). True when the marker was made or was held
-// already. Marking the same file twice keeps one marker.
+// Marks yearFile as open by this process (the year-opening code calls it
+// before the data connection is opened). True when the mark was made or was
+// held already; false when this user cannot make it. Marking the same file
+// twice keeps one mark.
 bool MarkYearFileInUse(const QString& yearFile);
-// Removes this process's marker of yearFile (the connection was closed).
+// Removes this process's mark of yearFile (the connection was closed).
 void ReleaseYearFileInUse(const QString& yearFile);
-// True when any live process, this one included, has marked yearFile. Markers
-// of dead processes found on the way are removed.
+// True when any live process, this one included, has marked yearFile. Marks
+// judged dead on the way are removed where this user may remove them.
 bool IsYearFileInUse(const QString& yearFile);
-// The marker folder of a year file.
+// The mark folder of a year file.
 QString YearFileMarkerFolder(const QString& yearFile);
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "years/serviceyear/firstrun.h"
 
+#include "core/files/sharedfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -54,12 +55,16 @@ QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging, QSt
 // finds the template missing, nor its own rename refused.
 bool replaceTemplate(const QString& extracted) {
     const QString templateFile = state().DatabaseFolder + state().TemplateDbFileName;
+    const ReplacementShare share(templateFile);
+    share.applyTo(extracted);
     if (std::rename(QFile::encodeName(extracted).constData(),
                     QFile::encodeName(templateFile).constData()) == 0)
         return true;
     // Temp on another disk: moved by a copy.
     if (QFileInfo::exists(templateFile) && !QFile::remove(templateFile)) return false;
-    return QFile::rename(extracted, templateFile);
+    if (!QFile::rename(extracted, templateFile)) return false;
+    share.applyTo(templateFile);
+    return true;
 }
 
 }  // namespace
@@ -88,7 +93,7 @@ bool FirstRunImport() {
     }
 
     const QString tempFolder = s.AppFolder + u"/Temp"_s;
-    QDir().mkpath(tempFolder);
+    MakeSharedFolder(tempFolder);
     // The copy keeps its name in a folder of its own: another workstation may
     // take its package into the shared Temp at the same moment.
     const QTemporaryDir staging(tempFolder + u"/package-XXXXXX"_s);

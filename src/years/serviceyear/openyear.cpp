@@ -141,6 +141,7 @@ void openYear(const QString& year) {
     bool newer = false;
     step([&] { newer = checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });
     CloseConnection(kProbeConnection);
+    RequireWritableYear(*dbName);
     CloseYearDataConnection();
     try {
         step([&] { OpenYearDataConnection(*dbName); });
@@ -168,6 +169,10 @@ bool OpenYearConnection(const QString& year) {
     } catch (const NotAYearDatabase& refusal) {
         CloseConnection(kProbeConnection);
         ShowMessage(BoxOk, refusal.text, refusal.text);
+        return false;
+    } catch (const YearFileRefused& refusal) {
+        CloseConnection(kProbeConnection);
+        ShowMessage(BoxOk, refusal.text.english, refusal.text.thai);
         return false;
     }
 }

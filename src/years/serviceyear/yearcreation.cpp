@@ -5,6 +5,7 @@
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/data/systemdatabase.h"
+#include "core/files/sharedfolder.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "yeardata/schema/schema.h"
@@ -106,7 +107,8 @@ private:
         folderMade_ = true;
         // The staging folder was private to this user; the year is shared like
         // the program folder that holds it.
-        QFile::setPermissions(YearFolderPath(year_), QFile::permissions(state().AppFolder));
+        ShareFolderLikeParent(YearFolderPath(year_));
+        ShareNewFile(YearFilePath(year_));
         return true;
     }
 
@@ -124,7 +126,7 @@ private:
             }
         }
         CloseConnection(kCreationConnection);
-        if (!QDir().mkpath(YearFolderPath(year_)))
+        if (!MakeSharedFolder(YearFolderPath(year_)))
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make the folder "_s + YearFolderPath(year_));
         folderMade_ = true;

@@ -1,5 +1,6 @@
 #include "years/yearadmin/backupfiles.h"
 
+#include "core/files/sharedfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "yeardata/yearfile/yearcheck.h"
@@ -65,7 +66,10 @@ QString NewBackupFolder(const QString& chosenFolder, const QString& dbName) {
         const QString candidate = base + name;
         if (QFileInfo::exists(candidate)) continue;
         // mkdir fails when another workstation made the same folder meanwhile.
-        if (parent.mkdir(candidate)) return candidate + QLatin1Char('/');
+        if (parent.mkdir(candidate)) {
+            ShareFolderLikeParent(candidate);
+            return candidate + QLatin1Char('/');
+        }
         if (!QFileInfo::exists(candidate)) return {};
     }
     return {};
@@ -139,7 +143,9 @@ bool YearMayBeUpgraded(const QString& dbName) {
 
 bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error) {
     if (IsYearFileInUse(yearFile)) {
-        *error = QStringLiteral("The service year's file is open on a workstation.");
+        *error = BilingualText{QStringLiteral("The service year's file is open on a workstation."),
+                               QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น")}
+                     .pick();
         return false;
     }
     // A journal left by a writer that stopped must never meet the restored file.

@@ -1,0 +1,409 @@
+// Two clerks, each logged in as a Unix user of their own of one group, working
+// on one shared program folder: every step a clerk takes runs in a process of
+// its own under that clerk's user, group and umask (the test runs as root to
+// start them; as anyone else it skips).
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/files/workstation.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "support/clerks.h"
+#include "support/programworkstation.h"
+#include "support/testenv.h"
+#include "support/waits.h"
+#include "yearadmintest.h"
+#include "yeardata/yeardb/systemdb.h"
+#include "yeardata/yearfile/yearfileinuse.h"
+#include "years/serviceyear/openyear.h"
+#include "years/yearadmin/backupfiles.h"
+#include "years/yearadmin/compaction.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace vx;
+using vxtest::Clerk;
+using vxtest::clerkA;
+using vxtest::clerkB;
+using vxtest::kClerksGroup;
+
+namespace {
+
+const char* const kClerkArgument = "--clerk-step";
+const QString kYear = "2557";
+
+const QString kNotWritableThai =
+    QString::fromUtf8("เปิดปีการให้บริการนี้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน");
+const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น");
+
+// One step of a clerk's work, the test program started again as that clerk:
+// "save" opens the year as the program does and saves a row, "hold" opens it
+// and keeps it open, "compact", "backup" and "restore <backup folder>" are the
+// year administration's. Each prompt is told as "told\t<text>" and answered
+// Ok; the step ends with one line: "saved", "holding", "compacted",
+// "backup\t<folder>", "restored", or "refused\t<why>".
+class ClerkStep {
+public:
+    ClerkStep(const Clerk& clerk, const QString& folder, const QString& workstation,
+              const QStringList& step) {
+        vxtest::RunAsClerk(process_, clerk);
+        vxtest::GiveToClerk(runtime_.path(), clerk);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime_.path());
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(
+            QCoreApplication::applicationFilePath(),
+            QStringList{QString::fromLatin1(kClerkArgument), folder, workstation} + step);
+        process_.waitForStarted(vxtest::kHangMs);
+    }
+    ~ClerkStep() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(vxtest::kHangMs)) process_.kill();
+    }
+
+    // Lines told until the step's end (or, for "hold", until it holds).
+    QStringList told() {
+        QStringList lines;
+        for (;;) {
+            while (!process_.canReadLine())
+                if (!process_.waitForReadyRead(vxtest::kHangMs)) return lines << QString();
+            const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
+            lines << line;
+            if (!line.startsWith(QLatin1String("told\t"))) return lines;
+        }
+    }
+    QString outcome() { return told().constLast(); }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(vxtest::kHangMs);
+    }
+
+private:
+    QTemporaryDir runtime_;
+    QProcess process_;
+};
+
+struct FileMode {
+    mode_t mode = 0;
+    gid_t group = 0;
+};
+
+FileMode modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return {info.st_mode & 07777, info.st_gid};
+}
+
+QString saved(const QString& yearFile) {
+    return yeartest::Db(yearFile)
+        .column("SELECT DoctorCode FROM Doctor WHERE DoctorCode LIKE 'CLERK%' ORDER BY DoctorCode")
+        .join(',');
+}
+
+// The clerk's side of ClerkStep.
+int runClerkStep(const QStringList& args) {
+    const QString folder = args[2];
+    if (!args[3].isEmpty()) SetWorkstationName(args[3]);
+    const QString step = args[4];
+    QTextStream out(stdout);
+    Prompt::setHandler([&out](const PromptRequest& request) {
+        out << "told\t" << QString(request.text).replace('\n', ' ') << Qt::endl;
+        PromptAnswer answer;
+        answer.button = request.kind == QLatin1String("ShowMessage") ? "1" : "Ok";
+        return answer;
+    });
+    InitMessages();
+    InitGlobals(kEditionMain, folder);
+    const QString yearFile = folder + "/" + kYear + "/ZRN_Data.mdb";
+    const auto refused = [&out](const QString& why) {
+        out << "refused\t" << QString(why).replace('\n', ' ') << Qt::endl;
+        return 0;
+    };
+    if (step == "compact") {
+        QString error;
+        if (!CompactYearFile(yearFile, folder + "/" + kYear + "/ZRN_Backup.mdb", &error))
+            return refused(error);
+        out << "compacted" << Qt::endl;
+        return 0;
+    }
+    if (step == "backup") {
+        QString error;
+        const QString backup = NewBackupFolder(folder, kYear);
+        if (backup.isEmpty() || !BackupYearFile(yearFile, backup, false, &error))
+            return refused(error);
+        out << "backup\t" << backup << Qt::endl;
+        return 0;
+    }
+    if (step == "restore") {
+        QString error;
+        // Staged beside the year folder, as the restore window does.
+        QTemporaryDir staging(folder + "/" + kYear + ".restore-XXXXXX");
+        const QString staged = StageRestoreFile(args[5], staging.path(), &error);
+        if (staged.isEmpty() || !SwapInRestoredFile(staged, yearFile, &error))
+            return refused(error);
+        out << "restored" << Qt::endl;
+        return 0;
+    }
+    OpenSystemDatabaseFile(kSystemConnection, folder + "/ZRN_System.MDB");
+    if (!OpenYearConnection(kYear)) return refused(QString());
+    if (step == "hold") {
+        out << "holding" << Qt::endl;
+        QTextStream(stdin).readLine();
+        return 0;
+    }
+    try {
+        const QString code = "CLERK" + QString::number(::getuid());
+        ExecuteSql(DataConnection(), "BEGIN IMMEDIATE");
+        ExecuteSql(DataConnection(), "INSERT INTO Doctor (DoctorCode, DoctorName) VALUES (?, ?)",
+                   {code, code});
+        ExecuteSql(DataConnection(), "COMMIT");
+    } catch (const DataError& error) {
+        return refused(error.description());
+    }
+    out << "saved" << Qt::endl;
+    return 0;
+}
+
+}  // namespace
+
+class ClerksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void replacedYearFileStaysTheOtherClerks_data();
+    void replacedYearFileStaysTheOtherClerks();
+    void yearThisClerkCannotWriteIsToldAtItsOpening_data();
+    void yearThisClerkCannotWriteIsToldAtItsOpening();
+    void markInAnotherClerksFolder();
+    void compactionWaitsForTheOtherClerksOpenYear_data();
+    void compactionWaitsForTheOtherClerksOpenYear();
+    void firstStartLeavesTheWorkFoldersShared_data();
+    void firstStartLeavesTheWorkFoldersShared();
+
+private:
+    // The program folder as an installer shares it, with one year in it.
+    void installShared(bool setgid);
+    QString folder() const { return folder_->path(); }
+    QString yearFile() const { return folder_->file(kYear + "/ZRN_Data.mdb"); }
+
+    std::unique_ptr<vxtest::TestProgramFolder> folder_;
+};
+
+void ClerksTest::init() {
+    if (!vxtest::CanRunAsClerks()) QSKIP("only root may run programs as other users");
+    folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionMain);
+}
+
+void ClerksTest::cleanup() {
+    QSqlDatabase::removeDatabase(kSystemConnection);
+    folder_.reset();
+}
+
+void ClerksTest::installShared(bool setgid) {
+    QVERIFY(yeartest::openSystem(*folder_));
+    QVERIFY(yeartest::addYear(1, kYear.toInt()));
+    QSqlDatabase::database(kSystemConnection, false).close();
+    QVERIFY(yeartest::makeYearFile(yearFile()));
+    vxtest::ShareWithClerks(folder(), setgid);
+}
+
+void ClerksTest::replacedYearFileStaysTheOtherClerks_data() {
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("setgid");
+    QTest::addColumn<int>("umask");
+    for (const QString replacement : {"compact", "restore"}) {
+        QTest::addRow("%s, setgid folder, umask 022", qPrintable(replacement))
+            << replacement << true << 022;
+        QTest::addRow("%s, plain folder, umask 002", qPrintable(replacement))
+            << replacement << false << 002;
+    }
+}
+
+// The clerk who compacted or restored the year and the other clerk both go on
+// saving in it: the new file keeps the year file's mode and group.
+void ClerksTest::replacedYearFileStaysTheOtherClerks() {
+    QFETCH(QString, replacement);
+    QFETCH(bool, setgid);
+    QFETCH(int, umask);
+    installShared(setgid);
+    const FileMode before = modeOf(yearFile());
+    QCOMPARE(before.group, kClerksGroup);
+    const Clerk a = clerkA(mode_t(umask));
+    if (replacement == "compact") {
+        QCOMPARE(ClerkStep(a, folder(), {}, {"compact"}).outcome(), QString("compacted"));
+    } else {
+        const QString backup = ClerkStep(a, folder(), {}, {"backup"}).outcome();
+        QVERIFY2(backup.startsWith("backup\t"), qPrintable(backup));
+        QCOMPARE(modeOf(backup.mid(7)).group, kClerksGroup);
+        QCOMPARE(ClerkStep(a, folder(), {}, {"restore", backup.mid(7)}).outcome(),
+                 QString("restored"));
+    }
+    const FileMode after = modeOf(yearFile());
+    QCOMPARE(after.mode, before.mode);
+    QCOMPARE(after.group, kClerksGroup);
+    QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"save"}).outcome(), QString("saved"));
+    QCOMPARE(ClerkStep(a, folder(), {}, {"save"}).outcome(), QString("saved"));
+    QCOMPARE(saved(yearFile()), QString("CLERK61001,CLERK61002"));
+}
+
+void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("year file") << kYear + "/ZRN_Data.mdb" << 0644;
+    QTest::newRow("year folder") << kYear << 02755;
+}
+
+// The clerk hears it when the year opens, in the clerk's language, and the
+// year stays closed: no save ever meets the engine's "readonly database".
+void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening() {
+    QFETCH(QString, path);
+    QFETCH(int, mode);
+    installShared(true);
+    QVERIFY(::chown(QFile::encodeName(folder_->file(path)).constData(), clerkA().uid,
+                    clerkA().ownGroup()) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder_->file(path)).constData(), mode_t(mode)) == 0);
+    const QByteArray hash = yeartest::fileHash(yearFile());
+
+    const QStringList told = ClerkStep(clerkB(), folder(), {}, {"save"}).told();
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told[0].startsWith("told\t" + kNotWritableThai), qPrintable(told[0]));
+    QVERIFY(told[0].contains(folder_->file(path) + " "));
+    QCOMPARE(told[1], QString("refused\t"));
+    QCOMPARE(yeartest::fileHash(yearFile()), hash);
+    QVERIFY(!QFileInfo::exists(YearFileMarkerFolder(yearFile())));
+    QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"save"}).outcome(), QString("saved"));
+}
+
+// A mark folder left by another clerk that this one may not write in: an
+// empty one is made anew, one holding a mark refuses the open with a word.
+void ClerksTest::markInAnotherClerksFolder() {
+    installShared(true);
+    const QString marks = YearFileMarkerFolder(yearFile());
+    const QByteArray native = QFile::encodeName(marks);
+    QVERIFY(QDir().mkdir(marks));
+    QVERIFY(::chown(native.constData(), clerkA().uid, clerkA().ownGroup()) == 0);
+    QVERIFY(::chmod(native.constData(), 0755) == 0);
+    QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"save"}).outcome(), QString("saved"));
+    QVERIFY(!QFileInfo::exists(marks));
+
+    ClerkStep holder(clerkA(), folder(), {}, {"hold"});
+    QCOMPARE(holder.outcome(), QString("holding"));
+    QCOMPARE(modeOf(marks).group, kClerksGroup);
+    QVERIFY(::chmod(native.constData(), 0755) == 0);
+    const QStringList told = ClerkStep(clerkB(), folder(), {}, {"save"}).told();
+    QCOMPARE(told.size(), 2);
+    QVERIFY2(told[0].startsWith("told\t" + kNotWritableThai), qPrintable(told[0]));
+    QVERIFY(told[0].contains(marks + " "));
+    QCOMPARE(told[1], QString("refused\t"));
+    QCOMPARE(saved(yearFile()), QString("CLERK61002"));
+}
+
+void ClerksTest::compactionWaitsForTheOtherClerksOpenYear_data() {
+    QTest::addColumn<QString>("holderMachine");
+    QTest::addColumn<int>("markMinutes");  // the dead mark's time, from now
+    QTest::addColumn<bool>("countsAfterKill");
+    QTest::newRow("same machine") << QString() << 0 << false;
+    QTest::newRow("other machine, refreshed a minute ago") << "ward-b" << -1 << true;
+    QTest::newRow("other machine, silent eleven minutes") << "ward-b" << -11 << false;
+    QTest::newRow("other machine, clock an hour ahead") << "ward-b" << 60 << true;
+    QTest::newRow("other machine, same host, other boot")
+        << WorkstationNameOf(QSysInfo::machineHostName(), "0ther0b00t") << -1 << true;
+}
+
+// While the other clerk has the year open, the compaction is refused; once
+// that program is killed, a mark of this machine stops counting at once, one
+// of another machine once it is ten minutes without a refresh.
+void ClerksTest::compactionWaitsForTheOtherClerksOpenYear() {
+    QFETCH(QString, holderMachine);
+    QFETCH(int, markMinutes);
+    QFETCH(bool, countsAfterKill);
+    installShared(true);
+    const QByteArray hash = yeartest::fileHash(yearFile());
+    ClerkStep holder(clerkB(), folder(), holderMachine, {"hold"});
+    QCOMPARE(holder.outcome(), QString("holding"));
+    const QString refused = "refused\t" + kOpenElsewhereThai;
+    QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"compact"}).outcome(), refused);
+    QCOMPARE(yeartest::fileHash(yearFile()), hash);
+
+    holder.kill();
+    const QDir marks(YearFileMarkerFolder(yearFile()));
+    const QFileInfoList left = marks.entryInfoList(QDir::Files);
+    QCOMPARE(left.size(), 1);
+    QFile mark(left[0].filePath());
+    QVERIFY(mark.open(QIODevice::ReadWrite));
+    QVERIFY(mark.setFileTime(QDateTime::currentDateTime().addSecs(60 * markMinutes),
+                             QFileDevice::FileModificationTime));
+    mark.close();
+    QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"compact"}).outcome(),
+             countsAfterKill ? refused : QString("compacted"));
+    QCOMPARE(QFileInfo::exists(left[0].filePath()), countsAfterKill);
+    QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"save"}).outcome(), QString("saved"));
+}
+
+void ClerksTest::firstStartLeavesTheWorkFoldersShared_data() {
+    QTest::addColumn<bool>("setgid");
+    QTest::newRow("setgid folder") << true;
+    QTest::newRow("plain folder") << false;
+}
+
+// The first clerk's start under Debian's default umask makes Temp and SentData;
+// the second clerk's start finds them writable.
+void ClerksTest::firstStartLeavesTheWorkFoldersShared() {
+    QFETCH(bool, setgid);
+    installShared(setgid);
+    vxtest::Machine machine("ward-a");
+    QTemporaryDir runtimeA;
+    QTemporaryDir runtimeB;
+    vxtest::GiveToClerk(runtimeA.path(), clerkA());
+    vxtest::GiveToClerk(runtimeB.path(), clerkB());
+    {
+        vxtest::ProgramWorkstation first(kEditionMain, folder(), machine, runtimeA.path(),
+                                         clerkA(022));
+        QCOMPARE(first.next(), QString("started"));
+        first.quit();
+    }
+    const mode_t expected = 0775 | (setgid ? S_ISGID : 0);
+    for (const QString work : {"Temp", "SentData"}) {
+        const FileMode made = modeOf(folder_->file(work));
+        QCOMPARE(made.group, kClerksGroup);
+        QCOMPARE(made.mode, expected);
+    }
+    vxtest::ProgramWorkstation second(kEditionMain, folder(), machine, runtimeB.path(), clerkB());
+    QCOMPARE(second.next(), QString("started"));
+    const QString work = second.makeWorkFolder("export");
+    QVERIFY(!work.isEmpty());
+    QCOMPARE(modeOf(work).group, kClerksGroup);
+    second.quit();
+}
+
+int main(int argc, char** argv) {
+    if (vxtest::IsProgramWorkstation(argc, argv)) return vxtest::RunProgramWorkstation(argc, argv);
+    if (argc > 4 && std::strcmp(argv[1], kClerkArgument) == 0) {
+        QApplication app(argc, argv);
+        return runClerkStep(app.arguments());
+    }
+    QApplication app(argc, argv);
+    ClerksTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clerks.moc"
