@@ -81,10 +81,9 @@ QHash<QString, Visit> visitsOf(const SourceTable& headers) {
     return visits;
 }
 
-// The detail rows of one source table checked against one code list of the
-// open year, through a work table of the year.
+// The codes of detail rows checked against one code list of the open year,
+// through a work table of the year.
 struct CodeCheck {
-    QString details;
     QString workTable;
     QString numberColumn;
     QString codeColumn;
@@ -185,7 +184,7 @@ bool isCopied(const SourceTable& table, const QVariantList& row) {
 QStringList overLongTexts(const QHash<QString, SourceTable>& tables) {
     QStringList named;
     for (const QString& name : kOrder) {
-        const SourceTable& table = tables[name];
+        const SourceTable table = tables.value(name);
         for (const QVariantList& row : table.rows)
             if (isCopied(table, row)) named += WholeTextFaults(table.name, table.columns, row);
     }
@@ -210,12 +209,12 @@ Findings checkOldOutpatientData(const QHash<QString, SourceTable>& tables) {
     const QHash<QString, Visit> visits = visitsOf(tables[kHeaders]);
     Findings found;
     found.diagnoses = unknownCodeLines(
-        {kDiagnoses, QStringLiteral("TempDiagnosis"), QStringLiteral("DiagnosisNumber"),
+        {QStringLiteral("TempDiagnosis"), QStringLiteral("DiagnosisNumber"),
          QStringLiteral("DiagnosisCode"), QStringLiteral("ICD10"), QStringLiteral("ICD10Code")},
         tables[kDiagnoses], visits);
     found.surgeries = unknownCodeLines(
-        {kSurgeries, QStringLiteral("TempSurgery"), QStringLiteral("SurgeryNumber"),
-         QStringLiteral("ICD9Code"), QStringLiteral("ICD9CM"), QStringLiteral("ICD9Code")},
+        {QStringLiteral("TempSurgery"), QStringLiteral("SurgeryNumber"), QStringLiteral("ICD9Code"),
+         QStringLiteral("ICD9CM"), QStringLiteral("ICD9Code")},
         tables[kSurgeries], visits);
     found.years = otherYearLines(tables[kHeaders]);
     found.overLong = overLongTexts(tables);
