@@ -7,6 +7,7 @@
 #include "core/data/fieldconvert.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "exchange/checks/transferlog.h"
 #include "imports/carryoversource.h"
 #include "imports/importyear.h"
 #include "support/promptscript.h"
@@ -49,12 +50,10 @@ Job job(const QString& name) {
                 "นำเข้าข้อมูลอื่นๆ เสร็จเรียบร้อยแล้ว",
                 "ไม่สามารถนำเข้าข้อมูลได้ \r\n",
                 "(DoctorCode = D2)"};
-    return {"FormImportOPFromOldData",
-            "OutpatientHdr2",
-            "HN",
-            15,
+    return {"FormImportOPFromOldData", "OutpatientHdr2", "HN", 15,
             "นำเข้าข้อมูลผู้ป่วยนอกจากฐานข้อมูลเดิม เสร็จเรียบร้อยแล้ว",
-            "ไม่สามารถนำเข้าข้อมูลได้ \r\n",
+            // The check names the text in its log and beside the log's path.
+            "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + TransferLog::defaultPath() + "'\n",
             "(TransactionNumber = 55, MainHospitalCode = 110000001, SubHospitalCode = 110000009, "
             "IDCardNumber = 1000000000001)"};
 }
@@ -104,8 +103,8 @@ private slots:
         QFETCH(QString, job);
         QFETCH(QString, value);
         QFETCH(bool, refused);
-        const Job j = ::job(job);
         ImportYear year;
+        const Job j = ::job(job);  // after the year: the visits' log lies in its folder
         insured({"1000000000001"});
         if (job == "chronic")
             hospitaltest::exec(SystemConnection(),

@@ -1,4 +1,5 @@
 #include "app/windowregistration.h"
+#include "core/data/columnfacts.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
 #include "exchange/checks/transferlog.h"
@@ -93,6 +94,11 @@ void cleanVisits(const SourceYear& source) {
     charge(source, 56, "F3", 0, 0, 5);
 }
 
+// An HN of 20 characters, five more than its column holds.
+QString longHn(int number) {
+    return QString("HN-%1-12345678901234").arg(number);
+}
+
 QString visitRows(const ImportYear& year) {
     QSqlQuery q(year.check());
     q.exec(
@@ -116,8 +122,11 @@ private slots:
 
     void cleanVisitsAreCopiedAsTheyAre();
     void faultsAreLoggedAndNothingIsCopied();
-    void checkAndItsLogComeBeforeALengthRefusal_data();
-    void checkAndItsLogComeBeforeALengthRefusal();
+    void everyRowIsCheckedWhateverItsTexts_data();
+    void everyRowIsCheckedWhateverItsTexts();
+    void overLongValueInEveryTextColumnIsNamed();
+    void failedRunLeavesItsReasonInTheLog_data();
+    void failedRunLeavesItsReasonInTheLog();
     void collisionFailsTheWholeImport_data();
     void collisionFailsTheWholeImport();
     void visitImportNeedsInsuredPersons();
@@ -183,79 +192,160 @@ void CarryOverVisitsTest::faultsAreLoggedAndNothingIsCopied() {
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 
-void CarryOverVisitsTest::checkAndItsLogComeBeforeALengthRefusal_data() {
-    QTest::addColumn<bool>("missingCode");  // visit 55's diagnosis is of no ICD-10 code
-    QTest::addColumn<QString>("longColumn");
-    QTest::addColumn<QString>("named");  // how the text too long is named
-    const QString visit =
-        "TransactionNumber = 56, MainHospitalCode = 110000001, SubHospitalCode = 110000009, "
-        "IDCardNumber = 1000000000002";
-    const QString hn = "ค่า 'HN-1234567890123' ใน Field HN ของตาราง OutpatientHdr2 (" + visit +
-                       ") ยาวเกิน 15 ตัวอักษร";
-    const QString doctor =
-        "ค่า 'D-12345678901234' ใน Field DoctorCode ของตาราง "
-        "OutpatientDiagnosisDtl2 (" +
-        visit + ", DiagnosisNumber = 1) ยาวเกิน 15 ตัวอักษร";
-    QTest::newRow("code missing, HN too long in another visit") << true << "HN" << hn;
-    QTest::newRow("code missing, physician too long in another visit")
-        << true << "DoctorCode" << doctor;
-    QTest::newRow("HN too long alone") << false << "HN" << hn;
-    QTest::newRow("physician too long alone") << false << "DoctorCode" << doctor;
+void CarryOverVisitsTest::everyRowIsCheckedWhateverItsTexts_data() {
+    QTest::addColumn<QList<int>>("missingCode");  // visits whose diagnosis has no ICD-10 code
+    QTest::addColumn<QList<int>>("longHn");       // visits whose HN has 20 characters
+    QTest::addColumn<QList<int>>("longDoctor");   // visits whose diagnosis's physician is too long
+    QTest::addColumn<QStringList>("codeLines");   // the diagnoses section's rows
+    QTest::addColumn<QStringList>("named");       // the texts too long, as named
+    const QString line55 = "55\t110000001\t\t110000009\t\t1000000000001\t1\tX99\t\t05/03/2567\t";
+    const QString line56 = "56\t110000001\t\t110000009\t\t1000000000002\t1\tX99\t\t06/03/2567\t";
+    const auto visit = [](int number) {
+        return QString(
+                   "TransactionNumber = %1, MainHospitalCode = 110000001, SubHospitalCode = "
+                   "110000009, IDCardNumber = 100000000000%2")
+            .arg(number)
+            .arg(number - 54);
+    };
+    const auto hn = [&](int number) {
+        return "ค่า '" + longHn(number) + "' ใน Field HN ของตาราง OutpatientHdr2 (" + visit(number) +
+               ") ยาวเกิน 15 ตัวอักษร";
+    };
+    const auto doctor = [&](int number) {
+        return "ค่า 'D-12345678901234' ใน Field DoctorCode ของตาราง OutpatientDiagnosisDtl2 (" +
+               visit(number) + ", DiagnosisNumber = 1) ยาวเกิน 15 ตัวอักษร";
+    };
+    using Visits = QList<int>;
+    QTest::newRow("HN too long and code missing in one visit")
+        << Visits{56} << Visits{56} << Visits{} << QStringList{line56 + longHn(56)}
+        << QStringList{hn(56)};
+    QTest::newRow("HN too long and code missing in two visits")
+        << Visits{55, 56} << Visits{55, 56} << Visits{}
+        << QStringList{line55 + longHn(55), line56 + longHn(56)} << QStringList{hn(55), hn(56)};
+    QTest::newRow("code missing, HN too long in another visit")
+        << Visits{55} << Visits{56} << Visits{} << QStringList{line55 + "HN1"}
+        << QStringList{hn(56)};
+    QTest::newRow("code missing, physician too long in the same and another visit")
+        << Visits{55} << Visits{} << Visits{55, 56} << QStringList{line55 + "HN1"}
+        << QStringList{doctor(55), doctor(56)};
+    QTest::newRow("HN and physician too long in one visit")
+        << Visits{} << Visits{56} << Visits{56} << QStringList{} << QStringList{hn(56), doctor(56)};
+    QTest::newRow("physician too long alone")
+        << Visits{} << Visits{} << Visits{56} << QStringList{} << QStringList{doctor(56)};
 }
 
-// The check and its log come first, whatever else is wrong with the source: a
-// code missing from the ICD-10 list is logged and the log written anew, and a
-// text too long for its column is named beside the log's pointer, or alone
-// when the check found nothing. Nothing is copied either way.
-void CarryOverVisitsTest::checkAndItsLogComeBeforeALengthRefusal() {
-    QFETCH(bool, missingCode);
-    QFETCH(QString, longColumn);
-    QFETCH(QString, named);
+// Every row goes through the check whatever else is wrong with it: a code
+// missing from the ICD-10 list is logged with the row's values whole, and
+// each text too long for its column is named in the same log, the first one
+// also beside the log's pointer. The log never says complete; nothing is
+// copied.
+void CarryOverVisitsTest::everyRowIsCheckedWhateverItsTexts() {
+    QFETCH(QList<int>, missingCode);
+    QFETCH(QList<int>, longHn);
+    QFETCH(QList<int>, longDoctor);
+    QFETCH(QStringList, codeLines);
+    QFETCH(QStringList, named);
     ImportYear year;
     insured({"1000000000001"});
     codeLists();
-    const QString log = TransferLog::defaultPath();
-    {
-        QFile stale(log);
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("an earlier check's findings\r\n");
-    }
     SourceYear source(year, "old");
-    header(source, 55, kSub, "1000000000001", "2024-03-05 10:00:00", "HN1");
-    header(source, 56, kSub, "1000000000002", "2024-03-06 10:00:00", "HN2");
-    diagnosis(source, 55, kSub, "1000000000001", 1, missingCode ? "X99" : "A00");
-    diagnosis(source, 56, kSub, "1000000000002", 1, "A00");
-    if (longColumn == "HN")
-        source.exec(
-            "UPDATE OutpatientHdr2 SET HN = 'HN-1234567890123' WHERE "
-            "TransactionNumber = 56");
-    else
-        source.exec(
-            "UPDATE OutpatientDiagnosisDtl2 SET DoctorCode = 'D-12345678901234' WHERE "
-            "TransactionNumber = 56");
+    for (int number : {55, 56}) {
+        const QString card = "100000000000" + QString::number(number - 54);
+        header(source, number, kSub, card, QString("2024-03-0%1 10:00:00").arg(number - 50),
+               longHn.contains(number) ? ::longHn(number) : "HN" + QString::number(number - 54));
+        diagnosis(source, number, kSub, card, 1, missingCode.contains(number) ? "X99" : "A00");
+        if (longDoctor.contains(number))
+            source.exec(
+                "UPDATE OutpatientDiagnosisDtl2 SET DoctorCode = 'D-12345678901234' WHERE "
+                "TransactionNumber = ?",
+                {number});
+    }
     vxtest::PromptScript script;
     script.openFile(source.path()).box("Ok");
     OpenFormByKey(kKey);
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QVERIFY(!InWriteTransaction(DataConnection()));
-    const QString logged = vx::DecodeWindows874(readAll(log));
-    if (missingCode) {
-        QCOMPARE(script.last().text, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + log + "'\n" + named);
-        QCOMPARE(script.last().icon, QString("critical"));
-        QCOMPARE(logged, QStringList({"การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล",
-                                      "        - ไม่พบรหัสวินิจฉัยต่อไปนี้ ในฐานข้อมูล จำนวน 1 แถวข้อมูล",
-                                      "เลขที่งาน\tรพ.หลัก\t\tรพ.ที่รักษา\t\tรหัสบัตร\t\tลำดับ\t"
-                                      "รหัสวินิจฉัย\tเข้ารักษา\t\tHN",
-                                      "55\t110000001\t\t110000009\t\t1000000000001\t1\tX99\t\t"
-                                      "05/03/2567\tHN1",
-                                      "   - กรุณาตรวจสอบข้อมูล", ""})
-                             .join("\r\n"));
-    } else {
-        QCOMPARE(script.last().text, "ไม่สามารถนำเข้าข้อมูลได้ \r\n" + named);
-        QCOMPARE(readAll(log), readAll(fixture("clean.log")));
-    }
+    const QString log = TransferLog::defaultPath();
+    QCOMPARE(script.last().text, "ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" + log + "'\n" + named.first());
+    QCOMPARE(script.last().icon, QString("critical"));
+    QStringList expected{"การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล"};
+    if (!codeLines.isEmpty())
+        expected << "        - ไม่พบรหัสวินิจฉัยต่อไปนี้ ในฐานข้อมูล จำนวน " +
+                        QString::number(codeLines.size()) + " แถวข้อมูล"
+                 << "เลขที่งาน\tรพ.หลัก\t\tรพ.ที่รักษา\t\tรหัสบัตร\t\tลำดับ\tรหัสวินิจฉัย\tเข้ารักษา\t\tHN"
+                 << codeLines;
+    expected << QString(89, '-')
+             << "        - ข้อมูลต่อไปนี้ยาวเกินกว่าที่ฐานข้อมูลรับได้ จำนวน " + QString::number(named.size()) +
+                    " รายการ"
+             << named << "   - กรุณาตรวจสอบข้อมูล"
+             << "";
+    QCOMPARE(vx::DecodeWindows874(readAll(log)), expected.join("\r\n"));
     QCOMPARE(year.count("OutpatientHdr2"), 0);
     QCOMPARE(year.count("OutpatientDiagnosisDtl2"), 0);
+    QCOMPARE(year.count("TempDiagnosis") + year.count("TempSurgery"), 0);
+}
+
+// A row of each source table with a text longer than its column in every
+// text column, the visit's key included: each is named in the log, and the
+// diagnosis and procedure, whose codes no list can hold, are logged whole
+// as missing codes.
+void CarryOverVisitsTest::overLongValueInEveryTextColumnIsNamed() {
+    ImportYear year;
+    insured({"1000000000001"});
+    codeLists();
+    SourceYear source(year, "old");
+    const QVariantMap others{{"TransactionNumber", 70},
+                             {"DiagnosisNumber", 1},
+                             {"SurgeryNumber", 1},
+                             {"AdmitDate", "2024-05-01"},
+                             {"SocialPaid", 10}};
+    QStringList expectedNames;
+    QMap<QString, QString> longValue;  // by column: the same key in every table
+    for (const QString table : {"GenerateTransaction", "OutpatientHdr2", "OutpatientDiagnosisDtl2",
+                                "OutpatientSurgeryDtl2", "OutpatientChargesDtl2"}) {
+        QStringList columns;
+        QVariantList values;
+        for (const QString& column : TableColumnNames(DataConnection(), table)) {
+            const ColumnFacts facts = LookupColumnFacts(DataConnection(), table, column);
+            if (facts.kind == ColumnClass::Text && facts.textLength > 0) {
+                if (!longValue.contains(column))
+                    longValue.insert(column, QString(facts.textLength + 1, QChar(u'ก')));
+                values.append(longValue.value(column));
+                expectedNames.append(" ใน Field " + column + " ของตาราง " + table);
+            } else if (others.contains(column)) {
+                values.append(others.value(column));
+            } else {
+                continue;
+            }
+            columns.append(column);
+        }
+        source.exec("INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
+                        QStringList(columns.size(), "?").join(", ") + ")",
+                    values);
+    }
+    vxtest::PromptScript script;
+    script.openFile(source.path()).box("Ok");
+    OpenFormByKey(kKey);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().icon, QString("critical"));
+    const QStringList logged =
+        vx::DecodeWindows874(readAll(TransferLog::defaultPath())).split("\r\n");
+    const QString key = "70\t" + longValue["MainHospitalCode"] + "\t\t" +
+                        longValue["SubHospitalCode"] + "\t" + longValue["IDCardNumber"] + "\t1\t";
+    const QString visitEnd = "\t\t01/05/2567\t" + longValue["HN"];
+    QVERIFY2(logged.contains(key + longValue["DiagnosisCode"] + visitEnd),
+             qPrintable(logged.join('\n')));
+    QVERIFY2(logged.contains(key + longValue["ICD9Code"] + visitEnd),
+             qPrintable(logged.join('\n')));
+    const int section = logged.indexOf("        - ข้อมูลต่อไปนี้ยาวเกินกว่าที่ฐานข้อมูลรับได้ จำนวน " +
+                                       QString::number(expectedNames.size()) + " รายการ");
+    QVERIFY2(section > 0, qPrintable(logged.join('\n')));
+    for (int i = 0; i < expectedNames.size(); ++i)
+        QVERIFY2(logged.value(section + 1 + i).contains(expectedNames.at(i)),
+                 qPrintable(expectedNames.at(i) + " / " + logged.value(section + 1 + i)));
+    QCOMPARE(logged.mid(section + 1 + expectedNames.size()),
+             QStringList({"   - กรุณาตรวจสอบข้อมูล", ""}));
+    QCOMPARE(year.count("OutpatientHdr2"), 0);
     QCOMPARE(year.count("TempDiagnosis") + year.count("TempSurgery"), 0);
 }
 
@@ -306,6 +396,64 @@ void CarryOverVisitsTest::collisionFailsTheWholeImport() {
     QCOMPARE(year.count("GenerateTransaction"), numbering);
     QCOMPARE(year.count("OutpatientDiagnosisDtl2") + year.count("OutpatientChargesDtl2"), 0);
     QVERIFY(QFile::exists(source.path()));
+    QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+void CarryOverVisitsTest::failedRunLeavesItsReasonInTheLog_data() {
+    QTest::addColumn<QString>("sourceChange");
+    QTest::addColumn<QString>("yearChange");
+    QTest::addColumn<QString>("named");  // what the reason names
+    QTest::newRow("source table missing")
+        << "DROP TABLE OutpatientSurgeryDtl2" << QString() << "OutpatientSurgeryDtl2";
+    QTest::newRow("visit held after a clean check")
+        << QString()
+        << "INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+           "IDCardNumber) VALUES (56, '110000001', '110000009', '1000000000002')"
+        << "OutpatientHdr2 (TransactionNumber = 56";
+}
+
+// A run that fails after an earlier run's findings were logged: the log the
+// clerk is sent to holds this run's reason, as the failure message tells it,
+// and never says complete.
+void CarryOverVisitsTest::failedRunLeavesItsReasonInTheLog() {
+    QFETCH(QString, sourceChange);
+    QFETCH(QString, yearChange);
+    QFETCH(QString, named);
+    ImportYear year;
+    insured({"1000000000001"});
+    codeLists();
+    SourceYear source(year, "old");
+    cleanVisits(source);
+    source.exec("UPDATE OutpatientSurgeryDtl2 SET ICD9Code = '99.99'");
+    const QString log = TransferLog::defaultPath();
+    {
+        vxtest::PromptScript earlier;
+        earlier.openFile(source.path()).box("Ok");
+        OpenFormByKey(kKey);
+        QVERIFY2(earlier.finished(), qPrintable(earlier.report()));
+        QVERIFY(vx::DecodeWindows874(readAll(log)).contains("99.99"));
+    }
+    source.exec("UPDATE OutpatientSurgeryDtl2 SET ICD9Code = '01.01'");
+    if (!sourceChange.isEmpty()) source.exec(sourceChange);
+    if (!yearChange.isEmpty()) hospitaltest::exec(DataConnection(), yearChange);
+    const int visits = year.count("OutpatientHdr2");
+    vxtest::PromptScript script;
+    script.openFile(source.path()).box("Ok");
+    OpenFormByKey(kKey);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString prefix = "ไม่สามารถนำเข้าข้อมูลได้ \r\n";
+    const QString text = script.last().text;
+    QVERIFY2(text.startsWith(prefix) && text.contains(named), qPrintable(text));
+    const QString why = text.mid(prefix.size());
+    QCOMPARE(vx::DecodeWindows874(readAll(log)),
+             (QStringList{"การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล", "ไม่สามารถนำเข้าข้อมูลได้"} +
+              why.split('\n') + QStringList{"   - กรุณาตรวจสอบข้อมูล", ""})
+                 .join("\r\n"));
+    QCOMPARE(readAll(year.file("TransferLog.txt")), readAll(log));
+    QCOMPARE(year.count("OutpatientHdr2"), visits);
+    QCOMPARE(year.count("OutpatientDiagnosisDtl2") +
+                 year.count("GenerateTransaction", "TransactionNumber = 57"),
+             0);
     QVERIFY(!InWriteTransaction(DataConnection()));
 }
 

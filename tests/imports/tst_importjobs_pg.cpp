@@ -6,7 +6,9 @@
 #include "core/data/connections.h"
 #include "core/data/fieldconvert.h"
 #include "core/dispatch/dispatcher.h"
+#include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
+#include "exchange/checks/transferlog.h"
 #include "imports/recordsetxml.h"
 #include "support/pgyear.h"
 #include "support/promptscript.h"
@@ -80,6 +82,7 @@ private slots:
     void valuesTheServerWouldRefuse();
     void otherRowsComeFromAnotherYearFile();
     void visitsComeFromAnOlderYearFile();
+    void olderVisitsAreCheckedWholeOnTheServer();
 
 private:
     vxtest::PgYearSession year_;
@@ -260,6 +263,46 @@ void ImportJobsPgTest::visitsComeFromAnOlderYearFile() {
     QCOMPARE(vxtest::pgValue("SELECT TransactionNumber FROM GenerateTransaction WHERE "
                              "SubHospitalCode = 'N1'"),
              QString("8"));
+}
+
+// The server refuses a text longer than its column: the check still takes a
+// visit whose HN is too long and whose code the year lacks, logs the row
+// whole and names the HN, and copies nothing.
+void ImportJobsPgTest::olderVisitsAreCheckedWholeOnTheServer() {
+    QVERIFY(
+        vxtest::runSql(DataConnection(),
+                       "INSERT INTO Patient (IDCardNumber, Name) VALUES ('1000000000002', 'y')"));
+    const QString hn = "HN-20-CHARACTERS-ABC";
+    const QString visit = "(9, 'M1', 'N1', '1000000000002'";
+    const QString source = sourceYear(
+        files_.path(),
+        {"INSERT INTO OutpatientHdr2 (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+         "IDCardNumber, HN, AdmitDate, Deleted, Exported) VALUES " +
+             visit + ", '" + hn + "', '2024-03-05 10:00:00', 0, 0)",
+         "INSERT INTO OutpatientDiagnosisDtl2 (TransactionNumber, MainHospitalCode, "
+         "SubHospitalCode, IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES " +
+             visit + ", 1, 'X99'), " + visit + ", 2, 'X-TOO-LONG-CODE')"});
+    const QString visits = vxtest::pgValue("SELECT COUNT(*) FROM OutpatientHdr2");
+    vxtest::PromptScript script;
+    script.openFile(source).box();
+    OpenFormByKey("FormImportOPFromOldData");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY2(script.last().text.startsWith("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '" +
+                                           TransferLog::defaultPath() + "'\nค่า '" + hn + "'"),
+             qPrintable(script.last().text));
+    QFile logFile(TransferLog::defaultPath());
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QStringList logged = DecodeWindows874(logFile.readAll()).split("\r\n");
+    const QString row = "9\tM1\t\tN1\t\t1000000000002\t";
+    for (const QString& line :
+         {row + "1\tX99\t\t05/03/2567\t" + hn, row + "2\tX-TOO-LONG-CODE\t\t05/03/2567\t" + hn})
+        QVERIFY2(logged.contains(line), qPrintable(logged.join('\n')));
+    QCOMPARE(logged.filter(" ใน Field ").size(), 2);  // the HN and the code
+    QCOMPARE(logged.value(logged.size() - 2), QString("   - กรุณาตรวจสอบข้อมูล"));
+    QCOMPARE(vxtest::pgValue("SELECT COUNT(*) FROM OutpatientHdr2"), visits);
+    QCOMPARE(vxtest::pgValue("SELECT (SELECT COUNT(*) FROM TempDiagnosis) + (SELECT COUNT(*) "
+                             "FROM TempSurgery)"),
+             QString("0"));
 }
 
 QTEST_MAIN(ImportJobsPgTest)

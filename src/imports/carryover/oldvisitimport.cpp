@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace vx {
@@ -29,6 +31,8 @@ const QStringList kVisitKey = {QStringLiteral("TransactionNumber"),
                                QStringLiteral("MainHospitalCode"),
                                QStringLiteral("SubHospitalCode"), QStringLiteral("IDCardNumber")};
 const QString kHyphens = QString(89, QLatin1Char('-'));
+const QString kLogCheckData = QStringLiteral("   - กรุณาตรวจสอบข้อมูล");
+const QStringList kOrder{kNumbering, kHeaders, kDiagnoses, kSurgeries, kCharges};
 
 // One source table read whole, with the open year's column names.
 struct SourceTable {
@@ -62,66 +66,81 @@ QString countLine(const QString& what, int count) {
            QString::number(count) + QStringLiteral(" แถวข้อมูล");
 }
 
-void insertRow(const QString& table, const QStringList& columns, const QVariantList& values) {
-    const QString marks =
-        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-    ExecuteSql(
-        DataConnection(),
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, ColumnList(columns), marks),
-        values);
-}
+// A visit header's facts that its detail rows are logged with.
+struct Visit {
+    QVariant admitDate;
+    QVariant hn;
+};
 
-// The first text of the row that its column of the open year's table cannot
-// hold whole, named as RequireWholeTexts names it; empty when every text fits.
-QString overLongText(const QString& table, const QStringList& columns, const QVariantList& row) {
-    try {
-        RequireWholeTexts(table, columns, row);
-    } catch (const DataError& error) {
-        if (error.number() != kValueRefused) throw;
-        return error.description();
-    }
-    return QString();
-}
-
-// Fills the work table with the detail rows that have their visit header,
-// each followed by the header's admission date and HN. A row with a text too
-// long for its column stays out: the import names that text after the check.
-void fillWorkTable(const QString& workTable, const SourceTable& details,
-                   const SourceTable& headers) {
-    QHash<QString, QVariantList> headerOf;
+// The source's visit headers by their key.
+QHash<QString, Visit> visitsOf(const SourceTable& headers) {
+    QHash<QString, Visit> visits;
     for (const QVariantList& row : headers.rows)
-        headerOf.insert(headers.visitKey(row), {headers.value(row, QStringLiteral("AdmitDate")),
-                                                headers.value(row, QStringLiteral("HN"))});
-    const QStringList columns =
-        details.columns + QStringList{QStringLiteral("AdmitDate"), QStringLiteral("HN")};
-    for (const QVariantList& row : details.rows) {
-        const auto header = headerOf.constFind(details.visitKey(row));
-        if (header == headerOf.constEnd()) continue;
-        const QVariantList checked = row + *header;
-        if (overLongText(workTable, columns, checked).isEmpty())
-            insertRow(workTable, columns, checked);
-    }
+        visits.insert(headers.visitKey(row), {headers.value(row, QStringLiteral("AdmitDate")),
+                                              headers.value(row, QStringLiteral("HN"))});
+    return visits;
 }
 
-// The rows of the work table whose code has no row in the code list, as log lines.
-QStringList unknownCodeLines(const QString& workTable, const QString& numberColumn,
-                             const QString& codeColumn, const QString& codeList,
-                             const QString& listColumn) {
+// The codes of detail rows checked against one code list of the open year,
+// through a work table of the year.
+struct CodeCheck {
+    QString workTable;
+    QString numberColumn;
+    QString codeColumn;
+    QString codeList;
+    QString listColumn;
+};
+
+// The codes among codes that the code list lacks; an empty code is lacking.
+// Each other code goes once through the work table and one statement finds
+// those without a row in the list, whatever the number of rows that carry
+// them. A code too long for the list's column is lacking without asking.
+QSet<QString> unlistedCodes(const CodeCheck& check, const QSet<QString>& codes) {
+    const QSqlDatabase db = DataConnection();
+    QSet<QString> unlisted;
+    PreparedStatement insert;
+    const QString insertSql =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(check.workTable, check.codeColumn);
+    for (const QString& code : codes) {
+        if (code.isEmpty() ||
+            !TextLengthFault(db, check.codeList, check.listColumn, code).isEmpty())
+            unlisted.insert(code);
+        else
+            insert.run(db, insertSql, {code});
+    }
     QSqlQuery query = ExecuteSql(
-        DataConnection(),
-        QStringLiteral("SELECT w.TransactionNumber, w.MainHospitalCode, w.SubHospitalCode, "
-                       "w.IDCardNumber, w.%2, w.%3, w.AdmitDate, w.HN FROM %1 w WHERE "
-                       "COALESCE(w.%3, '') = '' OR NOT EXISTS (SELECT 1 FROM %4 c WHERE c.%5 = "
-                       "w.%3)")
-            .arg(workTable, numberColumn, codeColumn, codeList, listColumn));
+        db, QStringLiteral("SELECT w.%2 FROM %1 w WHERE NOT EXISTS (SELECT 1 FROM %3 c WHERE "
+                           "c.%4 = w.%2)")
+                .arg(check.workTable, check.codeColumn, check.codeList, check.listColumn));
+    while (query.next()) unlisted.insert(query.value(0).toString());
+    ExecuteSql(db, QStringLiteral("DELETE FROM ") + check.workTable);
+    return unlisted;
+}
+
+// The detail rows with their visit header whose code the list lacks, as log
+// lines in the source's order. Every such row is checked, whatever the length
+// of its texts: each value is logged whole.
+QStringList unknownCodeLines(const CodeCheck& check, const SourceTable& details,
+                             const QHash<QString, Visit>& visits) {
+    QSet<QString> codes;
+    for (const QVariantList& row : details.rows)
+        if (visits.contains(details.visitKey(row)))
+            codes.insert(details.value(row, check.codeColumn).toString());
+    const QSet<QString> unlisted = unlistedCodes(check, codes);
     QStringList lines;
-    while (query.next())
-        lines.append(query.value(0).toString() + tabs(1) + query.value(1).toString() + tabs(2) +
-                     query.value(2).toString() + afterSubCode(query.value(2)) +
-                     query.value(3).toString() + tabs(1) + query.value(4).toString() + tabs(1) +
-                     query.value(5).toString() + tabs(2) + ToShortDateText(query.value(6)) +
-                     tabs(1) + query.value(7).toString());
-    ExecuteSql(DataConnection(), QStringLiteral("DELETE FROM ") + workTable);
+    for (const QVariantList& row : details.rows) {
+        const auto visit = visits.constFind(details.visitKey(row));
+        if (visit == visits.constEnd()) continue;
+        const QString code = details.value(row, check.codeColumn).toString();
+        if (!unlisted.contains(code)) continue;
+        const QVariant sub = details.value(row, QStringLiteral("SubHospitalCode"));
+        lines.append(details.value(row, QStringLiteral("TransactionNumber")).toString() + tabs(1) +
+                     details.value(row, QStringLiteral("MainHospitalCode")).toString() + tabs(2) +
+                     sub.toString() + afterSubCode(sub) +
+                     details.value(row, QStringLiteral("IDCardNumber")).toString() + tabs(1) +
+                     details.value(row, check.numberColumn).toString() + tabs(1) + code + tabs(2) +
+                     ToShortDateText(visit->admitDate) + tabs(1) + visit->hn.toString());
+    }
     return lines;
 }
 
@@ -150,50 +169,6 @@ QStringList otherYearLines(const SourceTable& headers) {
     return lines;
 }
 
-// A section after the first kind of fault is set off by a line of hyphens,
-// also when the kinds before it found nothing.
-void writeSection(TransferLog& log, bool hyphens, const QString& count, const QString& heading,
-                  const QStringList& lines) {
-    if (lines.isEmpty()) return;
-    if (hyphens) log.line(kHyphens);
-    log.line(count);
-    log.line(heading);
-    for (const QString& line : lines) log.line(line);
-}
-
-// Checks the source into the check log; true when it found nothing. Runs in
-// the caller's transaction and leaves the work tables empty.
-bool checkOldOutpatientData(const QHash<QString, SourceTable>& tables) {
-    TransferLog log;
-    log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล"));
-    fillWorkTable(QStringLiteral("TempDiagnosis"), tables.value(kDiagnoses),
-                  tables.value(kHeaders));
-    const QStringList diagnoses = unknownCodeLines(
-        QStringLiteral("TempDiagnosis"), QStringLiteral("DiagnosisNumber"),
-        QStringLiteral("DiagnosisCode"), QStringLiteral("ICD10"), QStringLiteral("ICD10Code"));
-    fillWorkTable(QStringLiteral("TempSurgery"), tables.value(kSurgeries), tables.value(kHeaders));
-    const QStringList surgeries = unknownCodeLines(
-        QStringLiteral("TempSurgery"), QStringLiteral("SurgeryNumber"), QStringLiteral("ICD9Code"),
-        QStringLiteral("ICD9CM"), QStringLiteral("ICD9Code"));
-    const QStringList years = otherYearLines(tables.value(kHeaders));
-
-    writeSection(log, false,
-                 countLine(QStringLiteral("ไม่พบรหัสวินิจฉัยต่อไปนี้ ในฐานข้อมูล"), diagnoses.size()),
-                 codeHeading(QStringLiteral("รหัสวินิจฉัย")), diagnoses);
-    writeSection(log, true,
-                 countLine(QStringLiteral("ไม่พบรหัสหัตถการต่อไปนี้ ในฐานข้อมูล"), surgeries.size()),
-                 codeHeading(QStringLiteral("รหัสหัตถการ")), surgeries);
-    writeSection(log, true,
-                 countLine(QStringLiteral("มีข้อมูล AdmitDate ไม่ตรงกับปีที่นำเข้า"), years.size()),
-                 QStringLiteral("เลขที่งาน") + tabs(1) + QStringLiteral("รพ.หลัก") + tabs(2) +
-                     QStringLiteral("รพ.ที่รักษา") + tabs(2) + QStringLiteral("รหัสบัตร") + tabs(2) +
-                     QStringLiteral("เข้ารักษา") + tabs(2) + QStringLiteral("HN"),
-                 years);
-    const bool clean = diagnoses.isEmpty() && surgeries.isEmpty() && years.isEmpty();
-    log.line(clean ? kLogComplete : QStringLiteral("   - กรุณาตรวจสอบข้อมูล"));
-    return clean;
-}
-
 bool hasAmount(const SourceTable& charges, const QVariantList& row) {
     for (const char* column : {"SocialPaid", "PatientPaid", "OthersPaid"})
         if (charges.value(row, QString::fromLatin1(column)).toDouble() != 0) return true;
@@ -205,18 +180,94 @@ bool isCopied(const SourceTable& table, const QVariantList& row) {
     return table.name != kCharges || hasAmount(table, row);
 }
 
-// The first text to be copied that its column cannot hold whole, named;
-// empty when every one fits.
-QString firstOverLongText(const QHash<QString, SourceTable>& tables, const QStringList& order) {
-    for (const QString& name : order) {
+// Every text to be copied that its column cannot hold whole, named.
+QStringList overLongTexts(const QHash<QString, SourceTable>& tables) {
+    QStringList named;
+    for (const QString& name : kOrder) {
         const SourceTable table = tables.value(name);
-        for (const QVariantList& row : table.rows) {
-            if (!isCopied(table, row)) continue;
-            const QString named = overLongText(table.name, table.columns, row);
-            if (!named.isEmpty()) return named;
-        }
+        for (const QVariantList& row : table.rows)
+            if (isCopied(table, row)) named += WholeTextFaults(table.name, table.columns, row);
     }
-    return QString();
+    return named;
+}
+
+// What the check found in the source, by kind.
+struct Findings {
+    QStringList diagnoses;
+    QStringList surgeries;
+    QStringList years;
+    QStringList overLong;
+
+    bool clean() const {
+        return diagnoses.isEmpty() && surgeries.isEmpty() && years.isEmpty() && overLong.isEmpty();
+    }
+};
+
+// Checks every row of the source. Runs in the caller's transaction and
+// leaves the work tables empty.
+Findings checkOldOutpatientData(const QHash<QString, SourceTable>& tables) {
+    const QHash<QString, Visit> visits = visitsOf(tables[kHeaders]);
+    Findings found;
+    found.diagnoses = unknownCodeLines(
+        {QStringLiteral("TempDiagnosis"), QStringLiteral("DiagnosisNumber"),
+         QStringLiteral("DiagnosisCode"), QStringLiteral("ICD10"), QStringLiteral("ICD10Code")},
+        tables[kDiagnoses], visits);
+    found.surgeries = unknownCodeLines(
+        {QStringLiteral("TempSurgery"), QStringLiteral("SurgeryNumber"), QStringLiteral("ICD9Code"),
+         QStringLiteral("ICD9CM"), QStringLiteral("ICD9Code")},
+        tables[kSurgeries], visits);
+    found.years = otherYearLines(tables[kHeaders]);
+    found.overLong = overLongTexts(tables);
+    return found;
+}
+
+// A section after the first kind of fault is set off by a line of hyphens,
+// also when the kinds before it found nothing.
+void writeSection(TransferLog& log, bool hyphens, const QString& count, const QString& heading,
+                  const QStringList& lines) {
+    if (lines.isEmpty()) return;
+    if (hyphens) log.line(kHyphens);
+    log.line(count);
+    if (!heading.isEmpty()) log.line(heading);
+    for (const QString& line : lines) log.line(line);
+}
+
+void writeFindings(TransferLog& log, const Findings& found) {
+    writeSection(log, false,
+                 countLine(QStringLiteral("ไม่พบรหัสวินิจฉัยต่อไปนี้ ในฐานข้อมูล"), found.diagnoses.size()),
+                 codeHeading(QStringLiteral("รหัสวินิจฉัย")), found.diagnoses);
+    writeSection(log, true,
+                 countLine(QStringLiteral("ไม่พบรหัสหัตถการต่อไปนี้ ในฐานข้อมูล"), found.surgeries.size()),
+                 codeHeading(QStringLiteral("รหัสหัตถการ")), found.surgeries);
+    writeSection(log, true,
+                 countLine(QStringLiteral("มีข้อมูล AdmitDate ไม่ตรงกับปีที่นำเข้า"), found.years.size()),
+                 QStringLiteral("เลขที่งาน") + tabs(1) + QStringLiteral("รพ.หลัก") + tabs(2) +
+                     QStringLiteral("รพ.ที่รักษา") + tabs(2) + QStringLiteral("รหัสบัตร") + tabs(2) +
+                     QStringLiteral("เข้ารักษา") + tabs(2) + QStringLiteral("HN"),
+                 found.years);
+    // Each value names itself, its column and its row: no heading.
+    writeSection(log, true,
+                 QStringLiteral("        - ข้อมูลต่อไปนี้ยาวเกินกว่าที่ฐานข้อมูลรับได้ จำนวน ") +
+                     QString::number(found.overLong.size()) + QStringLiteral(" รายการ"),
+                 QString(), found.overLong);
+}
+
+// Why the run failed, in the log the clerk reads after it, in place of any
+// earlier run's.
+void writeFailure(TransferLog& log, const QString& why) {
+    log.line(QStringLiteral("ไม่สามารถนำเข้าข้อมูลได้"));
+    for (const QString& line : why.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        log.line(line);
+    log.line(kLogCheckData);
+}
+
+void insertRow(const QString& table, const QStringList& columns, const QVariantList& values) {
+    const QString marks =
+        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    ExecuteSql(
+        DataConnection(),
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, ColumnList(columns), marks),
+        values);
 }
 
 void appendAll(const SourceTable& table) {
@@ -247,6 +298,42 @@ int insuredCount() {
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+// The five tables of the source read whole, before the open year is written.
+QHash<QString, SourceTable> readSource(const QString& sourcePath) {
+    RefuseNewerSource(sourcePath);
+    OtherDataFile file(sourcePath);
+    QList<TableRequest> requests;
+    QHash<QString, SourceTable> tables;
+    for (const QString& name : kOrder) {
+        tables.insert(name, {name, OpenYearColumns(name), {}});
+        requests.append({name, tables[name].columns});
+    }
+    file.requireTables(requests);
+    for (const QString& name : kOrder) {
+        RequireSameColumns(file, name);
+        tables[name].rows = ReadSourceRows(
+            file, QStringLiteral("SELECT %1 FROM %2").arg(ColumnList(tables[name].columns), name));
+    }
+    return tables;
+}
+
+// Checks the source into the log and copies it when the check found nothing,
+// in one transaction of the open year.
+Findings checkAndCopy(TransferLog& log, const QHash<QString, SourceTable>& tables) {
+    BeginWriteTransaction(DataConnection());
+    try {
+        const Findings found = checkOldOutpatientData(tables);
+        writeFindings(log, found);
+        if (found.clean())
+            for (const QString& name : kOrder) appendAll(tables.value(name));
+        CommitWriteTransaction(DataConnection());
+        return found;
+    } catch (...) {
+        RollbackWriteTransaction(DataConnection());
+        throw;
+    }
+}
+
 }  // namespace
 
 void ImportOldOutpatientData(const QString& sourcePath) {
@@ -255,46 +342,30 @@ void ImportOldOutpatientData(const QString& sourcePath) {
                            QStringLiteral("นำเข้าทะเบียนผู้ป่วยนอก"), QStringLiteral("critical"));
         return;
     }
-    RefuseNewerSource(sourcePath);
-    OtherDataFile file(sourcePath);
-    const QStringList order{kNumbering, kHeaders, kDiagnoses, kSurgeries, kCharges};
-    QList<TableRequest> requests;
-    QHash<QString, SourceTable> tables;
-    for (const QString& name : order) {
-        tables.insert(name, {name, OpenYearColumns(name), {}});
-        requests.append({name, tables[name].columns});
-    }
-    file.requireTables(requests);
-    for (const QString& name : order) {
-        RequireSameColumns(file, name);
-        tables[name].rows = ReadSourceRows(
-            file, QStringLiteral("SELECT %1 FROM %2").arg(ColumnList(tables[name].columns), name));
-    }
-    bool clean = false;
-    QString overLong;
+    // The log is begun before the source is opened: a run that fails leaves
+    // its reason there, never an earlier run's findings. It says complete
+    // only once the rows are in the open year.
+    TransferLog log;
+    log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล"));
+    Findings found;
     try {
-        BeginWriteTransaction(DataConnection());
-        // The check and its log come first: a text too long for its column is
-        // named besides what the log lists, never instead of it.
-        clean = checkOldOutpatientData(tables);
-        overLong = firstOverLongText(tables, order);
-        if (clean && !overLong.isEmpty()) throw DataError(kValueRefused, overLong);
-        if (clean)
-            for (const QString& name : order) appendAll(tables.value(name));
-        CommitWriteTransaction(DataConnection());
-    } catch (...) {
-        RollbackWriteTransaction(DataConnection());
+        found = checkAndCopy(log, readSource(sourcePath));
+    } catch (const DataError& error) {
+        writeFailure(log, error.description());
+        log.close();
         throw;
     }
-    if (clean)
+    log.line(found.clean() ? kLogComplete : kLogCheckData);
+    log.close();
+    if (found.clean())
         PlatformMessageBox(QStringLiteral("นำเข้าข้อมูลผู้ป่วยนอกจากฐานข้อมูลเดิม เสร็จเรียบร้อยแล้ว"),
                            QStringLiteral("ZRN"), QStringLiteral("information"));
     else
-        PlatformMessageBox(QStringLiteral("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '") +
-                               QDir::toNativeSeparators(TransferLog::defaultPath()) +
-                               QLatin1Char('\'') +
-                               (overLong.isEmpty() ? QString() : QLatin1Char('\n') + overLong),
-                           QString(), QStringLiteral("critical"));
+        PlatformMessageBox(
+            QStringLiteral("ข้อมูลผิดพลาดกรุณาตรวจสอบที่  '") +
+                QDir::toNativeSeparators(TransferLog::defaultPath()) + QLatin1Char('\'') +
+                (found.overLong.isEmpty() ? QString() : QLatin1Char('\n') + found.overLong.first()),
+            QString(), QStringLiteral("critical"));
 }
 
 }  // namespace vx

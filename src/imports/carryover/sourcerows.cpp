@@ -72,9 +72,10 @@ void RequireSameColumns(const OtherDataFile& file, const QString& table) {
                                  own.join(QStringLiteral(", "))));
 }
 
-void RequireWholeTexts(const QString& table, const QStringList& columns,
-                       const QVariantList& values) {
+QStringList WholeTextFaults(const QString& table, const QStringList& columns,
+                            const QVariantList& values) {
     const QSqlDatabase db = DataConnection();
+    QStringList faults;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const QVariant& value = values.at(i);
         if (value.isNull() || value.typeId() != QMetaType::QString) continue;
@@ -91,10 +92,17 @@ void RequireWholeTexts(const QString& table, const QStringList& columns,
         const QString row = key.isEmpty() ? QString()
                                           : QStringLiteral(" (") + key.join(QStringLiteral(", ")) +
                                                 QLatin1Char(')');
-        throw DataError(kValueRefused, QStringLiteral("ค่า '%1' ใน Field %2 ของตาราง %3%4 %5")
-                                           .arg(ShownValue(value.toString()),
-                                                spelled(table, columns.at(i)), table, row, fault));
+        faults.append(QStringLiteral("ค่า '%1' ใน Field %2 ของตาราง %3%4 %5")
+                          .arg(ShownValue(value.toString()), spelled(table, columns.at(i)), table,
+                               row, fault));
     }
+    return faults;
+}
+
+void RequireWholeTexts(const QString& table, const QStringList& columns,
+                       const QVariantList& values) {
+    const QStringList faults = WholeTextFaults(table, columns, values);
+    if (!faults.isEmpty()) throw DataError(kValueRefused, faults.first());
 }
 
 QString ColumnList(const QStringList& columns) {

@@ -35,6 +35,12 @@ int ColumnIndex(const QStringList& columns, const QString& column);
 // from the open year's table of that name: its rows are copied by position.
 void RequireSameColumns(const OtherDataFile& file, const QString& table);
 
+// Every text of a row of values for the columns of the open year's table that
+// is longer than its column holds, in column order, each named by its value,
+// its column and the row by the table's key; empty when every text fits.
+QStringList WholeTextFaults(const QString& table, const QStringList& columns,
+                            const QVariantList& values);
+
 // Refuses (DataError kValueRefused) a row of values for the columns of the open
 // year's table when a text is longer than its column holds: a part of it
 // would be another value. The message names the value, its column and the
