@@ -9,6 +9,7 @@
 #include "app/mainwindow/frmmain.h"
 #include "core/data/connections.h"
 #include "core/ui/msgbox.h"
+#include "core/ui/statusbar.h"
 #include "support/filepermissions.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
@@ -16,11 +17,13 @@
 #include "years/yearadmintest.h"
 #include "years/yearroad.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -131,9 +134,13 @@ private slots:
     void startUnderAnotherWorkstationsWriteAsks_data();
     void startUnderAnotherWorkstationsWriteAsks();
     void yearListUnderAnotherWorkstationsWriteAsks();
+    void backupDialogUnderAnotherWorkstationsWriteAsks_data();
+    void backupDialogUnderAnotherWorkstationsWriteAsks();
     void newDatabaseUnderAnotherWorkstationsWriteAsks_data();
     void newDatabaseUnderAnotherWorkstationsWriteAsks();
     void unreadableFileIsNotCalledDamaged();
+    void unreadableFileIsToldInTheClerksLanguage_data();
+    void unreadableFileIsToldInTheClerksLanguage();
     void readOnlyFileLeftInAWriteIsExplained();
     void damagedFileIsToldAgainUntilReplaced();
 
@@ -418,6 +425,54 @@ void SystemDatabaseTest::yearListUnderAnotherWorkstationsWriteAsks() {
     QCOMPARE(offered, (QStringList{"2570", "2569"}));
 }
 
+void SystemDatabaseTest::backupDialogUnderAnotherWorkstationsWriteAsks_data() {
+    QTest::addColumn<int>("item");  // of the File menu
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("Backup, No") << 11 << false;
+    QTest::newRow("Backup, Yes once the write ended") << 11 << true;
+    QTest::newRow("Restore, No") << 12 << false;
+    QTest::newRow("Restore, Yes once the write ended") << 12 << true;
+}
+
+// As the year chooser does: No shows no dialog, and no empty one; Yes lists
+// the years once the write has ended. The wait's word leaves the status bar
+// with the answer.
+void SystemDatabaseTest::backupDialogUnderAnotherWorkstationsWriteAsks() {
+    QFETCH(int, item);
+    QFETCH(bool, retry);
+    createYear("2569");
+    createYear("2570");
+    SetLockWaitMs(20);
+    std::unique_ptr<Db> other;
+
+    vxtest::PromptScript script;
+    QString statusWhileAsked;
+    script.message(retry ? "6" : "7").whenShown([&] {
+        statusWhileAsked = StatusPanels::text(2);
+        if (retry) other.reset();
+    });
+    QStringList offered;
+    if (retry)
+        script.dialog([&offered](QDialog* d) {
+            auto* years = d->findChild<QComboBox*>("editGroupList");
+            for (int row = 0; row < years->count(); ++row) offered << years->itemText(row);
+            d->reject();
+        });
+    QString statusAfter;
+    start([&](FrmMain& window) {
+        other = holdWrite(system(), "BEGIN EXCLUSIVE");
+        QVERIFY(other);
+        window.menuClicked("mnuFileItem", item);
+        statusAfter = StatusPanels::text(2);
+    });
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().first().thaiText, kLockQuestionThai);
+    QCOMPARE(statusWhileAsked, QString::fromUtf8("พยายามจองการแก้ไขข้อมูล...กรุณารอสักครู่....."));
+    QCOMPARE(statusAfter, QString());
+    QCOMPARE(offered, retry ? (QStringList{"2569", "2570"}) : QStringList());
+}
+
 void SystemDatabaseTest::newDatabaseUnderAnotherWorkstationsWriteAsks_data() {
     QTest::addColumn<QString>("write");
     QTest::addColumn<bool>("retry");
@@ -493,6 +548,42 @@ void SystemDatabaseTest::unreadableFileIsNotCalledDamaged() {
     QVERIFY(!QFileInfo::exists(folder_->file("2571")));
     QCOMPARE(offered, QStringList{"2570"});
     QCOMPARE(yeartest::fileHash(system()), before);
+}
+
+void SystemDatabaseTest::unreadableFileIsToldInTheClerksLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("Thai") << 1 << QString::fromUtf8("ผู้ใช้นี้ไม่มีสิทธิ์อ่านไฟล์นี้");
+    QTest::newRow("English") << 0 << QString("this user is not allowed to read it");
+}
+
+// The reason is the clerk's words, never the system's English: apart from the
+// file's path, a Thai message holds no Latin letter and an English one no Thai.
+void SystemDatabaseTest::unreadableFileIsToldInTheClerksLanguage() {
+    QFETCH(int, language);
+    QFETCH(QString, reason);
+    QVERIFY(QFile::setPermissions(system(), {}));
+
+    vxtest::PromptScript script;
+    script.message("1").message("1");
+    {
+        vxtest::FilePermissionsBind bound;
+        QVERIFY(bound.holds());
+        start([&](FrmMain& window) {
+            state().LanguageFlag = language;
+            window.menuClicked("mnuFileItem", 2);
+        });
+    }
+    QVERIFY(QFile::setPermissions(system(), QFile::ReadOwner | QFile::WriteOwner));
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& told = script.last();
+    QCOMPARE(told.boxKind, int(BoxOk));
+    QString words = told.text;
+    QVERIFY2(words.contains(reason), qPrintable(words));
+    words.remove(QDir::toNativeSeparators(system()));
+    const QRegularExpression foreign(language == 1 ? "[A-Za-z]" : "[\\x{0E00}-\\x{0E7F}]");
+    QVERIFY2(!words.contains(foreign), qPrintable(words));
 }
 
 void SystemDatabaseTest::readOnlyFileLeftInAWriteIsExplained() {

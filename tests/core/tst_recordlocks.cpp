@@ -253,7 +253,9 @@ void RecordLocksTest::handleDataError() {
         QCOMPARE(shown.boxKind, int(BoxYesNo));
         QCOMPARE(shown.englishText, kSaveQuestionEnglish);
         QCOMPARE(shown.thaiText, kSaveQuestionThai);
-        QCOMPARE(StatusPanels::text(2), state().MsgLocking.thai);
+        // The wait was told while the question stood, and is over with the answer.
+        QVERIFY(StatusPanels::messageHistory().contains(state().MsgLocking.thai));
+        QCOMPARE(StatusPanels::text(2), QString());
     } else {
         QCOMPARE(shown.englishText,
                  QString("Unexpected Error #32767.The operation was abandoned."));
@@ -284,6 +286,8 @@ void RecordLocksTest::saveThatMeetsALockAsksToRetry() {
     other.release();
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, kSaveQuestionThai);
+    QVERIFY(StatusPanels::messageHistory().contains(state().MsgLocking.thai));
+    QVERIFY(StatusPanels::text(2) != state().MsgLocking.thai);
     QCOMPARE(number, answer == kResultYes ? 1 : -1);
     QCOMPARE(savedShown(), answer == kResultYes);
     QCOMPARE(visits(), answer == kResultYes ? 1 : 0);

@@ -1,13 +1,21 @@
 #include "app/windowregistration.h"
+#include "core/data/connections.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "core/ui/msgbox.h"
+#include "core/ui/statusbar.h"
 #include "imports/carryoversource.h"
 #include "imports/importyear.h"
 #include "support/promptscript.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 using namespace vx;
 using importtest::ImportYear;
@@ -80,6 +88,27 @@ QStringList diagnosisRows(const ImportYear& year) {
     return rows;
 }
 
+// Runs action once, when the job's window first shows: the privilege check
+// that opened it is over, and the job is about to look for last year.
+class OnJobWindowShown : public QObject {
+public:
+    explicit OnJobWindowShown(std::function<void()> action) : action_(std::move(action)) {
+        qApp->installEventFilter(this);
+    }
+    ~OnJobWindowShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (action_ && event->type() == QEvent::Show &&
+            watched->objectName() == QLatin1String("frmImportPatient"))
+            std::exchange(action_, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 }  // namespace
 
 class CarryOverTest : public QObject {
@@ -92,6 +121,8 @@ private slots:
     void chronicCarryOverNeedsInsuredPersons();
     void failedChronicCarryOverLeavesTheYear_data();
     void failedChronicCarryOverLeavesTheYear();
+    void chronicCarryOverUnderAnotherWorkstationsWriteAsks_data();
+    void chronicCarryOverUnderAnotherWorkstationsWriteAsks();
 
     void referenceRowsAreCopied_data();
     void referenceRowsAreCopied();
@@ -237,6 +268,52 @@ void CarryOverTest::failedChronicCarryOverLeavesTheYear() {
     QCOMPARE(year.count("ChronicPatient"), 0);
     QCOMPARE(QFile::exists(path), fault != "missing");
     QVERIFY(!InWriteTransaction(DataConnection()));
+}
+
+void CarryOverTest::chronicCarryOverUnderAnotherWorkstationsWriteAsks_data() {
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes once the write ended") << true;
+}
+
+// Another workstation in the middle of a write to the year list, which nobody
+// reads meanwhile: the lookup of last year asks, as a save does. No carries
+// nothing and asks for no file; Yes carries last year's register once the
+// write is over. The wait's word leaves the status bar with the answer.
+void CarryOverTest::chronicCarryOverUnderAnotherWorkstationsWriteAsks() {
+    QFETCH(bool, retry);
+    SetLockWaitMs(20);
+    ImportYear year;
+    insured({"1000000000001"});
+    registerPreviousYear("2566", 91);
+    SourceYear(year, "2566").registration(kOwnCode, "1000000000001", "carried");
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "OtherWorkstation");
+    other.setDatabaseName(year.file("ZRN_System.MDB"));
+    QVERIFY(other.open());
+    QSqlQuery write(other);
+    OnJobWindowShown writeBegins([&] { QVERIFY(write.exec("BEGIN EXCLUSIVE")); });
+
+    vxtest::PromptScript script;
+    QString statusWhileAsked;
+    script.message(retry ? kResultYes : kResultNo).whenShown([&] {
+        statusWhileAsked = StatusPanels::text(2);
+        if (retry) write.exec("ROLLBACK");
+    });
+    if (retry) script.box("Ok");
+    OpenFormByKey("FormImportChronicLastYear");
+    write.exec("ROLLBACK");
+    write.finish();
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("OtherWorkstation");
+    SetLockWaitMs(kLockWaitMs);
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().first().boxKind, int(BoxYesNo));
+    QCOMPARE(statusWhileAsked, state().MsgLocking.thai);
+    QCOMPARE(StatusPanels::text(2), QString());
+    QCOMPARE(year.count("ChronicPatient"), retry ? 1 : 0);
+    if (retry) QCOMPARE(script.last().text, QString("นำเข้าทะเบียนผู้ป่วยเรื้อรังจากปีก่อนเสร็จเรียบร้อยแล้ว"));
 }
 
 void CarryOverTest::referenceRowsAreCopied_data() {

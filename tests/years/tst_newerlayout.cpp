@@ -41,9 +41,15 @@ QString openingWord(const QString& year) {
            "โดยไม่เปลี่ยนโครงสร้างของไฟล์ กรุณาติดตั้งโปรแกรมรุ่นใหม่ที่เครื่องนี้เพื่อใช้งานได้ครบถ้วน";
 }
 
-QString restoreRefusal(const QString& year) {
-    return "ข้อมูลสำรองนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ โปรแกรมรุ่นนี้จึงไม่นำมาใช้แทนข้อมูลปีการให้บริการ " + year +
-           " ซึ่งยังคงเหมือนเดิม กรุณานำข้อมูลสำรองนี้มาใช้ด้วยโปรแกรมรุ่นใหม่";
+// This version made the backup; the year file it holds is a newer version's.
+QString restoreRefusal(const QString& year, int language) {
+    if (language == 0)
+        return "This backup holds a service-year file that a newer version of the program made. "
+               "This version does not put it in place of service year " +
+               year + ", which stays as it was; restore it with the newer version.";
+    return "ข้อมูลสำรองนี้เป็นไฟล์ข้อมูลปีการให้บริการที่สร้างโดยโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ "
+           "โปรแกรมรุ่นนี้จึงไม่นำมาใช้แทนข้อมูลปีการให้บริการ " +
+           year + " ซึ่งยังคงเหมือนเดิม กรุณานำข้อมูลสำรองนี้มาใช้ด้วยโปรแกรมรุ่นใหม่";
 }
 
 const QString kPackageRefusal =
@@ -130,7 +136,7 @@ void NewerLayoutTest::openingByLayout_data() {
     QTest::newRow("newer, without a column this version uses")
         << QStringList{kNewer, "ALTER TABLE Doctor DROP COLUMN DoctorName"} << false
         << "ไฟล์ข้อมูลปีนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ และโปรแกรมรุ่นนี้ใช้งานไม่ได้: "
-           "ตาราง Doctor ไม่มีคอลัมน์ (doctorname)";
+           "ตาราง Doctor ไม่มีคอลัมน์ (DoctorName)";
 }
 
 // The year is made by New Database; what a newer version would have changed
@@ -199,10 +205,12 @@ void NewerLayoutTest::newerYearIsToldOnceARunForEachFile() {
 void NewerLayoutTest::restoreByLayout_data() {
     QTest::addColumn<bool>("newer");
     QTest::addColumn<QString>("into");
-    QTest::newRow("this version's backup") << false << "2557";
-    QTest::newRow("a newer version's backup") << true << "2557";
+    QTest::addColumn<int>("language");
+    QTest::newRow("this version's backup") << false << "2557" << 1;
+    QTest::newRow("a newer version's backup") << true << "2557" << 1;
+    QTest::newRow("a newer version's backup, in English") << true << "2557" << 0;
     // A year before 2548 is upgraded on restore; a newer file never is.
-    QTest::newRow("a newer version's backup, into a year before 2548") << true << "2547";
+    QTest::newRow("a newer version's backup, into a year before 2548") << true << "2547" << 1;
 }
 
 // The year a newer version made is backed up by this one as it is; that
@@ -210,6 +218,7 @@ void NewerLayoutTest::restoreByLayout_data() {
 void NewerLayoutTest::restoreByLayout() {
     QFETCH(bool, newer);
     QFETCH(QString, into);
+    QFETCH(int, language);
     folder_ = std::make_unique<vxtest::TestProgramFolder>(kEditionMain);
     QVERIFY(yeartest::openSystem(*folder_));
     QVERIFY(yeartest::addYear(1, 2547));
@@ -239,11 +248,13 @@ void NewerLayoutTest::restoreByLayout() {
     QVERIFY(alter(yearFile("2557"), {"DELETE FROM Doctor"}));
     const QByteArray yearBytes = yeartest::fileHash(yearFile("2557"));
 
+    state().LanguageFlag = language;
     vxtest::PromptScript restoring;
     restoring.dialog(press(into, backup, false));
     if (!newer) restoring.message("1", {"boss", "bosspw"}).box("Ok");
     restoring.box("Ok");
     OpenRestoreDialog(folder_->path() + "/");
+    state().LanguageFlag = 1;
     QVERIFY2(restoring.finished(), qPrintable(restoring.report()));
     QCOMPARE(yeartest::fileHash(backup + "/ZRN_Data.mdb"), backupBytes);
     if (!newer) {
@@ -252,7 +263,7 @@ void NewerLayoutTest::restoreByLayout() {
         return;
     }
     QCOMPARE(restoring.shown().size(), 2);
-    QCOMPARE(restoring.last().text, restoreRefusal(into));
+    QCOMPARE(restoring.last().text, restoreRefusal(into, language));
     QCOMPARE(restoring.last().caption, QString("Error"));
     QCOMPARE(restoring.last().icon, QString("critical"));
     QCOMPARE(yeartest::fileHash(yearFile("2557")), yearBytes);

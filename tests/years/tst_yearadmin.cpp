@@ -1,6 +1,8 @@
+#include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
 #include "support/savingworkstations.h"
@@ -127,6 +129,8 @@ private slots:
     void deleteRefusedOrDeclinedKeepsYearOpen();
     void deleteRemovesRowAndClearsState();
     void deleteOfRowRemovedElsewhereClearsStateQuietly();
+    void deleteUnderAnotherWorkstationsWriteAsks_data();
+    void deleteUnderAnotherWorkstationsWriteAsks();
 
 private:
     void openYear(const QString& year);
@@ -156,6 +160,7 @@ void YearAdminTest::cleanup() {
     QSqlDatabase::removeDatabase(kDataConnection);
     QSqlDatabase::removeDatabase(kSystemConnection);
     SetYearAdminHooks({});
+    SetLockWaitMs(kLockWaitMs);
     folder_.reset();
 }
 
@@ -499,6 +504,50 @@ void YearAdminTest::deleteOfRowRemovedElsewhereClearsStateQuietly() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(state().CurrentServiceYear, QString());
     QCOMPARE(menusDisabled_, 1);
+}
+
+void YearAdminTest::deleteUnderAnotherWorkstationsWriteAsks_data() {
+    QTest::addColumn<bool>("retry");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes once the write ended") << true;
+}
+
+// Another workstation writes the year list: the removal asks, as a save does.
+// No leaves the year listed and open; Yes removes it once the write is over.
+// Either way the wait's word leaves the status bar with the answer.
+void YearAdminTest::deleteUnderAnotherWorkstationsWriteAsks() {
+    QFETCH(bool, retry);
+    openYear("BOSS");
+    QSqlDatabase system = SystemConnection();
+    system.close();
+    system.setConnectOptions("QSQLITE_BUSY_TIMEOUT=20");
+    QVERIFY(system.open());
+    auto other = std::make_unique<Db>(folder_->file("ZRN_System.MDB"));
+    QVERIFY(other->exec("BEGIN IMMEDIATE"));
+
+    vxtest::PromptScript script;
+    script.message("6");
+    QString statusWhileAsked;
+    script.message(retry ? "6" : "7").whenShown([&] {
+        statusWhileAsked = StatusPanels::text(2);
+        if (retry) other.reset();
+    });
+    if (retry) script.message("1");
+    DeleteServiceYear();
+    other.reset();
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.shown().at(1).boxKind, int(BoxYesNo));
+    QCOMPARE(script.shown().at(1).englishText,
+             QString("Record  is in use by another user. Cannot Lock. Retry?"));
+    QCOMPARE(statusWhileAsked, state().MsgLocking.thai);
+    QCOMPARE(StatusPanels::text(2), QString());
+    QCOMPARE(Db(folder_->file("ZRN_System.MDB")).column("SELECT DBName FROM GroupList"),
+             retry ? QStringList{"2556"} : (QStringList{"2556", "2557"}));
+    if (retry) QCOMPARE(script.last().englishText, QString("Delete Group Completed "));
+    QCOMPARE(state().CurrentServiceYear, retry ? QString() : QString("2557"));
+    QCOMPARE(state().CurrentUser, retry ? QString() : QString("BOSS"));
+    QCOMPARE(menusDisabled_, retry ? 1 : 0);
 }
 
 QTEST_MAIN(YearAdminTest)

@@ -31,6 +31,17 @@ const RetryQuestion kSaveQuestion{
     QStringLiteral("Record  is in use by another user. Cannot Lock. Retry?"),
     QStringLiteral("เรคคอร์ดมีผู้อื่นใช้งานอยู่. ไม่สมารถแก้ไขได้. ท่านต้องการทำอีกครั้งหรือไม่?")};
 
+// Asks question while the status bar says the program waits for the lock;
+// whatever the answer, the wait is over once it is given, and the bar says so
+// no more. True when the clerk chose to try again.
+bool askAboutLock(const RetryQuestion& question) {
+    ShowStatusMessage(state().MsgLocking.pick());
+    const bool retry =
+        ShowMessage(BoxYesNo, question.english, question.thai, kCaption) == kResultYes;
+    ShowStatusMessage(QString());
+    return retry;
+}
+
 [[noreturn]] void abandon() {
     RaiseDataError(DataErrorNumber::Abandoned, QStringLiteral("The operation was abandoned."));
 }
@@ -50,9 +61,7 @@ bool runWithRetry(const std::function<void()>& step, const RetryQuestion& questi
                 abandon();
             }
             if (!error.isLocked()) throw;
-            ShowStatusMessage(state().MsgLocking.pick());
-            if (ShowMessage(BoxYesNo, question.english, question.thai, kCaption) != kResultYes)
-                abandon();
+            if (!askAboutLock(question)) abandon();
         }
     }
 }
@@ -113,8 +122,7 @@ bool UpdateWithRetry(Recordset& recordset) {
 }
 
 bool AskLockRetry() {
-    ShowStatusMessage(state().MsgLocking.pick());
-    return ShowMessage(BoxYesNo, kSaveQuestion.english, kSaveQuestion.thai, kCaption) == kResultYes;
+    return askAboutLock(kSaveQuestion);
 }
 
 bool RunWithLockRetry(const std::function<void()>& step) {

@@ -50,7 +50,8 @@ bool AddNewWithRetry(Recordset& recordset);
 bool UpdateWithRetry(Recordset& recordset);
 
 // The question a save asks when a lock outlasted its wait: true when the user
-// chose to try again.
+// chose to try again. The status bar says the program waits for the lock while
+// the question is shown, and is cleared once it is answered.
 bool AskLockRetry();
 
 // Runs step, one statement or a few that belong together, as work that is no

@@ -27,6 +27,10 @@ bool RequireSystemDatabase();
 // thrown on, as ExplainedSystemDatabaseError gives it.
 bool RunOnSystemDatabase(const std::function<void(const QSqlDatabase&)>& step);
 
+// Throws error 3051 when this user cannot open the system database file at
+// path for reading, with the reason and what to do in the clerk's language.
+void RequireReadableSystemDatabase(const QString& path);
+
 // error, met on the system database file at path, as the clerk is to read it:
 // a file this user may only read, which a write cut off left with its journal,
 // cannot be read at all (the engine says it cannot write a read-only

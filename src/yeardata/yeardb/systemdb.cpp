@@ -31,23 +31,11 @@ namespace {
     fail(DataErrorNumber::Damaged, text);
 }
 
-// A file this user may not read says nothing of its state: it is never
-// called damaged.
-void requireReadable(const QString& path) {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) return;
-    const QString shown = QDir::toNativeSeparators(path);
-    fail(DataErrorNumber::CannotRead,
-         {u"The system database %1 cannot be read (%2). Ask whoever looks after this computer "
-          "to let this user read and write the file, then try again."_s.arg(shown,
-                                                                            file.errorString()),
-          u"ไม่สามารถอ่านฐานข้อมูลระบบ %1 ได้ (%2) กรุณาให้ผู้ดูแลเครื่องอนุญาตให้ผู้ใช้นี้อ่านและเขียนไฟล์นี้ได้ "
-          "แล้วลองอีกครั้ง"_s.arg(shown, file.errorString())});
-}
-
 void requireSqliteFile(const QString& path) {
     if (!QFileInfo(path).isFile()) throw FileNotFoundError(path);
-    requireReadable(path);
+    // A file this user may not read says nothing of its state: it is never
+    // called damaged.
+    RequireReadableSystemDatabase(path);
     if (RecognizeDataFile(path) == OtherFileFormat::Sqlite) return;
     damaged({u"The file %1 is empty or is not a database."_s.arg(path),
              u"ไฟล์ %1 ว่างเปล่าหรือไม่ใช่ฐานข้อมูล"_s.arg(path)});

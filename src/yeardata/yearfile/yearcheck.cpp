@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace vx {
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,18 +29,29 @@ const QMap<QString, QSet<QString>>& olderLayoutGaps() {
     return gaps;
 }
 
-// What the database holds: lower-case table names to their column names, and
-// the lower-case view names.
+// A table's columns: each lower-case name to the name as it is spelt.
+using Columns = QMap<QString, QString>;
+
+// What the database holds: lower-case table names to their columns, and the
+// lower-case view names.
 struct Holding {
-    QMap<QString, QSet<QString>> tables;
+    QMap<QString, Columns> tables;
     QSet<QString> views;
     int users = 0;
     bool newer = false;  // records a newer version's layout
 };
 
 QString listed(QStringList names) {
-    names.sort();
+    names.sort(Qt::CaseInsensitive);
     return names.join(u", "_s);
+}
+
+// The columns of some that other lacks, named as some spells them.
+QStringList beyond(const Columns& some, const Columns& other) {
+    QStringList names;
+    for (auto column = some.cbegin(); column != some.cend(); ++column)
+        if (!other.contains(column.key())) names << column.value();
+    return names;
 }
 
 QString notAYear(const QString& english, const QString& thai) {
@@ -64,21 +77,25 @@ QString columnProblem(const Holding& holding, schema::Flavour flavour, YearLayou
     for (const schema::TableDef& table : schema::yearTables()) {
         const QString name = table.name.toLower();
         if (!holding.tables.contains(name)) continue;
-        QSet<QString> wanted;
-        for (const QString& column : table.columnNames(flavour)) wanted.insert(column.toLower());
-        const QSet<QString>& present = holding.tables.value(name);
-        const QSet<QString> unknown = present - wanted;
-        const QSet<QString> lacking = wanted - present;
+        Columns wanted;
+        for (const QString& column : table.columnNames(flavour))
+            wanted.insert(column.toLower(), column);
+        const Columns& present = holding.tables.value(name);
+        const QStringList unknown = beyond(present, wanted);
+        const QStringList lacking = beyond(wanted, present);
         if (!unknown.isEmpty() && !holding.newer)
             return refuse(
                 u"table %1 holds columns of another layout (%2)."_s.arg(table.name,
-                                                                        listed(unknown.values())),
-                u"ตาราง %1 มีคอลัมน์ที่ไม่ใช่ของโปรแกรม (%2)"_s.arg(table.name, listed(unknown.values())));
+                                                                        listed(unknown)),
+                u"ตาราง %1 มีคอลัมน์ที่ไม่ใช่ของโปรแกรม (%2)"_s.arg(table.name, listed(unknown)));
         if (lacking.isEmpty()) continue;
-        if (holding.newer || !(lacking - olderLayoutGaps().value(name)).isEmpty())
-            return refuse(
-                u"table %1 lacks columns (%2)."_s.arg(table.name, listed(lacking.values())),
-                u"ตาราง %1 ไม่มีคอลัมน์ (%2)"_s.arg(table.name, listed(lacking.values())));
+        const QSet<QString>& gaps = olderLayoutGaps().value(name);
+        const bool beyondGaps =
+            std::any_of(lacking.cbegin(), lacking.cend(),
+                        [&](const QString& c) { return !gaps.contains(c.toLower()); });
+        if (holding.newer || beyondGaps)
+            return refuse(u"table %1 lacks columns (%2)."_s.arg(table.name, listed(lacking)),
+                          u"ตาราง %1 ไม่มีคอลัมน์ (%2)"_s.arg(table.name, listed(lacking)));
         *layout = YearLayout::Older;
     }
     return {};
@@ -137,10 +154,13 @@ YearCheck CheckYearDatabase(const QSqlDatabase& db) {
         }
     }
     for (const QString& table : tableNames) {
-        QSet<QString>& columns = holding.tables[table.toLower()];
+        Columns& columns = holding.tables[table.toLower()];
         QSqlQuery info =
             ExecuteSql(db, u"SELECT name FROM pragma_table_info(?)"_s, {QVariant(table)});
-        while (info.next()) columns.insert(info.value(0).toString().toLower());
+        while (info.next()) {
+            const QString column = info.value(0).toString();
+            columns.insert(column.toLower(), column);
+        }
     }
     if (holding.tables.value(u"users"_s).contains(u"username"_s))
         holding.users = countUsers(db, u"Users"_s);
@@ -158,9 +178,10 @@ YearCheck CheckYearSchemaPg(const QSqlDatabase& db, const QString& schemaName) {
                        "AND t.table_name = c.table_name "
                        "WHERE c.table_schema = ? AND t.table_type = 'BASE TABLE'"_s,
                        {schemaName});
-        while (columns.next())
-            holding.tables[columns.value(0).toString().toLower()].insert(
-                columns.value(1).toString().toLower());
+        while (columns.next()) {
+            const QString column = columns.value(1).toString();
+            holding.tables[columns.value(0).toString().toLower()].insert(column.toLower(), column);
+        }
     }
     {
         QSqlQuery views = ExecuteSql(

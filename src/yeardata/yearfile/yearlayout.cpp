@@ -45,11 +45,12 @@ BilingualText NewerYearFileText(YearFileTaking taking, const QString& name) {
                 "โดยไม่เปลี่ยนโครงสร้างของไฟล์ กรุณาติดตั้งโปรแกรมรุ่นใหม่ที่เครื่องนี้เพื่อใช้งานได้ครบถ้วน"_s.arg(name)};
         case YearFileTaking::Restore:
             return {
-                u"This backup was made by a newer version of the program. This version does not "
-                "put it in place of service year %1, which stays as it was; restore it with the "
-                "newer version."_s.arg(name),
-                u"ข้อมูลสำรองนี้สร้างโดยโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ โปรแกรมรุ่นนี้จึงไม่นำมาใช้แทนข้อมูลปีการให้บริการ %1 "
-                "ซึ่งยังคงเหมือนเดิม กรุณานำข้อมูลสำรองนี้มาใช้ด้วยโปรแกรมรุ่นใหม่"_s.arg(name)};
+                u"This backup holds a service-year file that a newer version of the program "
+                "made. This version does not put it in place of service year %1, which stays as "
+                "it was; restore it with the newer version."_s.arg(name),
+                u"ข้อมูลสำรองนี้เป็นไฟล์ข้อมูลปีการให้บริการที่สร้างโดยโปรแกรมรุ่นที่ใหม่กว่ารุ่นนี้ "
+                "โปรแกรมรุ่นนี้จึงไม่นำมาใช้แทนข้อมูลปีการให้บริการ %1 ซึ่งยังคงเหมือนเดิม "
+                "กรุณานำข้อมูลสำรองนี้มาใช้ด้วยโปรแกรมรุ่นใหม่"_s.arg(name)};
         case YearFileTaking::StartPackage:
             return {
                 u"The data in ZRN_Data.zip was made by a newer version of the program, so this "

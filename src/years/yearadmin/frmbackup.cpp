@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -74,7 +75,7 @@ FrmBackup::FrmBackup(QWidget* parent) : QDialog(parent) {
     buildControls();
     layoutForMode();
     InitBackupNames();
-    LoadGroupList();
+    yearListRead_ = LoadGroupList();
 }
 
 void FrmBackup::buildControls() {
@@ -152,9 +153,10 @@ void FrmBackup::InitBackupNames() {
     optCompress_->setChecked(true);
 }
 
-void FrmBackup::LoadGroupList() {
+bool FrmBackup::LoadGroupList() {
+    bool read = false;
     try {
-        RunOnSystemDatabase([this](const QSqlDatabase& system) {
+        read = RunOnSystemDatabase([this](const QSqlDatabase& system) {
             editGroupList_->clear();
             groupNames_.clear();
             QSqlQuery query = ExecuteSql(system, QStringLiteral("SELECT DBName FROM GroupList"));
@@ -163,11 +165,13 @@ void FrmBackup::LoadGroupList() {
                 editGroupList_->addItem(name);
                 groupNames_ << name;
             }
+            if (query.lastError().isValid()) throw DataErrorFromSql(system, query.lastError());
         });
     } catch (const DataError& error) {
         SayYearListNotRead(error);
     }
     editGroupList_->setCurrentIndex(-1);
+    return read;
 }
 
 QString FrmBackup::chosenFolder() const {
@@ -359,18 +363,25 @@ void FrmBackup::RestoreGroup(const QString& staged, bool yearHadData) {
     tell(QStringLiteral("นำข้อมูลที่สำรองไว้ขึ้นมาใช้เรียบร้อยแล้ว"), kInfo);
 }
 
-void OpenBackupDialog(const QString& folder) {
-    ExchangeSlot(1) = kBackupMode;
+namespace {
+
+// As the year chooser does, the dialog is never shown with a list it could not
+// read: the clerk was told why, or would not wait for another workstation.
+void openDialog(const QString& mode, const QString& folder) {
+    ExchangeSlot(1) = mode;
     ExchangeSlot(2) = folder;
     FrmBackup dialog;
-    Prompt::execDialog(&dialog);
+    if (dialog.yearListRead()) Prompt::execDialog(&dialog);
+}
+
+}  // namespace
+
+void OpenBackupDialog(const QString& folder) {
+    openDialog(kBackupMode, folder);
 }
 
 void OpenRestoreDialog(const QString& folder) {
-    ExchangeSlot(1) = kRestoreMode;
-    ExchangeSlot(2) = folder;
-    FrmBackup dialog;
-    Prompt::execDialog(&dialog);
+    openDialog(kRestoreMode, folder);
 }
 
 }  // namespace vx

@@ -24,6 +24,9 @@ public:
     explicit FrmBackup(QWidget* parent = nullptr);
 
     bool restoreMode() const { return mode_ == kRestoreMode; }
+    // False when the system database's year list could not be read while the
+    // dialog loaded: the clerk was told why, or would not wait for a lock.
+    bool yearListRead() const { return yearListRead_; }
     // The folder the folder list shows (editPath's text).
     QString chosenFolder() const;
     void setChosenFolder(const QString& folder);
@@ -38,7 +41,7 @@ private:
     void followChosenFolder();
     void layoutForMode();
     void InitBackupNames();
-    void LoadGroupList();
+    bool LoadGroupList();
     void onOk();
     void backupChosenYear();
     void restoreChosenYear();
@@ -54,6 +57,7 @@ private:
     QString mode_;
     QString programFolder_;
     QStringList groupNames_;
+    bool yearListRead_ = false;
 
     QLabel* ttlSelectGroup_ = nullptr;
     QComboBox* editGroupList_ = nullptr;
