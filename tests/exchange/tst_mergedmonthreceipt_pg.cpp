@@ -32,9 +32,13 @@ QDateTime march(int day, int hour) {
     return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
 }
 
-bool merge(const QString& zip) {
+// Merges the zip into the running main year; the question on services of
+// another date, when one is asked, answered with answer.
+bool merge(const QString& zip, const QString& answer = QString()) {
     vxtest::PromptScript script;
-    script.box().box();
+    script.box();
+    if (!answer.isEmpty()) script.box(answer);
+    script.box();
     const auto opened = OpenNetworkTransferFile(zip);
     if (!opened) return false;
     const bool merged = MergeNetworkFile(*opened);
@@ -116,11 +120,21 @@ private slots:
     void renumberedServiceReachesTheAgency_data();
     void renumberedServiceReachesTheAgency();
     void anotherPatientsServiceIsNewToTheAgency();
+    void renumberedServicesKeepTheirFirstReceipt_data();
+    void renumberedServicesKeepTheirFirstReceipt();
+    void movedServiceKeepsItsMarksWithinItsMonth();
 
 private:
     // The main hospital's own service for N1 sent in February, then renumbered
     // by the merge of N1's March, whose service bears its number.
     void sendRenumberedService();
+    // The main hospital's February services for N1 of another patient and of
+    // the patient whose March service N1 numbers alike, sent, then renumbered by
+    // the merge of N1's March (answered No) and sent again with March.
+    void sendRenumberedServicesOfBothKinds();
+    // N1's service merged and sent in March, moved within March, then to April
+    // (the merge asked and answered Yes), each month sent again.
+    void sendMovedService();
     // The main hospital's zip extracted afresh into the agency's work folder.
     QString extracted(const QString& zip);
     // Receives the database through the window's call; the texts shown.
@@ -130,6 +144,8 @@ private:
     QTemporaryDir files_;
     QMap<QString, QString> central_;      // scope name -> the main hospital's zip
     QMap<QString, QString> renumbering_;  // "february", "march", "february again" -> zip
+    QMap<QString, QString> bothKinds_;    // the same names -> zip
+    QMap<QString, QString> moved_;        // "march", "within march", "april" -> zip
     QStringList mainNumbering_;           // the main year's numbering rows after the merges
     QString schema_;                      // the agency's year on the server
     std::unique_ptr<receipttest::CentralYear> year_;
@@ -200,6 +216,8 @@ void MergedMonthReceiptPgTest::initTestCase() {
     }
 
     sendRenumberedService();
+    sendRenumberedServicesOfBothKinds();
+    sendMovedService();
     state().ServiceYearNumber = 2024;
     schema_ = vxtest::randomSchemaName("road");
     year_ = std::make_unique<receipttest::CentralYear>(schema_);
@@ -483,9 +501,155 @@ void MergedMonthReceiptPgTest::anotherPatientsServiceIsNewToTheAgency() {
     QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|2024-06-15|1|0"}));
     receiveAt("march", "20/06/2567", false);
     QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|2024-06-15|0|0"}));
-    receiveAt("february again", "20/06/2567", false);
+    // The February service under its new number is no new service: it keeps
+    // the marks of its first receipt.
+    receiveAt("february again", "20/06/2567", true);
     QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|2024-06-15|0|0",
-                                   "2|" + kOwnCard + "|2024-06-20|1|1"}));
+                                   "2|" + kOwnCard + "|2024-03-15|0|1"}));
+}
+
+const QString kSamePatientsCard = "3030303030303";
+
+void MergedMonthReceiptPgTest::sendRenumberedServicesOfBothKinds() {
+    QString n1;
+    {
+        exchangetest::Site n(kEditionNetwork, "N1", "SUB");
+        QCOMPARE(n.saveChronicService(kNetworksCard, QDate(2024, 3, 20)), 1);
+        QCOMPARE(n.saveChronicService(kSamePatientsCard, QDate(2024, 3, 10)), 2);
+        QVERIFY(QDir().mkpath(files_.filePath("both/n1")));
+        n1 = n.sendMonth(kMarch, files_.filePath("both/n1"));
+    }
+    exchangetest::Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+    const auto send = [&](const QString& name, const QDate& month) {
+        QVERIFY(QDir().mkpath(files_.filePath("both/" + name)));
+        bothKinds_[name] = m.sendMonth(month, files_.filePath("both/" + name), TransferScope::All);
+        QVERIFY2(QFile::exists(bothKinds_[name]), qPrintable(name));
+    };
+    QCOMPARE(m.saveChronicService(kOwnCard, QDate(2024, 2, 12), 30000, "N1", "SUB"), 1);
+    QCOMPARE(m.saveChronicService(kSamePatientsCard, QDate(2024, 2, 15), 30000, "N1", "SUB"), 2);
+    send("february", QDate(2024, 2, 1));
+    QVERIFY(merge(n1, "No"));
+    QCOMPARE(m.value("SELECT group_concat(TransactionNumber || ' ' || IDCardNumber || ' ' || "
+                     "ServiceDate, ', ') FROM (SELECT * FROM ChronicPayment ORDER BY 1)"),
+             "1 " + kNetworksCard + " 2024-03-20, 2 " + kSamePatientsCard + " 2024-03-10, 3 " +
+                 kOwnCard + " 2024-02-12, 4 " + kSamePatientsCard + " 2024-02-15");
+    send("march", kMarch);
+    send("february again", QDate(2024, 2, 1));
+}
+
+void MergedMonthReceiptPgTest::renumberedServicesKeepTheirFirstReceipt_data() {
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("late");
+    const QStringList marchFirst = {"march", "february again"};
+    const QStringList februaryFirst = {"february again", "march"};
+    QTest::newRow("March first, Late") << marchFirst << true;
+    QTest::newRow("March first, On Time") << marchFirst << false;
+    QTest::newRow("February again first, Late") << februaryFirst << true;
+    QTest::newRow("February again first, On Time") << februaryFirst << false;
+}
+
+// February's services, received on 20/03, come again under new numbers (3:
+// another patient's took theirs, 4: the same patient's March service did) on
+// 20/05, when a February service first received would be late. They keep their
+// first receipt; the March services under their old numbers are first
+// received on 20/05, in either order. Received again, every service keeps its
+// marks.
+void MergedMonthReceiptPgTest::renumberedServicesKeepTheirFirstReceipt() {
+    QFETCH(QStringList, order);
+    QFETCH(bool, late);
+    const auto receiveAt = [&](const QString& name, const QString& date, bool lateChosen) {
+        const QString database = extracted(bothKinds_[name]);
+        QCOMPARE(receive(database, date, lateChosen), QStringList{kReceived});
+        RemoveTransferFiles(database);
+    };
+    const auto marks = [] {
+        return receipttest::rows(receipttest::central(),
+                                 "SELECT TransactionNumber, IDCardNumber, to_char(ServiceDate, "
+                                 "'MM-DD'), to_char(ReceiveDate, 'YYYY-MM-DD'), ReceivedOnce, "
+                                 "OnTime FROM ChronicPayment ORDER BY 1");
+    };
+    receiveAt("february", "20/03/2567", late);
+    QCOMPARE(marks(), QStringList({"1|" + kOwnCard + "|02-12|2024-03-20|1|1",
+                                   "2|" + kSamePatientsCard + "|02-15|2024-03-20|1|1"}));
+    for (const QString& name : order) receiveAt(name, "20/05/2567", late);
+    const QStringList expected = {"1|" + kNetworksCard + "|03-20|2024-05-20|1|1",
+                                  "2|" + kSamePatientsCard + "|03-10|2024-05-20|1|1",
+                                  "3|" + kOwnCard + "|02-12|2024-03-20|0|1",
+                                  "4|" + kSamePatientsCard + "|02-15|2024-03-20|0|1"};
+    QCOMPARE(marks(), expected);
+    QCOMPARE(receipttest::rows(receipttest::central(),
+                               "SELECT TransactionNumber, IDCardNumber, DiagnosisCode FROM "
+                               "ChronicDetail ORDER BY 1"),
+             QStringList({"1|" + kNetworksCard + "|E11", "2|" + kSamePatientsCard + "|E11",
+                          "3|" + kOwnCard + "|E11", "4|" + kSamePatientsCard + "|E11"}));
+    for (const QString& name : order) receiveAt(name, "20/06/2567", true);
+    QStringList again = expected;
+    for (QString& row : again) row.replace("|1|1", "|0|1");
+    QCOMPARE(marks(), again);
+}
+
+void MergedMonthReceiptPgTest::sendMovedService() {
+    QString march, withinMarch, april;
+    {
+        exchangetest::Site n(kEditionNetwork, "N1", "SUB");
+        QCOMPARE(n.saveChronicService(kSamePatientsCard, QDate(2024, 3, 5)), 1);
+        const auto move = [](const QDate& to) {
+            auto service = LoadChronicService(1, "M1", "N1");
+            if (!service) return false;
+            service->serviceDate = to;
+            return SaveChronicService(*service);
+        };
+        const auto send = [&](const QDate& month, const QString& folder) {
+            QDir().mkpath(files_.filePath(folder));
+            return n.sendMonth(month, files_.filePath(folder));
+        };
+        march = send(kMarch, "moved/n1 march");
+        QVERIFY(move(QDate(2024, 3, 25)));
+        withinMarch = send(kMarch, "moved/n1 within march");
+        QVERIFY(move(QDate(2024, 4, 2)));
+        april = send(QDate(2024, 4, 1), "moved/n1 april");
+    }
+    exchangetest::Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+    const auto send = [&](const QString& name, const QDate& month) {
+        QVERIFY(QDir().mkpath(files_.filePath("moved/" + name)));
+        moved_[name] = m.sendMonth(month, files_.filePath("moved/" + name), TransferScope::All);
+        QVERIFY2(QFile::exists(moved_[name]), qPrintable(name));
+    };
+    QVERIFY(merge(march));
+    send("march", kMarch);
+    QVERIFY(merge(withinMarch));
+    send("within march", kMarch);
+    QVERIFY(merge(april, "Yes"));
+    send("april", QDate(2024, 4, 1));
+    QCOMPARE(m.value("SELECT group_concat(TransactionNumber || ' ' || ServiceDate) FROM "
+                     "ChronicPayment"),
+             "1 2024-04-02");
+}
+
+// A service whose date the network hospital moved within its month keeps its
+// first receipt (the on-time rule reads the month only); moved to another
+// month it is judged anew, as the same patient's other service under its
+// number would be: the agency cannot tell the two apart.
+void MergedMonthReceiptPgTest::movedServiceKeepsItsMarksWithinItsMonth() {
+    const auto receiveAt = [&](const QString& name, const QString& date) {
+        const QString database = extracted(moved_[name]);
+        QCOMPARE(receive(database, date, true), QStringList{kReceived});
+        RemoveTransferFiles(database);
+    };
+    const auto marks = [] {
+        return receipttest::rows(receipttest::central(),
+                                 "SELECT TransactionNumber, to_char(ServiceDate, 'MM-DD'), "
+                                 "to_char(ReceiveDate, 'YYYY-MM-DD'), ReceivedOnce, OnTime FROM "
+                                 "ChronicPayment");
+    };
+    receiveAt("march", "15/04/2567");
+    QCOMPARE(marks(), QStringList{"1|03-05|2024-04-15|1|1"});
+    receiveAt("within march", "20/06/2567");
+    QCOMPARE(marks(), QStringList{"1|03-25|2024-04-15|0|1"});
+    receiveAt("april", "20/06/2567");
+    QCOMPARE(marks(), QStringList{"1|04-02|2024-06-20|1|1"});
 }
 
 QTEST_MAIN(MergedMonthReceiptPgTest)

@@ -28,6 +28,8 @@ private slots:
     void cutoffRule_data();
     void cutoffRule();
     void keyTwiceInOneFile();
+    void servicesUnderNewNumbersKeepTheirMarks_data();
+    void servicesUnderNewNumbersKeepTheirMarks();
     void keyTwiceOverAHeldStay_data();
     void keyTwiceOverAHeldStay();
     void staysOfTwoCardsKeepTheirOwnDetails();
@@ -240,6 +242,62 @@ void ReceiptPgTest::keyTwiceInOneFile() {
              QStringList{"200|SUPRA|1|0|0"});
     QCOMPARE(centralCount("InpatientChargesDtl"), 1);
     QCOMPARE(rows(central(), "SELECT DoctorName FROM Doctor"), QStringList{"second"});
+}
+
+void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
+    // Services as "number card day-of-March"; marks as
+    // "number|card|ReceiveDate|ReceivedOnce|OnTime".
+    QTest::addColumn<QStringList>("later");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("two services trade their numbers")
+        << QStringList{"1 Q 06", "2 P 05"}
+        << QStringList{"1|Q|2005-04-15|0|1", "2|P|2005-04-15|0|1"};
+    QTest::newRow("a number given to another service")
+        << QStringList{"1 R 07", "3 P 05"}
+        << QStringList{"1|R|2005-06-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
+    QTest::newRow("a number twice, its held service first")
+        << QStringList{"1 P 05", "1 R 07", "3 P 05"}
+        << QStringList{"1|R|2005-06-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
+    QTest::newRow("a number twice, its new service first")
+        << QStringList{"1 R 07", "1 P 05"}
+        << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1"};
+}
+
+// March services received on 15/04 come again, some under other numbers, on
+// 20/06 with Late chosen: each service keeps the marks of its first receipt,
+// in the same file as the service now under its number or in another; a
+// service new to the agency is first received, late.
+void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks() {
+    QFETCH(QStringList, later);
+    QFETCH(QStringList, marks);
+    const QMap<QString, QString> cards = {
+        {"P", "1111111111111"}, {"Q", "2222222222222"}, {"R", "3333333333333"}};
+    const auto send = [&](const QString& name, const QStringList& services) {
+        auto file = std::make_unique<CentralFile>(year_->folder() + "/Temp", name);
+        [&] { QVERIFY(file->dropKeys("ChronicPayment")); }();
+        for (const QString& service : services) {
+            const QStringList parts = service.split(' ');
+            [&] {
+                QVERIFY(
+                    file->exec("INSERT INTO ChronicPayment (TransactionNumber, "
+                               "MainHospitalCode, SubHospitalCode, HospitalType, IDCardNumber, "
+                               "ServiceDate, TotalFee, Deleted) VALUES (?, 'M1', 'N1', 'SUB', ?, "
+                               "?, 50, 0)",
+                               {parts[0].toInt(), cards[parts[1]], "2005-03-" + parts[2]}));
+            }();
+        }
+        return file;
+    };
+    auto first = send("first", {"1 P 05", "2 Q 06"});
+    receive(*first, "15/04/2548", true, true);
+    auto second = send("second", later);
+    receive(*second, "20/06/2548", true, true);
+    QStringList held = rows(central(),
+                            "SELECT TransactionNumber, IDCardNumber, CAST(ReceiveDate AS text), "
+                            "ReceivedOnce, OnTime FROM ChronicPayment ORDER BY 1");
+    for (auto it = cards.begin(); it != cards.end(); ++it)
+        held.replaceInStrings(it.value(), it.key());
+    QCOMPARE(held, marks);
 }
 
 void ReceiptPgTest::keyTwiceOverAHeldStay_data() {

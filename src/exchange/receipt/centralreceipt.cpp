@@ -11,6 +11,7 @@
 #include "core/values/dateconversions.h"
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/checks/valuefit.h"
+#include "exchange/receipt/keptmarks.h"
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receiptfailure.h"
 #include "exchange/receipt/receivedtables.h"
@@ -442,15 +443,12 @@ QString headerChanges(const QString& table, const QStringList& written, const QS
 }
 
 // The marks a found header takes: it loses its first-receipt mark, unless the
-// received row is another patient's under the key (a number the main
-// hospital gave again), which is a new service to the agency and takes the
-// marks of a first receipt.
+// received row is another service under the key (a number the main hospital
+// gave again), which takes the marks the receipt gave it (markedRows).
 QString foundHeaderMarks(const ReceivedTable& t) {
-    if (t.key.contains(QStringLiteral("IDCardNumber")) ||
-        !TemplateColumns(t.name).contains(QStringLiteral("IDCardNumber")))
-        return QStringLiteral("ReceivedOnce = 0");
+    if (!t.renumbered) return QStringLiteral("ReceivedOnce = 0");
     const QString another =
-        QStringLiteral("%1.IDCardNumber IS DISTINCT FROM EXCLUDED.IDCardNumber").arg(t.name);
+        QStringLiteral("NOT (%1)").arg(SameService(t, t.name, QStringLiteral("EXCLUDED")));
     QStringList marks;
     for (const QString& mark : {QStringLiteral("ReceiveDate"), QStringLiteral("OnTime")})
         marks << QStringLiteral("%1 = CASE WHEN %2 THEN EXCLUDED.%1 ELSE %3.%1 END")
@@ -460,15 +458,32 @@ QString foundHeaderMarks(const ReceivedTable& t) {
     return marks.join(QStringLiteral(", "));
 }
 
+// The written columns of rows, each with the marks of a first receipt
+// (rcv_once, rcv_on_time) followed by the receive date; a service the agency
+// has received before under another number takes its first receipt's marks
+// from kept instead (bound values: the receive date, then those of rows).
+QString markedRows(const ReceivedTable& t, const QString& rows, const QString& kept) {
+    if (!t.renumbered)
+        return QStringLiteral("SELECT r.*, CAST(? AS date) FROM (%1) AS r").arg(rows);
+    return QStringLiteral(
+               "SELECT %1, CASE WHEN k.ReceiveDate IS NULL THEN r.rcv_once ELSE 0 END, "
+               "COALESCE(k.OnTime, r.rcv_on_time), COALESCE(k.ReceiveDate, CAST(? AS date)) FROM "
+               "(%2) AS r LEFT JOIN %3 AS k ON %4")
+        .arg(joined(WrittenColumns(t.name), QStringLiteral("r.")), rows, kept,
+             OfOneService(t, QStringLiteral("r"), QStringLiteral("k")));
+}
+
 // A header new to the central database is marked as first received with its
 // on-time mark; one found again (earlier, or earlier in the same file) only
 // loses its first-receipt mark (foundHeaderMarks). The marks of a key that
-// occurs twice in the file are those its first row set, its columns those of
-// its last.
+// occurs twice in the file are those its first row of the last row's service
+// set, its columns those of its last.
 void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
                    const ReceiptOptions& options) {
     const QStringList written = WrittenColumns(t.name);
     const QString key = joined(t.key);
+    const QString kept = QStringLiteral("rcv_kept_") + t.name;
+    if (t.renumbered) KeepReplacedServicesMarks(central, t, staging(t.name), kept);
     const QString onTime =
         QStringLiteral(
             "CASE WHEN ? = 1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %1 < ? "
@@ -479,25 +494,38 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
     // after this one has.
     const QString upsert =
         QStringLiteral(
-            "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) SELECT r.*, "
-            "CAST(? AS date) FROM (%3) AS r ON CONFLICT (%4) DO UPDATE SET %5, %6 WHERE %7")
+            "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) %3 ON CONFLICT (%4) DO "
+            "UPDATE SET %5, %6 WHERE %7")
             .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key),
                  foundHeaderMarks(t), headerChanges(t.name, written, t.key));
     const QVariantList values = {options.receiveDate, options.late ? 1 : 0,
                                  ReceiptCutoffDate(options.receiveDate)};
-    if (!ranOncePerKey(central,
-                       upsert.arg(QStringLiteral("SELECT %1, 1, %2 FROM %3")
-                                      .arg(joined(written), onTime, staging(t.name))),
-                       values))
-        ExecuteSql(central,
-                   upsert.arg(QStringLiteral(
-                                  "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END, rcv_on_time "
-                                  "FROM (SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY "
-                                  "rcv_ord DESC) AS rcv_last, count(*) OVER (PARTITION BY %2) AS "
-                                  "rcv_n, first_value(%3) OVER (PARTITION BY %2 ORDER BY rcv_ord) "
-                                  "AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
-                                  .arg(joined(written), key, onTime, staging(t.name))),
-                   values);
+    // A key's rows of one service: the whole key, or the key and the service.
+    QString service = key;
+    if (t.renumbered)
+        service += QStringLiteral(", IDCardNumber, date_trunc('month', %1)").arg(t.dateColumn);
+    if (!ranOncePerKey(
+            central,
+            upsert.arg(markedRows(t,
+                                  QStringLiteral("SELECT %1, 1 AS rcv_once, %2 AS rcv_on_time "
+                                                 "FROM %3")
+                                      .arg(joined(written), onTime, staging(t.name)),
+                                  kept)),
+            values))
+        ExecuteSql(
+            central,
+            upsert.arg(markedRows(
+                t,
+                QStringLiteral(
+                    "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END AS rcv_once, rcv_on_time "
+                    "FROM (SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord DESC) AS "
+                    "rcv_last, count(*) OVER (PARTITION BY %5) AS rcv_n, first_value(%3) OVER "
+                    "(PARTITION BY %5 ORDER BY rcv_ord) AS rcv_on_time FROM %4) AS s WHERE "
+                    "rcv_last = 1")
+                    .arg(joined(written), key, onTime, staging(t.name), service),
+                kept)),
+            values);
+    if (t.renumbered) ForgetMarksOfHeldServices(central, t, staging(t.name));
 }
 
 const ReceivedTable& headerOf(const ReceivedTable& detail) {
@@ -693,6 +721,7 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
     sqlite3* source = sqliteHandle(file);
     StructureCheck structure(file);
     try {
+        PrepareKeptMarks(central);
         BeginWriteTransaction(central);
         allowMemoryForTheMonth(central);
         for (const ReceivedTable& t : ReceivedTables()) {

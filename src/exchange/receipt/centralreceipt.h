@@ -36,9 +36,9 @@ struct ReceiptOptions {
 // Receives a main hospital's central file into the central database (a
 // PostgreSQL year schema) in one transaction: the tables found by key are
 // updated or appended, the headers marked and their details replaced, the
-// details appended. A chronic service received under the key of another
-// patient's (a number given again) is a new service: it takes the marks of a
-// first receipt, not the held row's. The file is taken only when its
+// details appended. The marks of a chronic service's first receipt follow the
+// service, whatever number it travels under later (keptmarks.h); one new to
+// the agency takes the marks of a first receipt. The file is taken only when its
 // description names a main hospital; the fourteen received tables are there
 // with the transfer template's columns in its order; every row names the file's main hospital (a
 // numbering row: the main hospital or one of the file's hospitals, under its

@@ -19,9 +19,15 @@ ReceivedTable reference(const char* name, std::initializer_list<const char*> key
 }
 
 ReceivedTable header(const char* name, std::initializer_list<const char*> key,
-                     const char* dateColumn, std::initializer_list<const char*> details) {
-    return {QString::fromLatin1(name),       ReceivedKind::Header, list(key),
-            QString::fromLatin1(dateColumn), list(details),        true};
+                     const char* dateColumn, std::initializer_list<const char*> details,
+                     bool renumbered = false) {
+    return {QString::fromLatin1(name),
+            ReceivedKind::Header,
+            list(key),
+            QString::fromLatin1(dateColumn),
+            list(details),
+            true,
+            renumbered};
 }
 
 ReceivedTable detail(const char* name) {
@@ -30,13 +36,15 @@ ReceivedTable detail(const char* name) {
 
 std::vector<ReceivedTable> makeTables() {
     // An inpatient stay is found by its whole key, the card included, so that two
-    // patients' stays sharing a number never overwrite each other.
+    // patients' stays sharing a number never overwrite each other. A chronic
+    // service is the one record whose number the main hospital's merge gives to
+    // another service.
     return {
         reference("SubHospital", {"MainHospitalCode", "SubHospitalCode"}),
         reference("Doctor", {"DoctorCode"}, false),
         reference("ChronicPatient", {"MainHospitalCode", "SubHospitalCode", "IDCardNumber"}),
         header("ChronicPayment", {"TransactionNumber", "MainHospitalCode", "SubHospitalCode"},
-               "ServiceDate", {"ChronicDetail"}),
+               "ServiceDate", {"ChronicDetail"}, true),
         detail("ChronicDetail"),
         reference("ChronicDiagnosis",
                   {"MainHospitalCode", "SubHospitalCode", "IDCardNumber", "ChronicDiseaseCode"}),

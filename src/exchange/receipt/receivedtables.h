@@ -24,6 +24,9 @@ struct ReceivedTable {
     QString dateColumn;               // Header: the date the on-time rule reads
     QStringList details;              // Header: the detail tables replaced under its key
     bool carriesMainHospital = true;  // rows name the sending main hospital
+    // Header: the main hospital may give its number to another service, so a
+    // service is told by its hospital codes, card and date rather than its key.
+    bool renumbered = false;
 };
 
 // The fourteen tables, in the order they are received.
