@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedfolder.h"
 #include "core/otherfiles/jetcopy.h"
 #include "core/otherfiles/jetreader.h"
 #include "core/state/sharedstate.h"
@@ -126,7 +127,7 @@ struct OtherDataFile::State {
     }
     void makeCopyFile() {
         const QString folder = OtherDataTempFolder();
-        if (!QDir().mkpath(folder))
+        if (!MakeSharedFolder(folder))
             RaiseDataError(
                 DataErrorNumber::Unspecified,
                 QStringLiteral("Could not make the folder '") + folder + QStringLiteral("'."));

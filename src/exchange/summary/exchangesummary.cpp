@@ -4,6 +4,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/files/reporthandoff.h"
+#include "core/files/sharedfolder.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
@@ -141,7 +142,7 @@ void copyTemplate(const QString& path) {
 
 ReportData newReportFile() {
     const QString folder = ExchangeWorkFolder();
-    QDir().mkpath(folder);
+    MakeSharedFolder(folder);
     const QString path = TakeReportDataPath(folder);
     if (path.isEmpty())
         RaiseDataError(DataErrorNumber::Unspecified, WorkFolderUnwritableText(folder));

@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedfolder.h"
 #include "core/otherfiles/otherdatafile.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -60,7 +61,7 @@ std::optional<ExtractedTransfer> extract(ExchangeJobWindow& window, const OtherP
         return std::nullopt;
     }
     const QString temp = state().AppFolder + QStringLiteral("/Temp");
-    QDir().mkpath(temp);
+    MakeSharedFolder(temp);
     const std::optional<ExtractedTransfer> extracted = ExtractTransferFile(zip, temp);
     if (!extracted) {
         showCritical(mode.missingFileMessage);

@@ -4,6 +4,7 @@
 #include "core/data/sqlexec.h"
 #include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
+#include "core/files/sharedfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -304,7 +305,7 @@ void FrmBackup::restoreChosenYear() {
         return;
     }
     const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
-    if (!QDir().mkpath(groupFolder())) {
+    if (!MakeSharedFolder(groupFolder())) {
         fail(QStringLiteral("Cannot create the folder ") + groupFolder());
         return;
     }
