@@ -139,6 +139,8 @@ QString alteredZip(const SentMonth& sent, const QString& folder, const QString& 
 }
 
 const QString kMerged = "การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว";
+const QString kRemovedHeading =
+    "\n\nบริการผู้ป่วยเรื้อรังของเดือนนี้ที่ไม่มีในไฟล์ ถูกลบออก เนื่องจากข้อมูลของเดือนในไฟล์แทนที่ข้อมูลเดิม:";
 const QString kRenumberedHeading = "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายอื่นที่ใช้เลขที่เดียวกับในไฟล์ ได้รับเลขที่ใหม่:";
 
 const QString kAnotherDate =
@@ -148,6 +150,9 @@ const QString kAnswers =
     "\n\nกด Yes ถ้าเป็นบริการเดียวกันที่ย้ายวันที่: บริการในไฟล์จะแทนที่บริการเดิม"
     "\nกด No ถ้าเป็นบริการคนละครั้ง: เก็บไว้ทั้งสองบริการ บริการเดิมจะได้รับเลขที่ใหม่"
     "\nกด Cancel เพื่อไม่รับข้อมูลใดของไฟล์นี้";
+const QString kAnsweredYes = "ตอบ Yes: เป็นบริการเดียวกันที่ย้ายวันที่ บริการในไฟล์แทนที่บริการที่แสดงข้างต้น";
+const QString kAnsweredNo = "ตอบ No: เป็นบริการคนละครั้ง เก็บบริการที่แสดงข้างต้นไว้ภายใต้เลขที่ใหม่";
+const QString kAnsweredCancel = "ตอบ Cancel: ไม่รับข้อมูลใดของไฟล์นี้";
 const QString kSamePatientHeading =
     "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายเดียวกันที่ใช้เลขที่เดียวกับในไฟล์ แต่เป็นบริการคนละครั้ง "
     "ได้รับเลขที่ใหม่:";
@@ -261,6 +266,14 @@ private slots:
         m->chronicService(5, "N1", "1111111111111", "2024-03-02");
         m->chronicService(6, "N1", "9999999999999", "2024-03-02");
         m->numbering("Outpatient", "N1", 10);
+        state().BuddhistEra = true;
+        // The month of the file's patient is the file's: the year's service of
+        // that month, which the file does not hold, is named as removed once.
+        const QStringList completions = {
+            kMerged + kRemovedHeading +
+                "\nเลขที่ 5: รพ. N1 เลขบัตรประชาชน 1111111111111 วันที่รักษา 02/03/2567 จำนวนเงิน "
+                "50.00 ไม่ได้ลบ",
+            kMerged};
         for (int round = 0; round < 2; ++round) {
             vxtest::PromptScript script;
             const auto opened = open(script, sent.zip());
@@ -271,7 +284,7 @@ private slots:
             QVERIFY(MergeNetworkFile(*opened));
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QCOMPARE(script.shown().at(1).icon, QString("question"));
-            QCOMPARE(script.last().text, QString("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว"));
+            QCOMPARE(script.last().text, completions.at(round));
             RemoveTransferFiles(opened->files.databasePath);
 
             QCOMPARE(m->value("SELECT DoctorName FROM Doctor WHERE DoctorCode = 'D1'"),
@@ -724,7 +737,8 @@ private slots:
         QVERIFY2(again.merged && again.failure.isEmpty(), qPrintable(again.failure));
         QCOMPARE(again.shown.first().text,
                  kAnotherDate + "\nเลขที่ 1: รพ. N1 เลขบัตรประชาชน 7777777777777 วันที่รักษา " + shown +
-                     " จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา 12/03/2567 จำนวนเงิน 450.00" + kAnswers);
+                     " จำนวนเงิน 450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ไม่ได้ลบ" +
+                     kAnswers);
         if (answer == "Yes") {
             QCOMPARE(again.shown.last().text, kMerged);
             QCOMPARE(m->count("ChronicPayment"), 1);
@@ -795,8 +809,9 @@ private slots:
         const QString line =
             "\nเลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน %1 วันที่รักษา %2 "
             "กรุณาส่งข้อมูลเดือน %3 ไปยังส่วนกลางอีกครั้ง";
-        const QString asked = "เลขที่ 1: รพ. N1 เลขบัตรประชาชน " + x +
-                              " วันที่รักษา %1 จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา %2 จำนวนเงิน 450.00";
+        const QString asked =
+            "เลขที่ 1: รพ. N1 เลขบัตรประชาชน " + x +
+            " วันที่รักษา %1 จำนวนเงิน 450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา %2 จำนวนเงิน 450.00 ไม่ได้ลบ";
         QTest::newRow("March first")
             << false << z << ""
             << QString("1 %1 2024-04-03 0, 2 %2 2024-03-06 0, 3 %3 2024-03-05 0").arg(z, y, x)
@@ -909,19 +924,21 @@ private slots:
         QCOMPARE(asked.buttons, QStringList({"Yes", "No", "Cancel"}));
         if (language == 1) {
             const QString line = "เลขที่ 10: รพ. N1 เลขบัตรประชาชน " + kQ +
-                                 " วันที่รักษา 15/02/2567 จำนวนเงิน 300.00 ในไฟล์: วันที่รักษา "
-                                 "20/03/2567 จำนวนเงิน 450.00";
+                                 " วันที่รักษา 15/02/2567 จำนวนเงิน 300.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา "
+                                 "20/03/2567 จำนวนเงิน 450.00 ไม่ได้ลบ";
             QCOMPARE(asked.text, kAnotherDate + "\n" + line + kAnswers);
-            QCOMPARE(logWhileAsked, QStringList({kAnotherDate, line}));
+            QCOMPARE(logWhileAsked, QStringList({kLogComplete, kAnotherDate, line}));
         } else {
-            QCOMPARE(asked.text,
-                     "These chronic services of the year bear the number and card of a service "
-                     "of the file, with another service date:\nNo. 10: hospital N1, card " +
-                         kQ +
-                         ", service date 15/02/2024, amount 300.00; in the file: service date "
-                         "20/03/2024, amount 450.00\n\nYes: the same service, moved: the "
-                         "file's replaces the year's.\nNo: other services: both are kept, the "
-                         "year's under a new number.\nCancel: nothing of the file is merged.");
+            QCOMPARE(
+                asked.text,
+                "These chronic services of the year bear the number and card of a service "
+                "of the file, with another service date:\nNo. 10: hospital N1, card " +
+                    kQ +
+                    ", service date 15/02/2024, amount 300.00, not deleted; in the file: service "
+                    "date "
+                    "20/03/2024, amount 450.00, not deleted\n\nYes: the same service, moved: the "
+                    "file's replaces the year's.\nNo: other services: both are kept, the "
+                    "year's under a new number.\nCancel: nothing of the file is merged.");
         }
         QCOMPARE(services(*m), kept);
         if (completion == "-") {
@@ -939,7 +956,13 @@ private slots:
                      completion);
         if (answer != "No") return;
         QCOMPARE(servicesOfDate(*m, "2024-02-15"), held);
-        QCOMPARE(logLines(), completion.split('\n', Qt::SkipEmptyParts));
+        // The log keeps the check's line and the question's list, then the
+        // answer and what was renumbered.
+        QCOMPARE(logLines(), logWhileAsked +
+                                 QStringList{language == 1 ? kAnsweredNo
+                                                           : "Answered No: other services: those "
+                                                             "listed are kept under new numbers."} +
+                                 completion.split('\n', Qt::SkipEmptyParts));
         // Merged again, the file's service is its own: nothing is asked or moved.
         QCOMPARE(mergeShown(sent.zip), merged.shown.last().text.section("\n\n", 0, 0));
         QCOMPARE(services(*m), kept);
@@ -998,7 +1021,7 @@ private slots:
             const QString day = QString("%1").arg(i + 1, 2, 10, QChar('0'));
             asked << QString(
                          "เลขที่ %1: รพ. N1 เลขบัตรประชาชน %2 วันที่รักษา %3/03/2567 จำนวนเงิน "
-                         "450.00 ในไฟล์: วันที่รักษา %3/04/2567 จำนวนเงิน 450.00")
+                         "450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา %3/04/2567 จำนวนเงิน 450.00 ไม่ได้ลบ")
                          .arg(i + 1)
                          .arg(cards[i], day);
             renumbered << QString(
@@ -1015,10 +1038,12 @@ private slots:
         QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
         QCOMPARE(merged.shown.first().text,
                  kAnotherDate + "\n" + asked.mid(0, 20).join('\n') + more + kAnswers);
-        QCOMPARE(logWhileAsked, QStringList{kAnotherDate} + asked);
+        QCOMPARE(logWhileAsked, QStringList({kLogComplete, kAnotherDate}) + asked);
         QCOMPARE(merged.shown.last().text,
                  kMerged + kSamePatientHeading + "\n" + renumbered.mid(0, 20).join('\n') + more);
-        QCOMPARE(logLines(), QStringList{kSamePatientHeading.mid(2)} + renumbered);
+        QCOMPARE(
+            logLines(),
+            logWhileAsked + QStringList({kAnsweredNo, kSamePatientHeading.mid(2)}) + renumbered);
         QCOMPARE(m->count("ChronicPayment"), 50);
     }
 
@@ -1048,8 +1073,8 @@ private slots:
         QVERIFY2(moved.merged && moved.failure.isEmpty(), qPrintable(moved.failure));
         QCOMPARE(moved.shown.first().text,
                  kAnotherDate + "\nเลขที่ 1: รพ. N1 เลขบัตรประชาชน " + kP +
-                     " วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา 02/04/2567 "
-                     "จำนวนเงิน 450.00" +
+                     " วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา 02/04/2567 "
+                     "จำนวนเงิน 450.00 ไม่ได้ลบ" +
                      kAnswers);
         QCOMPARE(moved.shown.last().text, kMerged);
         QCOMPARE(services(*m), "1 " + kP + " 2024-04-02 0");
