@@ -252,6 +252,28 @@ const QStringList kMergedTables = {"Doctor",
                                    "OutpatientChargesDtl2",
                                    "GenerateTransaction"};
 
+// The line of the question's list for a year's service and the file's of the
+// same number and card, as the clerk reads it in Thai.
+QString askedLine(int number, const QString& card, const QString& held, const QString& inFile,
+                  const QString& heldMark = "ไม่ได้ลบ", const QString& fileMark = "ไม่ได้ลบ") {
+    return QString(
+               "เลขที่ %1: รพ. N1 เลขบัตรประชาชน %2 วันที่รักษา %3 จำนวนเงิน 450.00 %4 ในไฟล์: "
+               "วันที่รักษา %5 จำนวนเงิน 450.00 %6")
+        .arg(number)
+        .arg(card, held, heldMark, inFile, fileMark);
+}
+
+QString moreInLog(int more) {
+    return QString("\nและอีก %1 รายการ รายการทั้งหมดอยู่ที่ '").arg(more) + TransferLog::defaultPath() +
+           "' ";
+}
+
+// The first twenty lines of a list as a box shows them, and how many more.
+QString boxList(const QStringList& lines) {
+    return "\n" + lines.mid(0, 20).join('\n') +
+           (lines.size() > 20 ? moreInLog(int(lines.size()) - 20) : QString());
+}
+
 }  // namespace
 
 class NetworkMergeTest : public QObject {
@@ -1110,6 +1132,162 @@ private slots:
         QCOMPARE(m->count("ChronicPayment"), 5);
     }
 
+    // Every step of a merge adds to the one log the clerk is sent to: the
+    // check's findings (answered Ok) or its closing line, the services asked
+    // about, whole however many the box cuts, the answer, and the services
+    // renumbered. Nothing a later step writes takes an earlier step's place.
+    void mergeLogHoldsEveryStep_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("findings");
+        for (const bool findings : {false, true}) {
+            const char* check = findings ? ", a visit held" : "";
+            QTest::addRow("none asked%s", check) << 0 << "" << findings;
+            for (const int asked : {1, 20, 21, 35})
+                for (const char* answer : {"Yes", "No", "Cancel"})
+                    QTest::addRow("%d asked, %s%s", asked, answer, check)
+                        << asked << QString(answer) << findings;
+        }
+    }
+    void mergeLogHoldsEveryStep() {
+        QFETCH(int, asked);
+        QFETCH(QString, answer);
+        QFETCH(bool, findings);
+        if (!stepMonths_) stepMonths_ = sendStepMonths(steps_.path());
+        const StepMonths& months = *stepMonths_;
+        auto m = mainSite();
+        state().BuddhistEra = true;
+        // The visit merged before, the April file's visit is a record held.
+        if (findings) QCOMPARE(mergeShown(months.aprilVisit), kMerged);
+        if (asked > 0) QCOMPARE(mergeShown(months.march.value(asked)), kMerged);
+
+        vxtest::PromptScript script;
+        const auto opened = open(script, months.april);
+        QVERIFY(opened);
+        QStringList logAtCheck, logWhileAsked;
+        if (findings) script.box("Ok").whenShown([&] { logAtCheck = logLines(); });
+        if (asked > 0) script.box(answer).whenShown([&] { logWhileAsked = logLines(); });
+        const bool merging = asked == 0 || answer != "Cancel";
+        if (merging) script.box();
+        QCOMPARE(MergeNetworkFile(*opened), merging);
+        RemoveTransferFiles(opened->files.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+
+        const QString visitsHeading = "การนำเข้าบันทึกการให้บริการผู้ป่วยนอกรายบุคคล";
+        QStringList checkLines{visitsHeading, kLogComplete};
+        if (findings) {
+            checkLines = logAtCheck;
+            QCOMPARE(checkLines.first(), visitsHeading);
+            QVERIFY2(checkLines.last().contains("'" + months.visitCard + "'") &&
+                         checkLines.last().endsWith("มีการบันทึกการรักษาแล้ว"),
+                     qPrintable(checkLines.join('\n')));
+        }
+        QStringList askedLines, renumbered;
+        for (int i = 1; i <= asked; ++i) {
+            const QString day = QString("%1").arg(stepDay(i), 2, 10, QChar('0'));
+            askedLines << askedLine(i, stepCard(i), day + "/03/2567", day + "/04/2567");
+            renumbered << QString(
+                              "เลขที่ %1 เป็น %2: รพ. N1 เลขบัตรประชาชน %3 วันที่รักษา %4/03/2567 "
+                              "กรุณาส่งข้อมูลเดือน 03/2567 ไปยังส่วนกลางอีกครั้ง")
+                              .arg(i)
+                              .arg(kStepServices + i)
+                              .arg(stepCard(i), day);
+        }
+        QStringList expectedLog = checkLines;
+        QString completion = kMerged;
+        if (asked > 0) {
+            QCOMPARE(script.shown().at(findings ? 2 : 1).text,
+                     kAnotherDate + boxList(askedLines) + kAnswers);
+            QCOMPARE(logWhileAsked, checkLines + QStringList{kAnotherDate} + askedLines);
+            expectedLog = logWhileAsked;
+            expectedLog << (answer == "Yes"  ? kAnsweredYes
+                            : answer == "No" ? kAnsweredNo
+                                             : kAnsweredCancel);
+        }
+        if (asked > 0 && answer == "No") {
+            expectedLog << kSamePatientHeading.mid(2) << renumbered;
+            completion += kSamePatientHeading + boxList(renumbered);
+        }
+        QCOMPARE(logLines(), expectedLog);
+        if (merging) QCOMPARE(script.last().text, completion);
+        const int services = !merging ? asked : kStepServices + (answer == "No" ? asked : 0);
+        QCOMPARE(m->count("ChronicPayment"), services);
+        QCOMPARE(m->count("ChronicDetail"), services);
+    }
+
+    // The question shows whether each side's service is deleted, so that Yes
+    // never replaces a live service by a deleted one, or the other way,
+    // unseen; the year then holds the file's service with its own mark.
+    void questionShowsEachSidesDeletionMark_data() {
+        QTest::addColumn<bool>("heldDeleted");
+        QTest::addColumn<bool>("fileDeleted");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("live replaced by deleted")
+            << false << true << 1
+            << askedLine(10, kQ, "15/02/2567", "20/03/2567", "ไม่ได้ลบ", "ลบแล้ว");
+        QTest::newRow("deleted replaced by live")
+            << true << false << 1
+            << askedLine(10, kQ, "15/02/2567", "20/03/2567", "ลบแล้ว", "ไม่ได้ลบ");
+        QTest::newRow("live replaced by deleted, English")
+            << false << true << 0
+            << "No. 10: hospital N1, card " + kQ +
+                   ", service date 15/02/2024, amount 450.00, not deleted; in the file: service "
+                   "date 20/03/2024, amount 450.00, deleted";
+    }
+    void questionShowsEachSidesDeletionMark() {
+        QFETCH(bool, heldDeleted);
+        QFETCH(bool, fileDeleted);
+        QFETCH(int, language);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        SentMonth sent;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            n.numbering("ChronicPayment", "N1", 9);
+            QCOMPARE(n.saveChronicService(kQ, QDate(2024, 3, 20)), 10);
+            if (fileDeleted) QVERIFY(WithdrawChronicService(10, "M1", "N1"));
+            sent = sendMarch(n, dir.filePath("n1"));
+        }
+        auto m = mainSite();
+        m->numbering("ChronicPayment", "M1", 9);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 2, 15), 45000, "N1", "SUB"), 10);
+        if (heldDeleted) QVERIFY(WithdrawChronicService(10, "M1", "N1"));
+        state().LanguageFlag = language;
+        state().BuddhistEra = language == 1;
+        const MergeShown merged = mergeAnswering(sent.zip, "Yes");
+        QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
+        QCOMPARE(merged.shown.first().text.section('\n', 1, 1), line);
+        QVERIFY(logLines().contains(line));
+        QCOMPARE(services(*m), QString("10 %1 2024-03-20 %2").arg(kQ).arg(fileDeleted ? 1 : 0));
+    }
+
+    // The network hospital's month replaces the year's services of that month
+    // for its patients. One the main hospital's clerk recorded for the network
+    // hospital, which the file does not hold, is named as removed, deleted or
+    // not, in the completion and in the log; another patient's stays.
+    void monthRuleNamesTheServicesItRemoves() {
+        QTemporaryDir dir;
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 1);
+        auto m = mainSite();
+        m->numbering("ChronicPayment", "M1", 9);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 3, 5), 30000, "N1", "SUB"), 10);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 3, 8), 30000, "N1", "SUB"), 11);
+        QVERIFY(WithdrawChronicService(11, "M1", "N1"));
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 3, 9), 30000, "N1", "SUB"), 12);
+        state().BuddhistEra = true;
+        const QStringList removed = {
+            "เลขที่ 10: รพ. N1 เลขบัตรประชาชน " + kQ + " วันที่รักษา 05/03/2567 จำนวนเงิน 300.00 ไม่ได้ลบ",
+            "เลขที่ 11: รพ. N1 เลขบัตรประชาชน " + kQ + " วันที่รักษา 08/03/2567 จำนวนเงิน 300.00 ลบแล้ว"};
+        QCOMPARE(mergeShown(sent.zip), kMerged + kRemovedHeading + "\n" + removed.join('\n'));
+        QCOMPARE(logLines(), QStringList({kLogComplete, kRemovedHeading.mid(2)}) + removed);
+        QCOMPARE(services(*m), "1 " + kQ + " 2024-03-20 0, 12 " + kP + " 2024-03-09 0");
+        QCOMPARE(diagnoses(*m), "1 " + kQ + ", 12 " + kP);
+        // Merged again, the file's own service replaces itself unnamed.
+        QCOMPARE(mergeShown(sent.zip), kMerged);
+        QCOMPARE(logLines(), QStringList{kLogComplete});
+    }
+
     void infoZipFileAndFreshExtraction() {
         NetworkFile sent;
         auto m = mainSite();
@@ -1167,6 +1345,44 @@ private slots:
     }
 
 private:
+    // Months of N1 for the log's steps: March holding the first 1, 20, 21 or
+    // 35 of its services, April holding all of them on other dates (numbered
+    // again from 1) and a visit, and April as sent before, the visit alone.
+    struct StepMonths {
+        QMap<int, QString> march;
+        QString april;
+        QString aprilVisit;
+        QString visitCard;
+    };
+    static constexpr int kStepServices = 35;
+    static QString stepCard(int i) { return QString("60606060606%1").arg(i, 2, 10, QChar('0')); }
+    static int stepDay(int i) { return (i - 1) % 28 + 1; }
+    static StepMonths sendStepMonths(const QString& folder) {
+        StepMonths months;
+        months.visitCard = "7070707070707";
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            for (int i = 1; i <= kStepServices; ++i) {
+                n.saveChronicService(stepCard(i), QDate(2024, 3, stepDay(i)));
+                if (i != 1 && i != 20 && i != 21 && i != kStepServices) continue;
+                const QString sentTo = folder + QString("/march%1").arg(i);
+                QDir().mkpath(sentTo);
+                months.march[i] = n.sendMonth(kMarch, sentTo);
+            }
+        }
+        Site restored(kEditionNetwork, "N1", "SUB");
+        restored.saveVisit(months.visitCard, QDateTime(QDate(2024, 4, 2), QTime(9, 30)));
+        QDir().mkpath(folder + "/visit");
+        months.aprilVisit = restored.sendMonth(QDate(2024, 4, 1), folder + "/visit");
+        for (int i = 1; i <= kStepServices; ++i)
+            restored.saveChronicService(stepCard(i), QDate(2024, 4, stepDay(i)));
+        QDir().mkpath(folder + "/april");
+        months.april = restored.sendMonth(QDate(2024, 4, 1), folder + "/april");
+        return months;
+    }
+    QTemporaryDir steps_;
+    std::optional<StepMonths> stepMonths_;
+
     // Months of two network hospitals, saved and sent once for the tests that alter them.
     QTemporaryDir saved_;
     std::optional<SentMonth> savedN1_;
