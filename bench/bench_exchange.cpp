@@ -8,6 +8,11 @@
 // diagnosis, a procedure and two charge rows. The peak resident memory after
 // each step shows whether the work grows with the month; months of two sizes
 // run one after the other.
+// Then a network hospital's month of chronic services, each with a diagnosis,
+// numbered again a month later: the main hospital merges the first month, and
+// then the second, whose every service bears the number and card of one held
+// on another date; the clerk answers the question Yes (moved) in one year and
+// No (other services) in another.
 // Usage: bench_exchange [visits of the larger month]
 // With VEXMIR_BENCH_TRACE set, every statement of the main hospital's check and
 // merge that takes a millisecond or more is printed to stderr with its time.
@@ -102,11 +107,12 @@ double insertVisits(const QString& file, int visits) {
 struct Program {
     QTemporaryDir dir;
     QString edition;
+    QString ownCode;
     QString yearFile() const { return dir.filePath("2567/ZRN_Data.mdb"); }
 
     Program(const QString& built, const QString& editionCode, const QString& own,
             const QString& type)
-        : edition(editionCode) {
+        : edition(editionCode), ownCode(own) {
         for (const QString name : {"ZRN_Data.MDB", "ZRN_Transfer.mdb", "TempRpt.mdb"})
             QFile::copy(built + "/" + name, dir.filePath(name));
         QFile::copy(built + "/ZRN_SystemTemplate.MDB", dir.filePath("ZRN_System.MDB"));
@@ -138,6 +144,8 @@ struct Program {
         OpenSqliteConnection(kDataConnection, yearFile());
         state().YearDbName = "2567";
         state().ServiceYearNumber = 2024;
+        state().ThisMainHospitalCode = "M1";
+        state().ThisSubHospitalCode = ownCode;
     }
     void deactivate() {
         CloseConnection(kDataConnection);
@@ -166,6 +174,86 @@ void line(const char* what, int rows, double seconds, double plainRate) {
     const double rate = rows / seconds;
     std::printf("  %-28s %9.0f rows/s  (%5.2f s, %.2f of plain, peak %ld MB)\n", what, rate,
                 seconds, rate / plainRate, peakMegabytes());
+}
+
+// The answer the clerk gives to a question of Yes, No and Cancel.
+QString gAnswerToYesNo = QStringLiteral("Yes");
+
+// Writes that many chronic services of N1 in March, numbered from 1, each with
+// a diagnosis.
+void insertChronicServices(const QString& file, int services) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) fail("open " + file);
+    const char* statements[] = {
+        "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "HospitalType, IDCardNumber, Available, Status, ServiceDate, TotalFee, Deleted) VALUES "
+        "(?1, 'M1', 'N1', 'SUB', ?2, '0', '0', ?3, 450, 0)",
+        "INSERT INTO ChronicDetail (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "IDCardNumber, DiagnosisNumber, DiagnosisCode) VALUES (?1, 'M1', 'N1', ?2, 1, 'E11')"};
+    sqlite3_stmt* prepared[2] = {};
+    for (int i = 0; i < 2; ++i)
+        if (sqlite3_prepare_v2(db, statements[i], -1, &prepared[i], nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int service = 1; service <= services; ++service) {
+        const QByteArray card = QByteArray::number(2000000000000LL + service);
+        const QByteArray day = QDate(2024, 3, 1 + service % 28).toString(Qt::ISODate).toLatin1();
+        for (sqlite3_stmt* s : prepared) {
+            sqlite3_bind_int(s, 1, service);
+            sqlite3_bind_text(s, 2, card.constData(), int(card.size()), SQLITE_TRANSIENT);
+            if (s == prepared[0])
+                sqlite3_bind_text(s, 3, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(s) != SQLITE_DONE) fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_reset(s);
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    for (sqlite3_stmt* s : prepared) sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+QString sendMonth(Program& network, const QDate& month) {
+    network.activate();
+    ExportRequest request;
+    request.month = month;
+    request.outputFolder = network.dir.filePath("SentData");
+    const ExportOutcome outcome = RunMonthlyExport(request);
+    network.deactivate();
+    if (!outcome.sent) fail("export of chronic services");
+    return network.dir.filePath(
+        QStringLiteral("SentData/N1_%1_2567.zip").arg(month.month(), 2, 10, QLatin1Char('0')));
+}
+
+double merge(Program& main, const QString& zip) {
+    main.activate();
+    std::optional<OpenedNetworkFile> opened = OpenNetworkTransferFile(zip);
+    if (!opened) fail("open");
+    const double seconds = timed([&] { return MergeNetworkFile(*opened); });
+    RemoveTransferFiles(opened->files.databasePath);
+    main.deactivate();
+    return seconds;
+}
+
+void runChronicMonth(const QString& built, int services) {
+    Program network(built, kEditionNetwork, "N1", "SUB");
+    insertChronicServices(network.yearFile(), services);
+    const QString march = sendMonth(network, QDate(2024, 3, 1));
+    {
+        ExecuteSql(OpenSqliteConnection("BenchNetwork", network.yearFile()),
+                   "UPDATE ChronicPayment SET ServiceDate = date(ServiceDate, '+1 month')");
+        CloseConnection("BenchNetwork");
+    }
+    const QString april = sendMonth(network, QDate(2024, 4, 1));
+    std::printf("month of %d chronic services, all asked about a month later\n", services);
+    for (const QString& answer : {QStringLiteral("Yes"), QStringLiteral("No")}) {
+        Program main(built, kEditionMain, "M1", "MAIN");
+        merge(main, march);
+        gAnswerToYesNo = answer;
+        const double seconds = merge(main, april);
+        std::printf("  %-28s %9.0f services/s  (%5.2f s, peak %ld MB)\n",
+                    qPrintable(QStringLiteral("merge, answered ") + answer), services / seconds,
+                    seconds, peakMegabytes());
+    }
 }
 
 void runMonth(const QString& built, int visits) {
@@ -237,12 +325,17 @@ int main(int argc, char** argv) {
     schema::InstallSchemaColumnFacts();
     SetFileWaitPauses(std::chrono::milliseconds(1));
     // Every question is answered as a clerk who goes on would.
-    Prompt::setHandler([](const PromptRequest&) {
+    Prompt::setHandler([](const PromptRequest& request) {
         PromptAnswer answer;
-        answer.button = QStringLiteral("Ok");
+        answer.button =
+            request.buttons.contains(QStringLiteral("Yes")) ? gAnswerToYesNo : QStringLiteral("Ok");
+        if (request.icon == QLatin1String("critical"))
+            std::fprintf(stderr, "bench_exchange: %s\n", qPrintable(request.text));
         return answer;
     });
     runMonth(built, visits / 4);
     runMonth(built, visits);
+    runChronicMonth(built, visits / 4);
+    runChronicMonth(built, visits);
     return 0;
 }

@@ -193,6 +193,12 @@ exchange "exchange: copy into the transfer file" "copy into the transfer file"
 exchange "exchange: export (file, zip, copies)" "export (file, zip, copies)"
 exchange "exchange: check and merge, new month" "check and merge, new month"
 exchange "exchange: check and merge, all held" "check and merge, all held"
+# The larger month's chronic services asked about: Yes (moved) as fast as No.
+yes=$(last bench_exchange '/merge, answered Yes/ { v = $4 } END { print v }')
+no=$(last bench_exchange '/merge, answered No/ { v = $4 } END { print v }')
+moved=$([ -n "$yes" ] && [ -n "$no" ] && awk -v y="$yes" -v n="$no" 'BEGIN { printf "%.2f", y / n }')
+aim "exchange: chronic merge, Yes / No" "${moved:--}${moved:+x}" "${moved:+$(holds "$moved >= 0.8")}" \
+    ">= 0.8x"
 
 page=$(first bench_reports '/preview.s first page after/ { print $(NF-9) }')
 aim "reports: preview's first page, first report" "${page:--}${page:+ s}" \

@@ -139,6 +139,8 @@ QString alteredZip(const SentMonth& sent, const QString& folder, const QString& 
 }
 
 const QString kMerged = "การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว";
+const QString kRemovedHeading =
+    "\n\nบริการผู้ป่วยเรื้อรังของเดือนนี้ที่ไม่มีในไฟล์ ถูกลบออก เนื่องจากข้อมูลของเดือนในไฟล์แทนที่ข้อมูลเดิม:";
 const QString kRenumberedHeading = "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายอื่นที่ใช้เลขที่เดียวกับในไฟล์ ได้รับเลขที่ใหม่:";
 
 const QString kAnotherDate =
@@ -148,6 +150,9 @@ const QString kAnswers =
     "\n\nกด Yes ถ้าเป็นบริการเดียวกันที่ย้ายวันที่: บริการในไฟล์จะแทนที่บริการเดิม"
     "\nกด No ถ้าเป็นบริการคนละครั้ง: เก็บไว้ทั้งสองบริการ บริการเดิมจะได้รับเลขที่ใหม่"
     "\nกด Cancel เพื่อไม่รับข้อมูลใดของไฟล์นี้";
+const QString kAnsweredYes = "ตอบ Yes: เป็นบริการเดียวกันที่ย้ายวันที่ บริการในไฟล์แทนที่บริการที่แสดงข้างต้น";
+const QString kAnsweredNo = "ตอบ No: เป็นบริการคนละครั้ง เก็บบริการที่แสดงข้างต้นไว้ภายใต้เลขที่ใหม่";
+const QString kAnsweredCancel = "ตอบ Cancel: ไม่รับข้อมูลใดของไฟล์นี้";
 const QString kSamePatientHeading =
     "\n\nบริการผู้ป่วยเรื้อรังของผู้ป่วยรายเดียวกันที่ใช้เลขที่เดียวกับในไฟล์ แต่เป็นบริการคนละครั้ง "
     "ได้รับเลขที่ใหม่:";
@@ -247,6 +252,28 @@ const QStringList kMergedTables = {"Doctor",
                                    "OutpatientChargesDtl2",
                                    "GenerateTransaction"};
 
+// The line of the question's list for a year's service and the file's of the
+// same number and card, as the clerk reads it in Thai.
+QString askedLine(int number, const QString& card, const QString& held, const QString& inFile,
+                  const QString& heldMark = "ไม่ได้ลบ", const QString& fileMark = "ไม่ได้ลบ") {
+    return QString(
+               "เลขที่ %1: รพ. N1 เลขบัตรประชาชน %2 วันที่รักษา %3 จำนวนเงิน 450.00 %4 ในไฟล์: "
+               "วันที่รักษา %5 จำนวนเงิน 450.00 %6")
+        .arg(number)
+        .arg(card, held, heldMark, inFile, fileMark);
+}
+
+QString moreInLog(int more) {
+    return QString("\nและอีก %1 รายการ รายการทั้งหมดอยู่ที่ '").arg(more) + TransferLog::defaultPath() +
+           "' ";
+}
+
+// The first twenty lines of a list as a box shows them, and how many more.
+QString boxList(const QStringList& lines) {
+    return "\n" + lines.mid(0, 20).join('\n') +
+           (lines.size() > 20 ? moreInLog(int(lines.size()) - 20) : QString());
+}
+
 }  // namespace
 
 class NetworkMergeTest : public QObject {
@@ -261,6 +288,14 @@ private slots:
         m->chronicService(5, "N1", "1111111111111", "2024-03-02");
         m->chronicService(6, "N1", "9999999999999", "2024-03-02");
         m->numbering("Outpatient", "N1", 10);
+        state().BuddhistEra = true;
+        // The month of the file's patient is the file's: the year's service of
+        // that month, which the file does not hold, is named as removed once.
+        const QStringList completions = {
+            kMerged + kRemovedHeading +
+                "\nเลขที่ 5: รพ. N1 เลขบัตรประชาชน 1111111111111 วันที่รักษา 02/03/2567 จำนวนเงิน "
+                "50.00 ไม่ได้ลบ",
+            kMerged};
         for (int round = 0; round < 2; ++round) {
             vxtest::PromptScript script;
             const auto opened = open(script, sent.zip());
@@ -271,7 +306,7 @@ private slots:
             QVERIFY(MergeNetworkFile(*opened));
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QCOMPARE(script.shown().at(1).icon, QString("question"));
-            QCOMPARE(script.last().text, QString("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว"));
+            QCOMPARE(script.last().text, completions.at(round));
             RemoveTransferFiles(opened->files.databasePath);
 
             QCOMPARE(m->value("SELECT DoctorName FROM Doctor WHERE DoctorCode = 'D1'"),
@@ -724,7 +759,8 @@ private slots:
         QVERIFY2(again.merged && again.failure.isEmpty(), qPrintable(again.failure));
         QCOMPARE(again.shown.first().text,
                  kAnotherDate + "\nเลขที่ 1: รพ. N1 เลขบัตรประชาชน 7777777777777 วันที่รักษา " + shown +
-                     " จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา 12/03/2567 จำนวนเงิน 450.00" + kAnswers);
+                     " จำนวนเงิน 450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ไม่ได้ลบ" +
+                     kAnswers);
         if (answer == "Yes") {
             QCOMPARE(again.shown.last().text, kMerged);
             QCOMPARE(m->count("ChronicPayment"), 1);
@@ -795,8 +831,9 @@ private slots:
         const QString line =
             "\nเลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน %1 วันที่รักษา %2 "
             "กรุณาส่งข้อมูลเดือน %3 ไปยังส่วนกลางอีกครั้ง";
-        const QString asked = "เลขที่ 1: รพ. N1 เลขบัตรประชาชน " + x +
-                              " วันที่รักษา %1 จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา %2 จำนวนเงิน 450.00";
+        const QString asked =
+            "เลขที่ 1: รพ. N1 เลขบัตรประชาชน " + x +
+            " วันที่รักษา %1 จำนวนเงิน 450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา %2 จำนวนเงิน 450.00 ไม่ได้ลบ";
         QTest::newRow("March first")
             << false << z << ""
             << QString("1 %1 2024-04-03 0, 2 %2 2024-03-06 0, 3 %3 2024-03-05 0").arg(z, y, x)
@@ -909,19 +946,21 @@ private slots:
         QCOMPARE(asked.buttons, QStringList({"Yes", "No", "Cancel"}));
         if (language == 1) {
             const QString line = "เลขที่ 10: รพ. N1 เลขบัตรประชาชน " + kQ +
-                                 " วันที่รักษา 15/02/2567 จำนวนเงิน 300.00 ในไฟล์: วันที่รักษา "
-                                 "20/03/2567 จำนวนเงิน 450.00";
+                                 " วันที่รักษา 15/02/2567 จำนวนเงิน 300.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา "
+                                 "20/03/2567 จำนวนเงิน 450.00 ไม่ได้ลบ";
             QCOMPARE(asked.text, kAnotherDate + "\n" + line + kAnswers);
-            QCOMPARE(logWhileAsked, QStringList({kAnotherDate, line}));
+            QCOMPARE(logWhileAsked, QStringList({kLogComplete, kAnotherDate, line}));
         } else {
-            QCOMPARE(asked.text,
-                     "These chronic services of the year bear the number and card of a service "
-                     "of the file, with another service date:\nNo. 10: hospital N1, card " +
-                         kQ +
-                         ", service date 15/02/2024, amount 300.00; in the file: service date "
-                         "20/03/2024, amount 450.00\n\nYes: the same service, moved: the "
-                         "file's replaces the year's.\nNo: other services: both are kept, the "
-                         "year's under a new number.\nCancel: nothing of the file is merged.");
+            QCOMPARE(
+                asked.text,
+                "These chronic services of the year bear the number and card of a service "
+                "of the file, with another service date:\nNo. 10: hospital N1, card " +
+                    kQ +
+                    ", service date 15/02/2024, amount 300.00, not deleted; in the file: service "
+                    "date "
+                    "20/03/2024, amount 450.00, not deleted\n\nYes: the same service, moved: the "
+                    "file's replaces the year's.\nNo: other services: both are kept, the "
+                    "year's under a new number.\nCancel: nothing of the file is merged.");
         }
         QCOMPARE(services(*m), kept);
         if (completion == "-") {
@@ -939,7 +978,13 @@ private slots:
                      completion);
         if (answer != "No") return;
         QCOMPARE(servicesOfDate(*m, "2024-02-15"), held);
-        QCOMPARE(logLines(), completion.split('\n', Qt::SkipEmptyParts));
+        // The log keeps the check's line and the question's list, then the
+        // answer and what was renumbered.
+        QCOMPARE(logLines(), logWhileAsked +
+                                 QStringList{language == 1 ? kAnsweredNo
+                                                           : "Answered No: other services: those "
+                                                             "listed are kept under new numbers."} +
+                                 completion.split('\n', Qt::SkipEmptyParts));
         // Merged again, the file's service is its own: nothing is asked or moved.
         QCOMPARE(mergeShown(sent.zip), merged.shown.last().text.section("\n\n", 0, 0));
         QCOMPARE(services(*m), kept);
@@ -998,7 +1043,7 @@ private slots:
             const QString day = QString("%1").arg(i + 1, 2, 10, QChar('0'));
             asked << QString(
                          "เลขที่ %1: รพ. N1 เลขบัตรประชาชน %2 วันที่รักษา %3/03/2567 จำนวนเงิน "
-                         "450.00 ในไฟล์: วันที่รักษา %3/04/2567 จำนวนเงิน 450.00")
+                         "450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา %3/04/2567 จำนวนเงิน 450.00 ไม่ได้ลบ")
                          .arg(i + 1)
                          .arg(cards[i], day);
             renumbered << QString(
@@ -1015,10 +1060,12 @@ private slots:
         QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
         QCOMPARE(merged.shown.first().text,
                  kAnotherDate + "\n" + asked.mid(0, 20).join('\n') + more + kAnswers);
-        QCOMPARE(logWhileAsked, QStringList{kAnotherDate} + asked);
+        QCOMPARE(logWhileAsked, QStringList({kLogComplete, kAnotherDate}) + asked);
         QCOMPARE(merged.shown.last().text,
                  kMerged + kSamePatientHeading + "\n" + renumbered.mid(0, 20).join('\n') + more);
-        QCOMPARE(logLines(), QStringList{kSamePatientHeading.mid(2)} + renumbered);
+        QCOMPARE(
+            logLines(),
+            logWhileAsked + QStringList({kAnsweredNo, kSamePatientHeading.mid(2)}) + renumbered);
         QCOMPARE(m->count("ChronicPayment"), 50);
     }
 
@@ -1048,8 +1095,8 @@ private slots:
         QVERIFY2(moved.merged && moved.failure.isEmpty(), qPrintable(moved.failure));
         QCOMPARE(moved.shown.first().text,
                  kAnotherDate + "\nเลขที่ 1: รพ. N1 เลขบัตรประชาชน " + kP +
-                     " วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ในไฟล์: วันที่รักษา 02/04/2567 "
-                     "จำนวนเงิน 450.00" +
+                     " วันที่รักษา 12/03/2567 จำนวนเงิน 450.00 ไม่ได้ลบ ในไฟล์: วันที่รักษา 02/04/2567 "
+                     "จำนวนเงิน 450.00 ไม่ได้ลบ" +
                      kAnswers);
         QCOMPARE(moved.shown.last().text, kMerged);
         QCOMPARE(services(*m), "1 " + kP + " 2024-04-02 0");
@@ -1083,6 +1130,162 @@ private slots:
         // The network month merged again keeps the main hospital's services.
         QCOMPARE(mergeShown(sent.zip), kMerged);
         QCOMPARE(m->count("ChronicPayment"), 5);
+    }
+
+    // Every step of a merge adds to the one log the clerk is sent to: the
+    // check's findings (answered Ok) or its closing line, the services asked
+    // about, whole however many the box cuts, the answer, and the services
+    // renumbered. Nothing a later step writes takes an earlier step's place.
+    void mergeLogHoldsEveryStep_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("findings");
+        for (const bool findings : {false, true}) {
+            const char* check = findings ? ", a visit held" : "";
+            QTest::addRow("none asked%s", check) << 0 << "" << findings;
+            for (const int asked : {1, 20, 21, 35})
+                for (const char* answer : {"Yes", "No", "Cancel"})
+                    QTest::addRow("%d asked, %s%s", asked, answer, check)
+                        << asked << QString(answer) << findings;
+        }
+    }
+    void mergeLogHoldsEveryStep() {
+        QFETCH(int, asked);
+        QFETCH(QString, answer);
+        QFETCH(bool, findings);
+        if (!stepMonths_) stepMonths_ = sendStepMonths(steps_.path());
+        const StepMonths& months = *stepMonths_;
+        auto m = mainSite();
+        state().BuddhistEra = true;
+        // The visit merged before, the April file's visit is a record held.
+        if (findings) QCOMPARE(mergeShown(months.aprilVisit), kMerged);
+        if (asked > 0) QCOMPARE(mergeShown(months.march.value(asked)), kMerged);
+
+        vxtest::PromptScript script;
+        const auto opened = open(script, months.april);
+        QVERIFY(opened);
+        QStringList logAtCheck, logWhileAsked;
+        if (findings) script.box("Ok").whenShown([&] { logAtCheck = logLines(); });
+        if (asked > 0) script.box(answer).whenShown([&] { logWhileAsked = logLines(); });
+        const bool merging = asked == 0 || answer != "Cancel";
+        if (merging) script.box();
+        QCOMPARE(MergeNetworkFile(*opened), merging);
+        RemoveTransferFiles(opened->files.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+
+        const QString visitsHeading = "การนำเข้าบันทึกการให้บริการผู้ป่วยนอกรายบุคคล";
+        QStringList checkLines{visitsHeading, kLogComplete};
+        if (findings) {
+            checkLines = logAtCheck;
+            QCOMPARE(checkLines.first(), visitsHeading);
+            QVERIFY2(checkLines.last().contains("'" + months.visitCard + "'") &&
+                         checkLines.last().endsWith("มีการบันทึกการรักษาแล้ว"),
+                     qPrintable(checkLines.join('\n')));
+        }
+        QStringList askedLines, renumbered;
+        for (int i = 1; i <= asked; ++i) {
+            const QString day = QString("%1").arg(stepDay(i), 2, 10, QChar('0'));
+            askedLines << askedLine(i, stepCard(i), day + "/03/2567", day + "/04/2567");
+            renumbered << QString(
+                              "เลขที่ %1 เป็น %2: รพ. N1 เลขบัตรประชาชน %3 วันที่รักษา %4/03/2567 "
+                              "กรุณาส่งข้อมูลเดือน 03/2567 ไปยังส่วนกลางอีกครั้ง")
+                              .arg(i)
+                              .arg(kStepServices + i)
+                              .arg(stepCard(i), day);
+        }
+        QStringList expectedLog = checkLines;
+        QString completion = kMerged;
+        if (asked > 0) {
+            QCOMPARE(script.shown().at(findings ? 2 : 1).text,
+                     kAnotherDate + boxList(askedLines) + kAnswers);
+            QCOMPARE(logWhileAsked, checkLines + QStringList{kAnotherDate} + askedLines);
+            expectedLog = logWhileAsked;
+            expectedLog << (answer == "Yes"  ? kAnsweredYes
+                            : answer == "No" ? kAnsweredNo
+                                             : kAnsweredCancel);
+        }
+        if (asked > 0 && answer == "No") {
+            expectedLog << kSamePatientHeading.mid(2) << renumbered;
+            completion += kSamePatientHeading + boxList(renumbered);
+        }
+        QCOMPARE(logLines(), expectedLog);
+        if (merging) QCOMPARE(script.last().text, completion);
+        const int services = !merging ? asked : kStepServices + (answer == "No" ? asked : 0);
+        QCOMPARE(m->count("ChronicPayment"), services);
+        QCOMPARE(m->count("ChronicDetail"), services);
+    }
+
+    // The question shows whether each side's service is deleted, so that Yes
+    // never replaces a live service by a deleted one, or the other way,
+    // unseen; the year then holds the file's service with its own mark.
+    void questionShowsEachSidesDeletionMark_data() {
+        QTest::addColumn<bool>("heldDeleted");
+        QTest::addColumn<bool>("fileDeleted");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("live replaced by deleted")
+            << false << true << 1
+            << askedLine(10, kQ, "15/02/2567", "20/03/2567", "ไม่ได้ลบ", "ลบแล้ว");
+        QTest::newRow("deleted replaced by live")
+            << true << false << 1
+            << askedLine(10, kQ, "15/02/2567", "20/03/2567", "ลบแล้ว", "ไม่ได้ลบ");
+        QTest::newRow("live replaced by deleted, English")
+            << false << true << 0
+            << "No. 10: hospital N1, card " + kQ +
+                   ", service date 15/02/2024, amount 450.00, not deleted; in the file: service "
+                   "date 20/03/2024, amount 450.00, deleted";
+    }
+    void questionShowsEachSidesDeletionMark() {
+        QFETCH(bool, heldDeleted);
+        QFETCH(bool, fileDeleted);
+        QFETCH(int, language);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        SentMonth sent;
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            n.numbering("ChronicPayment", "N1", 9);
+            QCOMPARE(n.saveChronicService(kQ, QDate(2024, 3, 20)), 10);
+            if (fileDeleted) QVERIFY(WithdrawChronicService(10, "M1", "N1"));
+            sent = sendMarch(n, dir.filePath("n1"));
+        }
+        auto m = mainSite();
+        m->numbering("ChronicPayment", "M1", 9);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 2, 15), 45000, "N1", "SUB"), 10);
+        if (heldDeleted) QVERIFY(WithdrawChronicService(10, "M1", "N1"));
+        state().LanguageFlag = language;
+        state().BuddhistEra = language == 1;
+        const MergeShown merged = mergeAnswering(sent.zip, "Yes");
+        QVERIFY2(merged.merged && merged.failure.isEmpty(), qPrintable(merged.failure));
+        QCOMPARE(merged.shown.first().text.section('\n', 1, 1), line);
+        QVERIFY(logLines().contains(line));
+        QCOMPARE(services(*m), QString("10 %1 2024-03-20 %2").arg(kQ).arg(fileDeleted ? 1 : 0));
+    }
+
+    // The network hospital's month replaces the year's services of that month
+    // for its patients. One the main hospital's clerk recorded for the network
+    // hospital, which the file does not hold, is named as removed, deleted or
+    // not, in the completion and in the log; another patient's stays.
+    void monthRuleNamesTheServicesItRemoves() {
+        QTemporaryDir dir;
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 1);
+        auto m = mainSite();
+        m->numbering("ChronicPayment", "M1", 9);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 3, 5), 30000, "N1", "SUB"), 10);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 3, 8), 30000, "N1", "SUB"), 11);
+        QVERIFY(WithdrawChronicService(11, "M1", "N1"));
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 3, 9), 30000, "N1", "SUB"), 12);
+        state().BuddhistEra = true;
+        const QStringList removed = {
+            "เลขที่ 10: รพ. N1 เลขบัตรประชาชน " + kQ + " วันที่รักษา 05/03/2567 จำนวนเงิน 300.00 ไม่ได้ลบ",
+            "เลขที่ 11: รพ. N1 เลขบัตรประชาชน " + kQ + " วันที่รักษา 08/03/2567 จำนวนเงิน 300.00 ลบแล้ว"};
+        QCOMPARE(mergeShown(sent.zip), kMerged + kRemovedHeading + "\n" + removed.join('\n'));
+        QCOMPARE(logLines(), QStringList({kLogComplete, kRemovedHeading.mid(2)}) + removed);
+        QCOMPARE(services(*m), "1 " + kQ + " 2024-03-20 0, 12 " + kP + " 2024-03-09 0");
+        QCOMPARE(diagnoses(*m), "1 " + kQ + ", 12 " + kP);
+        // Merged again, the file's own service replaces itself unnamed.
+        QCOMPARE(mergeShown(sent.zip), kMerged);
+        QCOMPARE(logLines(), QStringList{kLogComplete});
     }
 
     void infoZipFileAndFreshExtraction() {
@@ -1142,6 +1345,44 @@ private slots:
     }
 
 private:
+    // Months of N1 for the log's steps: March holding the first 1, 20, 21 or
+    // 35 of its services, April holding all of them on other dates (numbered
+    // again from 1) and a visit, and April as sent before, the visit alone.
+    struct StepMonths {
+        QMap<int, QString> march;
+        QString april;
+        QString aprilVisit;
+        QString visitCard;
+    };
+    static constexpr int kStepServices = 35;
+    static QString stepCard(int i) { return QString("60606060606%1").arg(i, 2, 10, QChar('0')); }
+    static int stepDay(int i) { return (i - 1) % 28 + 1; }
+    static StepMonths sendStepMonths(const QString& folder) {
+        StepMonths months;
+        months.visitCard = "7070707070707";
+        {
+            Site n(kEditionNetwork, "N1", "SUB");
+            for (int i = 1; i <= kStepServices; ++i) {
+                n.saveChronicService(stepCard(i), QDate(2024, 3, stepDay(i)));
+                if (i != 1 && i != 20 && i != 21 && i != kStepServices) continue;
+                const QString sentTo = folder + QString("/march%1").arg(i);
+                QDir().mkpath(sentTo);
+                months.march[i] = n.sendMonth(kMarch, sentTo);
+            }
+        }
+        Site restored(kEditionNetwork, "N1", "SUB");
+        restored.saveVisit(months.visitCard, QDateTime(QDate(2024, 4, 2), QTime(9, 30)));
+        QDir().mkpath(folder + "/visit");
+        months.aprilVisit = restored.sendMonth(QDate(2024, 4, 1), folder + "/visit");
+        for (int i = 1; i <= kStepServices; ++i)
+            restored.saveChronicService(stepCard(i), QDate(2024, 4, stepDay(i)));
+        QDir().mkpath(folder + "/april");
+        months.april = restored.sendMonth(QDate(2024, 4, 1), folder + "/april");
+        return months;
+    }
+    QTemporaryDir steps_;
+    std::optional<StepMonths> stepMonths_;
+
     // Months of two network hospitals, saved and sent once for the tests that alter them.
     QTemporaryDir saved_;
     std::optional<SentMonth> savedN1_;

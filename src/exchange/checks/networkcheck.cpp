@@ -4,7 +4,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/checks/sqliterows.h"
-#include "exchange/checks/transferlog.h"
+#include "exchange/checks/steplog.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -54,15 +54,14 @@ struct Flags {
 const QString kEntry = QStringLiteral("    - ข้อมูลผิดพลาดที่ Transaction Number  '");
 const QString kFinding = QStringLiteral("        ");
 
-void writeEntry(TransferLog& log, const QString& number, const QStringList& findings,
-                Flags& flags) {
+void writeEntry(StepLog& log, const QString& number, const QStringList& findings, Flags& flags) {
     if (findings.isEmpty()) return;
     log.lineOf(kEntry, number, QLatin1Char('\''));
     for (const QString& finding : findings) log.lineOf(kFinding, finding);
     flags.clean = false;
 }
 
-void checkStays(TransferLog& log, const QDate& month, Flags& flags) {
+void checkStays(StepLog& log, const QDate& month, Flags& flags) {
     QSqlQuery q = ExecuteSql(DataConnection(), kStays, {month.month()});
     bool first = true;
     while (q.next()) {
@@ -82,7 +81,7 @@ void checkStays(TransferLog& log, const QDate& month, Flags& flags) {
     }
 }
 
-void checkVisits(TransferLog& log, Flags& flags) {
+void checkVisits(StepLog& log, Flags& flags) {
     // Most visits find nothing: their texts are made only for a finding.
     SqliteRows q(DataConnection(), kVisits);
     GeneralDates dates;
@@ -112,22 +111,18 @@ const QString kCheckMessage = QStringLiteral("ข้อมูลผิดพล�
 
 }  // namespace
 
-bool CheckNetworkImport(const QDate& month) {
-    TransferLog log;
+bool CheckNetworkImport(const QDate& month, StepLog& log) {
     Flags flags;
     checkStays(log, month, flags);
     checkVisits(log, flags);
+    if (flags.clean) log.complete();
+    log.publish();
     if (flags.error) {
-        log.close();
         PlatformMessageBox(kCheckMessage + TransferLog::namedInMessage(), QStringLiteral("Import"),
                            QStringLiteral("critical"), {QStringLiteral("Ok")});
         return false;
     }
-    if (flags.clean) {
-        log.complete();
-        return true;
-    }
-    log.close();
+    if (flags.clean) return true;
     const QString answer =
         PlatformMessageBox(kCheckMessage + TransferLog::namedInMessage() +
                                QStringLiteral("\nต้องการนำข้อมูลทั้งหมดเข้าโดยข้อมูลที่ซ้ำจะแทนที่ข้อมูลเดิมหรือไม่"),

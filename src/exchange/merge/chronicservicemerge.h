@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/checks/steplog.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -28,28 +30,49 @@ struct RenumberedService {
     bool samePatient = false;    // the file's service under its number is the same patient's
 };
 
+// A year's chronic service as the merge names it to the clerk.
+struct ServiceOfTheYear {
+    qint32 number = 0;
+    QString subHospitalCode;
+    QString idCardNumber;
+    QVariant serviceDate;
+    QVariant totalFee;
+    bool deleted = false;
+};
+
+// What the merge did to the year's services to make room for the file's.
+struct RoomMade {
+    // Services of the month removed by the month rule that the file holds
+    // under no key and card of its own (one the main hospital's clerk recorded
+    // for the network hospital, say).
+    std::vector<ServiceOfTheYear> removed;
+    std::vector<RenumberedService> renumbered;
+};
+
 // Before anything is merged: lists the year's services that a file service of
-// the same key and card but another date would replace (in a message box and
-// in the check log) and asks the clerk whether each is the same service,
-// moved (Yes), or another service (No), or to merge nothing (Cancel, or the box
-// closed). False when nothing is to be merged. What the clerk called moved is
-// kept for MergeChronicServices in a work table of the connection, until
-// DropChronicMergeTables. Throws DataError.
-bool AskAboutServicesOfAnotherDate(const QString& hospital, const QDate& month);
+// the same key and card but another date would replace, each side with its
+// deletion mark (in a message box, and in the merge's log after its earlier
+// lines), and asks the clerk whether each is the same service, moved (Yes), or
+// another service (No), or to merge nothing (Cancel, or the box closed); the
+// answer follows the list in the log. False when nothing is to be merged.
+// What the clerk called moved is kept for MakeRoomForFileServices in a work
+// table of the connection, until DropChronicMergeTables. Throws DataError.
+bool AskAboutServicesOfAnotherDate(const QString& hospital, const QDate& month, StepLog& log);
 
 // Inside the merge's write transaction, after AskAboutServicesOfAnotherDate
 // allowed the merge, so that the file's services and diagnoses can be
 // appended as they are: removes the year's services the file replaces, with
 // their diagnoses, and gives the services kept under a key of the file the
 // next number free in the year and the file (from this hospital's own
-// series), their diagnoses with them. The services renumbered.
-std::vector<RenumberedService> MakeRoomForFileServices(const QString& hospital, const QDate& month);
+// series), their diagnoses with them.
+RoomMade MakeRoomForFileServices(const QString& hospital, const QDate& month);
 
 void DropChronicMergeTables();
 
-// The completion message's lines on the services renumbered, each with the
-// month to send to the agency again, also written to the check log; empty
-// text when none was.
-QString RenumberingNote(const std::vector<RenumberedService>& renumbered);
+// The completion message's lines on the services removed without a service
+// of the file in their place and on those renumbered, each with the month to
+// send to the agency again; also added to the merge's log. Empty text when
+// there is none.
+QString MergeNote(StepLog& log, const RoomMade& made);
 
 }  // namespace vx

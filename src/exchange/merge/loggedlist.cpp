@@ -7,17 +7,14 @@ namespace vx {
 
 namespace {
 
-void writeToLog(const std::vector<ListSection>& sections) {
-    TransferLog log;
-    bool first = true;
+void addToLog(StepLog& log, const std::vector<ListSection>& sections) {
     for (const ListSection& section : sections) {
         if (section.lines.isEmpty()) continue;
-        if (!first) log.line();
-        first = false;
+        if (!log.isEmpty()) log.line();
         log.line(section.heading);
         for (const QString& line : section.lines) log.line(line);
     }
-    log.close();
+    log.publish();
 }
 
 QString moreInLog(qsizetype more) {
@@ -30,11 +27,11 @@ QString moreInLog(qsizetype more) {
 
 }  // namespace
 
-QString LogAndListForBox(const std::vector<ListSection>& sections) {
+QString LogAndListForBox(StepLog& log, const std::vector<ListSection>& sections) {
     qsizetype total = 0;
     for (const ListSection& section : sections) total += section.lines.size();
     if (total == 0) return QString();
-    writeToLog(sections);
+    addToLog(log, sections);
     QString text;
     qsizetype shown = 0;
     for (const ListSection& section : sections) {

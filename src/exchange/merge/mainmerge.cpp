@@ -244,19 +244,18 @@ private:
     QString previous_;
 };
 
-// The services renumbered.
-std::vector<RenumberedService> mergeAll(const OpenedNetworkFile& file) {
+RoomMade mergeAll(const OpenedNetworkFile& file) {
     const QString hospital = file.description.subHospitalCode;
     BeginWriteTransaction(DataConnection());
     try {
         mergeDoctors();
-        std::vector<RenumberedService> renumbered = MakeRoomForFileServices(hospital, file.month);
+        RoomMade made = MakeRoomForFileServices(hospital, file.month);
         appendAll(QStringLiteral("ChronicPayment"));
         appendAll(QStringLiteral("ChronicDetail"));
         mergeVisits();
         mergeNumbering(hospital);
         CommitWriteTransaction(DataConnection());
-        return renumbered;
+        return made;
     } catch (...) {
         RollbackWriteTransaction(DataConnection());
         quietly(QStringLiteral("DROP TABLE IF EXISTS temp.MergeKeys"));
@@ -312,7 +311,11 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
     BusyCursor busy;
     const LargerPageCache cache;
     bool attached = false;
-    std::vector<RenumberedService> renumbered;
+    // One log for the whole merge: the check's findings, the question's list
+    // and answer, and what the merge removed or renumbered, each step after
+    // the earlier ones.
+    StepLog log;
+    RoomMade made;
     try {
         ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,
                    {file.files.databasePath});
@@ -324,9 +327,9 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         }
         // The clerk may still refuse the file: nothing changes before both answers.
         const bool merging =
-            CheckNetworkImport(file.month) &&
-            AskAboutServicesOfAnotherDate(file.description.subHospitalCode, file.month);
-        if (merging) renumbered = mergeAll(file);
+            CheckNetworkImport(file.month, log) &&
+            AskAboutServicesOfAnotherDate(file.description.subHospitalCode, file.month, log);
+        if (merging) made = mergeAll(file);
         DropChronicMergeTables();
         ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
         if (!merging) return false;
@@ -340,7 +343,7 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
     }
     PlatformMessageBox(bilingual(QStringLiteral("Import data from Network Hospital completed ...."),
                                  QStringLiteral("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว")) +
-                           RenumberingNote(renumbered),
+                           MergeNote(log, made),
                        QString(), QStringLiteral("information"));
     return true;
 }

@@ -38,7 +38,10 @@ const QStringList& MergedTables();
 // another service (kept), or merges nothing (AskAboutServicesOfAnotherDate).
 // Another patient's service held under a number of the file, and another
 // service so kept, takes a new number, and the completion message names it
-// with the month to send to the agency again. A lock of another
+// with the month to send to the agency again; it also names each service of
+// the month that the file's month removes without holding it. The
+// workstation's check log holds the whole merge: the check's findings, the
+// question's list and answer, and every service removed or renumbered. A lock of another
 // workstation that outlasts the wait asks the save's question first: Yes runs the merge again.
 // Every outcome is shown; true when merged.
 bool MergeNetworkFile(const OpenedNetworkFile& file);
