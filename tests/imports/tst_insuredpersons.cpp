@@ -1,16 +1,28 @@
 #include "app/windowregistration.h"
+#include "core/data/connections.h"
 #include "core/data/sqlexec.h"
 #include "core/dispatch/dispatcher.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "exchange/transfer/workowner.h"
 #include "imports/importjobs/importjobframe.h"
 #include "imports/importyear.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
 #include "support/promptscript.h"
 #include "support/waits.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QThread>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstring>
 
 using namespace vx;
 using importtest::ImportYear;
@@ -66,6 +78,134 @@ QString zipList(const ImportYear& year, const QByteArray& bytes,
     return importtest::zipFiles(zip, {txt}) ? zip : QString();
 }
 
+// Everything in Temp, where the lists are unpacked.
+QStringList tempListing(const ImportYear& year) {
+    return QDir(year.file("Temp"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The lists' text files, unpacked in work folders of their own under Temp.
+QStringList unpackedLists(const ImportYear& year) {
+    QStringList found;
+    const QFileInfoList folders =
+        QDir(year.file("Temp")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& folder : folders)
+        for (const QString& name : QDir(folder.filePath()).entryList({"*.txt"}, QDir::Files))
+            found << folder.fileName() + "/" + name;
+    return found;
+}
+
+const char* const kImportingArgument = "--importing-workstation";
+
+QString oneLine(QString text) {
+    return text.replace('\t', ' ').replace('\n', "\\n");
+}
+
+// Another workstation sharing the program folder, importing a list: the test
+// program started again as that machine, on the folder's open year 2567 as
+// ImportYear leaves it, choosing zip in the file dialog. Each box it shows is
+// told on its output as "box", its icon and its text, tab-separated, and
+// waits for answer(); the job's end is told as "ended".
+class ImportingWorkstation {
+public:
+    ImportingWorkstation(const ImportYear& year, const QString& machine, const QString& zip) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {kImportingArgument, year.folder(), machine, zip});
+        process_.waitForStarted(vxtest::kHangMs);
+    }
+    ~ImportingWorkstation() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(vxtest::kHangMs);
+    }
+    ImportingWorkstation(const ImportingWorkstation&) = delete;
+    ImportingWorkstation& operator=(const ImportingWorkstation&) = delete;
+
+    // The next line it tells; empty when it ended without one.
+    QString next() {
+        while (!pending_.contains('\n')) {
+            if (!process_.waitForReadyRead(vxtest::kHangMs) && !process_.bytesAvailable())
+                return QString();
+            pending_ += process_.readAllStandardOutput();
+        }
+        const qsizetype end = pending_.indexOf('\n');
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
+        return line;
+    }
+    void answer(const QString& button) {
+        process_.write(button.toUtf8() + '\n');
+        process_.waitForBytesWritten(vxtest::kHangMs);
+    }
+    void crash() {
+        process_.kill();
+        process_.waitForFinished(vxtest::kHangMs);
+    }
+
+private:
+    QProcess process_;
+    QByteArray pending_;
+};
+
+int runImportingWorkstation(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SetWorkstationName(args[3]);
+    InitMessages();
+    InitGlobals(kEditionNetwork, args[2]);
+    schema::InstallSchemaColumnFacts();
+    OpenSqliteConnection(kSystemConnection, args[2] + "/ZRN_System.MDB");
+    OpenSqliteConnection(kDataConnection, args[2] + "/2567/ZRN_Data.mdb");
+    state().LanguageFlag = 1;
+    state().CurrentUser = "CLERK";
+    state().HospitalIsSet = false;
+    state().CurrentServiceYear = "2567";
+    state().BuddhistEra = true;
+    SetFileWaitPauses(std::chrono::milliseconds(0));
+    RegisterSystemWindows();
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    Prompt::setHandler([&](const PromptRequest& request) {
+        PromptAnswer answer;
+        if (request.kind == PromptKind::OpenFile) {
+            answer.value = args[4];
+            return answer;
+        }
+        out << "box\t" << request.icon << '\t' << oneLine(request.text) << Qt::endl;
+        answer.button = in.readLine();
+        return answer;
+    });
+    OpenFormByKey("FormImportPatient");
+    out << "ended" << Qt::endl;
+    return 0;
+}
+
+const QString kConfirmation =
+    "box\tinformation\t" + oneLine(
+                               "การนำเข้าข้อมูลผู้ประกันตนอาจใช้เวลานาน กรุณายืนยันการนำเข้า\r"
+                               "คลิก OK เพื่อเริ่มการนำเข้าผู้ประกันตน หรือ Cancel เพื่อยกเลิก");
+
+// The persons of one hospital's list, numbered from first, all named name.
+QByteArray listOf(qint64 first, int persons, const QString& name) {
+    QStringList lines;
+    for (int i = 0; i < persons; ++i) {
+        Person p{QString::number(first + i)};
+        p.name = name;
+        lines << line(p);
+    }
+    return importtest::toWindows874(text(lines, "\r\n"));
+}
+
+// The list zipped as people.zip in a folder of its own under the program folder.
+QString zipListIn(const ImportYear& year, const QString& folder, const QByteArray& bytes) {
+    QDir().mkpath(year.file(folder));
+    const QString txt = year.write(year.file(folder + "/people.txt"), bytes);
+    const QString zip = year.file(folder + "/people.zip");
+    return importtest::zipFiles(zip, {txt}) ? zip : QString();
+}
+
 }  // namespace
 
 class InsuredPersonsTest : public QObject {
@@ -96,6 +236,9 @@ private slots:
     void controlCharactersInFields();
     void overLongLineIsNotHeld();
     void namesOfEveryWidthAreStoredWhole();
+    void twoListsOfOneNameAtOnce_data();
+    void twoListsOfOneNameAtOnce();
+    void killedImportLeavesItsListForTheNextStart();
 };
 
 void InsuredPersonsTest::readsTheFieldsOfARecord() {
@@ -289,7 +432,7 @@ void InsuredPersonsTest::importKeepsThisHospitalsCoveredPersons() {
 
     // The user's zip stays; the extracted text is gone and never was in the program folder.
     QVERIFY(QFile::exists(zip));
-    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+    QCOMPARE(tempListing(year), QStringList());
     QVERIFY(!QFile::exists(year.file("people.txt")));
 }
 
@@ -366,14 +509,16 @@ void InsuredPersonsTest::failureKeepsTheRecordsBefore() {
     const QString message = script.last().text;
     QVERIFY2(message.startsWith(kFailedThai + QString::number(keptShown) + "\n"),
              qPrintable(message));
-    QVERIFY2(message.contains(QString("บรรทัดที่ %1 ของไฟล์ ").arg(good + 1)), qPrintable(message));
-    QVERIFY2(message.contains(QDir::toNativeSeparators(year.file("Temp/people.txt"))),
+    // The list is named as the clerk chose it: its unpacked copy is gone by now.
+    QVERIFY2(message.contains(QString("บรรทัดที่ %1 ของไฟล์ people.txt (%2)")
+                                  .arg(good + 1)
+                                  .arg(QDir::toNativeSeparators(zip))),
              qPrintable(message));
     QCOMPARE(script.last().icon, QString("critical"));
     QCOMPARE(year.count("Patient"), good);
     QCOMPARE(year.count("Patient", "IDCardNumber IN ('9000000000000', '8000000000000')"), 0);
     QVERIFY(!InWriteTransaction(DataConnection()));
-    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+    QCOMPARE(tempListing(year), QStringList());
 }
 
 // Another workstation saves while a long list loads. It answers Yes to every
@@ -451,7 +596,7 @@ void InsuredPersonsTest::declinedImportChangesNothing() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(year.count("Patient"), 0);
     QVERIFY(QFile::exists(zip));
-    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+    QCOMPARE(tempListing(year), QStringList());
 }
 
 void InsuredPersonsTest::badZipsAreRefused_data() {
@@ -501,7 +646,7 @@ void InsuredPersonsTest::badZipsAreRefused() {
         QVERIFY2(script.last().text.startsWith(message), qPrintable(script.last().text));
     QCOMPARE(year.count("Patient"), 0);
     QVERIFY(!QFile::exists(year.file("people.txt")));
-    QVERIFY(!QFile::exists(year.file("Temp/people.txt")));
+    QCOMPARE(tempListing(year), QStringList());
     QVERIFY(QFile::exists(zip));
 }
 
@@ -635,5 +780,88 @@ void InsuredPersonsTest::namesOfEveryWidthAreStoredWhole() {
                  p.title + "|" + p.name + "|" + p.last);
 }
 
-QTEST_MAIN(InsuredPersonsTest)
+void InsuredPersonsTest::twoListsOfOneNameAtOnce_data() {
+    QTest::addColumn<bool>("sameList");
+    QTest::addColumn<bool>("laterEndsFirst");
+    QTest::newRow("two lists, the later one loaded first") << false << true;
+    QTest::newRow("two lists, the earlier one loaded first") << false << false;
+    QTest::newRow("one list on both machines") << true << true;
+}
+
+// Two machines import a list of one name at once, the agency's name of every
+// month's list: each clerk reads the confirmation while the other's list is
+// unpacked or loads. Each unpacks and reads a copy of its own, is told the
+// truth about its own list, and the year holds both lists whole.
+void InsuredPersonsTest::twoListsOfOneNameAtOnce() {
+    QFETCH(bool, sameList);
+    QFETCH(bool, laterEndsFirst);
+    ImportYear year;
+    const QByteArray listA = listOf(1000000000001, 30, "เอ");
+    const QByteArray listB = sameList ? listA : listOf(2000000000001, 20, "บี");
+    const int personsB = sameList ? 30 : 20;
+    ImportingWorkstation a(year, "ward-a", zipListIn(year, "from-a", listA));
+    QCOMPARE(a.next(), kConfirmation);
+    ImportingWorkstation b(year, "ward-b", zipListIn(year, "from-b", listB));
+    QCOMPARE(b.next(), kConfirmation);
+    QCOMPARE(unpackedLists(year).size(), 2);
+
+    const auto load = [](ImportingWorkstation& workstation, int persons) {
+        workstation.answer("Ok");
+        QCOMPARE(workstation.next(), "box\tinformation\t" + oneLine(done(persons, persons, 0)));
+        workstation.answer("Ok");
+        QCOMPARE(workstation.next(), QString("ended"));
+    };
+    if (laterEndsFirst) {
+        load(b, personsB);
+        QCOMPARE(unpackedLists(year).size(), 1);
+        load(a, 30);
+    } else {
+        load(a, 30);
+        QCOMPARE(unpackedLists(year).size(), 1);
+        load(b, personsB);
+    }
+    QCOMPARE(year.count("Patient"), sameList ? 30 : 50);
+    QCOMPARE(year.count("Patient", "IDCardNumber LIKE '1%' AND Name = 'เอ'"), 30);
+    if (!sameList) QCOMPARE(year.count("Patient", "IDCardNumber LIKE '2%' AND Name = 'บี'"), 20);
+    QCOMPARE(tempListing(year), QStringList());
+}
+
+// A machine killed while its clerk reads the confirmation leaves its list in
+// its work folder, which another machine's import of the same name leaves
+// alone and the killed machine's next start removes.
+void InsuredPersonsTest::killedImportLeavesItsListForTheNextStart() {
+    ImportYear year;
+    {
+        ImportingWorkstation a(year, "ward-a",
+                               zipListIn(year, "from-a", listOf(1000000000001, 3, "เอ")));
+        QCOMPARE(a.next(), kConfirmation);
+        a.crash();
+    }
+    const QStringList left = unpackedLists(year);
+    QCOMPARE(left.size(), 1);
+    ImportingWorkstation b(year, "ward-b",
+                           zipListIn(year, "from-b", listOf(2000000000001, 2, "บี")));
+    QCOMPARE(b.next(), kConfirmation);
+    b.answer("Ok");
+    QCOMPARE(b.next(), "box\tinformation\t" + oneLine(done(2, 2, 0)));
+    b.answer("Ok");
+    QCOMPARE(b.next(), QString("ended"));
+    QCOMPARE(unpackedLists(year), left);
+    QCOMPARE(year.count("Patient"), 2);
+
+    SetWorkstationName("ward-a");
+    const int removed = RemoveAbandonedWorkFolders(year.file("Temp"));
+    SetWorkstationName(QString());
+    QCOMPARE(removed, 1);
+    QCOMPARE(tempListing(year), QStringList());
+}
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kImportingArgument) == 0)
+        return runImportingWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    InsuredPersonsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_insuredpersons.moc"

@@ -403,7 +403,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     }
     if (isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear) {
         try {
-            MarkMonthExported(DataConnection(), contentOf(r));
+            MarkMonthExported(DataConnection(), contentOf(r), outcome.databasePath);
             if (r.progress) r.progress(QStringLiteral("EndUpdateExported"));
         } catch (const DataError& error) {
             for (const PlacedCopy& copy : placed) RemovePlacedCopy(copy);

@@ -30,16 +30,18 @@ struct ExportOutcome {
 
 // Builds, zips, checks and delivers the file; every outcome is shown to the
 // user. The file counts as sent only once its zip reads back whole and both
-// copies are in place; only then does a central export mark the month's
-// per-visit records as sent. A month holding a value its receiver would refuse
-// (FindUnsendableValues: the agency's tables of a central file, the merge's of
-// a network file), or a year holding a live row in the export's scope that no
-// month would send for its date (FindRowsOfNoMonth), is not sent: they are
-// listed before anything is zipped. A chronic service of no month in a year
-// after 2547, which no window of any edition opens, holds no month back: it is
-// named as not sent when the month is. A failure delivers nothing and marks
-// nothing; a crash between putting the two copies in place can leave the first
-// alone, whole, until the next export of the month replaces both.
+// copies are in place; only then does a central export mark as sent the
+// per-visit records the file carries, those the year still holds as the file
+// carries them (a visit saved meanwhile stays unsent). A month holding a value
+// its receiver would refuse (FindUnsendableValues: the agency's tables of a
+// central file, the merge's of a network file), or a year holding a live row
+// in the export's scope that no month would send for its date
+// (FindRowsOfNoMonth), is not sent: they are listed before anything is zipped.
+// A chronic service of no month in a year after 2547, which no window of any
+// edition opens, holds no month back: it is named as not sent when the month
+// is. A failure delivers nothing and marks nothing; a crash between putting
+// the two copies in place can leave the first alone, whole, until the next
+// export of the month replaces both.
 ExportOutcome RunMonthlyExport(const ExportRequest& request);
 
 }  // namespace vx

@@ -146,6 +146,56 @@ void copyTable(const QSqlDatabase& working, const TableRule& rule, const Transfe
                c.values);
 }
 
+// The sent file, attached beside the year while its rows are marked.
+const QString kSent = QStringLiteral("SentFile");
+const QString kSentMark = QStringLiteral("Exported");
+
+// The columns of table as "a.C IS b.C AND ...": every column, or only the key
+// columns shared with a header; the sent mark itself never counts.
+QString sameColumns(const QString& table, const QString& a, const QString& b, int keyColumns = 0) {
+    const schema::TableDef* def = schema::findTable(table);
+    if (!def) RaiseDataError(DataErrorNumber::ItemNotFound, QStringLiteral("No table ") + table);
+    const QStringList columns =
+        keyColumns > 0 ? kKeyColumns.mid(0, keyColumns) : def->columnNames(schema::Flavour::Access);
+    QStringList same;
+    for (const QString& column : columns)
+        if (column.compare(kSentMark, Qt::CaseInsensitive) != 0)
+            same << QStringLiteral("%1.%3 IS %2.%3").arg(a, b, column);
+    return same.join(QStringLiteral(" AND "));
+}
+
+// The condition that the detail rows of header row y are the same in the year
+// and in the sent file: none of either lacks its twin in the other.
+QString sameDetails(const TableRule& detail) {
+    const QString table = QString::fromLatin1(detail.table);
+    const auto noneMissing = [&](const QString& from, const QString& in) {
+        return QStringLiteral(
+                   "NOT EXISTS (SELECT 1 FROM %1.%3 AS d WHERE %4 AND NOT EXISTS "
+                   "(SELECT 1 FROM %2.%3 AS e WHERE %5))")
+            .arg(from, in, table,
+                 sameColumns(table, QStringLiteral("d"), QStringLiteral("y"), detail.keyColumns),
+                 sameColumns(table, QStringLiteral("e"), QStringLiteral("d")));
+    };
+    return noneMissing(QStringLiteral("main"), kSent) + QStringLiteral(" AND ") +
+           noneMissing(kSent, QStringLiteral("main"));
+}
+
+// Marks the rows of header table that the sent file carries as the year holds
+// them now, header and details alike; a row saved since the file was filled
+// differs from its copy, or has none, and stays unsent.
+QString markStatement(const TableRule& header, const TransferContent& content) {
+    const QString table = QString::fromLatin1(header.table);
+    QStringList same = {
+        QStringLiteral("EXISTS (SELECT 1 FROM %1.%2 AS f WHERE %3)")
+            .arg(kSent, table, sameColumns(table, QStringLiteral("f"), QStringLiteral("y")))};
+    for (const TableRule& rule : tableRules())
+        if (rule.month == MonthRule::Header &&
+            QLatin1String(rule.column) == QLatin1String(header.table) && carried(rule, content))
+            same << sameDetails(rule);
+    return QStringLiteral("UPDATE main.%1 AS y SET %2 = 1 WHERE ").arg(table, kSentMark) +
+           same.join(QStringLiteral(" AND "));
+}
+
 }  // namespace
 
 std::vector<MonthPlacedTable> MonthPlacedTables(const TransferContent& content, const QDate& first,
@@ -205,19 +255,30 @@ void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
     ExecuteSql(working, QStringLiteral("DETACH DATABASE ") + kYear);
 }
 
-void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content) {
-    Conditions c;
-    addMonth(c, QStringLiteral("AdmitDate"), content);
-    addScope(c, QStringLiteral("main"), content, QStringLiteral("SubHospitalCode"));
-    BeginWriteTransaction(db);
+void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
+                       const QString& sentFile) {
+    std::vector<QString> statements;
+    for (const TableRule& rule : tableRules()) {
+        const QString table = QString::fromLatin1(rule.table);
+        if (carried(rule, content) && schema::findColumn(table, kSentMark))
+            statements.push_back(markStatement(rule, content));
+    }
+    if (statements.empty()) return;
+    ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + kSent, {sentFile});
     try {
-        ExecuteSql(db, QStringLiteral("UPDATE OutpatientHdr2 SET Exported = 1") + c.where(),
-                   c.values);
-        CommitWriteTransaction(db);
+        BeginWriteTransaction(db);
+        try {
+            for (const QString& sql : statements) ExecuteSql(db, sql);
+            CommitWriteTransaction(db);
+        } catch (...) {
+            RollbackWriteTransaction(db);
+            throw;
+        }
     } catch (...) {
-        RollbackWriteTransaction(db);
+        quietly(db, QStringLiteral("DETACH DATABASE ") + kSent);
         throw;
     }
+    ExecuteSql(db, QStringLiteral("DETACH DATABASE ") + kSent);
 }
 
 }  // namespace vx

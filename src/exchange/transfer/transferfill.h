@@ -55,9 +55,14 @@ std::vector<MonthPlacedTable> MonthPlacedTables(const TransferContent& content, 
 // schema; empty for a network file and for every hospital.
 RowCondition ScopeCondition(const TransferContent& content, const QString& schema);
 
-// Marks the year's per-visit records of the month and scope as sent
-// (Exported = 1), deleted rows and rows already marked included, in one write
+// Marks as sent (Exported = 1) the year's records that the transfer file
+// sentFile, filled for content, carries as the year on db holds them now:
+// the header and its detail rows alike, deleted rows and rows already marked
+// included. A record saved since the file was filled (new, changed, deleted,
+// or with other details) stays unsent until a file carries it; the file is
+// not changed. The file is attached by its path; the marking is one write
 // transaction on db. Throws DataError.
-void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content);
+void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
+                       const QString& sentFile);
 
 }  // namespace vx

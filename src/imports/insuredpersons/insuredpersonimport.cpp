@@ -9,6 +9,8 @@
 #include "core/ui/prompt.h"
 #include "core/values/datereading.h"
 #include "core/values/hospitalcodes.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "imports/importjobs/valuefaults.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
 
@@ -259,11 +261,29 @@ QString listName(const QString& zipPath) {
                : QFileInfo(zipPath).completeBaseName();
 }
 
-// Removes the extracted text when the job ends, however it ends.
-struct ExtractedFile {
-    QString path;
-    ~ExtractedFile() { QFile::remove(path); }
+// The folder the list is unpacked into, of this job alone: the agency names
+// every month's list alike, and another workstation sharing the program
+// folder may import a list of that name at the same moment. Removed with
+// everything in it when the job ends, however it ends; a crash leaves it
+// marked as this process's for the next start to remove.
+class ListWorkFolder {
+public:
+    ListWorkFolder() : path_(MakeWorkSubfolder(QStringLiteral("open"))) {}
+    ~ListWorkFolder() {
+        if (!path_.isEmpty()) RemoveWorkFolder(path_);
+    }
+    ListWorkFolder(const ListWorkFolder&) = delete;
+    ListWorkFolder& operator=(const ListWorkFolder&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
 };
+
+// The list as the clerk knows it: its text's name and the zip it came in.
+QString shownListName(const QString& zip, const QString& textName) {
+    return textName + QStringLiteral(" (") + QDir::toNativeSeparators(zip) + QLatin1Char(')');
+}
 
 bool confirmed() {
     return PlatformMessageBox(
@@ -296,9 +316,8 @@ void reportFailure(const InsuredPersonOutcome& outcome, const QString& where, co
               thai ? programTitle() : QStringLiteral("Import"));
 }
 
-void reportOutcome(const InsuredPersonOutcome& outcome, const QString& textPath) {
+void reportOutcome(const InsuredPersonOutcome& outcome, const QString& file) {
     const bool thai = state().LanguageFlag == 1;
-    const QString file = QDir::toNativeSeparators(textPath);
     switch (outcome.result) {
         case InsuredPersonOutcome::Result::Unreadable:
             showError(thai ? QStringLiteral("ไฟล์ '") + file + QStringLiteral("' ผิดแบบฟอร์ม")
@@ -346,28 +365,29 @@ void ImportInsuredPersons(ImportProgress& progress) {
                        QStringLiteral("ปีใช้บริการนี้ยังไม่ได้กำหนดโรงพยาบาลของท่าน")));
         return;
     }
-    const QString name = listName(zip);
-    const QString tempFolder = state().AppFolder + QStringLiteral("/Temp");
-    const ExtractedFile text{tempFolder + QLatin1Char('/') + name + QStringLiteral(".txt")};
+    const QString textName = listName(zip) + QStringLiteral(".txt");
     if (!QFileInfo(zip).isReadable())
         return showError(QStringLiteral("ไม่สามารถ Extract file  ได้") + QLatin1Char('\n') +
                          QDir::toNativeSeparators(zip));
+    const ListWorkFolder work;
+    if (work.path().isEmpty()) return showError(WorkFolderUnwritableText());
+    const QString textPath = work.path() + QLatin1Char('/') + textName;
     QString why;
-    if (!ExtractZipEntry(zip, name + QStringLiteral(".txt"), tempFolder, true, &why))
+    if (!ExtractZipEntry(zip, textName, work.path(), true, &why))
         return showError(QStringLiteral("ไม่สามารถนำเข้าข้อมูลผู้ประกันตนได้ มีความผิดพลาดที่ Record ที่ 0") +
                          QLatin1Char('\n') + why);
     if (!confirmed()) return;
     const int serviceYear = GregorianYear(state().CurrentServiceYear.toInt());
     bool started = false;
     const InsuredPersonOutcome outcome = LoadInsuredPersonText(
-        DataConnection(), text.path, ownCode, serviceYear, [&](qint64 read, qint64 expected) {
+        DataConnection(), textPath, ownCode, serviceYear, [&](qint64 read, qint64 expected) {
             if (!started) progress.setMaximum(static_cast<int>(expected));
             started = true;
             progress.report(static_cast<int>(std::min(read, expected)),
                             static_cast<int>(std::min<qint64>(read * 100 / expected, 99)));
         });
     if (outcome.result == InsuredPersonOutcome::Result::Done) progress.finish();
-    reportOutcome(outcome, text.path);
+    reportOutcome(outcome, shownListName(zip, textName));
 }
 
 }  // namespace vx

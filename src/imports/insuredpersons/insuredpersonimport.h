@@ -41,7 +41,8 @@ InsuredPersonOutcome LoadInsuredPersonText(const QSqlDatabase& db, const QString
                                            const InsuredPersonProgress& progress = {});
 
 // The job of "FormImportPatient": asks for the list's zip, extracts its text
-// into Temp, asks for confirmation, loads it and reports.
+// into a work folder of this job's own under Temp, asks for confirmation,
+// loads it and reports; the work folder goes when the job ends.
 void ImportInsuredPersons(ImportProgress& progress);
 
 }  // namespace vx

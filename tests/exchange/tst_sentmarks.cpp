@@ -1,0 +1,414 @@
+// The central export marks as sent only the visits its file carries, as it
+// carries them, while another workstation saves visits of the same month at
+// any moment of the export: each such workstation is the test program started
+// again as a machine of its own on the shared program folder.
+
+#include "core/state/sharedstate.h"
+#include "exchange/export/monthlyexport.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
+#include "exchangesites.h"
+#include "outpatient/visits/visitrecord.h"
+#include "support/promptscript.h"
+#include "support/waits.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextStream>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstring>
+
+using namespace vx;
+using namespace exchangetest;
+using visits::VisitRecord;
+
+namespace {
+
+const QString kZip = "SentData/1234567(M1)_03_2567_All.zip";
+const QStringList kDetailTables = {"OutpatientDiagnosisDtl2", "OutpatientSurgeryDtl2",
+                                   "OutpatientChargesDtl2"};
+const char* const kSavingArgument = "--saving-machine";
+
+QString rowText(const QSqlQuery& q, const QStringList& skipped = {}) {
+    QStringList values;
+    for (int i = 0; i < q.record().count(); ++i)
+        if (!skipped.contains(q.record().fieldName(i), Qt::CaseInsensitive))
+            values << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+    return values.join('|');
+}
+
+QString keyText(const QSqlQuery& q) {
+    QStringList key;
+    for (int i = 0; i < 4; ++i) key << q.value(i).toString();
+    return key.join('|');
+}
+
+// Each visit of a database by its key: its header but for the sent mark, and
+// every detail row, as stored.
+QMap<QString, QString> visitsOf(const QSqlDatabase& db) {
+    QMap<QString, QString> visits;
+    QSqlQuery header(db);
+    header.exec("SELECT * FROM OutpatientHdr2");
+    while (header.next()) visits[keyText(header)] = rowText(header, {"Exported"});
+    for (const QString& table : kDetailTables) {
+        QSqlQuery detail(db);
+        detail.exec("SELECT * FROM " + table + " ORDER BY 1, 2, 3, 4, 5");
+        while (detail.next()) visits[keyText(detail)] += "\n" + table + ": " + rowText(detail);
+    }
+    return visits;
+}
+
+QMap<QString, int> marksOf(const QSqlDatabase& db) {
+    QMap<QString, int> marks;
+    QSqlQuery q(db);
+    q.exec(
+        "SELECT TransactionNumber, MainHospitalCode, SubHospitalCode, IDCardNumber, Exported "
+        "FROM OutpatientHdr2");
+    while (q.next()) marks[keyText(q)] = q.value(4).toInt();
+    return marks;
+}
+
+// The visits the file sent as zip carries, and how many of them it carries
+// marked sent.
+QMap<QString, QString> sentVisits(const Site& m, const QString& zip, int* marked = nullptr) {
+    const std::optional<ExtractedTransfer> opened = ExtractTransferFile(zip, m.file("Temp"));
+    if (!opened) return {{"<unreadable>", zip}};
+    QMap<QString, QString> visits;
+    {
+        FileDb file(opened->databasePath);
+        visits = visitsOf(file.db());
+        if (marked) *marked = file.count("OutpatientHdr2", "Exported = 1");
+    }
+    RemoveTransferFiles(opened->databasePath);
+    return visits;
+}
+
+// What the sent marks must say of the year as it stands, after the exports
+// that sent files: a visit marked sent is carried by one of them as the year
+// holds it, and a visit that a file carries as the year holds it is marked.
+void checkMarks(const QSqlDatabase& year, const QList<QMap<QString, QString>>& files) {
+    const QMap<QString, QString> now = visitsOf(year);
+    const QMap<QString, int> marks = marksOf(year);
+    for (auto visit = now.cbegin(); visit != now.cend(); ++visit) {
+        const bool carried = std::any_of(files.cbegin(), files.cend(), [&](const auto& file) {
+            return file.value(visit.key()) == visit.value();
+        });
+        QVERIFY2(carried == (marks.value(visit.key()) == 1),
+                 qPrintable(visit.key() + (carried ? " carried but not marked sent"
+                                                   : " marked sent but carried by no file")));
+    }
+}
+
+QString visitKey(int number, const QString& card) {
+    return QString("%1|M1|M1|%2").arg(number).arg(card);
+}
+
+// A visit of the main hospital's own clinic saved as the visit window saves
+// it: one diagnosis and one charge of satang paid by social security.
+visits::SaveOutcome saveNewVisit(const QString& card, const QDateTime& at, qint64 satang,
+                                 int* number) {
+    VisitRecord r;
+    r.key = {0, "M1", "M1", card};
+    r.numOfService = 1;
+    r.hn = "HN" + card.right(4);
+    r.hospitalType = "MAIN";
+    r.sex = "1";
+    r.name = "นาย ทดสอบ";
+    r.birthDate = QDate(1980, 5, 1);
+    r.admitDate = at;
+    r.diagnoses = {{"J00", "", "", "", ""}};
+    r.charges = QList<visits::VisitCharge>(visits::kFeeRows);
+    r.charges[0] = {satang, 0, 0};
+    r.totalSocial = satang;
+    r.grandTotal = satang;
+    const visits::SaveOutcome outcome = visits::SaveVisit(r);
+    *number = r.key.number;
+    return outcome;
+}
+
+// A saved visit changed as a clerk changes it: its first diagnosis, or its
+// amount (header and charge row).
+visits::SaveOutcome changeVisit(int number, const QString& card, const QString& what,
+                                const QString& value) {
+    VisitRecord r;
+    if (!visits::LoadVisit({number, "M1", "M1", card}, visits::VisitMode::Visit, r))
+        return visits::SaveOutcome::Failed;
+    if (what == "diagnosis") {
+        r.diagnoses[0].code = value;
+    } else {
+        r.charges[0].social = value.toLongLong();
+        r.totalSocial = r.grandTotal = value.toLongLong();
+    }
+    return visits::SaveVisit(r);
+}
+
+// Saves back to back until stopFile appears, each save new or changed values:
+// a new visit of March, another diagnosis or another amount of a visit of
+// March. Tells how many saves it made.
+void saveBackToBack(QTextStream& out, const QString& stopFile) {
+    int saves = 0;
+    for (int i = 0; !QFile::exists(stopFile); ++i) {
+        const QSqlDatabase db = DataConnection();
+        visits::SaveOutcome outcome = visits::SaveOutcome::Failed;
+        if (i % 3 == 0) {
+            int number = 0;
+            outcome = saveNewVisit(QString::number(3000000000000 + i),
+                                   QDateTime(QDate(2024, 3, 1 + i % 28), QTime(9, 0)), 10000 + i,
+                                   &number);
+        } else {
+            // The pick is read whole first: a clerk's save holds no read of its own open.
+            QSqlQuery pick(db);
+            pick.exec(
+                "SELECT TransactionNumber, IDCardNumber FROM OutpatientHdr2 WHERE AdmitDate "
+                "< '2024-04-01' ORDER BY random() LIMIT 1");
+            if (!pick.next()) continue;
+            const int number = pick.value(0).toInt();
+            const QString card = pick.value(1).toString();
+            pick.finish();
+            outcome = changeVisit(number, card, i % 3 == 1 ? "diagnosis" : "amount",
+                                  i % 3 == 1 ? QString("X%1").arg(i) : QString::number(20000 + i));
+        }
+        if (outcome == visits::SaveOutcome::Saved) ++saves;
+        if (saves == 5) out << "saving" << Qt::endl;
+    }
+    out << "saves " << saves << Qt::endl;
+}
+
+// The other machine: the test program started again with the program folder,
+// the machine's name and what to do: "loop" and a stop file, or commands read
+// from its input, each told done on its output ("saved" and the number).
+int runSavingMachine(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SetWorkstationName(args[3]);
+    activateInstallation(kEditionMain, args[2], "M1");
+    // A clerk meeting the export's lock tries again.
+    Prompt::setHandler([](const PromptRequest& request) {
+        PromptAnswer answer;
+        answer.button = request.kind == PromptKind::ShowMessage ? "6" : "Ok";
+        return answer;
+    });
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    if (args[4] == "loop") {
+        saveBackToBack(out, args[5]);
+        return 0;
+    }
+    for (QString command = in.readLine(); !command.isNull(); command = in.readLine()) {
+        const QStringList word = command.split(' ');
+        int number = word.value(1).toInt();
+        const visits::SaveOutcome outcome =
+            word[0] == "new"
+                ? saveNewVisit(word[1], QDateTime(QDate(2024, 3, 20), QTime(8, 0)), 10000, &number)
+                : changeVisit(number, word[2], word[0], word[3]);
+        out << (outcome == visits::SaveOutcome::Saved ? "saved " + QString::number(number)
+                                                      : QString("not saved"))
+            << Qt::endl;
+    }
+    return 0;
+}
+
+class SavingMachine {
+public:
+    SavingMachine(const Site& m, const QStringList& what) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       QStringList{kSavingArgument, m.path(), "ward-b"} + what);
+        process_.waitForStarted(vxtest::kHangMs);
+    }
+    // Its work is told and done by now, unless the test failed.
+    ~SavingMachine() {
+        process_.kill();
+        process_.waitForFinished(vxtest::kHangMs);
+    }
+    SavingMachine(const SavingMachine&) = delete;
+    SavingMachine& operator=(const SavingMachine&) = delete;
+
+    void send(const QString& command) {
+        process_.write(command.toUtf8() + '\n');
+        process_.waitForBytesWritten(vxtest::kHangMs);
+    }
+    // The next line it tells; empty when it ended without one.
+    QString next() {
+        while (!pending_.contains('\n')) {
+            if (!process_.waitForReadyRead(vxtest::kHangMs) && !process_.bytesAvailable())
+                return QString();
+            pending_ += process_.readAllStandardOutput();
+        }
+        const qsizetype end = pending_.indexOf('\n');
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
+        return line;
+    }
+
+private:
+    QProcess process_;
+    QByteArray pending_;
+};
+
+// The main hospital's year with visits of March saved by the program, and
+// one of April.
+void mainYear(Site& m, QList<int>* numbers) {
+    exec(m.db(),
+         "INSERT INTO HospitalCodeTrans (HospitalCode9Digit, HospitalCode7Digit) VALUES ('M1', "
+         "'1234567')");
+    for (int i = 1; i <= 3; ++i)
+        numbers->append(m.saveVisit(QString("100000000000%1").arg(i),
+                                    QDateTime(QDate(2024, 3, i), QTime(9, 0))));
+    numbers->append(m.saveVisit("1000000000004", QDateTime(QDate(2024, 4, 1), QTime(9, 0))));
+}
+
+ExportRequest marchToTheAgency(const Site& m) {
+    ExportRequest r;
+    r.scope = TransferScope::All;
+    r.month = QDate(2024, 3, 1);
+    r.outputFolder = m.file("SentData");
+    return r;
+}
+
+}  // namespace
+
+class SentMarksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void savesAtEveryMomentOfAnExport_data() {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<bool>("whileFilling");  // the fill reads the year: saves wait for it
+        QTest::addColumn<bool>("carried");       // the saves reach the file
+        QTest::newRow("before the fill") << "" << 1 << false << true;
+        for (const char* caption :
+             {"EndSubHospital", "EndDoctor", "EndChronicPatient", "EndChronicPayment",
+              "EndChronicDetail", "EndChronicDiagnosis", "EndInpatientHdr",
+              "EndInpatientDiagnosisDtl", "EndInpatientSurgeryDtl", "EndInpatientChargesDtl",
+              "EndOutpatientHdr", "EndOutpatientLabDtl", "EndOutpatientServicesDtl",
+              "EndIOutpatientHdr2", "EndOutpatientDiagnosisDtl2", "EndOutpatientSurgeryDtl2",
+              "EndOutpatientChargesDtl", "EndGenerateTransaction"})
+            QTest::newRow(caption) << caption << 1 << true << false;
+        QTest::newRow("after the checks") << "" << 2 << false << false;
+        QTest::newRow("while the clerk reads the wait notice")
+            << "Please Wait" << 1 << false << false;
+        QTest::newRow("after the marking") << "EndUpdateExported" << 1 << false << false;
+    }
+
+    // Another machine saves a new visit of March, another diagnosis of one
+    // visit and another amount of a second at one moment of the export. Saves
+    // that the file carries are marked sent with the rest; saves it does not
+    // carry stay unsent, and the file carries the visits as they stood.
+    void savesAtEveryMomentOfAnExport() {
+        QFETCH(QString, moment);
+        QFETCH(int, occurrence);
+        QFETCH(bool, whileFilling);
+        QFETCH(bool, carried);
+        Site m(kEditionMain, "M1", "MAIN");
+        QList<int> numbers;
+        mainYear(m, &numbers);
+        const QMap<QString, QString> before = visitsOf(m.db());
+        SavingMachine other(m, {"commands"});
+        QStringList told;
+        const auto save = [&] {
+            other.send("new 5000000000000");
+            other.send(QString("diagnosis %1 1000000000001 X99").arg(numbers[0]));
+            other.send(QString("amount %1 1000000000002 12345").arg(numbers[1]));
+            if (!whileFilling)
+                for (int i = 0; i < 3; ++i) told << other.next();
+        };
+        const auto waitForSaves = [&] {
+            while (told.size() < 3) told << other.next();
+        };
+        QMap<QString, int> seen;
+        ExportRequest r = marchToTheAgency(m);
+        r.progress = [&](const QString& caption) {
+            const int time = ++seen[caption];
+            if (caption == moment && time == occurrence) save();
+            // Saves asked for while the fill read the year land once it is
+            // done, before the checks have ended.
+            if (caption.isEmpty() && time == 2 && whileFilling) waitForSaves();
+        };
+        vxtest::PromptScript script;
+        script.box();
+        if (moment == "Please Wait") script.whenShown(save);
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(r);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(outcome.sent);
+        RemoveTransferFiles(outcome.databasePath);
+        waitForSaves();
+        QCOMPARE(told.mid(1), QStringList({QString("saved %1").arg(numbers[0]),
+                                           QString("saved %1").arg(numbers[1])}));
+        QVERIFY(told[0].startsWith("saved "));
+        const QString added = visitKey(told[0].mid(6).toInt(), "5000000000000");
+
+        int sentMarked = -1;
+        const QMap<QString, QString> sent = sentVisits(m, m.file(kZip), &sentMarked);
+        // The file carries the marks as they stood before the export.
+        QCOMPARE(sentMarked, 0);
+        const QMap<QString, QString> now = visitsOf(m.db());
+        const QMap<QString, int> marks = marksOf(m.db());
+        checkMarks(m.db(), {sent});
+        const QString changed[] = {visitKey(numbers[0], "1000000000001"),
+                                   visitKey(numbers[1], "1000000000002")};
+        const QString untouched = visitKey(numbers[2], "1000000000003");
+        const QString april = visitKey(numbers[3], "1000000000004");
+        QCOMPARE(sent.contains(added), carried);
+        QCOMPARE(marks.value(added), carried ? 1 : 0);
+        for (const QString& key : changed) {
+            QVERIFY(now.value(key) != before.value(key));
+            QCOMPARE(sent.value(key), carried ? now.value(key) : before.value(key));
+            QCOMPARE(marks.value(key), carried ? 1 : 0);
+        }
+        QCOMPARE(sent.value(untouched), before.value(untouched));
+        QCOMPARE(marks.value(untouched), 1);
+        QVERIFY(!sent.contains(april));
+        QCOMPARE(marks.value(april), 0);
+    }
+
+    // Another machine saves back to back while the month is sent again and
+    // again: every visit marked sent is carried by a file as the year holds
+    // it, and every visit a file carries as the year holds it is marked.
+    void backToBackSavesDuringSeveralExports() {
+        Site m(kEditionMain, "M1", "MAIN");
+        QList<int> numbers;
+        mainYear(m, &numbers);
+        const QString stop = m.file("stop");
+        SavingMachine other(m, {"loop", stop});
+        QCOMPARE(other.next(), QString("saving"));
+        QList<QMap<QString, QString>> files;
+        for (int round = 0; round < 4; ++round) {
+            QStringList shown;
+            Prompt::setHandler([&shown](const PromptRequest& request) {
+                shown << request.text;
+                PromptAnswer answer;
+                answer.button = request.kind == PromptKind::ShowMessage ? "6" : "Ok";
+                return answer;
+            });
+            const ExportOutcome outcome = RunMonthlyExport(marchToTheAgency(m));
+            Prompt::setHandler({});
+            RemoveTransferFiles(outcome.databasePath);
+            QVERIFY2(outcome.sent, qPrintable(shown.join(" | ")));
+            files << sentVisits(m, m.file(kZip));
+        }
+        QVERIFY(QFile(stop).open(QIODevice::WriteOnly));
+        const QString saves = other.next();
+        QVERIFY2(saves.startsWith("saves ") && saves.mid(6).toInt() > 10, qPrintable(saves));
+        checkMarks(m.db(), files);
+        QVERIFY(m.count("OutpatientHdr2", "Exported = 1") > 0);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], kSavingArgument) == 0)
+        return runSavingMachine(argc, argv);
+    QApplication app(argc, argv);
+    SentMarksTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sentmarks.moc"
