@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedfolder.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
@@ -393,7 +394,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     const QString zipName = base + QStringLiteral(".zip");
     const QStringList targets = {QDir(r.outputFolder).filePath(zipName),
                                  state().AppFolder + QStringLiteral("/SentData/") + zipName};
-    QDir().mkpath(state().AppFolder + QStringLiteral("/SentData"));
+    MakeSharedFolder(state().AppFolder + QStringLiteral("/SentData"));
     std::vector<PlacedCopy> placed;
     const bool delivered = deliver(zip, targets, &reason, &placed);
     QFile::remove(zip);
