@@ -9,6 +9,7 @@
 #include "exchange/transfer/workowner.h"
 #include "exchangesites.h"
 #include "outpatient/visits/visitrecord.h"
+#include "support/programworkstation.h"
 #include "support/promptscript.h"
 #include "support/waits.h"
 
@@ -235,17 +236,7 @@ public:
         process_.waitForBytesWritten(vxtest::kHangMs);
     }
     // The next line it tells; empty when it ended without one.
-    QString next() {
-        while (!pending_.contains('\n')) {
-            if (!process_.waitForReadyRead(vxtest::kHangMs) && !process_.bytesAvailable())
-                return QString();
-            pending_ += process_.readAllStandardOutput();
-        }
-        const qsizetype end = pending_.indexOf('\n');
-        const QString line = QString::fromUtf8(pending_.left(end));
-        pending_.remove(0, end + 1);
-        return line;
-    }
+    QString next() { return vxtest::NextLine(process_, pending_); }
 
 private:
     QProcess process_;

@@ -8,6 +8,7 @@
 #include "imports/importjobs/importjobframe.h"
 #include "imports/importyear.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
+#include "support/programworkstation.h"
 #include "support/promptscript.h"
 #include "support/waits.h"
 #include "yeardata/schema/schemacolumnfacts.h"
@@ -123,17 +124,7 @@ public:
     ImportingWorkstation& operator=(const ImportingWorkstation&) = delete;
 
     // The next line it tells; empty when it ended without one.
-    QString next() {
-        while (!pending_.contains('\n')) {
-            if (!process_.waitForReadyRead(vxtest::kHangMs) && !process_.bytesAvailable())
-                return QString();
-            pending_ += process_.readAllStandardOutput();
-        }
-        const qsizetype end = pending_.indexOf('\n');
-        const QString line = QString::fromUtf8(pending_.left(end));
-        pending_.remove(0, end + 1);
-        return line;
-    }
+    QString next() { return vxtest::NextLine(process_, pending_); }
     void answer(const QString& button) {
         process_.write(button.toUtf8() + '\n');
         process_.waitForBytesWritten(vxtest::kHangMs);

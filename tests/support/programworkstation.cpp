@@ -51,19 +51,23 @@ ProgramWorkstation::~ProgramWorkstation() {
     if (!process_.waitForFinished(kHangMs)) process_.kill();
 }
 
-QString ProgramWorkstation::next() {
-    while (!pending_.contains('\n')) {
-        if (!process_.waitForReadyRead(kHangMs)) {
-            pending_ += process_.readAllStandardOutput();
-            if (!pending_.contains('\n')) return QString();
+QString NextLine(QProcess& process, QByteArray& pending) {
+    while (!pending.contains('\n')) {
+        if (!process.waitForReadyRead(kHangMs)) {
+            pending += process.readAllStandardOutput();
+            if (!pending.contains('\n')) return QString();
             break;
         }
-        pending_ += process_.readAllStandardOutput();
+        pending += process.readAllStandardOutput();
     }
-    const qsizetype end = pending_.indexOf('\n');
-    const QString line = QString::fromUtf8(pending_.left(end));
-    pending_.remove(0, end + 1);
+    const qsizetype end = pending.indexOf('\n');
+    const QString line = QString::fromUtf8(pending.left(end));
+    pending.remove(0, end + 1);
     return line;
+}
+
+QString ProgramWorkstation::next() {
+    return NextLine(process_, pending_);
 }
 
 void ProgramWorkstation::answer(const QString& button) {

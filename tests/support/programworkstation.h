@@ -10,6 +10,10 @@
 
 namespace vxtest {
 
+// The next line a child process prints, reading on into pending; empty when
+// it ends, or stays silent for the hang limit, without one.
+QString NextLine(QProcess& process, QByteArray& pending);
+
 // A machine of the hospital, as a test makes it on this one: its name (the
 // workstation name its programs' work carries) and its local place for the
 // program's instance lock (the user's runtime folder there).

@@ -96,12 +96,7 @@ bool isInsured(const QString& card) {
 
 void insertRow(const QString& table, const QStringList& columns, const QVariantList& values) {
     RequireWholeTexts(table, columns, values);
-    const QString marks =
-        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-    ExecuteSql(
-        DataConnection(),
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, ColumnList(columns), marks),
-        values);
+    InsertOpenYearRow(table, columns, values);
 }
 
 void carryRegistrations(const SourceRows& rows, const OwnCodes& codes) {

@@ -261,20 +261,11 @@ void writeFailure(TransferLog& log, const QString& why) {
     log.line(kLogCheckData);
 }
 
-void insertRow(const QString& table, const QStringList& columns, const QVariantList& values) {
-    const QString marks =
-        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-    ExecuteSql(
-        DataConnection(),
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, ColumnList(columns), marks),
-        values);
-}
-
 void appendAll(const SourceTable& table) {
     for (const QVariantList& row : table.rows) {
         if (!isCopied(table, row)) continue;
         try {
-            insertRow(table.name, table.columns, row);
+            InsertOpenYearRow(table.name, table.columns, row);
         } catch (const DataError& error) {
             QStringList key;
             const QStringList keyColumns =

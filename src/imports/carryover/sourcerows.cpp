@@ -109,6 +109,16 @@ QString ColumnList(const QStringList& columns) {
     return columns.join(QStringLiteral(", "));
 }
 
+void InsertOpenYearRow(const QString& table, const QStringList& columns,
+                       const QVariantList& values) {
+    const QString marks =
+        QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    ExecuteSql(
+        DataConnection(),
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, ColumnList(columns), marks),
+        values);
+}
+
 bool OpenYearHasRow(const QString& table, const QStringList& columns, const QVariantList& values) {
     QStringList terms;
     for (const QString& column : columns) terms.append(column + QStringLiteral(" = ?"));

@@ -51,6 +51,10 @@ void RequireWholeTexts(const QString& table, const QStringList& columns,
 // A column list for SQL text from names known to the program.
 QString ColumnList(const QStringList& columns);
 
+// Adds a row of values for the columns of the open year's table.
+void InsertOpenYearRow(const QString& table, const QStringList& columns,
+                       const QVariantList& values);
+
 // True when the open year has a row of table where every column equals its value.
 bool OpenYearHasRow(const QString& table, const QStringList& columns, const QVariantList& values);
 
