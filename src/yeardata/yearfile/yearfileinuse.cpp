@@ -144,7 +144,8 @@ private:
         while (!wake_.wait_for(lock, kRefreshEvery, [this] { return stopping_; })) {
             for (const auto& [key, marker] : held_) {
                 // A mark removed by someone who judged it wrongly is made again.
-                if (::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), nullptr, 0) != 0)
+                if (::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), nullptr, 0) != 0 &&
+                    MakeSharedFolder(YearFileMarkerFolder(key)))
                     writeMarker(marker);
             }
         }
