@@ -8,9 +8,15 @@
 #include "support/promptscript.h"
 #include "support/waits.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTextStream>
 
+#include <sys/prctl.h>
 #include <zip.h>
+
+#include <csignal>
+#include <cstring>
 
 using namespace vx;
 using namespace exchangetest;
@@ -273,6 +279,80 @@ QString boxList(const QStringList& lines) {
     return "\n" + lines.mid(0, 20).join('\n') +
            (lines.size() > 20 ? moreInLog(int(lines.size()) - 20) : QString());
 }
+
+// ---- a merge killed at a step of its writing ----
+
+const char* const kMergingArgument = "--merging-workstation";
+
+// Another workstation of the main hospital merging zip into the folder's
+// year: the test program started again. Each box is answered OK; at the step
+// named it says "at" and the step, and waits to be killed; at its end it says
+// "merged" or "refused".
+int runMergingWorkstation(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    activateInstallation(kEditionMain, args[2], "M1");
+    state().BuddhistEra = true;
+    SetFileWaitPauses(std::chrono::milliseconds(1));
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    Prompt::setHandler([](const PromptRequest&) {
+        PromptAnswer answer;
+        answer.button = "Ok";
+        return answer;
+    });
+    SetMergeStepObserver([&](const QString& step) {
+        if (step != args[4]) return;
+        out << "at " << step << Qt::endl;
+        in.readLine();
+    });
+    const auto opened = OpenNetworkTransferFile(args[3]);
+    out << (opened && MergeNetworkFile(*opened) ? "merged" : "refused") << Qt::endl;
+    return 0;
+}
+
+class MergingWorkstation {
+public:
+    MergingWorkstation(const Site& m, const QString& zip, const QString& step,
+                       const QString& user) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("USER", user);
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {kMergingArgument, m.path(), zip, step});
+        process_.waitForStarted(vxtest::kHangMs);
+    }
+    ~MergingWorkstation() { crash(); }
+    MergingWorkstation(const MergingWorkstation&) = delete;
+    MergingWorkstation& operator=(const MergingWorkstation&) = delete;
+
+    QString next() { return vxtest::NextLine(process_, pending_); }
+    void crash() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(vxtest::kHangMs);
+    }
+
+private:
+    QProcess process_;
+    QByteArray pending_;
+};
+
+// The check log of the workstation of user, line by line.
+QStringList logLinesOf(const QString& user) {
+    const QByteArray own = qgetenv("USER");
+    qputenv("USER", user.toUtf8());
+    const QString path = TransferLog::defaultPath();
+    qputenv("USER", own);
+    return DecodeWindows874(readAll(path)).split("\r\n", Qt::SkipEmptyParts);
+}
+
+const QString kWritingLine =
+    "กำลังบันทึกการเปลี่ยนแปลงข้างต้นลงในฐานข้อมูลปีการให้บริการ หากโปรแกรมหยุดทำงานก่อนแสดงข้อความรับข้อมูลเรียบร้อย "
+    "การรับข้อมูลจากโรงพยาบาลเครือข่ายครั้งถัดไปจากเครื่องใดก็ตามจะบันทึกรายการนี้ไว้ที่นี่อีกครั้งโดยไม่มีบรรทัดนี้ "
+    "หากการเปลี่ยนแปลงถูกบันทึกแล้ว หากบรรทัดนี้ยังอยู่หลังจากนั้น แสดงว่าการเปลี่ยนแปลงไม่ได้ถูกบันทึก";
 
 }  // namespace
 
@@ -1288,6 +1368,105 @@ private slots:
         QCOMPARE(logLines(), QStringList{kLogComplete});
     }
 
+    // A merge that removes one service and renumbers another, killed at
+    // each step of its writing, on this workstation or another. At once, a
+    // year that holds the changes has a log that names them with the month to
+    // send again, and a year without them a log that claims none of them or
+    // says they are being written. The next merge here puts the killed
+    // merge's log in place: this clerk reads it first, the other
+    // workstation's clerk finds it where the log said they were being
+    // written; the year keeps no copy.
+    void mergeKilledAtEachStepLeavesATrueLog_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("elsewhere");
+        for (const bool elsewhere : {false, true})
+            for (const auto& [step, changed] :
+                 {std::pair{"room made", false}, std::pair{"kept", false},
+                  std::pair{"committed", true}, std::pair{"placed", true},
+                  std::pair{"forgotten", true}})
+                QTest::addRow("%s%s", step, elsewhere ? ", another workstation" : "")
+                    << QString(step) << changed << elsewhere;
+    }
+    void mergeKilledAtEachStepLeavesATrueLog() {
+        QFETCH(QString, step);
+        QFETCH(bool, changed);
+        QFETCH(bool, elsewhere);
+        QTemporaryDir dir;
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 1);
+        auto m = mainSite();
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 12), 30000, "N1", "SUB"), 1);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 3, 5), 30000, "N1", "SUB"), 2);
+        state().BuddhistEra = true;
+        const QString before = services(*m);
+        const QString after = QString("1 %1 2024-03-20 0, 3 %2 2024-02-12 0").arg(kQ, kP);
+        const QStringList named = {
+            "เลขที่ 2: รพ. N1 เลขบัตรประชาชน " + kQ + " วันที่รักษา 05/03/2567 จำนวนเงิน 300.00 ไม่ได้ลบ",
+            "เลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน " + kP +
+                " วันที่รักษา 12/02/2567 กรุณาส่งข้อมูลเดือน 02/2567 ไปยังส่วนกลางอีกครั้ง"};
+        const QStringList done = {kLogComplete, kRemovedHeading.mid(2), named[0],
+                                  kRenumberedHeading.mid(2), named[1]};
+        const QString own = qEnvironmentVariable("USER");
+        const QString user = elsewhere ? "clerk-b" : own;
+
+        MergingWorkstation other(*m, sent.zip, step, user);
+        QCOMPARE(other.next(), "at " + step);
+        other.crash();
+        QCOMPARE(services(*m), changed ? after : before);
+        const QStringList killed = logLinesOf(user);
+        if (changed)
+            QVERIFY2(killed.mid(0, done.size()) == done, qPrintable(killed.join('\n')));
+        else if (step == "kept")
+            QCOMPARE(killed, done + QStringList{kWritingLine});
+        else
+            QCOMPARE(killed, QStringList{kLogComplete});
+
+        const QString completion = mergeShown(sent.zip);
+        QCOMPARE(services(*m), after);
+        QCOMPARE(m->count("sqlite_master", "name = 'KeptMergeLog'"), 0);
+        const bool wasKept = step == "committed" || step == "placed";
+        if (changed) {
+            QCOMPARE(completion, kMerged);
+            QCOMPARE(logLines(), (wasKept ? done : QStringList{}) + QStringList{kLogComplete});
+            if (elsewhere) QCOMPARE(logLinesOf(user), done);
+        } else {
+            QCOMPARE(completion, kMerged + kRemovedHeading + "\n" + named[0] + kRenumberedHeading +
+                                     "\n" + named[1]);
+            QCOMPARE(logLines(), done);
+            if (elsewhere) QCOMPARE(logLinesOf(user), killed);
+        }
+    }
+
+    // A database error part way through the check before the merge: the log
+    // the clerk is sent to keeps what the check found up to it, then says the
+    // merge failed and why, never the earlier merge's clean log.
+    void checkFailingPartWayLogsWhatItFound() {
+        NetworkFile sent;
+        auto m = mainSite();
+        state().BuddhistEra = true;
+        QCOMPARE(mergeShown(sent.zip()), kMerged);
+        QCOMPARE(logLines().last(), kLogComplete);
+        m->stay(7, "N1", "1111111111111", "2024-03-01", "2024-03-03");
+        vxtest::PromptScript script;
+        const auto opened = open(script, sent.zip());
+        QVERIFY(opened);
+        exec(m->db(), "DROP TABLE OutpatientHdr2");  // the visits' part fails
+        script.box();
+        QVERIFY(!MergeNetworkFile(*opened));
+        RemoveTransferFiles(opened->files.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        const QString failure = script.last().text;
+        QVERIFY2(failure.startsWith("ไม่สามารถนำเข้าข้อมูลได้\n") && failure.contains("OutpatientHdr2"),
+                 qPrintable(failure));
+        QCOMPARE(logLines(),
+                 QStringList(
+                     {"การนำเข้าบันทึกการให้บริการผู้ป่วยใน", "    - ข้อมูลผิดพลาดที่ Transaction Number  '1'",
+                      "        - รหัสผู้ประกันตน '1111111111111'  HN HN1 AN AN1  มีการบันทึกการรักษาแล้ว",
+                      "        - รหัสผู้ประกันตน '1111111111111'  วันที่รักษา 01/03/2567 วันที่ออก "
+                      "03/03/2567  มีการบันทึกการรักษาแล้ว"}) +
+                     failure.split('\n', Qt::SkipEmptyParts));
+    }
+
     void infoZipFileAndFreshExtraction() {
         NetworkFile sent;
         auto m = mainSite();
@@ -1389,5 +1568,12 @@ private:
     std::optional<SentMonth> savedN2_;
 };
 
-QTEST_MAIN(NetworkMergeTest)
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kMergingArgument) == 0)
+        return runMergingWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    NetworkMergeTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_networkmerge.moc"

@@ -7,9 +7,24 @@
 #include "imports/importyear.h"
 #include "support/promptscript.h"
 
+#include "core/data/connections.h"
+#include "core/files/filewait.h"
 #include "core/files/thaitext.h"
+#include "core/state/sharedstate.h"
+#include "core/ui/prompt.h"
+#include "imports/carryover/oldvisitimport.h"
+#include "support/programworkstation.h"
+#include "support/waits.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QTextStream>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstring>
 
 using namespace vx;
 using carryovertest::insured;
@@ -113,6 +128,47 @@ QString visitRows(const ImportYear& year) {
     return rows.join('\n');
 }
 
+const char* const kCarryingArgument = "--carrying-workstation";
+
+// Another workstation carrying the old visits of source into the folder's
+// open year 2567 as ImportYear leaves it: the test program started again.
+// At the step named it says "at" and the step, and waits to be killed.
+int runCarryingWorkstation(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    InitMessages();
+    InitGlobals(kEditionNetwork, args[2]);
+    schema::InstallSchemaColumnFacts();
+    OpenSqliteConnection(kSystemConnection, args[2] + "/ZRN_System.MDB");
+    OpenSqliteConnection(kDataConnection, args[2] + "/2567/ZRN_Data.mdb");
+    state().LanguageFlag = 1;
+    state().CurrentUser = "CLERK";
+    state().HospitalIsSet = false;
+    state().CurrentServiceYear = "2567";
+    state().BuddhistEra = true;
+    SetFileWaitPauses(std::chrono::milliseconds(0));
+    RegisterSystemWindows();
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    Prompt::setHandler([&](const PromptRequest& request) {
+        PromptAnswer answer;
+        if (request.kind == PromptKind::OpenFile)
+            answer.value = args[3];
+        else
+            answer.button = "Ok";
+        return answer;
+    });
+    SetOldVisitImportStepObserver([&](const QString& step) {
+        if (step != args[4]) return;
+        out << "at " << step << Qt::endl;
+        in.readLine();
+    });
+    OpenFormByKey(kKey);
+    out << "ended" << Qt::endl;
+    return 0;
+}
+
 }  // namespace
 
 class CarryOverVisitsTest : public QObject {
@@ -130,6 +186,8 @@ private slots:
     void collisionFailsTheWholeImport_data();
     void collisionFailsTheWholeImport();
     void visitImportNeedsInsuredPersons();
+    void killedRunNeverSaysComplete_data();
+    void killedRunNeverSaysComplete();
 };
 
 void CarryOverVisitsTest::cleanVisitsAreCopiedAsTheyAre() {
@@ -473,5 +531,58 @@ void CarryOverVisitsTest::visitImportNeedsInsuredPersons() {
     QCOMPARE(year.count("OutpatientHdr2"), 0);
 }
 
-QTEST_MAIN(CarryOverVisitsTest)
+void CarryOverVisitsTest::killedRunNeverSaysComplete_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("copied");  // the run's rows are in the year
+    QTest::newRow("log begun") << "begun" << false;
+    QTest::newRow("rows copied, not committed") << "copied" << false;
+    QTest::newRow("committed") << "committed" << true;
+}
+
+// A run killed at each step after an earlier run that was complete: the log
+// in place, the workstation's and the folder's, is this run's heading alone
+// and never says complete, whether its rows reached the year or not.
+void CarryOverVisitsTest::killedRunNeverSaysComplete() {
+    QFETCH(QString, step);
+    QFETCH(bool, copied);
+    ImportYear year;
+    insured({"1000000000001"});
+    codeLists();
+    const QString log = TransferLog::defaultPath();
+    {
+        SourceYear earlier(year, "old");
+        cleanVisits(earlier);
+        vxtest::PromptScript script;
+        script.openFile(earlier.path()).box("Ok");
+        OpenFormByKey(kKey);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(vx::DecodeWindows874(readAll(log)).contains(kLogComplete));
+    }
+    SourceYear source(year, "older");
+    header(source, 60, kSub, "1000000000003", "2024-06-05 10:00:00", "HN3");
+    diagnosis(source, 60, kSub, "1000000000003", 1, "A00");
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QCoreApplication::applicationFilePath(),
+                {kCarryingArgument, year.folder(), source.path(), step});
+    QByteArray pending;
+    QCOMPARE(vxtest::NextLine(other, pending), "at " + step);
+    other.kill();
+    QVERIFY(other.waitForFinished(vxtest::kHangMs));
+
+    QCOMPARE(year.count("OutpatientHdr2", "TransactionNumber = 60"), copied ? 1 : 0);
+    const QByteArray heading = vx::EncodeWindows874("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล\r\n");
+    QCOMPARE(readAll(log), heading);
+    QCOMPARE(readAll(year.file("TransferLog.txt")), heading);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kCarryingArgument) == 0)
+        return runCarryingWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    CarryOverVisitsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_carryover_visits.moc"

@@ -1,5 +1,6 @@
 #include "exchange/checks/networkcheck.h"
 
+#include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -113,8 +114,15 @@ const QString kCheckMessage = QStringLiteral("ข้อมูลผิดพล�
 
 bool CheckNetworkImport(const QDate& month, StepLog& log) {
     Flags flags;
-    checkStays(log, month, flags);
-    checkVisits(log, flags);
+    try {
+        checkStays(log, month, flags);
+        checkVisits(log, flags);
+    } catch (const DataError& error) {
+        // The clerk reads what was found up to the failure, never an earlier check.
+        log.failed(error.description());
+        log.publish();
+        throw;
+    }
     if (flags.clean) log.complete();
     log.publish();
     if (flags.error) {

@@ -19,7 +19,8 @@ inline const QString kTransferSchema = QStringLiteral("TransferFile");
 // after a repeat visit within 30 minutes or a refusal. A year visit without a
 // status matches a file visit of any status; a file visit without one is read
 // as an ordinary visit (status "0"), as the merge reads it. Changes no table.
-// Throws DataError when a query fails.
+// Throws DataError when a query fails, after putting in place the log of what
+// was found until then and the failure.
 bool CheckNetworkImport(const QDate& month, StepLog& log);
 
 }  // namespace vx

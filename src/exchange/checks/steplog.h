@@ -22,16 +22,25 @@ public:
         (text_.append(pieces), ...);
         text_.append(QStringLiteral("\r\n"));
     }
+    // Lines as text() gave them, after the lines so far.
+    void lines(const QString& text) { text_.append(text); }
     // The closing line of a check that found nothing.
     void complete() { line(kLogComplete); }
+    // The task failed: "ไม่สามารถนำเข้าข้อมูลได้" and why, once, after the
+    // lines so far.
+    void failed(const QString& why);
     bool isEmpty() const { return text_.isEmpty(); }
+    // Every line so far, each ended by CRLF.
+    const QString& text() const { return text_; }
 
-    // Puts every line so far in place, whole. False when the log could not be
-    // written (TransferLog::close).
-    bool publish() const;
+    // Puts every line so far in place, whole, as this workstation's log, or
+    // at path when one is given (without the folder's copy). False when the
+    // log could not be written (TransferLog::close).
+    bool publish(const QString& path = QString()) const;
 
 private:
     QString text_;  // lines, each ended by CRLF
+    bool failed_ = false;
 };
 
 }  // namespace vx

@@ -313,7 +313,7 @@ void DropChronicMergeTables() {
     q.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + kReplaced);
 }
 
-QString MergeNote(StepLog& log, const RoomMade& made) {
+std::vector<ListSection> MergeNoteSections(const RoomMade& made) {
     ListSection removed{
         pick(QStringLiteral("Chronic services of the month that the file does not hold were "
                             "removed, as the file's month replaces them:"),
@@ -334,7 +334,7 @@ QString MergeNote(StepLog& log, const RoomMade& made) {
     for (const ServiceOfTheYear& s : made.removed) removed.lines << serviceText(s);
     for (const RenumberedService& s : made.renumbered)
         (s.samePatient ? samePatients : others).lines << renumberedLine(s);
-    return LogAndListForBox(log, {removed, others, samePatients});
+    return {removed, others, samePatients};
 }
 
 }  // namespace vx

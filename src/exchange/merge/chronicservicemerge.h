@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/checks/steplog.h"
+#include "exchange/merge/loggedlist.h"
 
 #include <QDate>
 #include <QString>
@@ -69,10 +70,9 @@ RoomMade MakeRoomForFileServices(const QString& hospital, const QDate& month);
 
 void DropChronicMergeTables();
 
-// The completion message's lines on the services removed without a service
-// of the file in their place and on those renumbered, each with the month to
-// send to the agency again; also added to the merge's log. Empty text when
-// there is none.
-QString MergeNote(StepLog& log, const RoomMade& made);
+// The completion message's lists of the services removed without a service
+// of the file in their place and of those renumbered, each with the month to
+// send to the agency again, which the merge's log also holds.
+std::vector<ListSection> MergeNoteSections(const RoomMade& made);
 
 }  // namespace vx

@@ -7,16 +7,6 @@ namespace vx {
 
 namespace {
 
-void addToLog(StepLog& log, const std::vector<ListSection>& sections) {
-    for (const ListSection& section : sections) {
-        if (section.lines.isEmpty()) continue;
-        if (!log.isEmpty()) log.line();
-        log.line(section.heading);
-        for (const QString& line : section.lines) log.line(line);
-    }
-    log.publish();
-}
-
 QString moreInLog(qsizetype more) {
     return state().LanguageFlag == 1
                ? QStringLiteral("\nและอีก %1 รายการ รายการทั้งหมดอยู่ที่ '").arg(more) +
@@ -27,11 +17,26 @@ QString moreInLog(qsizetype more) {
 
 }  // namespace
 
+bool AddToLog(StepLog& log, const std::vector<ListSection>& sections) {
+    bool added = false;
+    for (const ListSection& section : sections) {
+        if (section.lines.isEmpty()) continue;
+        if (!log.isEmpty()) log.line();
+        log.line(section.heading);
+        for (const QString& line : section.lines) log.line(line);
+        added = true;
+    }
+    return added;
+}
+
 QString LogAndListForBox(StepLog& log, const std::vector<ListSection>& sections) {
+    if (AddToLog(log, sections)) log.publish();
+    return ListForBox(sections);
+}
+
+QString ListForBox(const std::vector<ListSection>& sections) {
     qsizetype total = 0;
     for (const ListSection& section : sections) total += section.lines.size();
-    if (total == 0) return QString();
-    addToLog(log, sections);
     QString text;
     qsizetype shown = 0;
     for (const ListSection& section : sections) {

@@ -11,6 +11,7 @@
 #include "exchange/checks/networkcheck.h"
 #include "exchange/checks/sendablevalues.h"
 #include "exchange/merge/chronicservicemerge.h"
+#include "exchange/merge/keptmergelog.h"
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfill.h"
 #include "yeardata/schema/schema.h"
@@ -18,9 +19,20 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <functional>
+
 namespace vx {
 
 namespace {
+
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void stepDone(const QString& step) {
+    if (stepObserver()) stepObserver()(step);
+}
 
 const QString kOwnConnection = QStringLiteral("NetworkTransferFile");
 const QString kFileError = QStringLiteral("ไฟล์ที่เลือกผิดพลาด ....");
@@ -244,23 +256,49 @@ private:
     QString previous_;
 };
 
-RoomMade mergeAll(const OpenedNetworkFile& file) {
+// What the merge wrote: the room it made for the file's services, its lists
+// for the completion message, and the merge's log as it reads once they are
+// in the year (kept there until it is in place when it names any).
+struct MergeWritten {
+    RoomMade made;
+    std::vector<ListSection> note;
+    StepLog done;
+    std::optional<qint64> kept;
+};
+
+MergeWritten mergeAll(const OpenedNetworkFile& file, const StepLog& log) {
     const QString hospital = file.description.subHospitalCode;
     BeginWriteTransaction(DataConnection());
     try {
         mergeDoctors();
-        RoomMade made = MakeRoomForFileServices(hospital, file.month);
+        MergeWritten written{MakeRoomForFileServices(hospital, file.month), {}, log, {}};
+        stepDone(QStringLiteral("room made"));
         appendAll(QStringLiteral("ChronicPayment"));
         appendAll(QStringLiteral("ChronicDetail"));
         mergeVisits();
         mergeNumbering(hospital);
+        written.note = MergeNoteSections(written.made);
+        if (AddToLog(written.done, written.note)) {
+            written.kept = KeepMergeLog(written.done);
+            stepDone(QStringLiteral("kept"));
+        }
         CommitWriteTransaction(DataConnection());
-        return made;
+        stepDone(QStringLiteral("committed"));
+        return written;
     } catch (...) {
         RollbackWriteTransaction(DataConnection());
         quietly(QStringLiteral("DROP TABLE IF EXISTS temp.MergeKeys"));
         throw;
     }
+}
+
+// The log that names what the merge removed and renumbered is put in place
+// and the year's copy forgotten.
+void placeMergeLog(const MergeWritten& written) {
+    if (!written.kept || !written.done.publish()) return;
+    stepDone(QStringLiteral("placed"));
+    ForgetKeptMergeLog(*written.kept);
+    stepDone(QStringLiteral("forgotten"));
 }
 
 }  // namespace
@@ -307,16 +345,23 @@ std::optional<OpenedNetworkFile> OpenNetworkTransferFile(const QString& zipPath)
     return opened;
 }
 
+void SetMergeStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
+}
+
 bool MergeNetworkFile(const OpenedNetworkFile& file) {
     BusyCursor busy;
     const LargerPageCache cache;
     bool attached = false;
+    bool checking = false;
     // One log for the whole merge: the check's findings, the question's list
     // and answer, and what the merge removed or renumbered, each step after
     // the earlier ones.
     StepLog log;
-    RoomMade made;
+    MergeWritten written;
     try {
+        // An earlier merge stopped before its log was in place tells it first.
+        PlaceKeptMergeLogs(log);
         ExecuteSql(DataConnection(), QStringLiteral("ATTACH DATABASE ? AS ") + kTransferSchema,
                    {file.files.databasePath});
         attached = true;
@@ -326,16 +371,26 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
             return false;
         }
         // The clerk may still refuse the file: nothing changes before both answers.
+        checking = true;
         const bool merging =
             CheckNetworkImport(file.month, log) &&
             AskAboutServicesOfAnotherDate(file.description.subHospitalCode, file.month, log);
-        if (merging) made = mergeAll(file);
+        if (merging) {
+            written = mergeAll(file, log);
+            checking = false;
+            placeMergeLog(written);
+        }
         DropChronicMergeTables();
         ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
         if (!merging) return false;
     } catch (const DataError& error) {
         DropChronicMergeTables();
         if (attached) quietly(QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+        // The log read after the failure says so, never that the merge was made.
+        if (checking) {
+            log.failed(error.description());
+            log.publish();
+        }
         // Nothing of the merge stays; another workstation's lock may be gone soon.
         if (error.isLocked() && AskLockRetry()) return MergeNetworkFile(file);
         critical(kCannotMerge + error.description());
@@ -343,7 +398,7 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
     }
     PlatformMessageBox(bilingual(QStringLiteral("Import data from Network Hospital completed ...."),
                                  QStringLiteral("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว")) +
-                           MergeNote(log, made),
+                           ListForBox(written.note),
                        QString(), QStringLiteral("information"));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -41,9 +42,16 @@ const QStringList& MergedTables();
 // with the month to send to the agency again; it also names each service of
 // the month that the file's month removes without holding it. The
 // workstation's check log holds the whole merge: the check's findings, the
-// question's list and answer, and every service removed or renumbered. A lock of another
+// question's list and answer, and every service removed or renumbered, true
+// whatever moment the program is killed (KeepMergeLog); a merge that fails
+// after the check ends its log with the failure. A lock of another
 // workstation that outlasts the wait asks the save's question first: Yes runs the merge again.
 // Every outcome is shown; true when merged.
 bool MergeNetworkFile(const OpenedNetworkFile& file);
+
+// Told each step of the merge's writing once it is done ("room made" and
+// "kept" inside its transaction, "committed", "placed", "forgotten"); tests
+// see through it what a kill at that moment would leave. Empty: none.
+void SetMergeStepObserver(std::function<void(const QString& step)> observer);
 
 }  // namespace vx

@@ -33,6 +33,16 @@ const QStringList kVisitKey = {QStringLiteral("TransactionNumber"),
 const QString kHyphens = QString(89, QLatin1Char('-'));
 const QString kLogCheckData = QStringLiteral("   - กรุณาตรวจสอบข้อมูล");
 const QStringList kOrder{kNumbering, kHeaders, kDiagnoses, kSurgeries, kCharges};
+const QString kHeading = QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล");
+
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void stepDone(const QString& step) {
+    if (stepObserver()) stepObserver()(step);
+}
 
 // One source table read whole, with the open year's column names.
 struct SourceTable {
@@ -315,9 +325,12 @@ Findings checkAndCopy(TransferLog& log, const QHash<QString, SourceTable>& table
     try {
         const Findings found = checkOldOutpatientData(tables);
         writeFindings(log, found);
-        if (found.clean())
+        if (found.clean()) {
             for (const QString& name : kOrder) appendAll(tables.value(name));
+            stepDone(QStringLiteral("copied"));
+        }
         CommitWriteTransaction(DataConnection());
+        stepDone(QStringLiteral("committed"));
         return found;
     } catch (...) {
         RollbackWriteTransaction(DataConnection());
@@ -327,6 +340,10 @@ Findings checkAndCopy(TransferLog& log, const QHash<QString, SourceTable>& table
 
 }  // namespace
 
+void SetOldVisitImportStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
+}
+
 void ImportOldOutpatientData(const QString& sourcePath) {
     if (insuredCount() == 0) {
         PlatformMessageBox(QStringLiteral("ต้องนำเข้าข้อมูลผู้ประกันตนก่อนที่จะนำเข้าข้อมูลผู้ป่วยนอก"),
@@ -335,9 +352,17 @@ void ImportOldOutpatientData(const QString& sourcePath) {
     }
     // The log is begun before the source is opened: a run that fails leaves
     // its reason there, never an earlier run's findings. It says complete
-    // only once the rows are in the open year.
+    // only once the rows are in the open year; until this run's log is
+    // closed, the log in place is its heading alone, so that a run killed
+    // on the way never leaves an earlier run's word that all is complete.
+    {
+        TransferLog begun;
+        begun.line(kHeading);
+        begun.close();
+    }
+    stepDone(QStringLiteral("begun"));
     TransferLog log;
-    log.line(QStringLiteral("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล"));
+    log.line(kHeading);
     Findings found;
     try {
         found = checkAndCopy(log, readSource(sourcePath));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vx {
 
 // Moves the per-visit outpatient records of another data file of the open year
@@ -11,6 +13,13 @@ namespace vx {
 // another year and texts too long for their columns stop it before anything
 // is copied. A failure rolls the open year back, writes its reason into the
 // check log and throws DataError naming the table and key that collided.
+// The log in place never says complete while the run's rows are not in the
+// year, whatever moment the program is killed.
 void ImportOldOutpatientData(const QString& sourcePath);
+
+// Told each step of the run once it is done ("begun" when its first log is in
+// place, "copied" inside its transaction, "committed"); tests see through it
+// what a kill at that moment would leave. Empty: none.
+void SetOldVisitImportStepObserver(std::function<void(const QString& step)> observer);
 
 }  // namespace vx

@@ -1,0 +1,146 @@
+#include "exchange/merge/keptmergelog.h"
+
+#include "core/data/connections.h"
+#include "core/data/dataerror.h"
+#include "core/data/sqlexec.h"
+#include "core/files/thaitext.h"
+#include "core/state/sharedstate.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <vector>
+
+namespace vx {
+
+namespace {
+
+const QString kTable = QStringLiteral("KeptMergeLog");
+
+const QString kWritingEnglish = QStringLiteral(
+    "The merge is writing the changes above into the year. Should the program stop before "
+    "its completion message, the next merge of a network file, on any workstation, puts "
+    "this log here again without this line when they were made; while this line stays "
+    "after that merge, they were not made.");
+const QString kWritingThai = QStringLiteral(
+    "กำลังบันทึกการเปลี่ยนแปลงข้างต้นลงในฐานข้อมูลปีการให้บริการ หากโปรแกรมหยุดทำงานก่อนแสดงข้อความรับข้อมูลเรียบร้อย "
+    "การรับข้อมูลจากโรงพยาบาลเครือข่ายครั้งถัดไปจากเครื่องใดก็ตามจะบันทึกรายการนี้ไว้ที่นี่อีกครั้งโดยไม่มีบรรทัดนี้ "
+    "หากการเปลี่ยนแปลงถูกบันทึกแล้ว หากบรรทัดนี้ยังอยู่หลังจากนั้น แสดงว่าการเปลี่ยนแปลงไม่ได้ถูกบันทึก");
+
+QString ownLogName() {
+    return QFileInfo(TransferLog::defaultPath()).fileName();
+}
+
+// A workstation's log as the year names it: a bare name of the logs'
+// pattern, which never leads out of the program folder.
+bool isLogName(const QString& name) {
+    return name == QFileInfo(name).fileName() && name != QLatin1String("..") &&
+           name.startsWith(QStringLiteral("TransferLog-")) && name.endsWith(QStringLiteral(".txt"));
+}
+
+bool tableExists() {
+    QSqlQuery q = ExecuteSql(
+        DataConnection(),
+        QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?"),
+        {kTable});
+    return q.next();
+}
+
+QString writingText(const QString& done, const QString& closing) {
+    return done + closing + QStringLiteral("\r\n");
+}
+
+// The file at path is a plain file that holds exactly the log that says the
+// changes of done are being written, in either language. Anything else there
+// (a later check's log, a link, a pipe) is left alone.
+bool holdsWritingLog(const QString& path, const QString& done) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) return false;
+    for (const QString& closing : {kWritingEnglish, kWritingThai}) {
+        const QByteArray expected = EncodeWindows874(writingText(done, closing));
+        if (info.size() != expected.size()) continue;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected)
+            return true;
+    }
+    return false;
+}
+
+struct KeptLog {
+    qint64 key = 0;
+    QString logName;
+    QString text;
+};
+
+std::vector<KeptLog> keptLogs() {
+    std::vector<KeptLog> kept;
+    if (!tableExists()) return kept;
+    QSqlQuery q = ExecuteSql(
+        DataConnection(),
+        QStringLiteral("SELECT rowid, LogName, Lines FROM main.%1 ORDER BY rowid").arg(kTable));
+    while (q.next())
+        kept.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
+    return kept;
+}
+
+}  // namespace
+
+qint64 KeepMergeLog(const StepLog& done) {
+    ExecuteSql(DataConnection(),
+               QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (LogName TEXT, Lines TEXT)")
+                   .arg(kTable));
+    QSqlQuery q =
+        ExecuteSql(DataConnection(),
+                   QStringLiteral("INSERT INTO main.%1 (LogName, Lines) VALUES (?, ?)").arg(kTable),
+                   {ownLogName(), done.text()});
+    const qint64 key = q.lastInsertId().toLongLong();
+    StepLog writing = done;
+    writing.line(state().LanguageFlag == 1 ? kWritingThai : kWritingEnglish);
+    writing.publish();
+    return key;
+}
+
+void ForgetKeptMergeLog(qint64 key) {
+    const QSqlDatabase db = DataConnection();
+    try {
+        BeginWriteTransaction(db);
+        try {
+            ExecuteSql(db, QStringLiteral("DELETE FROM main.%1 WHERE rowid = ?").arg(kTable),
+                       {key});
+            // The year keeps no table of its own for logs between merges.
+            QSqlQuery left =
+                ExecuteSql(db, QStringLiteral("SELECT 1 FROM main.%1 LIMIT 1").arg(kTable));
+            const bool empty = !left.next();
+            left.finish();
+            if (empty) ExecuteSql(db, QStringLiteral("DROP TABLE main.") + kTable);
+            CommitWriteTransaction(db);
+        } catch (...) {
+            RollbackWriteTransaction(db);
+            throw;
+        }
+    } catch (const DataError&) {
+        // Kept, it is put in place again by the next merge: never lost.
+    }
+}
+
+void PlaceKeptMergeLogs(StepLog& log) {
+    const std::vector<KeptLog> kept = keptLogs();
+    if (kept.empty()) return;
+    const QString own = ownLogName();
+    for (const KeptLog& k : kept) {
+        log.lines(k.text);
+        log.line();
+        if (!isLogName(k.logName) || k.logName == own) continue;
+        const QString path = state().AppFolder + QLatin1Char('/') + k.logName;
+        if (holdsWritingLog(path, k.text)) {
+            StepLog done;
+            done.lines(k.text);
+            done.publish(path);
+        }
+    }
+    if (!log.publish()) return;
+    for (const KeptLog& k : kept) ForgetKeptMergeLog(k.key);
+}
+
+}  // namespace vx
