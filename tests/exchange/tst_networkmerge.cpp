@@ -5,6 +5,7 @@
 #include "exchange/export/monthlyexport.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchangesites.h"
+#include "support/programworkstation.h"
 #include "support/promptscript.h"
 #include "support/waits.h"
 
