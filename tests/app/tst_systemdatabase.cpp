@@ -143,6 +143,8 @@ private slots:
     void unreadableFileIsToldInTheClerksLanguage();
     void readOnlyFileLeftInAWriteIsExplained();
     void damagedFileIsToldAgainUntilReplaced();
+    void fileDamagedWhileRunningIsToldAsAtStart_data();
+    void fileDamagedWhileRunningIsToldAsAtStart();
 
 private:
     QString system() const { return folder_->file("ZRN_System.MDB"); }
@@ -659,6 +661,39 @@ void SystemDatabaseTest::damagedFileIsToldAgainUntilReplaced() {
         QVERIFY2(!showsFailureNumber(shown), qPrintable(shown.englishText));
     QCOMPARE(sizeWhileDamaged, qint64(0));
     QVERIFY(Db(system()).value(kYears).toString().endsWith("|2571"));
+}
+
+void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart_data() {
+    QTest::addColumn<int>("item");           // of the File menu
+    QTest::addColumn<QStringList>("typed");  // into the box that comes first
+    QTest::newRow("New Database") << 1 << QStringList{"2571"};
+    QTest::newRow("Open Database") << 2 << QStringList();
+    QTest::newRow("Backup") << 11 << QStringList();
+    QTest::newRow("Restore") << 12 << QStringList();
+}
+
+// Another program writes over the file's first page while this one runs with
+// it open: the action that reads it next tells the clerk in the words of a
+// start that finds it so, not in the engine's.
+void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart() {
+    QFETCH(int, item);
+    QFETCH(QStringList, typed);
+    createYear("2570");
+    vxtest::PromptScript script;
+    if (!typed.isEmpty()) script.message("1", typed);
+    script.message("6");
+    start([&](FrmMain& window) {
+        QVERIFY(SystemConnection().isOpen());
+        QFile file(system());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);
+        file.close();
+        window.menuClicked("mnuFileItem", item);
+    });
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().boxKind, int(BoxYesNo));
+    QCOMPARE(script.last().thaiText, kDamagedThai);
+    QCOMPARE(script.last().caption, QString("MESSAGE"));
 }
 
 QTEST_MAIN(SystemDatabaseTest)
