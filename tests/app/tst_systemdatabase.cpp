@@ -664,12 +664,12 @@ void SystemDatabaseTest::damagedFileIsToldAgainUntilReplaced() {
 }
 
 void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart_data() {
-    QTest::addColumn<int>("item");           // of the File menu
-    QTest::addColumn<QStringList>("typed");  // into the box that comes first
-    QTest::newRow("New Database") << 1 << QStringList{"2571"};
-    QTest::newRow("Open Database") << 2 << QStringList();
-    QTest::newRow("Backup") << 11 << QStringList();
-    QTest::newRow("Restore") << 12 << QStringList();
+    QTest::addColumn<int>("item");             // of the File menu
+    QTest::addColumn<bool>("asksForTheYear");  // first, and says after that none was made
+    QTest::newRow("New Database") << 1 << true;
+    QTest::newRow("Open Database") << 2 << false;
+    QTest::newRow("Backup") << 11 << false;
+    QTest::newRow("Restore") << 12 << false;
 }
 
 // Another program writes over the file's first page while this one runs with
@@ -677,11 +677,12 @@ void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart_data() {
 // start that finds it so, not in the engine's.
 void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart() {
     QFETCH(int, item);
-    QFETCH(QStringList, typed);
+    QFETCH(bool, asksForTheYear);
     createYear("2570");
     vxtest::PromptScript script;
-    if (!typed.isEmpty()) script.message("1", typed);
+    if (asksForTheYear) script.message("1", {"2571"});
     script.message("6");
+    if (asksForTheYear) script.message("1");
     start([&](FrmMain& window) {
         QVERIFY(SystemConnection().isOpen());
         QFile file(system());
@@ -691,9 +692,11 @@ void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart() {
         window.menuClicked("mnuFileItem", item);
     });
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().boxKind, int(BoxYesNo));
-    QCOMPARE(script.last().thaiText, kDamagedThai);
-    QCOMPARE(script.last().caption, QString("MESSAGE"));
+    const PromptRequest& told = script.shown().at(asksForTheYear ? 1 : 0);
+    QCOMPARE(told.boxKind, int(BoxYesNo));
+    QCOMPARE(told.thaiText, kDamagedThai);
+    QCOMPARE(told.caption, QString("MESSAGE"));
+    if (asksForTheYear) QCOMPARE(script.last().thaiText, kRefusedThai);
 }
 
 QTEST_MAIN(SystemDatabaseTest)

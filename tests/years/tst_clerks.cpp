@@ -51,7 +51,7 @@ const QString kYear = "2557";
 
 const QString kNotWritableThai =
     QString::fromUtf8("เปิดปีการให้บริการนี้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน");
-const QString kHospitalChoice = QString::fromUtf8("prompt\tDialog\t0\tเลือกโรงพยาบาล");
+const QString kHospitalChoice = QString::fromUtf8("prompt\tDialog\t-1\tเลือกโรงพยาบาล");
 const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น");
 
 // One step of a clerk's work, the test program started again as that clerk:
