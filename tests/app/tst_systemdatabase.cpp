@@ -143,6 +143,8 @@ private slots:
     void unreadableFileIsToldInTheClerksLanguage();
     void readOnlyFileLeftInAWriteIsExplained();
     void damagedFileIsToldAgainUntilReplaced();
+    void fileDamagedWhileRunningIsToldAsAtStart_data();
+    void fileDamagedWhileRunningIsToldAsAtStart();
 
 private:
     QString system() const { return folder_->file("ZRN_System.MDB"); }
@@ -659,6 +661,42 @@ void SystemDatabaseTest::damagedFileIsToldAgainUntilReplaced() {
         QVERIFY2(!showsFailureNumber(shown), qPrintable(shown.englishText));
     QCOMPARE(sizeWhileDamaged, qint64(0));
     QVERIFY(Db(system()).value(kYears).toString().endsWith("|2571"));
+}
+
+void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart_data() {
+    QTest::addColumn<int>("item");             // of the File menu
+    QTest::addColumn<bool>("asksForTheYear");  // first, and says after that none was made
+    QTest::newRow("New Database") << 1 << true;
+    QTest::newRow("Open Database") << 2 << false;
+    QTest::newRow("Backup") << 11 << false;
+    QTest::newRow("Restore") << 12 << false;
+}
+
+// Another program writes over the file's first page while this one runs with
+// it open: the action that reads it next tells the clerk in the words of a
+// start that finds it so, not in the engine's.
+void SystemDatabaseTest::fileDamagedWhileRunningIsToldAsAtStart() {
+    QFETCH(int, item);
+    QFETCH(bool, asksForTheYear);
+    createYear("2570");
+    vxtest::PromptScript script;
+    if (asksForTheYear) script.message("1", {"2571"});
+    script.message("6");
+    if (asksForTheYear) script.message("1");
+    start([&](FrmMain& window) {
+        QVERIFY(SystemConnection().isOpen());
+        QFile file(system());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);
+        file.close();
+        window.menuClicked("mnuFileItem", item);
+    });
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const PromptRequest& told = script.shown().at(asksForTheYear ? 1 : 0);
+    QCOMPARE(told.boxKind, int(BoxYesNo));
+    QCOMPARE(told.thaiText, kDamagedThai);
+    QCOMPARE(told.caption, QString("MESSAGE"));
+    if (asksForTheYear) QCOMPARE(script.last().thaiText, kRefusedThai);
 }
 
 QTEST_MAIN(SystemDatabaseTest)

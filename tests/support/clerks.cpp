@@ -1,5 +1,6 @@
 #include "support/clerks.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace vxtest {
 
 namespace {
+
+const char* const kClerkArgument = "--as-clerk";
+
+[[noreturn]] void cannotTake(const Clerk& clerk, const char* step) {
+    std::printf("cannot run as clerk %u: %s: %s\n", unsigned(clerk.uid), step,
+                std::strerror(errno));
+    std::fflush(stdout);
+    std::_Exit(127);
+}
+
+void take(const Clerk& clerk) {
+    const gid_t groups[] = {kClerksGroup};
+    if (::setgroups(1, groups) != 0) cannotTake(clerk, "setgroups");
+    if (::setresgid(clerk.ownGroup(), clerk.ownGroup(), clerk.ownGroup()) != 0)
+        cannotTake(clerk, "setresgid");
+    if (::setresuid(clerk.uid, clerk.uid, clerk.uid) != 0) cannotTake(clerk, "setresuid");
+    ::umask(clerk.umask);
+}
 
 void share(const QString& path, bool setgid) {
     const QByteArray native = QFile::encodeName(path);
@@ -30,16 +54,24 @@ bool CanRunAsClerks() {
     return ::geteuid() == 0;
 }
 
-void RunAsClerk(QProcess& process, const Clerk& clerk) {
-    // Runs in the child between fork and exec: system calls only.
-    process.setChildProcessModifier([clerk] {
-        const gid_t groups[] = {kClerksGroup};
-        if (::setgroups(1, groups) != 0 ||
-            ::setresgid(clerk.ownGroup(), clerk.ownGroup(), clerk.ownGroup()) != 0 ||
-            ::setresuid(clerk.uid, clerk.uid, clerk.uid) != 0)
-            ::_exit(127);
-        ::umask(clerk.umask);
-    });
+void StartAsClerk(QProcess& process, const Clerk& clerk, const QStringList& arguments) {
+    const QString named =
+        QString::number(clerk.uid) + QLatin1Char(':') + QString::number(clerk.umask, 8);
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QString::fromLatin1(kClerkArgument), named} + arguments);
+}
+
+void TakeClerkFromArguments(int& argc, char** argv) {
+    if (argc < 3 || std::strcmp(argv[1], kClerkArgument) != 0) return;
+    char* rest = nullptr;
+    Clerk clerk;
+    clerk.uid = uid_t(std::strtoul(argv[2], &rest, 10));
+    errno = EINVAL;
+    if (*rest != ':') cannotTake(clerk, argv[2]);
+    clerk.umask = mode_t(std::strtoul(rest + 1, nullptr, 8));
+    take(clerk);
+    for (int i = 3; i <= argc; ++i) argv[i - 2] = argv[i];
+    argc -= 2;
 }
 
 void ShareWithClerks(const QString& folder, bool setgid) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -10,8 +11,9 @@ namespace vxtest {
 
 // A hospital's clerks as tests make them: Unix users of their own, each with a
 // group of its own and, beside it, the clerks' group, as an installer sets
-// them up. A program runs as a clerk in a process the test starts under that
-// user, which only root may; no account is made on the system.
+// them up. A program runs as a clerk in a process the test starts, which takes
+// that user before it does anything else, which only root may; no account is
+// made on the system.
 inline constexpr gid_t kClerksGroup = 61000;
 struct Clerk {
     uid_t uid = 0;
@@ -27,9 +29,17 @@ inline Clerk clerkB(mode_t umask = 002) {
 
 // True when this process may start processes as clerks (it runs as root).
 bool CanRunAsClerks();
-// Makes process start as the clerk: its user and own group, the clerks' group
-// beside, and its umask.
-void RunAsClerk(QProcess& process, const Clerk& clerk);
+// Starts the test program again with arguments, as the clerk: its user and own
+// group, the clerks' group beside, and its umask. The new process starts as
+// this one's user and takes the clerk first thing (TakeClerkFromArguments), so
+// the program may lie where the clerk cannot reach it, as a clone in a folder
+// only root may enter does.
+void StartAsClerk(QProcess& process, const Clerk& clerk, const QStringList& arguments);
+// For main() of a test program that StartAsClerk starts, before anything else:
+// when this process was started as a clerk, takes the clerk and removes the
+// arguments that named it. A clerk it cannot take ends the process with one
+// line on its output that says why.
+void TakeClerkFromArguments(int& argc, char** argv);
 // Lets every user search the folders above folder, and gives folder and
 // everything in it to the clerks' group, group-writable, the folders with or
 // without the setgid bit: a shared program folder as an installer sets it up.

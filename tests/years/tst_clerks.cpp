@@ -1,8 +1,9 @@
 // Two clerks, each logged in as a Unix user of their own of one group, working
 // on one shared program folder: every step a clerk takes runs in a process of
-// its own under that clerk's user, group and umask (the test runs as root to
-// start them; as anyone else it skips).
+// its own under that clerk's user, group and umask (the test runs as root, so
+// that they may take the clerk's user; as anyone else it skips).
 
+#include "backupdialog.h"
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
@@ -19,6 +20,7 @@
 #include "years/serviceyear/openyear.h"
 #include "years/yearadmin/backupfiles.h"
 #include "years/yearadmin/compaction.h"
+#include "years/yearadmin/yearadmin.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -34,6 +36,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 using namespace vx;
 using vxtest::Clerk;
@@ -48,26 +51,28 @@ const QString kYear = "2557";
 
 const QString kNotWritableThai =
     QString::fromUtf8("เปิดปีการให้บริการนี้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน");
-const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น");
+const QString kHospitalChoice = QString::fromUtf8("prompt\tDialog\t-1\tเลือกโรงพยาบาล");
+const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น");
 
 // One step of a clerk's work, the test program started again as that clerk:
 // "save" opens the year as the program does and saves a row, "hold" opens it
 // and keeps it open, "compact", "backup" and "restore <backup folder>" are the
-// year administration's. Each prompt is told as "told\t<text>" and answered
-// Ok; the step ends with one line: "saved", "holding", "compacted",
-// "backup\t<folder>", "restored", or "refused\t<why>".
+// year administration's, "restore window <backup folder>" restores the year
+// from that folder through the restore window. Each prompt is told as
+// "told\t<text>" and answered Ok; the step ends with one line: "saved",
+// "holding", "compacted", "backup\t<folder>", "restored", "closed" (the
+// window), or "refused\t<why>".
 class ClerkStep {
 public:
     ClerkStep(const Clerk& clerk, const QString& folder, const QString& workstation,
               const QStringList& step) {
-        vxtest::RunAsClerk(process_, clerk);
         vxtest::GiveToClerk(runtime_.path(), clerk);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(
-            QCoreApplication::applicationFilePath(),
+        vxtest::StartAsClerk(
+            process_, clerk,
             QStringList{QString::fromLatin1(kClerkArgument), folder, workstation} + step);
         process_.waitForStarted(vxtest::kHangMs);
     }
@@ -77,15 +82,13 @@ public:
         if (!process_.waitForFinished(vxtest::kHangMs)) process_.kill();
     }
 
-    // Lines told until the step's end (or, for "hold", until it holds).
+    // Lines told until the step's end (or, for "hold", until it holds); the
+    // last says why when the step told no end.
     QStringList told() {
         QStringList lines;
         for (;;) {
-            while (!process_.canReadLine())
-                if (!process_.waitForReadyRead(vxtest::kHangMs)) return lines << QString();
-            const QString line = QString::fromUtf8(process_.readLine()).chopped(1);
-            lines << line;
-            if (!line.startsWith(QLatin1String("told\t"))) return lines;
+            lines << vxtest::NextLine(process_, pending_);
+            if (!lines.constLast().startsWith(QLatin1String("told\t"))) return lines;
         }
     }
     QString outcome() { return told().constLast(); }
@@ -97,6 +100,7 @@ public:
 private:
     QTemporaryDir runtime_;
     QProcess process_;
+    QByteArray pending_;
 };
 
 struct FileMode {
@@ -122,9 +126,13 @@ int runClerkStep(const QStringList& args) {
     if (!args[3].isEmpty()) SetWorkstationName(args[3]);
     const QString step = args[4];
     QTextStream out(stdout);
-    Prompt::setHandler([&out](const PromptRequest& request) {
-        out << "told\t" << QString(request.text).replace('\n', ' ') << Qt::endl;
+    Prompt::setHandler([&out, &args](const PromptRequest& request) {
         PromptAnswer answer;
+        if (request.kind == PromptKind::Dialog) {
+            answer.drive = yeartest::press(kYear, args.value(5));
+            return answer;
+        }
+        out << "told\t" << QString(request.text).replace('\n', ' ') << Qt::endl;
         answer.button = request.kind == QLatin1String("ShowMessage") ? "1" : "Ok";
         return answer;
     });
@@ -161,6 +169,11 @@ int runClerkStep(const QStringList& args) {
         return 0;
     }
     OpenSystemDatabaseFile(kSystemConnection, folder + "/ZRN_System.MDB");
+    if (step == "restore window") {
+        OpenRestoreDialog(folder);
+        out << "closed" << Qt::endl;
+        return 0;
+    }
     if (!OpenYearConnection(kYear)) return refused(QString());
     if (step == "hold") {
         out << "holding" << Qt::endl;
@@ -197,6 +210,7 @@ private slots:
     void compactionWaitsForTheOtherClerksOpenYear();
     void firstStartLeavesTheWorkFoldersShared_data();
     void firstStartLeavesTheWorkFoldersShared();
+    void yearLeftAtTheHospitalChoiceIsNotHeld();
 
 private:
     // The program folder as an installer shares it, with one year in it.
@@ -267,28 +281,41 @@ void ClerksTest::replacedYearFileStaysTheOtherClerks() {
 void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("mode");
-    QTest::newRow("year file") << kYear + "/ZRN_Data.mdb" << 0644;
-    QTest::newRow("year folder") << kYear << 02755;
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("end");
+    using StepEnd = std::pair<const char*, const char*>;
+    for (const auto& [step, end] :
+         {StepEnd{"save", "refused\t"}, StepEnd{"restore window", "closed"}}) {
+        QTest::addRow("%s, year file", step) << kYear + "/ZRN_Data.mdb" << 0644 << step << end;
+        QTest::addRow("%s, year folder", step) << kYear << 02755 << step << end;
+    }
 }
 
-// The clerk hears it when the year opens, in the clerk's language, and the
-// year stays closed: no save ever meets the engine's "readonly database".
+// The clerk hears it when the year opens, or before a restore into it begins,
+// in the clerk's language with the path, and the year stays as it was: no
+// save ever meets the engine's "readonly database".
 void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening() {
     QFETCH(QString, path);
     QFETCH(int, mode);
+    QFETCH(QString, step);
+    QFETCH(QString, end);
     installShared(true);
+    const QString backup = ClerkStep(clerkA(), folder(), {}, {"backup"}).outcome();
+    QVERIFY2(backup.startsWith("backup\t"), qPrintable(backup));
     QVERIFY(::chown(QFile::encodeName(folder_->file(path)).constData(), clerkA().uid,
                     clerkA().ownGroup()) == 0);
     QVERIFY(::chmod(QFile::encodeName(folder_->file(path)).constData(), mode_t(mode)) == 0);
     const QByteArray hash = yeartest::fileHash(yearFile());
+    const QStringList before =
+        QDir(folder_->file(kYear)).entryList(QDir::AllEntries | QDir::Hidden);
 
-    const QStringList told = ClerkStep(clerkB(), folder(), {}, {"save"}).told();
+    const QStringList told = ClerkStep(clerkB(), folder(), {}, {step, backup.mid(7)}).told();
     QCOMPARE(told.size(), 2);
     QVERIFY2(told[0].startsWith("told\t" + kNotWritableThai), qPrintable(told[0]));
     QVERIFY(told[0].contains(folder_->file(path) + " "));
-    QCOMPARE(told[1], QString("refused\t"));
+    QCOMPARE(told[1], end);
     QCOMPARE(yeartest::fileHash(yearFile()), hash);
-    QVERIFY(!QFileInfo::exists(YearFileMarkerFolder(yearFile())));
+    QCOMPARE(QDir(folder_->file(kYear)).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"save"}).outcome(), QString("saved"));
 }
 
@@ -394,7 +421,35 @@ void ClerksTest::firstStartLeavesTheWorkFoldersShared() {
     second.quit();
 }
 
+// A clerk opens the year and leaves the first-time hospital choice with
+// Escape: the window then shows no year, and the program, running on, holds
+// none, so the other clerk compacts and restores it meanwhile.
+void ClerksTest::yearLeftAtTheHospitalChoiceIsNotHeld() {
+    installShared(true);
+    vxtest::Machine machine("ward-a");
+    QTemporaryDir runtime;
+    vxtest::GiveToClerk(runtime.path(), clerkA());
+    vxtest::ProgramWorkstation program(kEditionMain, folder(), machine, runtime.path(), clerkA());
+    QCOMPARE(program.next(), QString("started"));
+    const QStringList told =
+        program.openYearAnswering({"key Return", "1\tsupervisor\tSUPERVISOR", "key Escape"});
+    QCOMPARE(told.size(), 4);
+    QVERIFY2(told[0].startsWith("prompt\tDialog\t"), qPrintable(told[0]));
+    QVERIFY2(told[1].startsWith("prompt\tShowMessage\t6\t"), qPrintable(told[1]));
+    QCOMPARE(told[2], kHospitalChoice);
+    QCOMPARE(told[3], QString("opened\t"));
+    QVERIFY(program.running());
+
+    QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"compact"}).outcome(), QString("compacted"));
+    const QString backup = ClerkStep(clerkB(), folder(), {}, {"backup"}).outcome();
+    QVERIFY2(backup.startsWith("backup\t"), qPrintable(backup));
+    QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"restore", backup.mid(7)}).outcome(),
+             QString("restored"));
+    program.quit();
+}
+
 int main(int argc, char** argv) {
+    vxtest::TakeClerkFromArguments(argc, argv);
     if (vxtest::IsProgramWorkstation(argc, argv)) return vxtest::RunProgramWorkstation(argc, argv);
     if (argc > 4 && std::strcmp(argv[1], kClerkArgument) == 0) {
         QApplication app(argc, argv);

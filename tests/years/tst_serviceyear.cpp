@@ -315,7 +315,8 @@ void ServiceYearTest::yearWithoutOwnRowForgetsCodes() {
     script.dialog([](QDialog* d) { d->reject(); });  // the first-time choice is abandoned
     window_->menuClicked("mnuFileItem", 2);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(state().CurrentServiceYear, QString("2558"));
+    // No year is shown, and none is held.
+    QCOMPARE(state().CurrentServiceYear, QString());
     QVERIFY(!state().HospitalIsSet);
     QVERIFY(state().CurrentUser.isEmpty());
     QVERIFY(state().ThisMainHospitalCode.isEmpty());
@@ -323,9 +324,9 @@ void ServiceYearTest::yearWithoutOwnRowForgetsCodes() {
     QVERIFY(!w.menuItem("mnuUsersItem", 1)->isEnabled());
     QVERIFY(w.menuItem("mnuFileItem", 11)->isEnabled());
     QCOMPARE(StatusPanels::text(1), QString::fromUtf8("ปีการใช้บริการ : "));
-    QCOMPARE(DataConnection().databaseName(), yearFile("2558"));
+    QVERIFY(!DataConnection().isOpen());
     QVERIFY(!IsYearFileInUse(yearFile("2557")));
-    QVERIFY(IsYearFileInUse(yearFile("2558")));
+    QVERIFY(!IsYearFileInUse(yearFile("2558")));
 }
 
 void ServiceYearTest::secondYearCopiesMasterData() {

@@ -65,6 +65,13 @@ void writeMarker(const QString& yearFile, const QString& name, const QByteArray&
 const QString kLockedThai = QStringLiteral(
     "มีเครื่องอื่นกำลังกระชับหรือบันทึกข้อมูลของปีที่ให้บริการนี้อยู่ "
     "กรุณาลองใหม่อีกครั้งเมื่อเครื่องนั้นทำงานเสร็จแล้ว");
+const QString kOpenElsewhereThai = QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น");
+
+// The compaction's failure box: the reason, then the fixed words and the
+// failure's number, each set apart.
+QString compactionFailure(const QString& reason, int number) {
+    return reason + "\n\nThere was a problem compacting your database.\n" + QString::number(number);
+}
 
 // A compaction's copy as a crash leaves it: torn, beside its journal.
 void leaveTornCopy(const QString& yearFolder) {
@@ -249,8 +256,10 @@ void YearAdminTest::compactionRemovesLeftoverSecondFile() {
 void YearAdminTest::compactionRefusedWhileOpenElsewhere_data() {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("told");
-    QTest::newRow("Thai") << 1 << "ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น";
-    QTest::newRow("English") << 0 << "The service year's file is open on another workstation.";
+    QTest::newRow("Thai") << 1 << kOpenElsewhereThai;
+    QTest::newRow("English") << 0
+                             << "The service year is open at another workstation or by another "
+                                "clerk.";
 }
 
 void YearAdminTest::compactionRefusedWhileOpenElsewhere() {
@@ -266,8 +275,7 @@ void YearAdminTest::compactionRefusedWhileOpenElsewhere() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().caption, QString("Compact"));
     QCOMPARE(script.last().icon, QString("critical"));
-    // The error's number, then its text.
-    QCOMPARE(script.last().text, "There was a problem compacting your database.\n3260" + told);
+    QCOMPARE(script.last().text, compactionFailure(told, 3260));
     QCOMPARE(yeartest::fileHash(yearFile_), hash);
     QVERIFY(!QFileInfo::exists(folder_->file("2557/ZRN_Backup.mdb")));
 }
@@ -296,8 +304,7 @@ void YearAdminTest::secondCompactionRefusedWhileTheFirstHoldsTheLock() {
     QVERIFY2(compacted, qPrintable(error));
     QVERIFY(acted);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text,
-             "There was a problem compacting your database.\n3260" + kLockedThai);
+    QCOMPARE(script.last().text, compactionFailure(kLockedThai, 3260));
     QCOMPARE(yeartest::dataDump(yearFile_), before);
     QVERIFY(!QFileInfo::exists(copy));
 }
@@ -349,7 +356,7 @@ void YearAdminTest::compactionRefusedAfterItsCopyRemovesIt() {
     const bool compacted = CompactYearFile(yearFile_, copy, &error);
     SetCompactionStepObserver({});
     QVERIFY(!compacted);
-    QCOMPARE(error, QString("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น"));
+    QCOMPARE(error, kOpenElsewhereThai);
     QCOMPARE(yeartest::fileHash(yearFile_), hash);
     QCOMPARE(leftInFolder(folder_->file("2557")), QStringList());
 }
@@ -386,8 +393,8 @@ void YearAdminTest::compactionOfMissingFileFailsAndChangesNothing() {
         !CompactDataFile(folder_->file("2556/ZRN_Data.mdb"), folder_->file("2556/ZRN_Backup.mdb")));
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text,
-             "There was a problem compacting your database.\n3024" +
-                 FileNotFoundError(folder_->file("2556/ZRN_Data.mdb")).description());
+             compactionFailure(FileNotFoundError(folder_->file("2556/ZRN_Data.mdb")).description(),
+                               3024));
     QVERIFY(!QFileInfo::exists(folder_->file("2556/ZRN_Data.mdb")));
     QVERIFY(!QFileInfo::exists(folder_->file("2556/ZRN_Backup.mdb")));
 }

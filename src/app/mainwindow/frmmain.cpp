@@ -19,6 +19,7 @@
 #include "core/ui/statusbar.h"
 #include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
+#include "years/serviceyear/chooseyear.h"
 #include "years/serviceyear/openyear.h"
 #include "years/serviceyear/yearcreation.h"
 #include "years/yearadmin/yearadmin.h"
@@ -146,8 +147,7 @@ void sayNotOpened(const DataError& error) {
             ShowMessage(BoxOk, error.description(), u"ไม่พบข้อข้อมูล Sys.mdb"_s);
             return;
         case DataErrorNumber::Damaged:
-            ShowMessage(BoxYesNo, error.description(),
-                        u"ข้อมูล Sys.mdb มีปัญหา กรุณาให้ทุกคนออกจากการทำงาน ่?"_s);
+            SayDamagedSystemDatabase(error.description());
             return;
         case DataErrorNumber::CannotRead:
             ShowMessage(BoxOk, error.description(), error.description());

@@ -8,9 +8,11 @@
 namespace vx {
 
 QString UnwritableYearPath(const QString& yearFile) {
-    // Opened for writing, never written: the file stays as it is.
+    // Opened for writing, never written: the file stays as it is. A file not
+    // there yet, as a restore into a new year meets, leaves the folder to try.
     QFile file(yearFile);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return yearFile;
+    if (QFileInfo::exists(yearFile) && !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return yearFile;
     file.close();
     const QString folder = QFileInfo(yearFile).absolutePath();
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));

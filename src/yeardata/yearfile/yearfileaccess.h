@@ -8,6 +8,7 @@ namespace vx {
 
 // The first of the year file and its folder (where the engine keeps the file's
 // journal while it writes) that this user cannot write; empty when both can be.
+// A file not there is not tried.
 // Tried by opening and making files, which a network share answers truly where
 // permission bits may not.
 QString UnwritableYearPath(const QString& yearFile);

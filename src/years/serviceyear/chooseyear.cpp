@@ -80,12 +80,19 @@ void FrmOpenList::reject() {
     cancel();
 }
 
+void SayDamagedSystemDatabase(const QString& english) {
+    ShowMessage(BoxYesNo, english, u"ข้อมูล Sys.mdb มีปัญหา กรุณาให้ทุกคนออกจากการทำงาน ่?"_s);
+}
+
 void SayYearListNotRead(const DataError& error) {
     const QString detail = u"("_s + QString::number(error.number()) + u") "_s + error.description();
-    ShowMessage(BoxOk,
-                u"The list of service years could not be read from the system database "
-                "ZRN_System.MDB: "_s +
-                    detail,
+    const QString english =
+        u"The list of service years could not be read from the system database "
+        "ZRN_System.MDB: "_s +
+        detail;
+    // A file damaged while the program runs is told as a start that finds it so tells it.
+    if (error.isDamaged()) return SayDamagedSystemDatabase(english);
+    ShowMessage(BoxOk, english,
                 u"อ่านรายการปีการให้บริการจากฐานข้อมูลระบบ ZRN_System.MDB ไม่ได้: "_s + detail);
 }
 

@@ -26,6 +26,11 @@ private:
     QListWidget* list_;
 };
 
+// Tells the clerk that the system database is damaged, in the words of a start
+// that finds it so: in Thai its reason and that everyone is to leave the
+// program; english is the English text.
+void SayDamagedSystemDatabase(const QString& english);
+
 // Tells the clerk that the system database's list of service years could not
 // be read, and why.
 void SayYearListNotRead(const DataError& error);

@@ -201,7 +201,7 @@ void OpenServiceYear(YearMenus& menus, const BilingualText& loginPrompt) {
     SetStatusPanel(u"Group"_s, state().CurrentServiceYear);
     SetStatusPanel(u"User"_s, state().CurrentUser);
     CheckThisHospital(menus);
-    ReadThisHospitalCodes();
+    if (state().HospitalIsSet) ReadThisHospitalCodes();
 }
 
 void CheckThisHospital(YearMenus& menus) {
@@ -228,6 +228,10 @@ void CheckThisHospital(YearMenus& menus) {
     LogOut();
     menus.EnableMenus(false);
     SetStatusPanel(u"Group"_s, QString());
+    // The window shows no year now, so it holds none: another clerk's
+    // compaction or restore of the year does not wait for this program to end.
+    CloseYearDataConnection();
+    forgetOpenYear();
 }
 
 void ReadThisHospitalCodes() {

@@ -12,6 +12,7 @@
 #include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "yeardata/yearfile/yearcheck.h"
+#include "years/serviceyear/chooseyear.h"
 #include "years/serviceyear/firstrun.h"
 #include "years/serviceyear/masterdata.h"
 
@@ -44,8 +45,13 @@ void showUnexpected(const DataError& error) {
     ShowMessage(BoxOk, text, text);
 }
 
-// A system file that cannot be read is told in the clerk's words already.
+// A system file that cannot be read is told in the clerk's words already; one
+// damaged while the program runs as a start that finds it so tells it.
 void showSystemError(const DataError& error) {
+    if (error.isDamaged())
+        return SayDamagedSystemDatabase(u"The system database ZRN_System.MDB is damaged: ("_s +
+                                        QString::number(error.number()) + u") "_s +
+                                        error.description());
     if (error.number() != DataErrorNumber::CannotRead) return showUnexpected(error);
     ShowMessage(BoxOk, error.description(), error.description());
 }
@@ -53,7 +59,8 @@ void showSystemError(const DataError& error) {
 // The engine's own words ("attempt to write a readonly database") tell the
 // clerk nothing of what to do.
 void showSystemFailure(const DataError& error) {
-    if (error.number() == DataErrorNumber::CannotRead || !MayOnlyRead(SystemConnection()))
+    if (error.isDamaged() || error.number() == DataErrorNumber::CannotRead ||
+        !MayOnlyRead(SystemConnection()))
         return showSystemError(error);
     ShowMessage(BoxOk,
                 u"The system database ZRN_System.MDB may only be read, so the new service year "

@@ -177,13 +177,15 @@ void requireSameRows(const QSqlDatabase& source, const QString& copyPath) {
 
 // A workstation that opened the year meanwhile would go on writing into the
 // replaced file; its mark is made before it opens, so a last look finds it.
+// The mark may be another clerk's on this very machine.
 void requireUnused(const QString& yearFile) {
     if (IsYearFileInUse(yearFile))
-        RaiseDataError(DataErrorNumber::Locked,
-                       BilingualText{QStringLiteral("The service year's file is open on another "
-                                                    "workstation."),
-                                     QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น")}
-                           .pick());
+        RaiseDataError(
+            DataErrorNumber::Locked,
+            BilingualText{QStringLiteral("The service year is open at another workstation or by "
+                                         "another clerk."),
+                          QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น")}
+                .pick());
 }
 
 void replace(const QString& copy, const QString& yearFile) {
@@ -233,10 +235,14 @@ bool CompactDataFile(const QString& yearFile, const QString& secondFile) {
         failure = error;
     }
     SetBusyCursor(kPointerDefault);
+    // The reason first, in the clerk's language; the failure's number on a
+    // line of its own below the box's fixed words.
     if (failure)
-        PlatformMessageBox(QStringLiteral("There was a problem compacting your database.\n") +
-                               QString::number(failure->number()) + failure->description(),
-                           QStringLiteral("Compact"), QStringLiteral("critical"));
+        PlatformMessageBox(
+            failure->description() +
+                QStringLiteral("\n\nThere was a problem compacting your database.\n") +
+                QString::number(failure->number()),
+            QStringLiteral("Compact"), QStringLiteral("critical"));
     return !failure;
 }
 

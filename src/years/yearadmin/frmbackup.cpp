@@ -7,10 +7,12 @@
 #include "core/files/sharedfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
+#include "yeardata/yearfile/yearfileaccess.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 #include "years/serviceyear/chooseyear.h"
 #include "years/yearadmin/backupfiles.h"
@@ -307,6 +309,12 @@ void FrmBackup::restoreChosenYear() {
     const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
     if (!MakeSharedFolder(groupFolder())) {
         fail(QStringLiteral("Cannot create the folder ") + groupFolder());
+        return;
+    }
+    // Told as the year's opening tells it, before anything is made in the folder.
+    if (const QString unwritable = UnwritableYearPath(groupDataFile()); !unwritable.isEmpty()) {
+        const BilingualText text = YearNotWritableText(unwritable);
+        ShowMessage(BoxOk, text.english, text.thai);
         return;
     }
     QTemporaryDir staging(groupFolder() + QStringLiteral(".restore-XXXXXX"));
