@@ -1,6 +1,7 @@
 #include "years/yearadmin/backupfiles.h"
 
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "yeardata/yearfile/yearcheck.h"
@@ -45,7 +46,9 @@ bool compressedBackup(const QString& yearFile, const QString& backupFolder, QStr
     const QString snapshot = staging.filePath(kYearDataFile);
     if (!SnapshotYearFile(yearFile, snapshot, error)) return false;
     if (RunZipTool(kZipAdd, true, backupFolder + kYearZipFile, snapshot)) return true;
-    *error = QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile;
+    *error = ThaiThenEnglish(
+        QStringLiteral("ไม่สามารถเขียนไฟล์ zip ") + backupFolder + kYearZipFile,
+        QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile);
     return false;
 }
 
