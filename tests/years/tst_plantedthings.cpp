@@ -19,6 +19,7 @@
 #include "yearadmintest.h"
 #include "yeardata/yeardb/systemdb.h"
 #include "years/serviceyear/openyear.h"
+#include "years/yearadmin/backupfiles.h"
 #include "years/yearadmin/compaction.h"
 
 #include <QApplication>
@@ -78,6 +79,9 @@ Outcome runWriter(const QString& writer, const QString& folder) {
         outcome.wrote = OpenYearConnection(kYear);
     } else if (writer == "compaction") {
         outcome.wrote = CompactYearFile(yearFile, folder + "/" + kYear + "/ZRN_Backup.mdb", &error);
+    } else if (writer == "backup") {
+        const QString backup = NewBackupFolder(folder, kYear);
+        outcome.wrote = !backup.isEmpty() && BackupYearFile(yearFile, backup, false, &error);
     } else if (writer == "zip into SentData") {
         outcome.wrote = RunZipTool(kZipAdd, true, folder + "/SentData/month.zip", data, &error);
     } else if (writer == "copy into SentData") {
@@ -113,6 +117,7 @@ std::optional<Outcome> runAs(const std::optional<vxtest::Clerk>& clerk, const QS
         vxtest::GiveToClerk(runtime.path(), *clerk);
     }
     env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("USER", "clerk");  // the name the own check log takes
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(),
@@ -122,9 +127,10 @@ std::optional<Outcome> runAs(const std::optional<vxtest::Clerk>& clerk, const QS
         process.waitForFinished();
         return std::nullopt;
     }
-    const QList<QByteArray> line = process.readAllStandardOutput().trimmed().split('\t');
+    const QList<QByteArray> line = process.readAllStandardOutput().split('\t');
     if (line.size() != 2) return std::nullopt;
-    return Outcome{line[0] == "wrote", QString::fromUtf8(QByteArray::fromBase64(line[1]))};
+    return Outcome{line[0] == "wrote",
+                   QString::fromUtf8(QByteArray::fromBase64(line[1].trimmed()))};
 }
 
 // Everything under folder as lstat sees it, with the bytes of its files.
@@ -259,6 +265,8 @@ void PlantedThingsTest::writersNeverLeaveTheFolder_data() {
     row("mark folder, plain file", "year opening", mark, PlainFile, true, true);
     row("mark folder, FIFO", "year opening", mark, Fifo, true, true);
     row("year file compacted, link to outside file", "compaction", year, LinkToFile, true, true);
+    // A copy would carry what the link leads to into the clerks' backups.
+    row("year file backed up, link to outside file", "backup", year, LinkToFile, true, true);
     // No mark can be made there, so none counts; what lies outside stays.
     row("mark folder judged, link to outside folder", "compaction", mark, LinkToFolder, false,
         false);
@@ -290,7 +298,10 @@ void PlantedThingsTest::writersNeverLeaveTheFolder() {
     QFETCH(bool, refused);
     QFETCH(bool, named);
     const bool asClerk = QString(QTest::currentDataTag()).endsWith("clerk");
-    if (place == kOwnLog) place = QFileInfo(TransferLog::defaultPath()).fileName();
+    if (place == kOwnLog) {
+        qputenv("USER", "clerk");
+        place = QFileInfo(TransferLog::defaultPath()).fileName();
+    }
     const QString path = folder_->file(place);
     QDir(path).removeRecursively();
     QFile::remove(path);

@@ -44,7 +44,7 @@ bool SharedFileWriter::open(bool make) {
     for (int attempt = 0; attempt < 10 && fd_ < 0; ++attempt) {
         temporary_ = temporaryName(name_);
         fd_ = ::openat(folder_.fd(), QFile::encodeName(temporary_).constData(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ >= 0) return true;

@@ -193,8 +193,11 @@ QString SharedFileProblem(int folderFd, const QString& name, const QString& path
 
 QString SharedFileProblem(const QString& path) {
     QString problem;
-    const FolderHandle folder = OpenSharedFolder(QFileInfo(path).absolutePath(), false, &problem);
-    if (!folder.isValid()) return problem;
+    bool blocked = false;
+    const FolderHandle folder =
+        OpenSharedFolder(QFileInfo(path).absolutePath(), false, &problem, &blocked);
+    // A folder that is missing or unreadable is left to the caller's own check.
+    if (!folder.isValid()) return blocked ? problem : QString();
     return SharedFileProblem(folder.fd(), QFileInfo(path).fileName(), path);
 }
 

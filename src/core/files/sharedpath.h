@@ -45,7 +45,9 @@ FolderHandle OpenFolderOfProgram(const QString& programFolder, const QString& fo
 // path): a link, or anything but a regular file, is there. Empty when there is
 // a regular file or nothing.
 QString SharedFileProblem(int folderFd, const QString& name, const QString& path);
-// The same for a path, with its folder opened as OpenSharedFolder does.
+// The same for a path, with its folder opened as OpenSharedFolder does: a
+// link or file in the folder's way is named too; a folder that is missing is
+// no problem here.
 QString SharedFileProblem(const QString& path);
 
 // Makes path as a new empty file for an engine that writes by path (a copy by

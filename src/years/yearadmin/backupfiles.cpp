@@ -88,6 +88,12 @@ QString YearOfBackupFolder(const QString& folder) {
 
 bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool compressed,
                     QString* error) {
+    // A link in the year file's place would copy what it leads to, perhaps a
+    // file only root may read, into a backup the clerks read.
+    if (const QString problem = SharedFileProblem(yearFile); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
     const QString folder = withSlash(backupFolder);
     return compressed ? compressedBackup(yearFile, folder, error)
                       : plainBackup(yearFile, folder, error);
