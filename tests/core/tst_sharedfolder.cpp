@@ -1,6 +1,7 @@
 // What the program makes or replaces in a shared folder takes the folder's
 // group and the access the folder gives, whatever the umask.
 
+#include "core/files/sharedfilewriter.h"
 #include "core/files/sharedfolder.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ void SharedFolderTest::newFoldersAndFilesTakeTheFoldersAccess() {
     QVERIFY(!vx::MakeSharedFolder(file + "/below"));
 }
 
-// Replaced through a rename or a QSaveFile, the file keeps the mode and group
+// Replaced through a rename, a QSaveFile or a SharedFileWriter, the file keeps the mode and group
 // it had, narrower or wider than the folder's; with none to replace, it is
 // shared as a new file of the folder.
 void SharedFolderTest::replacementKeepsTheReplacedFilesModeAndGroup() {
@@ -122,6 +123,15 @@ void SharedFolderTest::replacementKeepsTheReplacedFilesModeAndGroup() {
     QVERIFY(vx::CommitShared(save));
     QCOMPARE(modeOf(kept).bits, mode_t(0640));
     QCOMPARE(modeOf(kept).group, group_);
+    for (const QString& path : {kept, shared_ + "/new.txt"}) {
+        vx::SharedFileWriter writer(path);
+        QVERIFY(writer.open());
+        QCOMPARE(writer.write(QByteArray("written")), qint64(7));
+        QVERIFY(writer.commit());
+        QCOMPARE(modeOf(path).bits, mode_t(path == kept ? 0640 : 0664));
+        QCOMPARE(modeOf(path).group, group_);
+        QCOMPARE(QDir(shared_).entryList(QDir::Files | QDir::Hidden).size(), path == kept ? 1 : 2);
+    }
 
     const QString copy = dir_.filePath("copy.mdb");
     QVERIFY(makeFile(copy));

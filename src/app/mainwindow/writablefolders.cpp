@@ -1,5 +1,6 @@
 #include "app/mainwindow/writablefolders.h"
 
+#include "core/files/sharedpath.h"
 #include "core/ui/msgbox.h"
 
 #include <QDir>
@@ -15,8 +16,13 @@ QString UnwritableProgramFolder(const QString& programFolder) {
     for (const QString& folder : folders) {
         // A work folder that is missing is made by the start, in a program
         // folder found writable.
-        if (folder != programFolder && !QFileInfo::exists(folder)) continue;
-        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));
+        if (folder != programFolder && !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
+            continue;
+        // Tried in the folder held open: a link a clerk put in place of Temp
+        // or SentData is not written through, and the start ends.
+        const FolderHandle held = OpenFolderOfProgram(programFolder, folder, false);
+        if (!held.isValid()) return folder;
+        QTemporaryFile probe(PathThroughFolder(held.fd(), QStringLiteral(".write-check-XXXXXX")));
         if (!probe.open()) return folder;
     }
     return QString();

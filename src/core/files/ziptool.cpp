@@ -2,13 +2,14 @@
 
 #include "core/files/filewait.h"
 #include "core/files/inifile.h"
+#include "core/files/sharedfilewriter.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QStringList>
 
@@ -70,10 +71,10 @@ QString errorText(int code) {
     return text;
 }
 
-Archive openArchive(const QString& path, int flags) {
+Archive openArchive(const QString& path, int flags, const QString& shown = QString()) {
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), flags, &error);
-    if (!archive) warn(errorText(error), path);
+    if (!archive) warn(errorText(error), shown.isEmpty() ? path : shown);
     return Archive(archive);
 }
 
@@ -87,8 +88,21 @@ bool closeArchive(Archive archive, const QString& path) {
     return true;
 }
 
+// The zip is reached through its folder held open, and only a regular file
+// (or none) in its place is read and replaced: libzip writes beside it and
+// renames within that folder.
 bool addFile(bool overwrite, const QString& zipFile, const QString& file) {
-    Archive archive = openArchive(zipFile, ZIP_CREATE);
+    QString problem;
+    const FolderHandle folder =
+        OpenSharedFolder(QFileInfo(zipFile).absolutePath(), false, &problem);
+    const QString zipName = QFileInfo(zipFile).fileName();
+    if (folder.isValid()) problem = SharedFileProblem(folder.fd(), zipName, zipFile);
+    if (!problem.isEmpty()) {
+        if (failure().isEmpty()) failure() = problem;
+        return false;
+    }
+    const QString pinned = PathThroughFolder(folder.fd(), zipName);
+    Archive archive = openArchive(pinned, ZIP_CREATE, zipFile);
     if (!archive) return false;
     zip_source_t* source =
         zip_source_file(archive.get(), QFile::encodeName(file).constData(), 0, kWholeFile);
@@ -109,9 +123,9 @@ bool addFile(bool overwrite, const QString& zipFile, const QString& file) {
         warn(QString::fromLocal8Bit(zip_strerror(archive.get())), zipFile);
         return false;
     }
-    const ReplacementShare share(zipFile);
+    const ReplacementShare share(folder.fd(), zipName);
     if (!closeArchive(std::move(archive), zipFile)) return false;
-    share.applyTo(zipFile);
+    share.applyTo(pinned);
     return true;
 }
 
@@ -217,9 +231,9 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
         warn(QString::fromLocal8Bit(zip_strerror(archive)), destination);
         return false;
     }
-    QSaveFile out(destination);
+    SharedFileWriter out(destination);
     QString reason;
-    if (!out.open(QIODevice::WriteOnly)) reason = out.errorString();
+    if (!out.open()) reason = out.errorString();
     // An entry whose data runs past the size it declared is cut off there.
     const zip_uint64_t allowed = std::min<zip_uint64_t>(
         declaredSize(archive, index).value_or(0), static_cast<zip_uint64_t>(entryLimitBytes()));
@@ -233,7 +247,7 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
             reason = QString::fromLocal8Bit(zip_file_strerror(entry));
         else if ((written += static_cast<zip_uint64_t>(got)) > allowed)
             reason = QStringLiteral("the entry holds more than it declares");
-        else if (out.write(buffer.data(), got) != got || !out.flush())
+        else if (out.write(buffer.data(), got) != got)
             reason = noSpaceLeft(destination) ? DiskFullText() : out.errorString();
     }
     // Closing reports a checksum mismatch found at the end of the data.
@@ -241,7 +255,7 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
         reason = errorText(closed);
     if (reason.isEmpty()) {
         errno = 0;
-        if (CommitShared(out)) return true;
+        if (out.commit()) return true;
         reason = noSpaceLeft(destination) ? DiskFullText() : out.errorString();
     } else {
         out.cancelWriting();

@@ -20,9 +20,9 @@ inline const QString kZipExtract = QStringLiteral("-extract");
 // whole zip when an entry is a link or would land outside the target folder
 // (absolute path, drive letter, ".."). Every file is written whole or not at
 // all: the zip through a temporary file renamed into place, each extracted
-// file through QSaveFile. A zip that cannot be read (damaged, cut short, not a
-// zip) or holds no file fails. On failure error, when given, receives the
-// reason with the file concerned, fit to show the user.
+// file through SharedFileWriter; neither follows a link in the file's place. A zip that cannot be
+// read (damaged, cut short, not a zip) or holds no file fails. On failure error, when given,
+// receives the reason with the file concerned, fit to show the user.
 bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, const QString& target,
                 QString* error = nullptr);
 

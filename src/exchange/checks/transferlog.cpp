@@ -1,11 +1,11 @@
 #include "exchange/checks/transferlog.h"
 
-#include "core/files/sharedfolder.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "core/values/datereading.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -97,12 +97,11 @@ QString fileNamePart(const QString& name) {
 }  // namespace
 
 TransferLog::TransferLog(const QString& path) : file_(path.isEmpty() ? defaultPath() : path) {
-    // QSaveFile writes aside and renames the whole file into place on commit;
-    // it never falls back to writing in place.
-    if (!file_.open(QIODevice::WriteOnly)) return;
+    // Written aside and renamed whole into place on close, never in place.
+    if (!file_.open()) return;
     if (path.isEmpty()) {
-        folderCopy_ = std::make_unique<QSaveFile>(folderLogPath());
-        if (!folderCopy_->open(QIODevice::WriteOnly)) folderCopy_.reset();
+        folderCopy_ = std::make_unique<SharedFileWriter>(folderLogPath());
+        if (!folderCopy_->open()) folderCopy_.reset();
     }
 }
 
@@ -137,11 +136,11 @@ bool TransferLog::close() {
     if (!file_.isOpen()) return false;
     const bool written = writePending();
     if (!written) file_.cancelWriting();
-    const bool placed = CommitShared(file_);
+    const bool placed = file_.commit();
     if (!placed) QFile::remove(file_.fileName());
     if (folderCopy_) {
         if (!placed) folderCopy_->cancelWriting();
-        CommitShared(*folderCopy_);
+        folderCopy_->commit();
         folderCopy_.reset();
     }
     return placed;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/files/sharedfilewriter.h"
+
 #include <QDate>
-#include <QSaveFile>
 #include <QString>
 #include <QVariant>
 
@@ -41,7 +42,8 @@ public:
     void complete();
     // Puts the log in place, whole. False when it could not be written: an
     // earlier log at its path is then removed, so that nobody reads it as
-    // this check's.
+    // this check's. A link or special file in its place is never written
+    // through: the log is then not written.
     bool close();
 
     // This workstation's log, which every message names.
@@ -56,8 +58,8 @@ private:
     void endLine();
     bool writePending();
 
-    QSaveFile file_;
-    std::unique_ptr<QSaveFile> folderCopy_;
+    SharedFileWriter file_;
+    std::unique_ptr<SharedFileWriter> folderCopy_;
     QString pending_;  // lines not yet encoded and written
 };
 

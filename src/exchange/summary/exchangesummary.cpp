@@ -5,6 +5,7 @@
 #include "core/data/sqlexec.h"
 #include "core/files/reporthandoff.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
@@ -124,13 +125,20 @@ void fromTable(const BuildConnections& c, const QString& table, const QString& c
 }
 
 // The template's bytes into a report data file this build has taken, which
-// no other build writes.
+// no other build writes. Only a regular file is copied: a FIFO in the
+// template's place would wait for ever, a device would never end.
 void copyTemplate(const QString& path) {
     const QString templatePath = state().AppFolder + QStringLiteral("/TempRpt.mdb");
-    QFile from(templatePath);
-    if (!from.open(QIODevice::ReadOnly)) throw FileNotFoundError(templatePath);
-    QFile to(path);
-    bool copied = to.open(QIODevice::WriteOnly | QIODevice::ExistingOnly);
+    if (!QFileInfo::exists(templatePath)) throw FileNotFoundError(templatePath);
+    QString problem;
+    const int fromFd = OpenRegularFileToRead(templatePath, &problem);
+    if (fromFd < 0) RaiseDataError(DataErrorNumber::Unspecified, problem);
+    QFile from;
+    from.open(fromFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const int toFd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    QFile to;
+    bool copied = toFd >= 0 && to.open(toFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     while (copied && !from.atEnd()) {
         const QByteArray block = from.read(1 << 20);
         copied = !block.isEmpty() && to.write(block) == block.size();
@@ -142,7 +150,8 @@ void copyTemplate(const QString& path) {
 
 ReportData newReportFile() {
     const QString folder = ExchangeWorkFolder();
-    MakeSharedFolder(folder);
+    QString problem;
+    if (!MakeSharedFolder(folder, &problem)) RaiseDataError(DataErrorNumber::Unspecified, problem);
     const QString path = TakeReportDataPath(folder);
     if (path.isEmpty())
         RaiseDataError(DataErrorNumber::Unspecified, WorkFolderUnwritableText(folder));
@@ -152,16 +161,19 @@ ReportData newReportFile() {
 }  // namespace
 
 QString TakeReportDataPath(const QString& folder) {
-    const QDir dir(folder);
+    const FolderHandle held = OpenSharedFolder(folder, false);
+    if (!held.isValid()) return QString();
     QString name = QStringLiteral("TempRpt.mdb");
     for (int counter = 0;; ++counter) {
-        const QString path = dir.filePath(name);
-        // O_EXCL: made here, or refused because the name is taken.
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // O_EXCL: made here, or refused because the name is taken (by a link
+        // too, which is never followed).
+        const int fd = ::openat(held.fd(), QFile::encodeName(name).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // Shared like the program's other files, whatever the umask.
+            ShareOpenedFile(held.fd(), fd);
             ::close(fd);
-            return path;
+            return QDir(folder).filePath(name);
         }
         if (errno != EEXIST) return QString();
         name = QStringLiteral("TempRpt%1.mdb").arg(counter);

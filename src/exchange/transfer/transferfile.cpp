@@ -2,7 +2,9 @@
 
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedfilewriter.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/exchangemonth.h"
@@ -14,10 +16,10 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace vx {
@@ -211,28 +213,53 @@ bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QS
 QString StageCopy(const QString& file, const QString& target, QString* error) {
     const QString staged = StagedCopyName(target);
     QFile::remove(staged);
-    if (QFile::copy(file, staged) && QFileInfo(staged).size() == QFileInfo(file).size()) {
+    QString problem;
+    const int fromFd = OpenRegularFileToRead(file, &problem);
+    QFile from;
+    if (fromFd >= 0) from.open(fromFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    SharedFileWriter out(staged);
+    bool copied = from.isOpen() && out.open();
+    while (copied && !from.atEnd()) {
+        const QByteArray block = from.read(1 << 20);
+        copied = !block.isEmpty() && out.write(block) == block.size();
+    }
+    if (copied && out.commit()) {
         // Best effort: a file system without owners (a memory stick) refuses it.
         ShareAsReplacement(staged, target);
         return staged;
     }
-    QFile::remove(staged);
-    setError(error, cannotWriteText(target));
+    out.cancelWriting();
+    setError(error, out.refusedInTheWay() ? out.errorString() : cannotWriteText(target));
     return QString();
 }
 
 bool PlaceCopy(const QString& staged, const QString& target, QString* error, PlacedCopy* placed) {
+    // Renamed within the folder held open: a link in target's place is
+    // refused, and one swapped in after the look is replaced, not followed.
+    QString problem;
+    bool blocked = false;
+    const FolderHandle folder =
+        OpenSharedFolder(QFileInfo(target).absolutePath(), false, &problem, &blocked);
+    const QString name = QFileInfo(target).fileName();
+    if (folder.isValid()) {
+        problem = SharedFileProblem(folder.fd(), name, target);
+        blocked = !problem.isEmpty();
+    }
     struct stat file {};
-    const bool known = ::stat(QFile::encodeName(staged).constData(), &file) == 0;
+    const QByteArray stagedName = QFile::encodeName(QFileInfo(staged).fileName());
+    const bool known =
+        folder.isValid() && !blocked &&
+        ::fstatat(folder.fd(), stagedName.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(file.st_mode);
     // rename() replaces an existing target in one step: the name never
     // stands for a half-written file, nor for none at all.
-    if (known && std::rename(QFile::encodeName(staged).constData(),
-                             QFile::encodeName(target).constData()) == 0) {
+    if (known && ::renameat(folder.fd(), stagedName.constData(), folder.fd(),
+                            QFile::encodeName(name).constData()) == 0) {
         if (placed) *placed = {target, quint64(file.st_dev), quint64(file.st_ino)};
         return true;
     }
     QFile::remove(staged);
-    setError(error, cannotWriteText(target));
+    setError(error, blocked ? problem : cannotWriteText(target));
     return false;
 }
 

@@ -1,11 +1,11 @@
 #include "exchange/transfer/workowner.h"
 
+#include "core/files/sharedfilewriter.h"
 #include "core/files/sharedfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vx {
 
@@ -61,9 +61,8 @@ bool removeContents(const QString& folder) {
 }  // namespace
 
 bool MarkWorkFolder(const QString& folder) {
-    QSaveFile mark(QDir(folder).filePath(kMarkName));
-    return mark.open(QIODevice::WriteOnly) && mark.write(OwnerTag().toUtf8()) >= 0 &&
-           CommitShared(mark);
+    SharedFileWriter mark(QDir(folder).filePath(kMarkName));
+    return mark.open() && mark.write(OwnerTag().toUtf8()) >= 0 && mark.commit();
 }
 
 bool MakeMarkedFolder(const QString& parent, const QString& name) {

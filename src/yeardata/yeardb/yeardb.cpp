@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "yeardata/yearfile/yearfileaccess.h"
 #include "yeardata/yearfile/yearfileinuse.h"
@@ -103,6 +104,10 @@ QString presentYearFile(const QString& dbName) {
 }  // namespace
 
 void RequireWritableYear(const QString& dbName) {
+    // A link or special file in the year file's place is never opened.
+    if (!state().isAgency() && IsServiceYearName(dbName))
+        if (const QString problem = SharedFileProblem(YearFilePath(dbName)); !problem.isEmpty())
+            throw YearFileRefused{{problem, problem}};
     const QString yearFile = presentYearFile(dbName);
     if (yearFile.isEmpty()) return;
     const QString unwritable = UnwritableYearPath(yearFile);
@@ -115,8 +120,11 @@ void OpenYearDataConnection(const QString& dbName) {
     // for users of the file just before replacing it cannot miss this one.
     const QString yearFile = presentYearFile(dbName);
     const bool marked = !yearFile.isEmpty();
-    if (marked && !MarkYearFileInUse(yearFile))
-        throw YearFileRefused{YearNotWritableText(YearFileMarkerFolder(yearFile))};
+    QString inTheWay;
+    if (marked && !MarkYearFileInUse(yearFile, &inTheWay))
+        throw YearFileRefused{inTheWay.isEmpty()
+                                  ? YearNotWritableText(YearFileMarkerFolder(yearFile))
+                                  : BilingualText{inTheWay, inTheWay}};
     try {
         OpenYearDatabase(kDataConnection, dbName);
     } catch (const DataError&) {

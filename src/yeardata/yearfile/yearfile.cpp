@@ -4,6 +4,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "yeardata/yearfile/yearcheck.h"
 
 #include <QAtomicInt>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace vx {
@@ -30,15 +30,11 @@ QString nextConnectionName() {
 }
 
 bool flushToDisk(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-}
-
-void flushFolder(const QString& folder) {
-    flushToDisk(folder);
 }
 
 // Runs work; a data error becomes false with its description in error.
@@ -79,12 +75,10 @@ bool SqliteFile::exec(const QString& statement, QString* error) {
 }
 
 bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error) {
-    if (QFileInfo::exists(target)) {
-        if (error) *error = QStringLiteral("The copy exists already: ") + target;
-        return false;
-    }
     SqliteFile file(source);
     if (!file.open(error)) return false;
+    // Made here first: the engine would write through a link left at target.
+    if (!CreateNewSharedFile(target, error)) return false;
     if (succeeds([&] { ExecuteSql(file.db(), QStringLiteral("VACUUM INTO ?"), {target}); },
                  error)) {
         // The engine makes its new files 0644 under any umask.
@@ -114,20 +108,44 @@ bool SettleSqliteFile(const QString& path, QString* error) {
 }
 
 bool ReplaceFileAtomically(const QString& replacement, const QString& target, QString* error) {
+    const QString folderPath = QFileInfo(target).absolutePath();
+    const QString name = QFileInfo(target).fileName();
+    QString problem;
+    const FolderHandle folder = OpenSharedFolder(folderPath, false, &problem);
+    if (folder.isValid()) problem = SharedFileProblem(folder.fd(), name, target);
+    if (!problem.isEmpty()) {
+        if (error) *error = problem;
+        return false;
+    }
     // Best effort: a file system without owners refuses it.
-    ShareAsReplacement(replacement, target);
+    ReplacementShare(folder.fd(), name).applyTo(replacement);
     if (!flushToDisk(replacement)) {
-        if (error) *error = QStringLiteral("Cannot write ") + replacement;
-        return false;
-    }
-    if (std::rename(QFile::encodeName(replacement).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
         if (error)
-            *error = QStringLiteral("Cannot put %1 in place of %2: %3")
-                         .arg(replacement, target, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = ThaiThenEnglish(QStringLiteral("ไม่สามารถเขียนไฟล์ ") + replacement,
+                                     QStringLiteral("Cannot write ") + replacement);
         return false;
     }
-    flushFolder(QFileInfo(target).absolutePath());
+    // Renamed within the folder held open: a link swapped in for the folder
+    // cannot take the file elsewhere, and one swapped in for target is
+    // replaced, not followed.
+    const QFileInfo from(replacement);
+    const FolderHandle fromFolder = from.absolutePath() == folderPath
+                                        ? FolderHandle(::dup(folder.fd()))
+                                        : OpenSharedFolder(from.absolutePath(), false, &problem);
+    if (!fromFolder.isValid() ||
+        ::renameat(fromFolder.fd(), QFile::encodeName(from.fileName()).constData(), folder.fd(),
+                   QFile::encodeName(name).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (error)
+            *error = !problem.isEmpty()
+                         ? problem
+                         : ThaiThenEnglish(QStringLiteral("ไม่สามารถนำ %1 มาแทนที่ %2 ได้ (%3)")
+                                               .arg(replacement, target, reason),
+                                           QStringLiteral("Cannot put %1 in place of %2: %3")
+                                               .arg(replacement, target, reason));
+        return false;
+    }
+    ::fsync(folder.fd());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "yeardata/yearfile/yearfileinuse.h"
 
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/files/workstation.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <map>
@@ -45,18 +47,32 @@ QByteArray ownMarkerContents() {
            QCoreApplication::applicationName().toUtf8() + '\n' + WorkstationName().toUtf8() + '\n';
 }
 
-bool writeMarker(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray contents = ownMarkerContents();
-    const bool written = file.write(contents) == contents.size() && file.flush();
-    file.close();
-    if (!written) {
-        QFile::remove(path);
+// The mark is written in the folder held open, as a regular file of this
+// process's name: a link or FIFO a clerk put there is refused, not followed.
+bool writeMarker(const QString& path, QString* problem) {
+    QString why;
+    const FolderHandle folder = OpenSharedFolder(QFileInfo(path).absolutePath(), true, &why);
+    const QString name = QFileInfo(path).fileName();
+    if (folder.isValid()) why = SharedFileProblem(folder.fd(), name, path);
+    if (!why.isEmpty()) {
+        if (problem) *problem = why;
         return false;
     }
-    ShareNewFile(path);
-    return true;
+    const int fd =
+        ::openat(folder.fd(), QFile::encodeName(name).constData(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray contents = ownMarkerContents();
+    const bool written = file.write(contents) == contents.size() && file.flush();
+    if (written) ShareOpenedFile(folder.fd(), fd);
+    file.close();
+    if (!written) ::unlinkat(folder.fd(), QFile::encodeName(name).constData(), 0);
+    return written;
 }
 
 struct MarkHolder {
@@ -108,14 +124,14 @@ public:
         held_.clear();
     }
 
-    bool mark(const QString& yearFile) {
+    bool mark(const QString& yearFile, QString* problem) {
         std::lock_guard lock(mutex_);
         const QString key = canonicalKey(yearFile);
         if (held_.count(key)) return true;
         const QString folder = YearFileMarkerFolder(key);
         const QString marker = folder + QLatin1Char('/') + ownMarkerName();
         for (int attempt = 0; attempt < kMarkAttempts; ++attempt) {
-            if (MakeSharedFolder(folder) && writeMarker(marker)) {
+            if (writeMarker(marker, problem)) {
                 held_.emplace(key, marker);
                 if (!refresher_.joinable()) refresher_ = std::thread([this] { refreshLoop(); });
                 return true;
@@ -144,9 +160,9 @@ private:
         while (!wake_.wait_for(lock, kRefreshEvery, [this] { return stopping_; })) {
             for (const auto& [key, marker] : held_) {
                 // A mark removed by someone who judged it wrongly is made again.
-                if (::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), nullptr, 0) != 0 &&
-                    MakeSharedFolder(YearFileMarkerFolder(key)))
-                    writeMarker(marker);
+                if (::utimensat(AT_FDCWD, QFile::encodeName(marker).constData(), nullptr,
+                                AT_SYMLINK_NOFOLLOW) != 0)
+                    writeMarker(marker, nullptr);
             }
         }
     }
@@ -171,8 +187,8 @@ QString YearFileMarkerFolder(const QString& yearFile) {
            QStringLiteral(".inuse");
 }
 
-bool MarkYearFileInUse(const QString& yearFile) {
-    return registry().mark(yearFile);
+bool MarkYearFileInUse(const QString& yearFile, QString* problem) {
+    return registry().mark(yearFile, problem);
 }
 
 void ReleaseYearFileInUse(const QString& yearFile) {
@@ -180,8 +196,11 @@ void ReleaseYearFileInUse(const QString& yearFile) {
 }
 
 bool IsYearFileInUse(const QString& yearFile) {
-    const QDir folder(YearFileMarkerFolder(yearFile));
-    if (!folder.exists()) return false;
+    // Read and cleaned through the folder held open: a link a clerk put in
+    // its place (which no mark can be made in) leads nowhere.
+    const FolderHandle held = OpenSharedFolder(YearFileMarkerFolder(yearFile), false);
+    if (!held.isValid()) return false;
+    const QDir folder(PathThroughFolder(held.fd(), QString()));
     bool live = false;
     for (const QFileInfo& marker :
          folder.entryInfoList({QLatin1Char('*') + kMarkerSuffix}, QDir::Files | QDir::Hidden)) {

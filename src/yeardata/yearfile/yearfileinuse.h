@@ -24,9 +24,10 @@ inline constexpr std::chrono::minutes kYearFileStaleAfter{10};
 
 // Marks yearFile as open by this process (the year-opening code calls it
 // before the data connection is opened). True when the mark was made or was
-// held already; false when this user cannot make it. Marking the same file
-// twice keeps one mark.
-bool MarkYearFileInUse(const QString& yearFile);
+// held already; false when this user cannot make it, with problem (when
+// given) naming a link or file in the way. Marking the same file twice keeps
+// one mark.
+bool MarkYearFileInUse(const QString& yearFile, QString* problem = nullptr);
 // Removes this process's mark of yearFile (the connection was closed).
 void ReleaseYearFileInUse(const QString& yearFile);
 // True when any live process, this one included, has marked yearFile. Marks

@@ -93,7 +93,10 @@ bool FirstRunImport() {
     }
 
     const QString tempFolder = s.AppFolder + u"/Temp"_s;
-    MakeSharedFolder(tempFolder);
+    if (QString problem; !MakeSharedFolder(tempFolder, &problem)) {
+        tell(problem);
+        return false;
+    }
     // The copy keeps its name in a folder of its own: another workstation may
     // take its package into the shared Temp at the same moment.
     const QTemporaryDir staging(tempFolder + u"/package-XXXXXX"_s);

@@ -1,6 +1,7 @@
 #include "years/yearadmin/backupfiles.h"
 
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "yeardata/yearfile/yearcheck.h"
@@ -45,7 +46,9 @@ bool compressedBackup(const QString& yearFile, const QString& backupFolder, QStr
     const QString snapshot = staging.filePath(kYearDataFile);
     if (!SnapshotYearFile(yearFile, snapshot, error)) return false;
     if (RunZipTool(kZipAdd, true, backupFolder + kYearZipFile, snapshot)) return true;
-    *error = QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile;
+    *error = ThaiThenEnglish(
+        QStringLiteral("ไม่สามารถเขียนไฟล์ zip ") + backupFolder + kYearZipFile,
+        QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile);
     return false;
 }
 
@@ -85,6 +88,12 @@ QString YearOfBackupFolder(const QString& folder) {
 
 bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool compressed,
                     QString* error) {
+    // A link in the year file's place would copy what it leads to, perhaps a
+    // file only root may read, into a backup the clerks read.
+    if (const QString problem = SharedFileProblem(yearFile); !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
     const QString folder = withSlash(backupFolder);
     return compressed ? compressedBackup(yearFile, folder, error)
                       : plainBackup(yearFile, folder, error);

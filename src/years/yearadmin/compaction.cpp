@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
@@ -156,6 +157,10 @@ QMap<QString, qint64> rowCounts(const QSqlDatabase& db) {
 void snapshot(const QString& yearFile, const QString& copy) {
     try {
         OpenFile source(kSourceConnection, yearFile, true);
+        // Made here first: the engine would write through a link left there.
+        QString problem;
+        if (!CreateNewSharedFile(copy, &problem))
+            RaiseDataError(DataErrorNumber::Unspecified, problem);
         ExecuteSql(source.db(), QStringLiteral("VACUUM INTO ?"), {copy});
     } catch (const DataError&) {
         QFile::remove(copy);
@@ -197,6 +202,9 @@ void replace(const QString& copy, const QString& yearFile) {
 // Throws DataError, with the number the failure box shows, when the year file
 // keeps its place; the second file is then gone.
 void compact(const QString& yearFile, const QString& secondFile) {
+    // A link or FIFO in the year file's place is neither read nor replaced.
+    if (const QString problem = SharedFileProblem(yearFile); !problem.isEmpty())
+        RaiseDataError(DataErrorNumber::Unspecified, problem);
     requireUnused(yearFile);
     stepDone("waiting");
     const YearWriteLock lock(yearFile, kBusyTimeoutMs);

@@ -5,6 +5,7 @@
 #include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
@@ -269,7 +270,9 @@ void FrmBackup::backupChosenYear() {
 bool FrmBackup::BackupGroup(QString* error) {
     const QString folder = NewBackupFolder(chosenFolder(), chosenDbName());
     if (folder.isEmpty()) {
-        *error = QStringLiteral("No backup folder could be made in ") + chosenFolder();
+        *error =
+            ThaiThenEnglish(QStringLiteral("ไม่สามารถสร้างโฟลเดอร์สำรองข้อมูลใน ") + chosenFolder(),
+                            QStringLiteral("No backup folder could be made in ") + chosenFolder());
         return false;
     }
     if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) return true;
@@ -307,8 +310,11 @@ void FrmBackup::restoreChosenYear() {
         return;
     }
     const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
-    if (!MakeSharedFolder(groupFolder())) {
-        fail(QStringLiteral("Cannot create the folder ") + groupFolder());
+    if (QString problem; !MakeSharedFolder(groupFolder(), &problem)) {
+        fail(problem.isEmpty()
+                 ? ThaiThenEnglish(QStringLiteral("ไม่สามารถสร้างโฟลเดอร์ ") + groupFolder(),
+                                   QStringLiteral("Cannot create the folder ") + groupFolder())
+                 : problem);
         return;
     }
     // Told as the year's opening tells it, before anything is made in the folder.
