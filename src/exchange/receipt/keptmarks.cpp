@@ -290,12 +290,12 @@ QString ServiceMarkedRows(const ReceivedTable& t, const ServiceRows& s, bool mov
 
 QString FoundServiceMarks(const ReceivedTable& t) {
     // A row found although new to its key when the marks were gathered (another
-    // receipt wrote it meanwhile) is another service only by its card.
+    // receipt wrote it meanwhile) is another service only by its card or date.
     const QString another =
         QStringLiteral(
-            "EXCLUDED.ReceiveDate IS NOT NULL AND %1.IDCardNumber IS DISTINCT FROM "
-            "EXCLUDED.IDCardNumber")
-            .arg(t.name);
+            "EXCLUDED.ReceiveDate IS NOT NULL AND (%1.IDCardNumber, %1.%2) IS DISTINCT FROM "
+            "(EXCLUDED.IDCardNumber, EXCLUDED.%2)")
+            .arg(t.name, t.dateColumn);
     QStringList marks;
     for (const QString& mark : {QStringLiteral("ReceiveDate"), QStringLiteral("OnTime")})
         marks << QStringLiteral("%1 = CASE WHEN %2 THEN EXCLUDED.%1 ELSE %3.%1 END")
