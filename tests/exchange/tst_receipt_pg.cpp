@@ -262,16 +262,13 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
         << QStringList{"1 R 07", "1 P 05"}
         << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1"};
     // Files after the second, received a month apart, follow a "/".
-    QTest::newRow("a held service under a number new to the agency")
+    QTest::newRow("a held service's day under a number new to the agency")
         << QStringList{"3 P 05"}
-        << QStringList{"1|P|2005-04-15|1|1", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
-    QTest::newRow("its number again with it: the new number is a new service")
+        << QStringList{"1|P|2005-04-15|1|1", "2|Q|2005-04-15|1|1", "3|P|2005-06-20|1|0"};
+    QTest::newRow("the held service's number again with it")
         << QStringList{"3 P 05", "/", "1 P 05"}
         << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1", "3|P|2005-06-20|1|0"};
-    QTest::newRow("its number again with it, the new number again too")
-        << QStringList{"3 P 05", "/", "3 P 05", "/", "1 P 05"}
-        << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1", "3|P|2005-06-20|0|0"};
-    QTest::newRow("its number again with another service")
+    QTest::newRow("the held service's number given to another")
         << QStringList{"3 P 05", "/", "1 R 07"}
         << QStringList{"1|R|2005-07-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
     QTest::newRow("a deleted service's day under a new number")
@@ -282,9 +279,9 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
 // March services received on 15/04 come again, some under other numbers, on
 // 20/06 (and a month later) with Late chosen: each service keeps the marks of
 // its first receipt, in the same file as the service now under its number or
-// in another; a service new to the agency is first received, late. A held
-// service's number that comes again with it tells that the number new to the
-// agency is a new service, first received when it came.
+// in another, earlier or later; a service new to the agency is first
+// received, late, and so is one of a held service's card and day under a new
+// number while the held one keeps its own.
 void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks() {
     QFETCH(QStringList, later);
     QFETCH(QStringList, marks);

@@ -454,7 +454,9 @@ QString dateValue(const QDate& date) {
 // found again for the last row of each key (lastRows).
 void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
                      ServiceRows rows, const QString& lastRows) {
-    indexForLookUp(central, rows.staged, t.key);
+    QSqlQuery held =
+        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name));
+    if (held.next() && held.value(0).toBool()) indexForLookUp(central, rows.staged, t.key);
     const QString savepoint = QStringLiteral("rcv_services");
     runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
     bool moved = FindServiceMarks(central, t, rows);
@@ -468,7 +470,7 @@ void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const 
         ExecuteSql(central, upsert.arg(ServiceMarkedRows(t, rows, moved)));
     }
     runPlain(central, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-    SetServiceMarksRight(central, t, rows, moved);
+    SetServiceMarksRight(central, t, moved);
 }
 
 // A header new to the central database is marked as first received with its

@@ -10,16 +10,13 @@ namespace vx {
 
 namespace {
 
-// The store's rows: a service (hospital codes, card, date) with the marks of
+// The store's rows: a service (hospital codes, card and date) with the marks of
 // its first receipt, and
 // - no holder: no row holds the marks; a row of the service under a key new to
-//   the agency takes them;
-// - a holder, no rival: the holder's row carries them, its service on another
-//   date now; should the service come under another key, that row takes them
-//   and the holder its own (Alt...);
-// - a holder and a rival: the holder's row took them from the rival's, as the
-//   service renumbered; should the rival's key come again with the service,
-//   the holder takes its own (Alt...).
+//   the agency, or another card under a held key, takes them;
+// - a holder: the holder's row carries them, its service on another date now;
+//   should the service come under another key, that row takes them and the
+//   holder its own (Alt...).
 QString storeOf(const ReceivedTable& t) {
     return t.name + QStringLiteral("KeptMarks");
 }
@@ -68,6 +65,20 @@ QString heldServiceOf(const ReceivedTable& t, const QString& k, const QString& m
         .arg(k, m, t.dateColumn);
 }
 
+// The central row c under a key the file (staged) does not carry holds the
+// held service of the row m, deleted as it was or not: the merge gives a
+// service a new number as it is, and a service deleted and entered again
+// under a new number is a new one.
+QString heldElsewhere(const ReceivedTable& t, const QString& c, const QString& m,
+                      const QString& staged) {
+    return QStringLiteral(
+               "%1 AND COALESCE(%2.Deleted, 0) = COALESCE(%3.held_deleted, 0) AND NOT EXISTS "
+               "(SELECT 1 FROM %4 AS s WHERE s.TransactionNumber = %2.TransactionNumber AND "
+               "s.MainHospitalCode = %2.MainHospitalCode AND s.SubHospitalCode = "
+               "%2.SubHospitalCode)")
+        .arg(heldServiceOf(t, c, m), c, m, staged);
+}
+
 bool exists(const QSqlDatabase& central, const QString& relation) {
     QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
                              {relation.toLower()});
@@ -96,7 +107,6 @@ QString typeOf(const QSqlDatabase& central, const QString& table, const QString&
 const QList<std::pair<QString, QString>>& holderColumns() {
     static const QList<std::pair<QString, QString>> columns = {
         {QStringLiteral("HolderNumber"), QStringLiteral("TransactionNumber")},
-        {QStringLiteral("RivalNumber"), QStringLiteral("TransactionNumber")},
         {QStringLiteral("AltReceiveDate"), QStringLiteral("ReceiveDate")},
         {QStringLiteral("AltOnTime"), QStringLiteral("OnTime")},
         {QStringLiteral("AltOnce"), QStringLiteral("ReceivedOnce")}};
@@ -148,8 +158,7 @@ void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
 void noteHoldersReceivedAgain(const QSqlDatabase& central, const ReceivedTable& t,
                               const ServiceRows& s) {
     ExecuteSql(central,
-               QStringLiteral("DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND k.RivalNumber IS "
-                              "NULL AND %4")
+               QStringLiteral("DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND %4")
                    .arg(storeOf(t), s.rows,
                         underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
                                  QStringLiteral("k")),
@@ -171,7 +180,9 @@ int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const Service
                QStringLiteral(
                    "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, r.IDCardNumber, r.%3, "
                    "r.Deleted, r.rcv_once, r.rcv_on_time, h.IDCardNumber AS held_card, h.%3 AS "
-                   "held_date, h.ReceiveDate AS held_receive, h.OnTime AS held_on_time, CASE WHEN "
+                   "held_date, h.ReceiveDate AS held_receive, h.OnTime AS held_on_time, h.Deleted "
+                   "AS "
+                   "held_deleted, CASE WHEN "
                    "h.TransactionNumber IS NULL THEN 'n' WHEN h.IDCardNumber IS DISTINCT FROM "
                    "r.IDCardNumber THEN 'o' ELSE 'm' END AS kind FROM (%4) AS r LEFT JOIN %5 AS h "
                    "ON %6 WHERE h.TransactionNumber IS NULL OR h.IDCardNumber IS DISTINCT FROM "
@@ -182,23 +193,23 @@ int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const Service
 }
 
 // A row of the same card on another date is another service after all when
-// the file carries the held service under another key, or an earlier file
-// did (a held row took its marks with the held key as its rival).
+// the file carries the held service under another key, or a held row under a
+// key the file does not carry holds it (it came under its new number first).
 void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable& t,
                                const ServiceRows& s) {
     ExecuteSql(
         central,
         QStringLiteral("UPDATE %1 AS m SET kind = 'o' WHERE kind = 'm' AND (EXISTS "
                        "(SELECT 1 FROM %2 AS r WHERE %3 AND r.TransactionNumber <> "
-                       "m.TransactionNumber) OR EXISTS (SELECT 1 FROM %4 AS k WHERE %5 AND "
-                       "k.RivalNumber = m.TransactionNumber))")
+                       "m.TransactionNumber) OR EXISTS (SELECT 1 FROM %4 AS c WHERE %5))")
             .arg(movesOf(t), s.staged, heldServiceOf(t, QStringLiteral("r"), QStringLiteral("m")),
-                 storeOf(t), heldServiceOf(t, QStringLiteral("k"), QStringLiteral("m"))));
+                 t.name, heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m"), s.staged)));
 }
 
 // Keeps apart the marks of the held services the rows replace: a moved row's
 // with the row as their holder, and its own first receipt's beside them. A
-// held service another row took the marks of (as its rival's) is that row's.
+// replaced service a held row under a key the file does not carry holds (it
+// came under its new number first) gives that row its marks, when earlier.
 void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     QStringList held = {QStringLiteral("m.MainHospitalCode"), QStringLiteral("m.SubHospitalCode"),
                         QStringLiteral("m.held_card"), QStringLiteral("m.held_date")};
@@ -207,49 +218,39 @@ void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, cons
     ExecuteSql(
         central,
         QStringLiteral(
-            "INSERT INTO %1 (%2, ReceiveDate, OnTime, HolderNumber, AltReceiveDate, AltOnTime, "
-            "AltOnce) SELECT %3, m.held_receive, m.held_on_time, CASE WHEN m.kind = 'm' THEN "
-            "m.TransactionNumber END, CASE WHEN m.kind = 'm' THEN %4 END, CASE WHEN m.kind = 'm' "
-            "THEN m.rcv_on_time END, CASE WHEN m.kind = 'm' THEN m.rcv_once END FROM %5 AS m "
+            "WITH g AS (UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
+            "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m WHERE m.kind = 'o' AND %3 AND "
+            "m.held_receive IS NOT NULL AND c.ReceiveDate >= m.held_receive RETURNING %4) INSERT "
+            "INTO %5 (%9, ReceiveDate, OnTime, HolderNumber, AltReceiveDate, AltOnTime, AltOnce) "
+            "SELECT %6, m.held_receive, m.held_on_time, CASE WHEN m.kind = 'm' THEN "
+            "m.TransactionNumber END, CASE WHEN m.kind = 'm' THEN %7 END, CASE WHEN m.kind = 'm' "
+            "THEN m.rcv_on_time END, CASE WHEN m.kind = 'm' THEN m.rcv_once END FROM %2 AS m "
             "WHERE m.kind <> 'n' AND m.held_card IS NOT NULL AND m.held_date IS NOT NULL AND "
-            "m.held_receive IS NOT NULL ORDER BY m.held_receive ON CONFLICT DO NOTHING")
-            .arg(storeOf(t), listOf(serviceColumns(t)), held.join(QStringLiteral(", ")),
-                 s.receiveDate, movesOf(t)));
-    ExecuteSql(central, QStringLiteral("DELETE FROM %1 AS k USING %2 AS m WHERE m.kind = 'o' AND "
-                                       "k.RivalNumber = m.TransactionNumber AND %3")
-                            .arg(storeOf(t), movesOf(t),
-                                 heldServiceOf(t, QStringLiteral("k"), QStringLiteral("m"))));
+            "m.held_receive IS NOT NULL AND NOT EXISTS (SELECT 1 FROM g WHERE %8) ORDER BY "
+            "m.held_receive ON CONFLICT DO NOTHING")
+            .arg(t.name, movesOf(t),
+                 heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m"), s.staged),
+                 listOf(serviceColumns(t), QStringLiteral("c")), storeOf(t),
+                 held.join(QStringLiteral(", ")), s.receiveDate,
+                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m")),
+                 listOf(serviceColumns(t))));
 }
 
-// The marks each row new to its key takes, the earliest found: kept ones (a
-// holder's, unless it is the row's own key), or those of a held row of the
-// service under a key that the file does not carry and whose service is not
-// kept (the row's rival), deleted as the row is or not: the merge moves a
-// service to a new number as it is, and a service deleted and entered again
-// under a new number is a new one.
-void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+// The marks each row new to its key takes: kept ones (a holder's, unless it is
+// the row's own key).
+void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     ExecuteSql(
         central,
         QStringLiteral(
-            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT DISTINCT ON (%2) * FROM (SELECT %3, "
-            "%4, m.rcv_once, m.rcv_on_time, k.ReceiveDate, k.OnTime, true AS kept, NULL::bigint "
-            "AS rival FROM %5 AS m JOIN %6 AS k ON %7 WHERE m.kind <> 'm' AND k.RivalNumber IS "
-            "NULL AND (k.HolderNumber IS NULL OR NOT (%8)) UNION ALL SELECT %3, %4, m.rcv_once, "
-            "m.rcv_on_time, c.ReceiveDate, c.OnTime, false, c.TransactionNumber FROM %5 AS m "
-            "JOIN %9 AS c ON %10 WHERE m.kind <> 'm' AND c.TransactionNumber <> "
-            "m.TransactionNumber AND c.ReceiveDate IS NOT NULL AND COALESCE(c.Deleted, 0) = "
-            "COALESCE(m.Deleted, 0) AND NOT EXISTS (SELECT 1 FROM %11 AS s WHERE %12) AND NOT "
-            "EXISTS (SELECT 1 FROM %6 AS k WHERE %13)) AS p ORDER BY %2, ReceiveDate, kept DESC, "
-            "OnTime DESC")
-            .arg(keptOf(t), listOf(t.key), listOf(t.key, QStringLiteral("m")),
+            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime FROM "
+            "%4 AS m JOIN %5 AS k ON %6 WHERE m.kind <> 'm' AND (k.HolderNumber IS NULL OR NOT "
+            "(%7))")
+            .arg(keptOf(t), listOf(t.key, QStringLiteral("m")),
                  listOf({QStringLiteral("IDCardNumber"), t.dateColumn}, QStringLiteral("m")),
                  movesOf(t), storeOf(t),
                  matchOf(serviceColumns(t), QStringLiteral("m"), QStringLiteral("k")),
                  underKey(QStringLiteral("m"), QStringLiteral("k.HolderNumber"),
-                          QStringLiteral("k")),
-                 t.name, matchOf(serviceColumns(t), QStringLiteral("m"), QStringLiteral("c")),
-                 s.staged, matchOf(t.key, QStringLiteral("s"), QStringLiteral("c")),
-                 matchOf(serviceColumns(t), QStringLiteral("k"), QStringLiteral("c"))));
+                          QStringLiteral("k"))));
 }
 
 }  // namespace
@@ -260,13 +261,21 @@ void PrepareKeptMarks(const QSqlDatabase& central) {
 }
 
 bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
-    if (any(central, QStringLiteral("SELECT 1 FROM ") + storeOf(t)))
-        noteHoldersReceivedAgain(central, t, s);
+    const bool kept = any(central, QStringLiteral("SELECT 1 FROM ") + storeOf(t));
+    if (kept) noteHoldersReceivedAgain(central, t, s);
+    // Most often every row is new, or the held service of its key as it is held.
+    if (!kept && !any(central, QStringLiteral("SELECT 1 FROM (%1) AS r JOIN %2 AS h ON %3 WHERE "
+                                              "(h.IDCardNumber, h.%4) IS DISTINCT FROM "
+                                              "(r.IDCardNumber, r.%4)")
+                                   .arg(s.rows, t.name,
+                                        matchOf(t.key, QStringLiteral("r"), QStringLiteral("h")),
+                                        t.dateColumn)))
+        return false;
     if (findMoves(central, t, s) == 0) return false;
     if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind = 'm'").arg(movesOf(t))))
         findMovesOfAnotherService(central, t, s);
     keepReplacedMarks(central, t, s);
-    gatherMarks(central, t, s);
+    gatherMarks(central, t);
     return true;
 }
 
@@ -274,9 +283,8 @@ QString ServiceMarkedRows(const ReceivedTable& t, const ServiceRows& s, bool mov
     QStringList written;
     for (const QString& column : WrittenColumns(t.name)) written << QStringLiteral("r.") + column;
     if (!moved)
-        return QStringLiteral(
-                   "SELECT %1, NULL::smallint, NULL::smallint, NULL::date FROM (%2) AS r")
-            .arg(written.join(QStringLiteral(", ")), s.rows);
+        return QStringLiteral("SELECT %1, r.rcv_once, r.rcv_on_time, %2 FROM (%3) AS r")
+            .arg(written.join(QStringLiteral(", ")), s.receiveDate, s.rows);
     const QString held = QStringLiteral("m.kind IS NULL OR m.kind = 'm'");
     return QStringLiteral(
                "SELECT %1, CASE WHEN %2 THEN NULL WHEN k.ReceiveDate IS NULL THEN r.rcv_once "
@@ -305,40 +313,17 @@ QString FoundServiceMarks(const ReceivedTable& t) {
     return marks.join(QStringLiteral(", "));
 }
 
-void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s,
-                          bool moved) {
-    const QString store = storeOf(t);
-    const QString own = QStringLiteral(
-        "ReceiveDate = g.AltReceiveDate, OnTime = g.AltOnTime, ReceivedOnce = g.AltOnce");
-    const QString holder = underKey(t.name, QStringLiteral("g.HolderNumber"), QStringLiteral("g"));
+void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, bool moved) {
+    if (!moved) return;
     // Kept marks a row took: a holder's row takes its own.
-    if (moved)
-        ExecuteSql(
-            central,
-            QStringLiteral("WITH g AS (DELETE FROM %1 AS k USING %2 AS p WHERE p.kept AND %3 "
-                           "RETURNING k.*) UPDATE %4 SET %5 FROM g WHERE %6")
-                .arg(store, keptOf(t),
-                     matchOf(serviceColumns(t), QStringLiteral("k"), QStringLiteral("p")), t.name,
-                     own, holder));
-    // A rival's key again with the service: the service never left it.
-    if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE RivalNumber IS NOT NULL").arg(store)))
-        ExecuteSql(central,
-                   QStringLiteral("WITH g AS (DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND %4 "
-                                  "RETURNING k.*) UPDATE %5 SET %6 FROM g WHERE %7")
-                       .arg(store, s.rows,
-                            underKey(QStringLiteral("r"), QStringLiteral("k.RivalNumber"),
-                                     QStringLiteral("k")),
-                            matchOf(serviceColumns(t), QStringLiteral("r"), QStringLiteral("k")),
-                            t.name, own, holder));
-    // Marks a row took from its rival, kept with its own until the rival's key
-    // comes again.
-    if (moved)
-        ExecuteSql(central,
-                   QStringLiteral("INSERT INTO %1 (%2, ReceiveDate, OnTime, HolderNumber, "
-                                  "RivalNumber, AltReceiveDate, AltOnTime, AltOnce) SELECT %2, "
-                                  "ReceiveDate, OnTime, TransactionNumber, rival, %3, rcv_on_time, "
-                                  "rcv_once FROM %4 WHERE rival IS NOT NULL ON CONFLICT DO NOTHING")
-                       .arg(store, listOf(serviceColumns(t)), s.receiveDate, keptOf(t)));
+    ExecuteSql(
+        central,
+        QStringLiteral("WITH g AS (DELETE FROM %1 AS k USING %2 AS p WHERE %3 RETURNING "
+                       "k.*) UPDATE %4 SET ReceiveDate = g.AltReceiveDate, OnTime = "
+                       "g.AltOnTime, ReceivedOnce = g.AltOnce FROM g WHERE %5")
+            .arg(storeOf(t), keptOf(t),
+                 matchOf(serviceColumns(t), QStringLiteral("k"), QStringLiteral("p")), t.name,
+                 underKey(t.name, QStringLiteral("g.HolderNumber"), QStringLiteral("g"))));
 }
 
 }  // namespace vx

@@ -14,17 +14,15 @@ namespace vx {
 // key of the same card is the held service, whatever its date (the network
 // hospital may move a service to another day or month). A file's row under a
 // key new to the agency, or another card under a held key, is a service new to
-// the agency, unless
-// - its service left another key: a held row whose key the file (this one or
-//   an earlier one) gave to another service, whose marks are kept apart from
-//   the header table until the service arrives; or
-// - it is the service a held row under a key the file does not carry holds:
-//   the number the main hospital gave it before.
+// the agency, unless its service left another key: a held row whose key a file
+// gave to another service, whose marks are kept apart from the header table
+// until the service arrives under its new number, or go at once to the row
+// that holds it already under a key the file does not carry, when earlier.
 // Where only a later file can tell (a held row of the same card under its key
 // on another date may be the service moved, or another service that took the
-// number of the held one, renumbered), each service keeps what it would carry
-// either way, and both are set right when that file arrives: the held
-// service's own under its new number, or its key again with the same service.
+// number of the held one, renumbered), the row keeps the held marks, its own
+// are kept beside them, and both are set right when the held service arrives
+// under its new number.
 
 // Makes the table that keeps the marks of services apart from their rows, and
 // the central table's index by service, where an earlier version's year lacks
@@ -44,23 +42,24 @@ struct ServiceRows {
 // Before the rows are written: finds the rows that are not the held service of
 // their key (another service, or new to the agency), keeps apart the marks of
 // the held services they replace and gathers the marks each row takes. False
-// when every row is the held service of its key.
+// when no row is another service than the held one of its key and none can
+// take kept marks.
 bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s);
 
 // The written columns of s.rows, each followed by the marks it takes
-// (ReceivedOnce, OnTime, ReceiveDate): Null ones for a row that stays the held
-// service of its key (FoundServiceMarks keeps the held marks). moved: what
-// FindServiceMarks returned.
+// (ReceivedOnce, OnTime, ReceiveDate): a first receipt's, or Null ones for a
+// row that stays the held service of its key on another date
+// (FoundServiceMarks keeps the held marks for it, and for a row that is the
+// held service as it is held). moved: what FindServiceMarks returned.
 QString ServiceMarkedRows(const ReceivedTable& t, const ServiceRows& s, bool moved);
 
 // The marks a found header of t takes: those of the received row (EXCLUDED)
 // when it is another service, the held ones otherwise.
 QString FoundServiceMarks(const ReceivedTable& t);
 
-// After the rows are written: sets right the services whose marks were kept
-// for either of two rows until this file told which, and keeps apart what only
-// a later file can tell.
-void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s,
-                          bool moved);
+// After the rows are written: a row whose kept marks a row of this file took
+// (its service moved, as it seemed, but renumbered) takes its own. moved: what
+// FindServiceMarks returned.
+void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, bool moved);
 
 }  // namespace vx
