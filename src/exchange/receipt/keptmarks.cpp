@@ -140,11 +140,10 @@ void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
                            .arg(store, listOf(serviceColumns(t)), t.name));
             ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)")
                                     .arg(store, listOf(serviceColumns(t))));
+            ExecuteSql(central, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_service ON %1 (%2)")
+                                    .arg(t.name, listOf(serviceColumns(t))));
         }
         addHolderColumns(central, t);
-        // Only the few rows of another service than their key's are looked up
-        // by service now: an index by service would cost every row written.
-        ExecuteSql(central, QStringLiteral("DROP INDEX IF EXISTS %1_service").arg(t.name));
         CommitWriteTransaction(central);
     } catch (const DataError&) {
         RollbackWriteTransaction(central);
