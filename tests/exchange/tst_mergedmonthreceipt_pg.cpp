@@ -122,7 +122,9 @@ private slots:
     void anotherPatientsServiceIsNewToTheAgency();
     void renumberedServicesKeepTheirFirstReceipt_data();
     void renumberedServicesKeepTheirFirstReceipt();
-    void movedServiceKeepsItsMarksWithinItsMonth();
+    void movedServiceKeepsItsMarks();
+    void servicesKeepTheirOwnMarks_data();
+    void servicesKeepTheirOwnMarks();
 
 private:
     // The main hospital's own service for N1 sent in February, then renumbered
@@ -135,6 +137,12 @@ private:
     // N1's service merged and sent in March, moved within March, then to April
     // (the merge asked and answered Yes), each month sent again.
     void sendMovedService();
+    // N1's second service of a patient's day; the main hospital's service
+    // deleted and entered again; N1's services moved to another month, merged
+    // with Yes: each month sent after each step (ownMarks_).
+    void sendSecondServiceOfTheDay();
+    void sendServiceEnteredAgain();
+    void sendServicesMovedWithYes();
     // The main hospital's zip extracted afresh into the agency's work folder.
     QString extracted(const QString& zip);
     // Receives the database through the window's call; the texts shown.
@@ -146,6 +154,7 @@ private:
     QMap<QString, QString> renumbering_;  // "february", "march", "february again" -> zip
     QMap<QString, QString> bothKinds_;    // the same names -> zip
     QMap<QString, QString> moved_;        // "march", "within march", "april" -> zip
+    QMap<QString, QString> ownMarks_;     // the steps of servicesKeepTheirOwnMarks -> zip
     QStringList mainNumbering_;           // the main year's numbering rows after the merges
     QString schema_;                      // the agency's year on the server
     std::unique_ptr<receipttest::CentralYear> year_;
@@ -218,6 +227,9 @@ void MergedMonthReceiptPgTest::initTestCase() {
     sendRenumberedService();
     sendRenumberedServicesOfBothKinds();
     sendMovedService();
+    sendSecondServiceOfTheDay();
+    sendServiceEnteredAgain();
+    sendServicesMovedWithYes();
     state().ServiceYearNumber = 2024;
     schema_ = vxtest::randomSchemaName("road");
     year_ = std::make_unique<receipttest::CentralYear>(schema_);
@@ -572,7 +584,13 @@ void MergedMonthReceiptPgTest::renumberedServicesKeepTheirFirstReceipt() {
     receiveAt("february", "20/03/2567", late);
     QCOMPARE(marks(), QStringList({"1|" + kOwnCard + "|02-12|2024-03-20|1|1",
                                    "2|" + kSamePatientsCard + "|02-15|2024-03-20|1|1"}));
-    for (const QString& name : order) receiveAt(name, "20/05/2567", late);
+    receiveAt(order.first(), "20/05/2567", late);
+    // March alone looks as it would after Yes: the same patient's service under
+    // number 2 keeps February's marks until February's comes under its new one.
+    if (order.first() == "march")
+        QCOMPARE(marks(), QStringList({"1|" + kNetworksCard + "|03-20|2024-05-20|1|1",
+                                       "2|" + kSamePatientsCard + "|03-10|2024-03-20|0|1"}));
+    receiveAt(order.last(), "20/05/2567", late);
     const QStringList expected = {"1|" + kNetworksCard + "|03-20|2024-05-20|1|1",
                                   "2|" + kSamePatientsCard + "|03-10|2024-05-20|1|1",
                                   "3|" + kOwnCard + "|02-12|2024-03-20|0|1",
@@ -628,11 +646,9 @@ void MergedMonthReceiptPgTest::sendMovedService() {
              "1 2024-04-02");
 }
 
-// A service whose date the network hospital moved within its month keeps its
-// first receipt (the on-time rule reads the month only); moved to another
-// month it is judged anew, as the same patient's other service under its
-// number would be: the agency cannot tell the two apart.
-void MergedMonthReceiptPgTest::movedServiceKeepsItsMarksWithinItsMonth() {
+// A service whose date the network hospital moved, within its month or to
+// another (merged with Yes), keeps its first receipt.
+void MergedMonthReceiptPgTest::movedServiceKeepsItsMarks() {
     const auto receiveAt = [&](const QString& name, const QString& date) {
         const QString database = extracted(moved_[name]);
         QCOMPARE(receive(database, date, true), QStringList{kReceived});
@@ -649,7 +665,175 @@ void MergedMonthReceiptPgTest::movedServiceKeepsItsMarksWithinItsMonth() {
     receiveAt("within march", "20/06/2567");
     QCOMPARE(marks(), QStringList{"1|03-25|2024-04-15|0|1"});
     receiveAt("april", "20/06/2567");
-    QCOMPARE(marks(), QStringList{"1|04-02|2024-06-20|1|1"});
+    QCOMPARE(marks(), QStringList{"1|04-02|2024-04-15|0|1"});
+}
+
+namespace {
+
+const QMap<QString, QString> kOwnMarksCards = {
+    {"P", "4040404040404"}, {"C", "5050505050505"}, {"Q", "6060606060606"}, {"S", "7070707070707"}};
+
+// Sends site's month into a folder of its own; the zip.
+QString sendOf(exchangetest::Site& site, const QString& folder, const QDate& month,
+               TransferScope scope) {
+    if (!QDir().mkpath(folder)) return QString();
+    return site.sendMonth(month, folder, scope);
+}
+
+bool moveService(qint32 number, const QDate& to) {
+    auto service = LoadChronicService(number, "M1", "N1");
+    if (!service) return false;
+    service->serviceDate = to;
+    return SaveChronicService(*service);
+}
+
+}  // namespace
+
+void MergedMonthReceiptPgTest::sendSecondServiceOfTheDay() {
+    QString first, second;
+    {
+        exchangetest::Site n(kEditionNetwork, "N1", "SUB");
+        QCOMPARE(n.saveChronicService(kOwnMarksCards["P"], QDate(2024, 3, 10)), 1);
+        first = sendOf(n, files_.filePath("own/n1 first"), kMarch, TransferScope::Network);
+        QCOMPARE(n.saveChronicService(kOwnMarksCards["P"], QDate(2024, 3, 10), 65000), 2);
+        second = sendOf(n, files_.filePath("own/n1 second"), kMarch, TransferScope::Network);
+    }
+    exchangetest::Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+    QVERIFY(merge(first));
+    ownMarks_["one of the day"] =
+        sendOf(m, files_.filePath("own/one of the day"), kMarch, TransferScope::All);
+    QVERIFY(merge(second));
+    ownMarks_["two of the day"] =
+        sendOf(m, files_.filePath("own/two of the day"), kMarch, TransferScope::All);
+}
+
+void MergedMonthReceiptPgTest::sendServiceEnteredAgain() {
+    exchangetest::Site m(kEditionMain, "M1", "MAIN");
+    QCOMPARE(m.saveChronicService(kOwnMarksCards["C"], QDate(2024, 3, 5)), 1);
+    ownMarks_["entered"] = sendOf(m, files_.filePath("own/entered"), kMarch, TransferScope::All);
+    QVERIFY(WithdrawChronicService(1, "M1", "M1"));
+    ownMarks_["deleted"] = sendOf(m, files_.filePath("own/deleted"), kMarch, TransferScope::All);
+    QCOMPARE(m.saveChronicService(kOwnMarksCards["C"], QDate(2024, 3, 5)), 2);
+    ownMarks_["entered again"] =
+        sendOf(m, files_.filePath("own/entered again"), kMarch, TransferScope::All);
+}
+
+void MergedMonthReceiptPgTest::sendServicesMovedWithYes() {
+    QStringList n1;  // February, March; March, May, March again
+    {
+        exchangetest::Site n(kEditionNetwork, "N1", "SUB");
+        const auto send = [&](const QDate& month) {
+            n1 << sendOf(n, files_.filePath("own/n1 %1").arg(n1.size()), month,
+                         TransferScope::Network);
+        };
+        QCOMPARE(n.saveChronicService(kOwnMarksCards["Q"], QDate(2024, 2, 15)), 1);
+        send(QDate(2024, 2, 1));
+        QVERIFY(moveService(1, QDate(2024, 3, 20)));
+        send(kMarch);
+        QCOMPARE(n.saveChronicService(kOwnMarksCards["S"], QDate(2024, 3, 10)), 2);
+        send(kMarch);
+        QVERIFY(moveService(2, QDate(2024, 5, 2)));
+        send(QDate(2024, 5, 1));
+        QVERIFY(moveService(2, QDate(2024, 3, 12)));
+        send(kMarch);
+    }
+    exchangetest::Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่าย");
+    const auto send = [&](const QString& name, const QDate& month) {
+        ownMarks_[name] = sendOf(m, files_.filePath("own/" + name), month, TransferScope::All);
+    };
+    QVERIFY(merge(n1[0]));
+    send("february", QDate(2024, 2, 1));
+    QVERIFY(merge(n1[1], "Yes"));
+    send("moved to march", kMarch);
+    send("february again", QDate(2024, 2, 1));
+    QVERIFY(merge(n1[2]));
+    send("march", kMarch);
+    QVERIFY(merge(n1[3], "Yes"));
+    send("moved to may", QDate(2024, 5, 1));
+    QVERIFY(merge(n1[4], "Yes"));
+    send("moved back to march", kMarch);
+    QCOMPARE(m.value("SELECT group_concat(TransactionNumber || ' ' || ServiceDate, ', ') FROM "
+                     "(SELECT * FROM ChronicPayment ORDER BY 1)"),
+             "1 2024-03-20, 2 2024-03-12");
+}
+
+void MergedMonthReceiptPgTest::servicesKeepTheirOwnMarks_data() {
+    // Receipts as "file@receive date", with " late" when Late is chosen; marks
+    // as "number|card|service date|Deleted|ReceiveDate|ReceivedOnce|OnTime".
+    QTest::addColumn<QStringList>("receipts");
+    QTest::addColumn<QStringList>("marks");
+    const QString kept = "1|P|03-10|0|2024-04-20|0|1";
+    QTest::newRow("second of the day, Late")
+        << QStringList{"one of the day@20/04/2567", "two of the day@20/06/2567 late"}
+        << QStringList{kept, "2|P|03-10|0|2024-06-20|1|0"};
+    QTest::newRow("second of the day, On Time")
+        << QStringList{"one of the day@20/04/2567", "two of the day@20/06/2567"}
+        << QStringList{kept, "2|P|03-10|0|2024-06-20|1|1"};
+    QTest::newRow("second of the day, its file first")
+        << QStringList{"two of the day@20/04/2567", "one of the day@20/06/2567 late"}
+        << QStringList{kept, "2|P|03-10|0|2024-04-20|1|1"};
+    const QString deleted = "1|C|03-05|1|2024-04-15|0|1";
+    QTest::newRow("entered again, Late")
+        << QStringList{"entered@15/04/2567 late", "entered again@20/06/2567 late"}
+        << QStringList{deleted, "2|C|03-05|0|2024-06-20|1|0"};
+    QTest::newRow("entered again, On Time")
+        << QStringList{"entered@15/04/2567 late", "entered again@20/06/2567"}
+        << QStringList{deleted, "2|C|03-05|0|2024-06-20|1|1"};
+    QTest::newRow("entered again after its deletion")
+        << QStringList{"entered@15/04/2567 late", "deleted@20/05/2567 late",
+                       "entered again@20/06/2567 late"}
+        << QStringList{deleted, "2|C|03-05|0|2024-06-20|1|0"};
+    QTest::newRow("entered again, its file first")
+        << QStringList{"entered again@15/04/2567 late", "entered@20/06/2567 late"}
+        << QStringList{"1|C|03-05|0|2024-04-15|0|1", "2|C|03-05|0|2024-04-15|1|1"};
+    const QString moved = "1|Q|03-20|0|2024-03-20|0|1";
+    QTest::newRow("moved to March, Late")
+        << QStringList{"february@20/03/2567", "moved to march@20/06/2567 late"}
+        << QStringList{moved};
+    QTest::newRow("moved to March, On Time")
+        << QStringList{"february@20/03/2567", "moved to march@20/06/2567"} << QStringList{moved};
+    QTest::newRow("moved to March, February again first")
+        << QStringList{"february@20/03/2567", "february again@20/05/2567 late",
+                       "moved to march@20/06/2567 late"}
+        << QStringList{moved};
+    QTest::newRow("moved to March, February again last")
+        << QStringList{"february@20/03/2567", "moved to march@20/06/2567 late",
+                       "february again@20/06/2567 late"}
+        << QStringList{moved};
+    QTest::newRow("moved to May and back, Late")
+        << QStringList{"march@15/04/2567", "moved to may@20/06/2567 late",
+                       "moved back to march@20/07/2567 late"}
+        << QStringList{"1|Q|03-20|0|2024-04-15|0|1", "2|S|03-12|0|2024-04-15|0|1"};
+    QTest::newRow("moved to May and back, May last")
+        << QStringList{"march@15/04/2567", "moved back to march@20/06/2567 late",
+                       "moved to may@20/07/2567 late"}
+        << QStringList{"1|Q|03-20|0|2024-04-15|0|1", "2|S|05-02|0|2024-04-15|0|1"};
+}
+
+// Each service keeps the marks of its own first receipt: the patient's second
+// service of a day and a service deleted and entered again are new to the
+// agency under their new numbers, whichever file comes first; a service moved
+// to another month with Yes keeps its own.
+void MergedMonthReceiptPgTest::servicesKeepTheirOwnMarks() {
+    QFETCH(QStringList, receipts);
+    QFETCH(QStringList, marks);
+    for (const QString& receipt : receipts) {
+        const QString name = receipt.section('@', 0, 0);
+        const QString date = receipt.section('@', 1).left(10);
+        const QString database = extracted(ownMarks_[name]);
+        QVERIFY2(!database.isEmpty(), qPrintable(name));
+        QCOMPARE(receive(database, date, receipt.endsWith(" late")), QStringList{kReceived});
+        RemoveTransferFiles(database);
+    }
+    QStringList held = receipttest::rows(
+        receipttest::central(),
+        "SELECT TransactionNumber, IDCardNumber, to_char(ServiceDate, 'MM-DD'), Deleted, "
+        "to_char(ReceiveDate, 'YYYY-MM-DD'), ReceivedOnce, OnTime FROM ChronicPayment ORDER BY 1");
+    for (auto it = kOwnMarksCards.begin(); it != kOwnMarksCards.end(); ++it)
+        held.replaceInStrings(it.value(), it.key());
+    QCOMPARE(held, marks);
 }
 
 QTEST_MAIN(MergedMonthReceiptPgTest)

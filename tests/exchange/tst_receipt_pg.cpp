@@ -261,12 +261,27 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
     QTest::newRow("a number twice, its new service first")
         << QStringList{"1 R 07", "1 P 05"}
         << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1"};
+    // Files after the second, received a month apart, follow a "/".
+    QTest::newRow("a held service's day under a number new to the agency")
+        << QStringList{"3 P 05"}
+        << QStringList{"1|P|2005-04-15|1|1", "2|Q|2005-04-15|1|1", "3|P|2005-06-20|1|0"};
+    QTest::newRow("the held service's number again with it")
+        << QStringList{"3 P 05", "/", "1 P 05"}
+        << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1", "3|P|2005-06-20|1|0"};
+    QTest::newRow("the held service's number given to another")
+        << QStringList{"3 P 05", "/", "1 R 07"}
+        << QStringList{"1|R|2005-07-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
+    QTest::newRow("a deleted service's day under a new number")
+        << QStringList{"1 P 05 deleted", "/", "3 P 05"}
+        << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1", "3|P|2005-07-20|1|0"};
 }
 
 // March services received on 15/04 come again, some under other numbers, on
-// 20/06 with Late chosen: each service keeps the marks of its first receipt,
-// in the same file as the service now under its number or in another; a
-// service new to the agency is first received, late.
+// 20/06 (and a month later) with Late chosen: each service keeps the marks of
+// its first receipt, in the same file as the service now under its number or
+// in another, earlier or later; a service new to the agency is first
+// received, late, and so is one of a held service's card and day under a new
+// number while the held one keeps its own.
 void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks() {
     QFETCH(QStringList, later);
     QFETCH(QStringList, marks);
@@ -282,16 +297,26 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks() {
                     file->exec("INSERT INTO ChronicPayment (TransactionNumber, "
                                "MainHospitalCode, SubHospitalCode, HospitalType, IDCardNumber, "
                                "ServiceDate, TotalFee, Deleted) VALUES (?, 'M1', 'N1', 'SUB', ?, "
-                               "?, 50, 0)",
-                               {parts[0].toInt(), cards[parts[1]], "2005-03-" + parts[2]}));
+                               "?, 50, ?)",
+                               {parts[0].toInt(), cards[parts[1]], "2005-03-" + parts[2],
+                                parts.size() > 3 ? 1 : 0}));
             }();
         }
         return file;
     };
     auto first = send("first", {"1 P 05", "2 Q 06"});
     receive(*first, "15/04/2548", true, true);
-    auto second = send("second", later);
-    receive(*second, "20/06/2548", true, true);
+    QList<QStringList> files(1);
+    for (const QString& service : later) {
+        if (service == "/")
+            files.append(QStringList());
+        else
+            files.last() << service;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        auto file = send(QString("later%1").arg(i), files.at(i));
+        receive(*file, QString("20/%1/2548").arg(6 + i, 2, 10, QChar('0')), true, true);
+    }
     QStringList held = rows(central(),
                             "SELECT TransactionNumber, IDCardNumber, CAST(ReceiveDate AS text), "
                             "ReceivedOnce, OnTime FROM ChronicPayment ORDER BY 1");

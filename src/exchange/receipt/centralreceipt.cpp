@@ -442,53 +442,53 @@ QString headerChanges(const QString& table, const QStringList& written, const QS
         .arg(table, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
 }
 
-// The marks a found header takes: it loses its first-receipt mark, unless the
-// received row is another service under the key (a number the main hospital
-// gave again), which takes the marks the receipt gave it (markedRows).
-QString foundHeaderMarks(const ReceivedTable& t) {
-    if (!t.renumbered) return QStringLiteral("ReceivedOnce = 0");
-    const QString another =
-        QStringLiteral("NOT (%1)").arg(SameService(t, t.name, QStringLiteral("EXCLUDED")));
-    QStringList marks;
-    for (const QString& mark : {QStringLiteral("ReceiveDate"), QStringLiteral("OnTime")})
-        marks << QStringLiteral("%1 = CASE WHEN %2 THEN EXCLUDED.%1 ELSE %3.%1 END")
-                     .arg(mark, another, t.name);
-    marks << QStringLiteral("ReceivedOnce = CASE WHEN %1 THEN EXCLUDED.ReceivedOnce ELSE 0 END")
-                 .arg(another);
-    return marks.join(QStringLiteral(", "));
+// A date as the server reads it in a statement's text (Null for none).
+QString dateValue(const QDate& date) {
+    return date.isValid() ? QStringLiteral("DATE '%1'").arg(date.toString(Qt::ISODate))
+                          : QStringLiteral("CAST(NULL AS date)");
 }
 
-// The written columns of rows, each with the marks of a first receipt
-// (rcv_once, rcv_on_time) followed by the receive date; a service the agency
-// has received before under another number takes its first receipt's marks
-// from kept instead (bound values: the receive date, then those of rows).
-QString markedRows(const ReceivedTable& t, const QString& rows, const QString& kept) {
-    if (!t.renumbered)
-        return QStringLiteral("SELECT r.*, CAST(? AS date) FROM (%1) AS r").arg(rows);
-    return QStringLiteral(
-               "SELECT %1, CASE WHEN k.ReceiveDate IS NULL THEN r.rcv_once ELSE 0 END, "
-               "COALESCE(k.OnTime, r.rcv_on_time), COALESCE(k.ReceiveDate, CAST(? AS date)) FROM "
-               "(%2) AS r LEFT JOIN %3 AS k ON %4")
-        .arg(joined(WrittenColumns(t.name), QStringLiteral("r.")), rows, kept,
-             OfOneService(t, QStringLiteral("r"), QStringLiteral("k")));
+// The rows of a chronic service header: each row's marks are those of its
+// service, whatever number it travels under (keptmarks.h). The marks are found
+// for the rows as the file holds them; when a key repeats after all, they are
+// found again for the last row of each key (lastRows).
+void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
+                     ServiceRows rows, const QString& lastRows) {
+    QSqlQuery held =
+        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name));
+    if (held.next() && held.value(0).toBool()) indexForLookUp(central, rows.staged, t.key);
+    const QString savepoint = QStringLiteral("rcv_services");
+    runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
+    bool moved = FindServiceMarks(central, t, rows);
+    if (!ranOncePerKey(central, upsert.arg(ServiceMarkedRows(t, rows, moved)))) {
+        runPlain(central, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        const QString last = QStringLiteral("rcv_last_") + t.name;
+        ExecuteSql(central,
+                   QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2").arg(last, lastRows));
+        rows.rows = QStringLiteral("SELECT * FROM ") + last;
+        moved = FindServiceMarks(central, t, rows);
+        ExecuteSql(central, upsert.arg(ServiceMarkedRows(t, rows, moved)));
+    }
+    runPlain(central, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    SetServiceMarksRight(central, t, moved);
 }
 
 // A header new to the central database is marked as first received with its
 // on-time mark; one found again (earlier, or earlier in the same file) only
-// loses its first-receipt mark (foundHeaderMarks). The marks of a key that
-// occurs twice in the file are those its first row of the last row's service
-// set, its columns those of its last.
+// loses its first-receipt mark, unless it is another service under a chronic
+// service's key (FoundServiceMarks). The marks of a key that occurs twice in
+// the file are those its first row of the last row's service set, its columns
+// those of its last.
 void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
                    const ReceiptOptions& options) {
     const QStringList written = WrittenColumns(t.name);
     const QString key = joined(t.key);
-    const QString kept = QStringLiteral("rcv_kept_") + t.name;
-    if (t.renumbered) KeepReplacedServicesMarks(central, t, staging(t.name), kept);
+    const QString receiveDate = dateValue(options.receiveDate);
     const QString onTime =
         QStringLiteral(
-            "CASE WHEN ? = 1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %1 < ? "
-            "THEN 0 ELSE 1 END")
-            .arg(t.dateColumn);
+            "CASE WHEN %1 AND COALESCE(HospitalType, '') <> 'SUPRA' AND %2 < %3 THEN 0 ELSE 1 END")
+            .arg(options.late ? QStringLiteral("true") : QStringLiteral("false"), t.dateColumn,
+                 dateValue(ReceiptCutoffDate(options.receiveDate)));
     // A found header stays locked until the commit even when it is left as it
     // is, so that a receipt running beside this one replaces its details only
     // after this one has.
@@ -497,35 +497,27 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) %3 ON CONFLICT (%4) DO "
             "UPDATE SET %5, %6 WHERE %7")
             .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key),
-                 foundHeaderMarks(t), headerChanges(t.name, written, t.key));
-    const QVariantList values = {options.receiveDate, options.late ? 1 : 0,
-                                 ReceiptCutoffDate(options.receiveDate)};
-    // A key's rows of one service: the whole key, or the key and the service.
+                 t.renumbered ? FoundServiceMarks(t) : QStringLiteral("ReceivedOnce = 0"),
+                 headerChanges(t.name, written, t.key));
+    const QString once = QStringLiteral("SELECT %1, 1 AS rcv_once, %2 AS rcv_on_time FROM %3")
+                             .arg(joined(written), onTime, staging(t.name));
+    // A key's rows of one service: the whole key, or the key and the card.
     QString service = key;
-    if (t.renumbered)
-        service += QStringLiteral(", IDCardNumber, date_trunc('month', %1)").arg(t.dateColumn);
-    if (!ranOncePerKey(
-            central,
-            upsert.arg(markedRows(t,
-                                  QStringLiteral("SELECT %1, 1 AS rcv_once, %2 AS rcv_on_time "
-                                                 "FROM %3")
-                                      .arg(joined(written), onTime, staging(t.name)),
-                                  kept)),
-            values))
-        ExecuteSql(
-            central,
-            upsert.arg(markedRows(
-                t,
-                QStringLiteral(
-                    "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END AS rcv_once, rcv_on_time "
-                    "FROM (SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord DESC) AS "
-                    "rcv_last, count(*) OVER (PARTITION BY %5) AS rcv_n, first_value(%3) OVER "
-                    "(PARTITION BY %5 ORDER BY rcv_ord) AS rcv_on_time FROM %4) AS s WHERE "
-                    "rcv_last = 1")
-                    .arg(joined(written), key, onTime, staging(t.name), service),
-                kept)),
-            values);
-    if (t.renumbered) ForgetMarksOfHeldServices(central, t, staging(t.name));
+    if (t.renumbered) service += QStringLiteral(", IDCardNumber");
+    const QString lastOfEachKey =
+        QStringLiteral(
+            "SELECT %1, CASE WHEN rcv_n > 1 THEN 0 ELSE 1 END AS rcv_once, rcv_on_time FROM "
+            "(SELECT *, row_number() OVER (PARTITION BY %2 ORDER BY rcv_ord DESC) AS rcv_last, "
+            "count(*) OVER (PARTITION BY %5) AS rcv_n, first_value(%3) OVER (PARTITION BY %5 "
+            "ORDER BY rcv_ord) AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
+            .arg(joined(written), key, onTime, staging(t.name), service);
+    if (t.renumbered) {
+        receiveServices(central, t, upsert, {once, staging(t.name), receiveDate}, lastOfEachKey);
+        return;
+    }
+    const QString marked = QStringLiteral("SELECT r.*, %1 FROM (%2) AS r").arg(receiveDate);
+    if (!ranOncePerKey(central, upsert.arg(marked.arg(once))))
+        ExecuteSql(central, upsert.arg(marked.arg(lastOfEachKey)));
 }
 
 const ReceivedTable& headerOf(const ReceivedTable& detail) {

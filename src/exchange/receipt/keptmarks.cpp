@@ -10,8 +10,23 @@ namespace vx {
 
 namespace {
 
+// The store's rows: a service (hospital codes, card and date) with the marks of
+// its first receipt, and
+// - no holder: no row holds the marks; a row of the service under a key new to
+//   the agency, or another card under a held key, takes them;
+// - a holder: the holder's row carries them, its service on another date now;
+//   should the service come under another key, that row takes them and the
+//   holder its own (Alt...).
 QString storeOf(const ReceivedTable& t) {
     return t.name + QStringLiteral("KeptMarks");
+}
+
+QString movesOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_moves_") + t.name;
+}
+
+QString keptOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_kept_") + t.name;
 }
 
 // The columns that tell a service apart: hospital codes, card and date.
@@ -20,11 +35,48 @@ QStringList serviceColumns(const ReceivedTable& t) {
             QStringLiteral("IDCardNumber"), t.dateColumn};
 }
 
-QString columnsOf(const ReceivedTable& t, const QString& alias = QString()) {
+QString listOf(const QStringList& columns, const QString& alias = QString()) {
     QStringList out;
-    for (const QString& column : serviceColumns(t))
+    for (const QString& column : columns)
         out << (alias.isEmpty() ? column : alias + QLatin1Char('.') + column);
     return out.join(QStringLiteral(", "));
+}
+
+QString matchOf(const QStringList& columns, const QString& a, const QString& b) {
+    QStringList parts;
+    for (const QString& column : columns)
+        parts << QStringLiteral("%1.%3 = %2.%3").arg(a, b, column);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+// a's row under b's key (the key's number in number, its hospitals b's).
+QString underKey(const QString& a, const QString& number, const QString& b) {
+    return QStringLiteral(
+               "%1.TransactionNumber = %2 AND %1.MainHospitalCode = %3.MainHospitalCode AND "
+               "%1.SubHospitalCode = %3.SubHospitalCode")
+        .arg(a, number, b);
+}
+
+// The store's service k is the held service of the moved row m.
+QString heldServiceOf(const ReceivedTable& t, const QString& k, const QString& m) {
+    return QStringLiteral(
+               "%1.MainHospitalCode = %2.MainHospitalCode AND %1.SubHospitalCode = "
+               "%2.SubHospitalCode AND %1.IDCardNumber = %2.held_card AND %1.%3 = %2.held_date")
+        .arg(k, m, t.dateColumn);
+}
+
+// The central row c under a key the file (staged) does not carry holds the
+// held service of the row m, deleted as it was or not: the merge gives a
+// service a new number as it is, and a service deleted and entered again
+// under a new number is a new one.
+QString heldElsewhere(const ReceivedTable& t, const QString& c, const QString& m,
+                      const QString& staged) {
+    return QStringLiteral(
+               "%1 AND COALESCE(%2.Deleted, 0) = COALESCE(%3.held_deleted, 0) AND NOT EXISTS "
+               "(SELECT 1 FROM %4 AS s WHERE s.TransactionNumber = %2.TransactionNumber AND "
+               "s.MainHospitalCode = %2.MainHospitalCode AND s.SubHospitalCode = "
+               "%2.SubHospitalCode)")
+        .arg(heldServiceOf(t, c, m), c, m, staged);
 }
 
 bool exists(const QSqlDatabase& central, const QString& relation) {
@@ -33,83 +85,245 @@ bool exists(const QSqlDatabase& central, const QString& relation) {
     return q.next() && q.value(0).toBool();
 }
 
+bool any(const QSqlDatabase& central, const QString& rows) {
+    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (%1)").arg(rows));
+    return q.next() && q.value(0).toBool();
+}
+
+QString typeOf(const QSqlDatabase& central, const QString& table, const QString& column) {
+    QSqlQuery q = ExecuteSql(central,
+                             QStringLiteral("SELECT format_type(atttypid, atttypmod) FROM "
+                                            "pg_attribute WHERE attrelid = to_regclass(?) AND "
+                                            "attname = ?"),
+                             {table.toLower(), column.toLower()});
+    if (!q.next())
+        RaiseDataError(DataErrorNumber::ItemNotFound,
+                       table + QStringLiteral(" has no column ") + column);
+    return q.value(0).toString();
+}
+
+// The store's columns beyond the service and its marks, with the central
+// table's columns whose type each takes; an earlier version's store lacks them.
+const QList<std::pair<QString, QString>>& holderColumns() {
+    static const QList<std::pair<QString, QString>> columns = {
+        {QStringLiteral("HolderNumber"), QStringLiteral("TransactionNumber")},
+        {QStringLiteral("AltReceiveDate"), QStringLiteral("ReceiveDate")},
+        {QStringLiteral("AltOnTime"), QStringLiteral("OnTime")},
+        {QStringLiteral("AltOnce"), QStringLiteral("ReceivedOnce")}};
+    return columns;
+}
+
+void addHolderColumns(const QSqlDatabase& central, const ReceivedTable& t) {
+    const QString store = storeOf(t);
+    for (const auto& [column, like] : holderColumns())
+        ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3")
+                                .arg(store, column, typeOf(central, t.name, like)));
+}
+
+bool hasHolderColumns(const QSqlDatabase& central, const ReceivedTable& t) {
+    QSqlQuery q = ExecuteSql(central,
+                             QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid = "
+                                            "to_regclass(?) AND attname = 'holdernumber'"),
+                             {storeOf(t).toLower()});
+    return q.next();
+}
+
 void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
     const QString store = storeOf(t);
-    if (exists(central, store)) return;
+    if (exists(central, store) && hasHolderColumns(central, t)) return;
     BeginWriteTransaction(central);
     try {
-        ExecuteSql(central, QStringLiteral("CREATE TABLE %1 AS SELECT %2, ReceiveDate, OnTime "
-                                           "FROM %3 WITH NO DATA")
-                                .arg(store, columnsOf(t), t.name));
-        ExecuteSql(central,
-                   QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)").arg(store, columnsOf(t)));
-        ExecuteSql(central, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_service ON %1 (%2)")
-                                .arg(t.name, columnsOf(t)));
+        if (!exists(central, store)) {
+            ExecuteSql(central,
+                       QStringLiteral("CREATE TABLE %1 AS SELECT %2, ReceiveDate, OnTime FROM %3 "
+                                      "WITH NO DATA")
+                           .arg(store, listOf(serviceColumns(t)), t.name));
+            ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)")
+                                    .arg(store, listOf(serviceColumns(t))));
+            ExecuteSql(central, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_service ON %1 (%2)")
+                                    .arg(t.name, listOf(serviceColumns(t))));
+        }
+        addHolderColumns(central, t);
         CommitWriteTransaction(central);
     } catch (const DataError&) {
         RollbackWriteTransaction(central);
         // Another receipt made them meanwhile.
-        if (!exists(central, store)) throw;
+        if (!exists(central, store) || !hasHolderColumns(central, t)) throw;
     }
 }
 
+// A kept entry whose holder's key comes again: the holder was received again,
+// so its own marks would no longer be a first receipt's; one whose holder holds
+// the service again (moved back to its date) is the holder's own.
+void noteHoldersReceivedAgain(const QSqlDatabase& central, const ReceivedTable& t,
+                              const ServiceRows& s) {
+    ExecuteSql(central,
+               QStringLiteral("DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND %4")
+                   .arg(storeOf(t), s.rows,
+                        underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
+                                 QStringLiteral("k")),
+                        matchOf(serviceColumns(t), QStringLiteral("r"), QStringLiteral("k"))));
+    ExecuteSql(central, QStringLiteral("UPDATE %1 AS k SET AltOnce = 0 FROM (%2) AS r WHERE %3 "
+                                       "AND k.AltOnce <> 0")
+                            .arg(storeOf(t), s.rows,
+                                 underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
+                                          QStringLiteral("k"))));
+}
+
+// The rows that are not the held service of their key as it is held: kind n
+// (new key), o (another card) or m (the same card on another date). Returns
+// how many there are.
+int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+    const QString date = t.dateColumn;
+    return ExecuteSql(
+               central,
+               QStringLiteral(
+                   "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, r.IDCardNumber, r.%3, "
+                   "r.Deleted, r.rcv_once, r.rcv_on_time, h.IDCardNumber AS held_card, h.%3 AS "
+                   "held_date, h.ReceiveDate AS held_receive, h.OnTime AS held_on_time, h.Deleted "
+                   "AS "
+                   "held_deleted, CASE WHEN "
+                   "h.TransactionNumber IS NULL THEN 'n' WHEN h.IDCardNumber IS DISTINCT FROM "
+                   "r.IDCardNumber THEN 'o' ELSE 'm' END AS kind FROM (%4) AS r LEFT JOIN %5 AS h "
+                   "ON %6 WHERE h.TransactionNumber IS NULL OR h.IDCardNumber IS DISTINCT FROM "
+                   "r.IDCardNumber OR h.%3 IS DISTINCT FROM r.%3")
+                   .arg(movesOf(t), listOf(t.key, QStringLiteral("r")), date, s.rows, t.name,
+                        matchOf(t.key, QStringLiteral("r"), QStringLiteral("h"))))
+        .numRowsAffected();
+}
+
+// A row of the same card on another date is another service after all when
+// the file carries the held service under another key, or a held row under a
+// key the file does not carry holds it (it came under its new number first).
+void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable& t,
+                               const ServiceRows& s) {
+    ExecuteSql(
+        central,
+        QStringLiteral("UPDATE %1 AS m SET kind = 'o' WHERE kind = 'm' AND (EXISTS "
+                       "(SELECT 1 FROM %2 AS r WHERE %3 AND r.TransactionNumber <> "
+                       "m.TransactionNumber) OR EXISTS (SELECT 1 FROM %4 AS c WHERE %5))")
+            .arg(movesOf(t), s.staged, heldServiceOf(t, QStringLiteral("r"), QStringLiteral("m")),
+                 t.name, heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m"), s.staged)));
+}
+
+// Keeps apart the marks of the held services the rows replace: a moved row's
+// with the row as their holder, and its own first receipt's beside them. A
+// replaced service a held row under a key the file does not carry holds (it
+// came under its new number first) gives that row its marks, when earlier.
+void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+    QStringList held = {QStringLiteral("m.MainHospitalCode"), QStringLiteral("m.SubHospitalCode"),
+                        QStringLiteral("m.held_card"), QStringLiteral("m.held_date")};
+    // A service without a card or a date cannot be told apart from others: its
+    // marks go with its row.
+    ExecuteSql(
+        central,
+        QStringLiteral(
+            "WITH g AS (UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
+            "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m WHERE m.kind = 'o' AND %3 AND "
+            "m.held_receive IS NOT NULL AND c.ReceiveDate >= m.held_receive RETURNING %4) INSERT "
+            "INTO %5 (%9, ReceiveDate, OnTime, HolderNumber, AltReceiveDate, AltOnTime, AltOnce) "
+            "SELECT %6, m.held_receive, m.held_on_time, CASE WHEN m.kind = 'm' THEN "
+            "m.TransactionNumber END, CASE WHEN m.kind = 'm' THEN %7 END, CASE WHEN m.kind = 'm' "
+            "THEN m.rcv_on_time END, CASE WHEN m.kind = 'm' THEN m.rcv_once END FROM %2 AS m "
+            "WHERE m.kind <> 'n' AND m.held_card IS NOT NULL AND m.held_date IS NOT NULL AND "
+            "m.held_receive IS NOT NULL AND NOT EXISTS (SELECT 1 FROM g WHERE %8) ORDER BY "
+            "m.held_receive ON CONFLICT DO NOTHING")
+            .arg(t.name, movesOf(t),
+                 heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m"), s.staged),
+                 listOf(serviceColumns(t), QStringLiteral("c")), storeOf(t),
+                 held.join(QStringLiteral(", ")), s.receiveDate,
+                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m")),
+                 listOf(serviceColumns(t))));
+}
+
+// The marks each row new to its key takes: kept ones (a holder's, unless it is
+// the row's own key).
+void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t) {
+    ExecuteSql(
+        central,
+        QStringLiteral(
+            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime FROM "
+            "%4 AS m JOIN %5 AS k ON %6 WHERE m.kind <> 'm' AND (k.HolderNumber IS NULL OR NOT "
+            "(%7))")
+            .arg(keptOf(t), listOf(t.key, QStringLiteral("m")),
+                 listOf({QStringLiteral("IDCardNumber"), t.dateColumn}, QStringLiteral("m")),
+                 movesOf(t), storeOf(t),
+                 matchOf(serviceColumns(t), QStringLiteral("m"), QStringLiteral("k")),
+                 underKey(QStringLiteral("m"), QStringLiteral("k.HolderNumber"),
+                          QStringLiteral("k"))));
+}
+
 }  // namespace
-
-QString SameService(const ReceivedTable& t, const QString& a, const QString& b) {
-    return QStringLiteral(
-               "%1.IDCardNumber IS NOT DISTINCT FROM %2.IDCardNumber AND date_trunc('month', "
-               "%1.%3) IS NOT DISTINCT FROM date_trunc('month', %2.%3)")
-        .arg(a, b, t.dateColumn);
-}
-
-QString OfOneService(const ReceivedTable& t, const QString& a, const QString& b) {
-    QStringList parts;
-    for (const QString& column : serviceColumns(t))
-        parts << QStringLiteral("%1.%3 = %2.%3").arg(a, b, column);
-    return parts.join(QStringLiteral(" AND "));
-}
 
 void PrepareKeptMarks(const QSqlDatabase& central) {
     for (const ReceivedTable& t : ReceivedTables())
         if (t.renumbered) prepare(central, t);
 }
 
-void KeepReplacedServicesMarks(const QSqlDatabase& central, const ReceivedTable& t,
-                               const QString& staged, const QString& kept) {
-    QStringList sameKey;
-    for (const QString& column : t.key) sameKey << QStringLiteral("s.%1 = c.%1").arg(column);
-    // A service without a card or a date cannot be told apart from others: its
-    // marks go with its row.
-    ExecuteSql(central,
-               QStringLiteral(
-                   "INSERT INTO %1 (%2, ReceiveDate, OnTime) SELECT %3, c.ReceiveDate, c.OnTime "
-                   "FROM %4 AS c WHERE c.IDCardNumber IS NOT NULL AND c.%5 IS NOT NULL AND "
-                   "c.ReceiveDate IS NOT NULL AND EXISTS (SELECT 1 FROM %6 AS s WHERE %7 AND NOT "
-                   "(%8)) ORDER BY c.ReceiveDate ON CONFLICT DO NOTHING")
-                   .arg(storeOf(t), columnsOf(t), columnsOf(t, QStringLiteral("c")), t.name,
-                        t.dateColumn, staged, sameKey.join(QStringLiteral(" AND ")),
-                        SameService(t, QStringLiteral("s"), QStringLiteral("c"))));
-    ExecuteSql(central, QStringLiteral("CREATE INDEX ON %1 (%2)").arg(staged, columnsOf(t)));
-    const QString ofTheFile =
-        QStringLiteral("EXISTS (SELECT 1 FROM %1 AS s WHERE %2)")
-            .arg(staged, OfOneService(t, QStringLiteral("s"), QStringLiteral("m")));
-    ExecuteSql(central,
-               QStringLiteral(
-                   "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT DISTINCT ON (%2) %2, "
-                   "ReceiveDate, OnTime FROM (SELECT %2, ReceiveDate, OnTime FROM %3 AS m WHERE "
-                   "%5 UNION ALL SELECT %2, ReceiveDate, OnTime FROM %4 AS m WHERE ReceiveDate IS "
-                   "NOT NULL AND %5) AS m ORDER BY %2, ReceiveDate, OnTime DESC")
-                   .arg(kept, columnsOf(t), storeOf(t), t.name, ofTheFile));
+bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+    const bool kept = any(central, QStringLiteral("SELECT 1 FROM ") + storeOf(t));
+    if (kept) noteHoldersReceivedAgain(central, t, s);
+    // Most often every row is new, or the held service of its key as it is held.
+    if (!kept && !any(central, QStringLiteral("SELECT 1 FROM (%1) AS r JOIN %2 AS h ON %3 WHERE "
+                                              "(h.IDCardNumber, h.%4) IS DISTINCT FROM "
+                                              "(r.IDCardNumber, r.%4)")
+                                   .arg(s.rows, t.name,
+                                        matchOf(t.key, QStringLiteral("r"), QStringLiteral("h")),
+                                        t.dateColumn)))
+        return false;
+    if (findMoves(central, t, s) == 0) return false;
+    if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind = 'm'").arg(movesOf(t))))
+        findMovesOfAnotherService(central, t, s);
+    keepReplacedMarks(central, t, s);
+    gatherMarks(central, t);
+    return true;
 }
 
-void ForgetMarksOfHeldServices(const QSqlDatabase& central, const ReceivedTable& t,
-                               const QString& staged) {
+QString ServiceMarkedRows(const ReceivedTable& t, const ServiceRows& s, bool moved) {
+    QStringList written;
+    for (const QString& column : WrittenColumns(t.name)) written << QStringLiteral("r.") + column;
+    if (!moved)
+        return QStringLiteral("SELECT %1, r.rcv_once, r.rcv_on_time, %2 FROM (%3) AS r")
+            .arg(written.join(QStringLiteral(", ")), s.receiveDate, s.rows);
+    const QString held = QStringLiteral("m.kind IS NULL OR m.kind = 'm'");
+    return QStringLiteral(
+               "SELECT %1, CASE WHEN %2 THEN NULL WHEN k.ReceiveDate IS NULL THEN r.rcv_once "
+               "ELSE 0 END, CASE WHEN %2 THEN NULL ELSE COALESCE(k.OnTime, r.rcv_on_time) END, "
+               "CASE WHEN %2 THEN NULL ELSE COALESCE(k.ReceiveDate, %3) END FROM (%4) AS r LEFT "
+               "JOIN %5 AS m ON %6 LEFT JOIN %7 AS k ON %8")
+        .arg(written.join(QStringLiteral(", ")), held, s.receiveDate, s.rows, movesOf(t),
+             matchOf(t.key, QStringLiteral("r"), QStringLiteral("m")), keptOf(t),
+             matchOf(t.key, QStringLiteral("r"), QStringLiteral("k")));
+}
+
+QString FoundServiceMarks(const ReceivedTable& t) {
+    // A row found although new to its key when the marks were gathered (another
+    // receipt wrote it meanwhile) is another service only by its card or date.
+    const QString another =
+        QStringLiteral(
+            "EXCLUDED.ReceiveDate IS NOT NULL AND (%1.IDCardNumber, %1.%2) IS DISTINCT FROM "
+            "(EXCLUDED.IDCardNumber, EXCLUDED.%2)")
+            .arg(t.name, t.dateColumn);
+    QStringList marks;
+    for (const QString& mark : {QStringLiteral("ReceiveDate"), QStringLiteral("OnTime")})
+        marks << QStringLiteral("%1 = CASE WHEN %2 THEN EXCLUDED.%1 ELSE %3.%1 END")
+                     .arg(mark, another, t.name);
+    marks << QStringLiteral("ReceivedOnce = CASE WHEN %1 THEN EXCLUDED.ReceivedOnce ELSE 0 END")
+                 .arg(another);
+    return marks.join(QStringLiteral(", "));
+}
+
+void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, bool moved) {
+    if (!moved) return;
+    // Kept marks a row took: a holder's row takes its own.
     ExecuteSql(
         central,
-        QStringLiteral("DELETE FROM %1 AS m WHERE EXISTS (SELECT 1 FROM %2 AS s WHERE %3) "
-                       "AND EXISTS (SELECT 1 FROM %4 AS c WHERE %5)")
-            .arg(storeOf(t), staged, OfOneService(t, QStringLiteral("s"), QStringLiteral("m")),
-                 t.name, OfOneService(t, QStringLiteral("c"), QStringLiteral("m"))));
+        QStringLiteral("WITH g AS (DELETE FROM %1 AS k USING %2 AS p WHERE %3 RETURNING "
+                       "k.*) UPDATE %4 SET ReceiveDate = g.AltReceiveDate, OnTime = "
+                       "g.AltOnTime, ReceivedOnce = g.AltOnce FROM g WHERE %5")
+            .arg(storeOf(t), keptOf(t),
+                 matchOf(serviceColumns(t), QStringLiteral("k"), QStringLiteral("p")), t.name,
+                 underKey(t.name, QStringLiteral("g.HolderNumber"), QStringLiteral("g"))));
 }
 
 }  // namespace vx

@@ -10,34 +10,56 @@ namespace vx {
 // The marks of a service's first receipt (ReceiveDate, OnTime) follow the
 // service, not the number it travels under, for a header whose number the main
 // hospital gives to another service (ReceivedTable::renumbered). A service is
-// told by its hospital codes, card and date; under its own key, a row of the
-// same card and a date in the same month is the same service with its date
-// mended (the on-time rule reads the month only). When a receipt puts another
-// service under a held key, the held service's marks are kept by hospital codes,
-// card and date, apart from the header table, until a row of that service
-// arrives (in the same receipt or a later one) and takes them.
+// told by its hospital codes, card and date, and a received row under a held
+// key of the same card is the held service, whatever its date (the network
+// hospital may move a service to another day or month). A file's row under a
+// key new to the agency, or another card under a held key, is a service new to
+// the agency, unless its service left another key: a held row whose key a file
+// gave to another service, whose marks are kept apart from the header table
+// until the service arrives under its new number, or go at once to the row
+// that holds it already under a key the file does not carry, when earlier.
+// Where only a later file can tell (a held row of the same card under its key
+// on another date may be the service moved, or another service that took the
+// number of the held one, renumbered), the row keeps the held marks, its own
+// are kept beside them, and both are set right when the held service arrives
+// under its new number.
 
-// The condition "rows a and b under one key are the same service".
-QString SameService(const ReceivedTable& t, const QString& a, const QString& b);
-
-// The condition "rows a and b are of the same hospital codes, card and date".
-QString OfOneService(const ReceivedTable& t, const QString& a, const QString& b);
-
-// Makes the table that keeps the marks of replaced services, and the central
-// table's index by service, where an earlier version's year lacks them: in a
-// transaction of its own, before the receipt's. Throws DataError.
+// Makes the table that keeps the marks of services apart from their rows, and
+// the central table's index by service, where an earlier version's year lacks
+// them: in a transaction of its own, before the receipt's. Throws DataError.
 void PrepareKeptMarks(const QSqlDatabase& central);
 
-// Inside the receipt, with the file's rows of t in staged, before they are
-// written: keeps the marks of each held row that a file row of its key replaces
-// with another service, and gathers into the work table kept the marks kept or
-// held for the services of the file's rows (the earliest receipt of each).
-void KeepReplacedServicesMarks(const QSqlDatabase& central, const ReceivedTable& t,
-                               const QString& staged, const QString& kept);
+// A receipt's rows of a renumbered header table t: rows, a query of the
+// written columns with the marks of a first receipt (rcv_once, rcv_on_time)
+// and one row per key; staged, the work table of all the file's rows (indexed
+// by key); receiveDate, an SQL date.
+struct ServiceRows {
+    QString rows;
+    QString staged;
+    QString receiveDate;
+};
 
-// After the file's rows of t are written: forgets the kept marks of the file's
-// services that a header row now holds.
-void ForgetMarksOfHeldServices(const QSqlDatabase& central, const ReceivedTable& t,
-                               const QString& staged);
+// Before the rows are written: finds the rows that are not the held service of
+// their key (another service, or new to the agency), keeps apart the marks of
+// the held services they replace and gathers the marks each row takes. False
+// when no row is another service than the held one of its key and none can
+// take kept marks.
+bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s);
+
+// The written columns of s.rows, each followed by the marks it takes
+// (ReceivedOnce, OnTime, ReceiveDate): a first receipt's, or Null ones for a
+// row that stays the held service of its key on another date
+// (FoundServiceMarks keeps the held marks for it, and for a row that is the
+// held service as it is held). moved: what FindServiceMarks returned.
+QString ServiceMarkedRows(const ReceivedTable& t, const ServiceRows& s, bool moved);
+
+// The marks a found header of t takes: those of the received row (EXCLUDED)
+// when it is another service, the held ones otherwise.
+QString FoundServiceMarks(const ReceivedTable& t);
+
+// After the rows are written: a row whose kept marks a row of this file took
+// (its service moved, as it seemed, but renumbered) takes its own. moved: what
+// FindServiceMarks returned.
+void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, bool moved);
 
 }  // namespace vx
