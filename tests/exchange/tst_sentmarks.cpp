@@ -253,21 +253,22 @@ int runExportingMachine(int argc, char** argv) {
     return 0;
 }
 
-class SavingMachine {
+// The other machine's process, a saving (kSavingArgument) or an exporting one.
+class OtherMachine {
 public:
-    SavingMachine(const Site& m, const QStringList& what, const char* kind = kSavingArgument) {
+    OtherMachine(const Site& m, const QStringList& what, const char* kind = kSavingArgument) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QCoreApplication::applicationFilePath(),
                        QStringList{kind, m.path(), "ward-b"} + what);
         process_.waitForStarted(vxtest::kHangMs);
     }
     // Its work is told and done by now, unless the test failed.
-    ~SavingMachine() {
+    ~OtherMachine() {
         process_.kill();
         process_.waitForFinished(vxtest::kHangMs);
     }
-    SavingMachine(const SavingMachine&) = delete;
-    SavingMachine& operator=(const SavingMachine&) = delete;
+    OtherMachine(const OtherMachine&) = delete;
+    OtherMachine& operator=(const OtherMachine&) = delete;
 
     void send(const QString& command) {
         process_.write(command.toUtf8() + '\n');
@@ -359,7 +360,7 @@ private slots:
         QList<int> numbers;
         mainYear(m, &numbers);
         const QMap<QString, QString> before = visitsOf(m.db());
-        SavingMachine other(m, {"commands"});
+        OtherMachine other(m, {"commands"});
         QStringList told;
         const auto save = [&] {
             other.send("new 5000000000000");
@@ -426,7 +427,7 @@ private slots:
         QList<int> numbers;
         mainYear(m, &numbers);
         const QString stop = m.file("stop");
-        SavingMachine other(m, {"loop", stop});
+        OtherMachine other(m, {"loop", stop});
         QCOMPARE(other.next(), QString("saving"));
         QList<QMap<QString, QString>> files;
         for (int round = 0; round < 4; ++round) {
@@ -476,7 +477,7 @@ private slots:
         QVERIFY(sent);
         QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 3);
 
-        SavingMachine b(m, {}, kExportingArgument);
+        OtherMachine b(m, {}, kExportingArgument);
         b.send(outB);
         QCOMPARE(b.next(), QString("prompt\tPlease Wait\tกำลังอยู่ระหว่างการส่งข้อมูล\\nกรุณารอสักครู่"));
         QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
