@@ -83,7 +83,6 @@ bool MonthDelivery::stage(const QString& zip, QString* reason) {
 bool MonthDelivery::place(QString* reason) {
     for (qsizetype i = 0; i < targets_.size(); ++i) {
         if (StandingOf(targets_[i]) == before_[size_t(i)]) continue;
-        overtaken_ = true;
         if (reason) *reason = overtakenText(targets_[i]);
         removeStaged();
         return false;

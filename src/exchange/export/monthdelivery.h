@@ -41,10 +41,9 @@ public:
     // Renames the staged copies into place, to be run while the year's write
     // lock is held (every export's placing holds it, so no other placing runs
     // meanwhile). False when another export placed a file of the month since
-    // this one looked (overtaken() then tells), or when a copy cannot be
-    // placed (reason); no copy of this export stays in place then.
+    // this one looked, or when a copy cannot be placed (reason tells which);
+    // no copy of this export stays in place then.
     bool place(QString* reason);
-    bool overtaken() const { return overtaken_; }
     // Takes back the copies placed, leaving another export's own.
     void takeBack();
     // Whether file is one of the copies placed (the chosen folder may be the
@@ -58,7 +57,6 @@ private:
     std::vector<FileStanding> before_;
     QStringList staged_;
     std::vector<PlacedCopy> placed_;
-    bool overtaken_ = false;
 };
 
 }  // namespace vx

@@ -1,7 +1,5 @@
 #include "exchange/export/monthlyexport.h"
 
-#include "exchange/export/monthdelivery.h"
-
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
@@ -10,6 +8,7 @@
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
 #include "exchange/checks/sendablevalues.h"
+#include "exchange/export/monthdelivery.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchange/receipt/receivedtables.h"
 #include "exchange/transfer/exchangemonth.h"
