@@ -9,6 +9,7 @@
 #include "support/promptscript.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vx;
@@ -651,6 +652,71 @@ private slots:
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QVERIFY(script.last().text.startsWith(
             "การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว\nรายการที่ลบแล้วต่อไปนี้"));
+    }
+
+    void codeThatCannotBeAFileNamePartIsRefused_data() {
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QString>("damage");  // %1 stands for the code
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("column");
+        const QString ownCode =
+            "UPDATE SubHospital SET SubHospitalCode = '%1' WHERE ThisHospital = 1 AND "
+            "HospitalType <> 'MAIN'";
+        const QString network = "SubHospital.SubHospitalCode";
+        // Six steps up from the work folder and from the chosen folder both
+        // reach the root: the zip and its delivered copy would be one file.
+        QTest::newRow("network code six steps up") << int(TransferScope::Network) << ownCode
+                                                   << "../../../../../../vexmir-escape" << network;
+        QTest::newRow("network code four steps up")
+            << int(TransferScope::Network) << ownCode << "../../../../vexmir-escape" << network;
+        QTest::newRow("network code with a folder")
+            << int(TransferScope::Network) << ownCode << "N1/x" << network;
+        QTest::newRow("network code with a line break")
+            << int(TransferScope::Network) << ownCode << "N1\n"
+            << network;
+        QTest::newRow("7-digit code")
+            << int(TransferScope::All) << "UPDATE HospitalCodeTrans SET HospitalCode7Digit = '%1'"
+            << "../../1234567"
+            << "HospitalCodeTrans.HospitalCode7Digit";
+        QTest::newRow("chosen hospital") << int(TransferScope::One) << ""
+                                         << "../N1" << network;
+    }
+
+    // A code set in the year with another tool, that would lead the file out
+    // of its folder: refused, naming it, before any file is made anywhere.
+    void codeThatCannotBeAFileNamePartIsRefused() {
+        QFETCH(int, scope);
+        QFETCH(QString, damage);
+        QFETCH(QString, code);
+        QFETCH(QString, column);
+        const bool central = TransferScope(scope) != TransferScope::Network;
+        Site site(central ? kEditionMain : kEditionNetwork, central ? "M1" : "N1",
+                  central ? "MAIN" : "SUB");
+        if (central)
+            fillMainMonth(site);
+        else
+            fillNetworkMonth(site);
+        if (!damage.isEmpty()) exec(site.db(), damage.arg(code));
+        const QStringList before = listing(site.path());
+        QTemporaryDir output;
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(
+            request(TransferScope(scope), output.path(), central ? code : QString()));
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!outcome.sent);
+        QVERIFY(outcome.databasePath.isEmpty());
+        QCOMPARE(script.last().icon, QString("critical"));
+        QCOMPARE(script.last().text,
+                 (central ? "การส่งข้อมูลส่วนกลางไม่สมบูรณ์" : "การส่งข้อมูลไปยังโรงพยาบาลหลักไม่สมบูรณ์") +
+                     QString("\nรหัสโรงพยาบาล '%1' (%2) ใช้เป็นส่วนหนึ่งของชื่อไฟล์ไม่ได้ "
+                             "รหัสโรงพยาบาลมีได้เฉพาะตัวเลขและตัวอักษรภาษาอังกฤษ "
+                             "กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่")
+                         .arg(code, column));
+        QCOMPARE(listing(site.path()), before);
+        QCOMPARE(listing(output.path()), QStringList());
+        for (const QString& folder : {site.file("Temp/export-x"), output.path()})
+            QVERIFY(!QFileInfo::exists(QDir::cleanPath(folder + "/" + code + "_03_2567.zip")));
     }
 
     // Only the values the file would carry count: a hospital outside the

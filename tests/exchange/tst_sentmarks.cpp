@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -34,6 +35,8 @@ const QString kZip = "SentData/1234567(M1)_03_2567_All.zip";
 const QStringList kDetailTables = {"OutpatientDiagnosisDtl2", "OutpatientSurgeryDtl2",
                                    "OutpatientChargesDtl2"};
 const char* const kSavingArgument = "--saving-machine";
+const char* const kExportingArgument = "--exporting-machine";
+const QString kZipName = "1234567(M1)_03_2567_All.zip";
 
 QString rowText(const QSqlQuery& q, const QStringList& skipped = {}) {
     QStringList values;
@@ -215,21 +218,57 @@ int runSavingMachine(int argc, char** argv) {
     return 0;
 }
 
-class SavingMachine {
+ExportRequest marchToTheAgency(const QString& outputFolder) {
+    ExportRequest r;
+    r.scope = TransferScope::All;
+    r.month = QDate(2024, 3, 1);
+    r.outputFolder = outputFolder;
+    return r;
+}
+
+// The other machine as an exporting workstation: each line read names the
+// folder to send March to; every box it shows is told on its output
+// ("prompt", caption, text) and waits for the button read next, and each
+// export ends with "sent" or "not sent".
+int runExportingMachine(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SetWorkstationName(args[3]);
+    activateInstallation(kEditionMain, args[2], "M1");
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    Prompt::setHandler([&](const PromptRequest& request) {
+        out << "prompt\t" << request.caption << '\t' << QString(request.text).replace('\n', "\\n")
+            << Qt::endl;
+        PromptAnswer answer;
+        answer.button = in.readLine();
+        return answer;
+    });
+    for (QString folder = in.readLine(); !folder.isNull(); folder = in.readLine()) {
+        const ExportOutcome outcome = RunMonthlyExport(marchToTheAgency(folder));
+        RemoveTransferFiles(outcome.databasePath);
+        out << (outcome.sent ? "sent" : "not sent") << Qt::endl;
+    }
+    return 0;
+}
+
+// The other machine's process, a saving (kSavingArgument) or an exporting one.
+class OtherMachine {
 public:
-    SavingMachine(const Site& m, const QStringList& what) {
+    OtherMachine(const Site& m, const QStringList& what, const char* kind = kSavingArgument) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QCoreApplication::applicationFilePath(),
-                       QStringList{kSavingArgument, m.path(), "ward-b"} + what);
+                       QStringList{kind, m.path(), "ward-b"} + what);
         process_.waitForStarted(vxtest::kHangMs);
     }
     // Its work is told and done by now, unless the test failed.
-    ~SavingMachine() {
+    ~OtherMachine() {
         process_.kill();
         process_.waitForFinished(vxtest::kHangMs);
     }
-    SavingMachine(const SavingMachine&) = delete;
-    SavingMachine& operator=(const SavingMachine&) = delete;
+    OtherMachine(const OtherMachine&) = delete;
+    OtherMachine& operator=(const OtherMachine&) = delete;
 
     void send(const QString& command) {
         process_.write(command.toUtf8() + '\n');
@@ -256,11 +295,31 @@ void mainYear(Site& m, QList<int>* numbers) {
 }
 
 ExportRequest marchToTheAgency(const Site& m) {
-    ExportRequest r;
-    r.scope = TransferScope::All;
-    r.month = QDate(2024, 3, 1);
-    r.outputFolder = m.file("SentData");
-    return r;
+    return marchToTheAgency(m.file("SentData"));
+}
+
+// Sends March from this machine to folder, every box answered OK; the boxes
+// shown.
+QStringList exportHere(const QString& folder, bool* sent) {
+    vxtest::PromptScript script;
+    script.box().box();
+    const ExportOutcome outcome = RunMonthlyExport(marchToTheAgency(folder));
+    RemoveTransferFiles(outcome.databasePath);
+    *sent = outcome.sent && script.finished();
+    QStringList shown;
+    for (const auto& box : script.shown()) shown << box.text;
+    return shown;
+}
+
+// The visits of every copy of March's file in place, in SentData and the
+// chosen folders.
+QList<QMap<QString, QString>> filesInPlace(const Site& m, const QStringList& chosen) {
+    QStringList folders = QStringList{m.file("SentData")} + chosen;
+    folders.removeDuplicates();
+    QList<QMap<QString, QString>> files;
+    for (const QString& folder : folders)
+        if (QFile::exists(folder + "/" + kZipName)) files << sentVisits(m, folder + "/" + kZipName);
+    return files;
 }
 
 }  // namespace
@@ -301,7 +360,7 @@ private slots:
         QList<int> numbers;
         mainYear(m, &numbers);
         const QMap<QString, QString> before = visitsOf(m.db());
-        SavingMachine other(m, {"commands"});
+        OtherMachine other(m, {"commands"});
         QStringList told;
         const auto save = [&] {
             other.send("new 5000000000000");
@@ -368,7 +427,7 @@ private slots:
         QList<int> numbers;
         mainYear(m, &numbers);
         const QString stop = m.file("stop");
-        SavingMachine other(m, {"loop", stop});
+        OtherMachine other(m, {"loop", stop});
         QCOMPARE(other.next(), QString("saving"));
         QList<QMap<QString, QString>> files;
         for (int round = 0; round < 4; ++round) {
@@ -391,11 +450,90 @@ private slots:
         checkMarks(m.db(), files);
         QVERIFY(m.count("OutpatientHdr2", "Exported = 1") > 0);
     }
+
+    void olderFileNeverReplacesALaterExport_data() {
+        QTest::addColumn<bool>("ownFolders");  // each machine delivers to a folder of its own
+        QTest::newRow("one chosen folder") << false;
+        QTest::newRow("a chosen folder each") << true;
+    }
+
+    // Machine B fills and zips March, and its clerk reads the wait notice;
+    // meanwhile this machine's clerk changes sent visits (a header, details
+    // only, a deletion) and sends March. B's file, older, replaces A's in no
+    // place: B's clerk is told to send again, and every visit marked sent is
+    // carried, as the year holds it, by a file in place; B's next export then
+    // goes through.
+    void olderFileNeverReplacesALaterExport() {
+        QFETCH(bool, ownFolders);
+        Site m(kEditionMain, "M1", "MAIN");
+        QList<int> numbers;
+        mainYear(m, &numbers);
+        QTemporaryDir folderA;
+        QTemporaryDir folderB;
+        const QString outA = folderA.path();
+        const QString outB = ownFolders ? folderB.path() : outA;
+        bool sent = false;
+        exportHere(outA, &sent);
+        QVERIFY(sent);
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 3);
+
+        OtherMachine b(m, {}, kExportingArgument);
+        b.send(outB);
+        QCOMPARE(b.next(), QString("prompt\tPlease Wait\tกำลังอยู่ระหว่างการส่งข้อมูล\\nกรุณารอสักครู่"));
+        QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
+                 visits::SaveOutcome::Saved);
+        QCOMPARE(changeVisit(numbers[1], "1000000000002", "diagnosis", "X99"),
+                 visits::SaveOutcome::Saved);
+        QVERIFY(visits::DeleteVisit({numbers[2], "M1", "M1", "1000000000003"}, "FormOutpatient2"));
+        const QMap<QString, QString> changed = visitsOf(m.db());
+        QCOMPARE(exportHere(outA, &sent).last(), QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        QVERIFY(sent);
+        const QMap<QString, QString> fileA = sentVisits(m, m.file("SentData/" + kZipName));
+
+        b.send("Ok");
+        QCOMPARE(
+            b.next(),
+            QString("prompt\t\tการส่งข้อมูลไปยังส่วนกลางถูกยกเลิก\\nเครื่องอื่นได้ส่งข้อมูลเดือนนี้ (" + kZipName +
+                    ") ระหว่างที่เครื่องนี้กำลังเตรียมไฟล์ ไฟล์ของเครื่องนี้เก่ากว่าจึงไม่ได้ส่ง "
+                    "กรุณาส่งข้อมูลเดือนนี้ใหม่อีกครั้ง"));
+        b.send("Ok");
+        QCOMPARE(b.next(), QString("not sent"));
+        QList<QMap<QString, QString>> files = filesInPlace(m, {outA, outB});
+        QCOMPARE(files.size(), 2);
+        for (const auto& file : files) QCOMPARE(file, fileA);
+        for (int i = 0; i < 3; ++i) {
+            const QString key = visitKey(numbers[i], QString("100000000000%1").arg(i + 1));
+            QCOMPARE(fileA.value(key), changed.value(key));
+        }
+        checkMarks(m.db(), files);
+        QCOMPARE(m.count("OutpatientHdr2", "Exported = 1"), 3);
+        QStringList leftOver;
+        for (const QString& folder : {m.file("SentData"), outA, outB})
+            leftOver << QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        leftOver.removeAll(kZipName);
+        QCOMPARE(leftOver, QStringList());
+
+        // Filled after A's file was placed, B's next file replaces it.
+        b.send(outB);
+        QCOMPARE(b.next(), QString("prompt\tPlease Wait\tกำลังอยู่ระหว่างการส่งข้อมูล\\nกรุณารอสักครู่"));
+        b.send("Ok");
+        QVERIFY(b.next().startsWith("prompt\t\tการส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        b.send("Ok");
+        QCOMPARE(b.next(), QString("sent"));
+        files = filesInPlace(m, {outA, outB});
+        checkMarks(m.db(), files);
+        QCOMPARE(files.size(), ownFolders ? 3 : 2);
+        QMap<QString, QString> march = visitsOf(m.db());
+        march.remove(visitKey(numbers[3], "1000000000004"));
+        QCOMPARE(files.first(), march);
+    }
 };
 
 int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], kSavingArgument) == 0)
         return runSavingMachine(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], kExportingArgument) == 0)
+        return runExportingMachine(argc, argv);
     QApplication app(argc, argv);
     SentMarksTest test;
     QTEST_SET_MAIN_SOURCE_PATH

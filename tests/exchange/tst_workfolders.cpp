@@ -122,7 +122,8 @@ int runExportingWorkstation(int argc, char** argv) {
         told.clear();
         const ExportOutcome outcome = RunMonthlyExport(networkExport(args[4]));
         RemoveTransferFiles(outcome.databasePath);
-        out << (outcome.sent ? QString("sent") : "not sent: " + told.join(" | ")) << Qt::endl;
+        out << (outcome.sent ? QString("sent") : "not sent: " + told.join(" | ").replace('\n', ' '))
+            << Qt::endl;
     }
     return 0;
 }
@@ -278,14 +279,20 @@ private slots:
     }
 
     // Two workstations sending the same month into the same folder at once:
-    // every export is sent whole, each copy is one of them whole, and neither
-    // leaves anything behind in Temp or beside its copies.
+    // every export is sent whole, or, filled before the other's file was put
+    // in place, sent nowhere and its clerk told to send again; each copy is
+    // one of them whole, and neither leaves anything behind in Temp or beside
+    // its copies.
     void twoWorkstationsSendTheSameMonthAtOnce() {
         Site n(kEditionNetwork, "N1", "SUB");
         for (int number = 1; number <= 20; ++number)
             n.visit(number, "N1", "2222222222222", "2024-03-05 10:00:00");
         QTemporaryDir output;
         constexpr int kRounds = 6;
+        const QString overtaken =
+            "not sent: การส่งข้อมูลไปยังโรงพยาบาลหลักไม่สมบูรณ์ เครื่องอื่นได้ส่งข้อมูลเดือนนี้ "
+            "(N1_03_2567.zip) ระหว่างที่เครื่องนี้กำลังเตรียมไฟล์ ไฟล์ของเครื่องนี้เก่ากว่าจึงไม่ได้ส่ง "
+            "กรุณาส่งข้อมูลเดือนนี้ใหม่อีกครั้ง";
         std::vector<std::unique_ptr<QProcess>> workstations;
         for (const char* name : {"ward-a", "ward-b"}) {
             auto process = std::make_unique<QProcess>();
@@ -300,7 +307,9 @@ private slots:
             QVERIFY(process->waitForFinished(vxtest::kHangMs));
             const QStringList told =
                 QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-            QCOMPARE(told, QStringList(kRounds, "sent"));
+            QCOMPARE(told.size(), kRounds);
+            for (const QString& outcome : told)
+                QVERIFY2(outcome == "sent" || outcome == overtaken, qPrintable(outcome));
         }
         const QString sentData = n.file("SentData");
         QCOMPARE(listing(output.path()), QStringList({"N1_03_2567.zip"}));

@@ -8,6 +8,7 @@
 #include "core/ui/prompt.h"
 #include "core/values/hospitalcodes.h"
 #include "exchange/checks/sendablevalues.h"
+#include "exchange/export/monthdelivery.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchange/receipt/receivedtables.h"
 #include "exchange/transfer/exchangemonth.h"
@@ -97,10 +98,41 @@ TransferDescription ownRow(const ExportRequest& r) {
     return d;
 }
 
-QString baseName(const ExportRequest& r, const TransferDescription& own) {
+// The hospital codes the file's name is made of, each with the column that
+// holds it.
+QList<std::pair<QString, QString>> nameParts(const ExportRequest& r, const TransferDescription& own,
+                                             const QString& code7) {
+    if (!isCentral(r))
+        return {{own.subHospitalCode, QStringLiteral("SubHospital.SubHospitalCode")}};
+    QList<std::pair<QString, QString>> parts = {
+        {code7, QStringLiteral("HospitalCodeTrans.HospitalCode7Digit")},
+        {own.mainHospitalCode, QStringLiteral("SubHospital.MainHospitalCode")}};
+    if (r.scope == TransferScope::One)
+        parts.append({r.hospitalCode, QStringLiteral("SubHospital.SubHospitalCode")});
+    return parts;
+}
+
+// A code that would lead the file out of its folder, or give it a name no
+// receiver expects, told before any file is made; empty text when all fit.
+QString unfitNamePart(const QList<std::pair<QString, QString>>& parts) {
+    for (const auto& [code, column] : parts) {
+        if (FitsFileName(code)) continue;
+        return bilingual(
+            QStringLiteral("The hospital code '%1' (%2) cannot be part of a file name: a "
+                           "hospital code holds digits and English letters only. Correct the "
+                           "code, then export again.")
+                .arg(code, column),
+            QStringLiteral("รหัสโรงพยาบาล '%1' (%2) ใช้เป็นส่วนหนึ่งของชื่อไฟล์ไม่ได้ "
+                           "รหัสโรงพยาบาลมีได้เฉพาะตัวเลขและตัวอักษรภาษาอังกฤษ "
+                           "กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่")
+                .arg(code, column));
+    }
+    return QString();
+}
+
+QString baseName(const ExportRequest& r, const TransferDescription& own, const QString& code7) {
     if (!isCentral(r)) return NetworkBaseName(own.subHospitalCode, r.month);
-    return CentralBaseName(HospitalCode9To7(own.mainHospitalCode), own.mainHospitalCode, r.month,
-                           r.scope, r.hospitalCode);
+    return CentralBaseName(code7, own.mainHospitalCode, r.month, r.scope, r.hospitalCode);
 }
 
 QString progressCaption(const QString& table) {
@@ -292,48 +324,40 @@ QString rowsLeftBehind(const ExportRequest& r) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// Each copy is first written whole beside its place under a temporary name;
-// only when both are written are they renamed into place, so no torn zip ever
-// bears the final name. A failure before the renames leaves neither copy; a
-// crash between the two renames can leave the first copy alone, which the next
-// export of the month replaces. Temporary copies that a crash of this host
-// left behind are removed here. placed receives the copies put in place, so
-// that they can be taken back without touching another workstation's export
-// of the same month, which may have replaced them meanwhile.
-bool deliver(const QString& zip, const QStringList& places, QString* reason,
-             std::vector<PlacedCopy>* placed) {
-    QStringList targets;  // the chosen folder may be SentData itself
-    QStringList seen;
-    for (const QString& place : places) {
-        const QFileInfo info(place);
-        const QString same =
-            QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
-        if (seen.contains(same)) continue;
-        seen << same;
-        targets << place;
-    }
-    QStringList staged;
-    for (const QString& target : targets) {
-        RemoveAbandonedStagedCopies(QFileInfo(target).absolutePath());
-        const QString copy = StageCopy(zip, target, reason);
-        if (copy.isEmpty()) {
-            for (const QString& earlier : staged) QFile::remove(earlier);
-            return false;
+// Puts the staged copies in place and marks as sent what the file carries, as
+// one step under the year's write lock, which every export's placing and every
+// save takes: no other export places a file of the month between the check
+// that none did since this one was filled and this file's placing, and the
+// marks commit only once both copies are in place (a kill before leaves
+// copies whose visits are not marked). False, with the copies taken back or
+// never placed, when another export overtook this one or a copy could not be
+// placed. Throws DataError, the copies then taken back.
+bool placeAndMark(const ExportRequest& r, const QString& databasePath, MonthDelivery& delivery,
+                  QString* reason) {
+    const QSqlDatabase db = DataConnection();
+    const auto place = [&] { return delivery.place(reason); };
+    try {
+        if (isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear) {
+            const bool marked = MarkMonthExported(db, contentOf(r), databasePath, place);
+            if (marked && r.progress) r.progress(QStringLiteral("EndUpdateExported"));
+            return marked;
         }
-        staged << copy;
-    }
-    for (qsizetype i = 0; i < targets.size(); ++i) {
-        PlacedCopy copy;
-        if (PlaceCopy(staged[i], targets[i], reason, &copy)) {
-            placed->push_back(copy);
-            continue;
+        BeginWriteTransaction(db);
+        try {
+            const bool placed = place();
+            if (placed)
+                CommitWriteTransaction(db);
+            else
+                RollbackWriteTransaction(db);
+            return placed;
+        } catch (...) {
+            RollbackWriteTransaction(db);
+            throw;
         }
-        for (const PlacedCopy& earlier : *placed) RemovePlacedCopy(earlier);
-        placed->clear();
-        for (qsizetype j = i + 1; j < staged.size(); ++j) QFile::remove(staged[j]);
-        return false;
+    } catch (...) {
+        delivery.takeBack();
+        throw;
     }
-    return true;
 }
 
 }  // namespace
@@ -342,11 +366,18 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     ExportOutcome outcome;
     TransferDescription own;
     QString base;
+    QString unfit;
     try {
         own = ownRow(r);
-        base = baseName(r, own);
+        const QString code7 = isCentral(r) ? HospitalCode9To7(own.mainHospitalCode) : QString();
+        unfit = unfitNamePart(nameParts(r, own, code7));
+        base = baseName(r, own, code7);
     } catch (const DataError& error) {
         showFailure(r, error.description());
+        return outcome;
+    }
+    if (!unfit.isEmpty()) {
+        showFailure(r, unfit);
         return outcome;
     }
     const QString work = MakeWorkSubfolder(QStringLiteral("export"));
@@ -365,6 +396,12 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     }
     QFile(outcome.databasePath)
         .setPermissions(QFile(outcome.databasePath).permissions() | QFileDevice::WriteOwner);
+    const QString zipName = base + QStringLiteral(".zip");
+    MakeSharedFolder(state().AppFolder + QStringLiteral("/SentData"));
+    // How the places stand before the fill reads the year: a file another
+    // export places there from now on carries a later year than this one.
+    MonthDelivery delivery({QDir(r.outputFolder).filePath(zipName),
+                            state().AppFolder + QStringLiteral("/SentData/") + zipName});
     if (r.progress) r.progress(QString());
     QString reason;
     QString leftBehind;
@@ -391,26 +428,22 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     if (isCentral(r))
         PlatformMessageBox(QStringLiteral("กำลังอยู่ระหว่างการส่งข้อมูล\nกรุณารอสักครู่"),
                            QStringLiteral("Please Wait"), QStringLiteral("warning"));
-    const QString zipName = base + QStringLiteral(".zip");
-    const QStringList targets = {QDir(r.outputFolder).filePath(zipName),
-                                 state().AppFolder + QStringLiteral("/SentData/") + zipName};
-    MakeSharedFolder(state().AppFolder + QStringLiteral("/SentData"));
-    std::vector<PlacedCopy> placed;
-    const bool delivered = deliver(zip, targets, &reason, &placed);
-    QFile::remove(zip);
-    if (!delivered) {
+    if (!delivery.stage(zip, &reason)) {
+        QFile::remove(zip);
         showCancelled(r, reason);
         return outcome;
     }
-    if (isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear) {
-        try {
-            MarkMonthExported(DataConnection(), contentOf(r), outcome.databasePath);
-            if (r.progress) r.progress(QStringLiteral("EndUpdateExported"));
-        } catch (const DataError& error) {
-            for (const PlacedCopy& copy : placed) RemovePlacedCopy(copy);
-            showCancelled(r, error.description());
-            return outcome;
-        }
+    bool delivered = false;
+    try {
+        delivered = placeAndMark(r, outcome.databasePath, delivery, &reason);
+    } catch (const DataError& error) {
+        reason = error.description();
+    }
+    // The chosen folder may be the very folder the zip was made in.
+    if (!delivery.holds(zip)) QFile::remove(zip);
+    if (!delivered) {
+        showCancelled(r, reason);
+        return outcome;
     }
     outcome.sent = true;
     showSent(r, leftBehind);

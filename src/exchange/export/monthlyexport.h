@@ -39,9 +39,15 @@ struct ExportOutcome {
 // (FindRowsOfNoMonth), is not sent: they are listed before anything is zipped.
 // A chronic service of no month in a year after 2547, which no window of any
 // edition opens, holds no month back: it is named as not sent when the month
-// is. A failure delivers nothing and marks nothing; a crash between putting
-// the two copies in place can leave the first alone, whole, until the next
-// export of the month replaces both.
+// is. A hospital code of the file's name that is not digits and letters only
+// is refused before any file is made. A file filled before another export of
+// the same month (another workstation's) put its file in one of the places is
+// older than that one and replaces it nowhere: it is not sent, and the clerk
+// is told to export again. The copies are put in place and the visits marked
+// in one step under the year's write lock. A failure delivers nothing and
+// marks nothing; a crash between putting the two copies in place can leave
+// the first alone, whole and unmarked, until the next export of the month
+// replaces both.
 ExportOutcome RunMonthlyExport(const ExportRequest& request);
 
 }  // namespace vx

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace vx {
@@ -103,6 +105,11 @@ QString CentralBaseName(const QString& code7, const QString& mainHospitalCode, c
     if (scope == TransferScope::One) suffix = QLatin1Char('_') + hospitalCode;
     return code7 + QLatin1Char('(') + mainHospitalCode + QStringLiteral(")_") + monthPart(month) +
            suffix;
+}
+
+bool FitsFileName(const QString& code) {
+    return std::all_of(code.cbegin(), code.cend(),
+                       [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
 }
 
 QString ScopeDescription(TransferScope scope) {

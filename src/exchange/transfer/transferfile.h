@@ -18,6 +18,10 @@ QString NetworkBaseName(const QString& subHospitalCode, const QDate& month);
 // "<7-digit>(<9-digit>)_MM_YYYY_All", "..._Supra" or "..._<hospital code>".
 QString CentralBaseName(const QString& code7, const QString& mainHospitalCode, const QDate& month,
                         TransferScope scope, const QString& hospitalCode = QString());
+// Whether a hospital code can be part of a file's name: ASCII digits and
+// letters only (the codes are digits, a network or supra hospital's followed
+// by "S" or "T"; the 7-digit lookup's "ProgrammerErr" is letters).
+bool FitsFileName(const QString& code);
 // The description text of a central scope: "ALL", "SUPRA" or "SELECT".
 QString ScopeDescription(TransferScope scope);
 

@@ -255,21 +255,26 @@ void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
     ExecuteSql(working, QStringLiteral("DETACH DATABASE ") + kYear);
 }
 
-void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
-                       const QString& sentFile) {
+bool MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
+                       const QString& sentFile, const std::function<bool()>& beforeCommit) {
     std::vector<QString> statements;
     for (const TableRule& rule : tableRules()) {
         const QString table = QString::fromLatin1(rule.table);
         if (carried(rule, content) && schema::findColumn(table, kSentMark))
             statements.push_back(markStatement(rule, content));
     }
-    if (statements.empty()) return;
+    if (statements.empty() && !beforeCommit) return true;
     ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + kSent, {sentFile});
+    bool committed = false;
     try {
         BeginWriteTransaction(db);
         try {
             for (const QString& sql : statements) ExecuteSql(db, sql);
-            CommitWriteTransaction(db);
+            committed = !beforeCommit || beforeCommit();
+            if (committed)
+                CommitWriteTransaction(db);
+            else
+                RollbackWriteTransaction(db);
         } catch (...) {
             RollbackWriteTransaction(db);
             throw;
@@ -279,6 +284,7 @@ void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
         throw;
     }
     ExecuteSql(db, QStringLiteral("DETACH DATABASE ") + kSent);
+    return committed;
 }
 
 }  // namespace vx

@@ -61,8 +61,10 @@ RowCondition ScopeCondition(const TransferContent& content, const QString& schem
 // included. A record saved since the file was filled (new, changed, deleted,
 // or with other details) stays unsent until a file carries it; the file is
 // not changed. The file is attached by its path; the marking is one write
-// transaction on db. Throws DataError.
-void MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
-                       const QString& sentFile);
+// transaction on db. beforeCommit, when given, runs inside that transaction
+// once the rows are marked, holding the year's write lock: false rolls the
+// marks back and the result is false. Throws DataError.
+bool MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
+                       const QString& sentFile, const std::function<bool()>& beforeCommit = {});
 
 }  // namespace vx
