@@ -7,6 +7,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vxtest {
@@ -40,6 +41,22 @@ void RunAsClerk(QProcess& process, const Clerk& clerk) {
             ::_exit(127);
         ::umask(clerk.umask);
     });
+}
+
+bool RunForkedAsClerk(const Clerk& clerk, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const gid_t groups[] = {kClerksGroup};
+        if (::setgroups(1, groups) != 0 ||
+            ::setresgid(clerk.ownGroup(), clerk.ownGroup(), clerk.ownGroup()) != 0 ||
+            ::setresuid(clerk.uid, clerk.uid, clerk.uid) != 0)
+            ::_exit(127);
+        ::umask(clerk.umask);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 void ShareWithClerks(const QString& folder, bool setgid) {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 class QProcess;
 
 namespace vxtest {
@@ -30,6 +32,9 @@ bool CanRunAsClerks();
 // Makes process start as the clerk: its user and own group, the clerks' group
 // beside, and its umask.
 void RunAsClerk(QProcess& process, const Clerk& clerk);
+// Runs work in a child of this process that has become the clerk (user,
+// groups and umask), as that clerk's program would; true when it answered true.
+bool RunForkedAsClerk(const Clerk& clerk, const std::function<bool()>& work);
 // Lets every user search the folders above folder, and gives folder and
 // everything in it to the clerks' group, group-writable, the folders with or
 // without the setgid bit: a shared program folder as an installer sets it up.

@@ -3,6 +3,8 @@
 #include "core/files/sharedfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
@@ -13,7 +15,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 
 namespace vx {
 
@@ -37,9 +38,11 @@ bool plainBackup(const QString& yearFile, const QString& backupFolder, QString* 
 }
 
 bool compressedBackup(const QString& yearFile, const QString& backupFolder, QString* error) {
-    QTemporaryDir staging(backupFolder + QStringLiteral(".staging-XXXXXX"));
+    // Named for this process while it lives, so a later start removes it
+    // after a crash.
+    const WorkFolderInScope staging(MakeWorkSubfolder(QStringLiteral(".staging"), backupFolder));
     if (!staging.isValid()) {
-        *error = staging.errorString();
+        *error = WorkFolderUnwritableText(backupFolder);
         return false;
     }
     const QString snapshot = staging.filePath(kYearDataFile);

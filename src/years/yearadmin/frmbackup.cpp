@@ -5,10 +5,13 @@
 #include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedremoval.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
@@ -31,7 +34,6 @@
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -272,7 +274,7 @@ bool FrmBackup::BackupGroup(QString* error) {
     }
     if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) return true;
     // Nothing of a failed backup stays behind: its numbered folder goes too.
-    QDir(folder).removeRecursively();
+    RemoveSharedFolder(folder);
     return false;
 }
 
@@ -309,9 +311,11 @@ void FrmBackup::restoreChosenYear() {
         fail(QStringLiteral("Cannot create the folder ") + groupFolder());
         return;
     }
-    QTemporaryDir staging(groupFolder() + QStringLiteral(".restore-XXXXXX"));
+    // Named for this process while it lives, so a later start removes it
+    // after a crash.
+    const WorkFolderInScope staging(MakeWorkSubfolder(QStringLiteral(".restore"), groupFolder()));
     if (!staging.isValid()) {
-        fail(staging.errorString());
+        fail(WorkFolderUnwritableText(groupFolder()));
         return;
     }
     // The file is checked before anyone is asked to replace a year with it.
