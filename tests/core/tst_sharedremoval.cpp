@@ -10,11 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
+
+using namespace vx;
 
 namespace {
 
@@ -114,8 +117,8 @@ void SharedRemovalTest::swapWhileRemovingNeverLeavesTheFolder() {
     const bool removed =
         remover == Remover::Root ? remove() : vxtest::RunForkedAsClerk(vxtest::clerkB(), remove);
 
-    QVERIFY(removed);
     QCOMPARE(everythingIn(outside), outsideBefore);
+    QVERIFY(removed);
     QCOMPARE(everythingIn(shared), left);
 }
 
