@@ -619,7 +619,7 @@ void BackupTest::workFoldersNameTheirOwnerAndAreShared() {
     OpenRestoreDialog(folder_->path() + "/");
     SetWorkFolderStepObserver({});
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(seen, QStringList({".staging- 2770 true true", ".restore- 2770 true true"}));
+    QCOMPARE(seen, QStringList({".staging- 2770 1 1", ".restore- 2770 1 1"}));
 }
 
 void BackupTest::agencyBackupPointsToTheServer() {
