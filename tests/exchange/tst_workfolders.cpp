@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <csignal>
@@ -163,6 +164,12 @@ private slots:
         workFolder(temp + "/export-twin", ended.section('@', 0, 0) + "@" + sameHostNameElsewhere());
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
+        // A clerk's FIFO or link as the mark holds no start and names no owner.
+        workFolder(temp + "/export-fifo", QString());
+        QVERIFY(::mkfifo(QFile::encodeName(temp + "/export-fifo/.owner").constData(), 0660) == 0);
+        workFolder(temp + "/export-linked", QString());
+        writeFile(temp + "/ended-mark", ended.toUtf8());
+        QVERIFY(QFile::link(temp + "/ended-mark", temp + "/export-linked/.owner"));
         // Killed while a folder was made or removed under its transit name.
         QVERIFY(QDir().mkpath(temp + "/open-made.part-" + ended));
         workFolder(temp + "/export-marked.part-" + ended, ended);
@@ -179,12 +186,12 @@ private slots:
             QVERIFY(started.window);
             QVERIFY2(script.finished(), qPrintable(script.report()));
         }
-        QCOMPARE(
-            listing(temp),
-            QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-live.part-" + OwnerTag(),
-                         "export-running", "export-twin", "export-unmarked", "mine-killed",
-                         "notes.txt", "open-elsewhere",
-                         "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
+        QCOMPARE(listing(temp),
+                 QStringList(
+                     {"TempRpt.mdb", "TempRpt0.mdb", "ended-mark", "export-fifo", "export-linked",
+                      "export-live.part-" + OwnerTag(), "export-running", "export-twin",
+                      "export-unmarked", "mine-killed", "notes.txt", "open-elsewhere",
+                      "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
         QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
     }
 
