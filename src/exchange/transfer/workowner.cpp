@@ -102,8 +102,9 @@ bool RemoveWorkFolder(const QString& path) {
     }
     if (!EmptySharedFolder(folder, {kMarkName})) return false;
     stepDone("emptied");
-    if (QFileInfo::exists(QDir(folder).filePath(kMarkName))) {
-        if (!QFile::remove(QDir(folder).filePath(kMarkName))) return false;
+    const QFileInfo mark(QDir(folder).filePath(kMarkName));
+    if (mark.exists() || mark.isSymLink()) {
+        if (!QFile::remove(mark.filePath())) return false;
         stepDone("unmarked");
     }
     if (!QDir().rmdir(folder)) return false;
