@@ -10,6 +10,7 @@
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "yeardata/schema/schemacolumnfacts.h"
+#include "years/yearadmin/yearworkleftovers.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -153,6 +154,7 @@ RunningProgram StartProgram(const QString& editionCode, const QString& programFo
     program.window->Start();
     WarnWhenLocksStayLocal(programFolder);
     RemoveAbandonedWorkFolders(ExchangeWorkFolder());
+    RemoveAbandonedYearWork(programFolder);
     program.window->setWindowState(Qt::WindowMaximized);
     return program;
 }

@@ -5,11 +5,13 @@
 
 #include "app/mainwindow/frmmain.h"
 #include "app/startup.h"
+#include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "exchangesites.h"
+#include "support/clerks.h"
 #include "support/promptscript.h"
 #include "support/waits.h"
 
@@ -21,6 +23,8 @@
 #include <QTextStream>
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <zip.h>
 
 #include <csignal>
 #include <cstring>
@@ -47,6 +51,19 @@ QString sameHostNameElsewhere() {
     const QString boot =
         WorkstationName() == QSysInfo::machineHostName() + "+0badcafe" ? "+0badf00d" : "+0badcafe";
     return QSysInfo::machineHostName() + boot;
+}
+
+// Adds folder entries, and a file in the last of them, to the zip.
+bool addFolderEntries(const QString& zip, const QStringList& folders, const QString& file) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(zip).constData(), 0, &error);
+    if (!archive) return false;
+    for (const QString& folder : folders)
+        zip_dir_add(archive, folder.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+    static const char kText[] = "inner";
+    zip_source_t* source = zip_source_buffer(archive, kText, sizeof kText - 1, 0);
+    zip_file_add(archive, file.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    return zip_close(archive) == 0;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes = "data") {
@@ -148,6 +165,12 @@ private slots:
         workFolder(temp + "/export-twin", ended.section('@', 0, 0) + "@" + sameHostNameElsewhere());
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
+        // A clerk's FIFO or link as the mark holds no start and names no owner.
+        workFolder(temp + "/export-fifo", QString());
+        QVERIFY(::mkfifo(QFile::encodeName(temp + "/export-fifo/.owner").constData(), 0660) == 0);
+        workFolder(temp + "/export-linked", QString());
+        writeFile(temp + "/ended-mark", ended.toUtf8());
+        QVERIFY(QFile::link(temp + "/ended-mark", temp + "/export-linked/.owner"));
         // Killed while a folder was made or removed under its transit name.
         QVERIFY(QDir().mkpath(temp + "/open-made.part-" + ended));
         workFolder(temp + "/export-marked.part-" + ended, ended);
@@ -164,13 +187,85 @@ private slots:
             QVERIFY(started.window);
             QVERIFY2(script.finished(), qPrintable(script.report()));
         }
-        QCOMPARE(
-            listing(temp),
-            QStringList({"TempRpt.mdb", "TempRpt0.mdb", "export-live.part-" + OwnerTag(),
-                         "export-running", "export-twin", "export-unmarked", "mine-killed",
-                         "notes.txt", "open-elsewhere",
-                         "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
+        QCOMPARE(listing(temp),
+                 QStringList(
+                     {"TempRpt.mdb", "TempRpt0.mdb", "ended-mark", "export-fifo", "export-linked",
+                      "export-live.part-" + OwnerTag(), "export-running", "export-twin",
+                      "export-unmarked", "mine-killed", "notes.txt", "open-elsewhere",
+                      "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
         QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
+    }
+
+    void startRemovesYearWorkOfEndedProcesses_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("stays");
+        const QString ended = endedProcessTag();
+        const QString elsewhere = ended.section('@', 0, 0) + "@another-workstation";
+        // New Database beside the years, Restore in the year's folder, a
+        // compressed Backup in its numbered folder, a network start package in Temp.
+        for (const QString folder :
+             {".newyear-2567-0123456789ab", "2567/.restore-0123456789ab",
+              "Backup_2567_001/.staging-0123456789ab", "Temp/package-0123456789ab"}) {
+            const auto row = [&](const char* whose, const QString& name, const QString& owner,
+                                 bool stays) {
+                QTest::addRow("%s, %s", qPrintable(folder), whose) << name << owner << stays;
+            };
+            row("ended process", folder, ended, false);
+            row("ended process, killed under its transit name", folder + ".part-" + ended, "",
+                false);
+            row("live process", folder, OwnerTag(), true);
+            row("another workstation's", folder, elsewhere, true);
+            row("another workstation's transit name", folder + ".part-" + elsewhere, "", true);
+        }
+    }
+
+    // What New Database, Restore, a compressed Backup and the network start
+    // package left when their process ended goes at the next start; the work
+    // of a program still running, here or elsewhere, stays.
+    void startRemovesYearWorkOfEndedProcesses() {
+        QFETCH(QString, folder);
+        QFETCH(QString, owner);
+        QFETCH(bool, stays);
+        QTemporaryDir program;
+        vxtest::copyBuiltProgramFiles(program.path());
+        const QString left = program.filePath(folder);
+        workFolder(left, owner);
+        writeFile(QFileInfo(left).path() + "/notes.txt");
+        {
+            vxtest::PromptScript script;
+            RunningProgram started = StartProgram(kEditionMain, program.path());
+            QVERIFY(started.window);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+        }
+        QCOMPARE(QFileInfo::exists(left), stays);
+        QVERIFY(QFileInfo::exists(QFileInfo(left).path() + "/notes.txt"));
+    }
+
+    // A clerk's program killed while it took a zip apart (folders in it) in a
+    // work folder, under umask 022: the other clerk's next start removes all
+    // of it, since the program made every folder of it shared like Temp.
+    void otherClerksStartRemovesALeftoverWithFolders() {
+        if (!vxtest::CanRunAsClerks()) QSKIP("only root may run as a clerk");
+        QTemporaryDir dir;
+        const QString temp = dir.filePath("Temp");
+        const QString zip = dir.filePath("N1_03_2567.zip");
+        QVERIFY(QDir().mkpath(temp));
+        writeFile(dir.filePath("N1_03_2567.mdb"), "patients");
+        QVERIFY(RunZipTool(kZipAdd, true, zip, dir.filePath("N1_03_2567.mdb")));
+        QVERIFY(addFolderEntries(zip, {"sub/", "sub/inner/"}, "sub/inner/N1.txt"));
+        vxtest::ShareWithClerks(dir.path(), true);
+        QVERIFY(vxtest::RunForkedAsClerk(vxtest::clerkA(022), [&] {
+            const QString work = MakeWorkSubfolder("open", temp);
+            return !work.isEmpty() && RunZipTool(kZipExtract, true, zip, work);  // then killed
+        }));
+        QCOMPARE(listing(temp).size(), 1);
+        const QString left = temp + "/" + listing(temp).first();
+        QVERIFY(QFileInfo::exists(left + "/sub/inner/N1.txt"));
+        QVERIFY(QFileInfo(left + "/sub/inner").permissions() & QFile::WriteGroup);
+        QVERIFY(vxtest::RunForkedAsClerk(vxtest::clerkB(022),
+                                         [&] { return RemoveAbandonedWorkFolders(temp) == 1; }));
+        QCOMPARE(listing(temp), QStringList());
     }
 
     // A work folder in use names this host and process until it is removed.

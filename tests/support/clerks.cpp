@@ -8,6 +8,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +73,17 @@ void TakeClerkFromArguments(int& argc, char** argv) {
     take(clerk);
     for (int i = 3; i <= argc; ++i) argv[i - 2] = argv[i];
     argc -= 2;
+}
+
+bool RunForkedAsClerk(const Clerk& clerk, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        take(clerk);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 void ShareWithClerks(const QString& folder, bool setgid) {

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 class QProcess;
 
 namespace vxtest {
@@ -40,6 +42,9 @@ void StartAsClerk(QProcess& process, const Clerk& clerk, const QStringList& argu
 // arguments that named it. A clerk it cannot take ends the process with one
 // line on its output that says why.
 void TakeClerkFromArguments(int& argc, char** argv);
+// Runs work in a child of this process that has become the clerk (user,
+// groups and umask), as that clerk's program would; true when it answered true.
+bool RunForkedAsClerk(const Clerk& clerk, const std::function<bool()>& work);
 // Lets every user search the folders above folder, and gives folder and
 // everything in it to the clerks' group, group-writable, the folders with or
 // without the setgid bit: a shared program folder as an installer sets it up.

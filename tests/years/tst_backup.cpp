@@ -1,7 +1,9 @@
 #include "backupdialog.h"
 #include "core/files/filewait.h"
+#include "core/files/workstation.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "exchange/transfer/workowner.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 #include "support/waits.h"
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace vx;
@@ -59,6 +62,12 @@ bool pythonZip(const QString& zip, bool stored, const QStringList& entries) {
         "with zipfile.ZipFile(sys.argv[1], 'w', method) as z:\n"
         "    for i in range(3, len(sys.argv), 2): z.write(sys.argv[i + 1], sys.argv[i])\n");
     return run("python3", QStringList{"-c", script, zip, stored ? "stored" : "deflated"} + entries);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
@@ -105,6 +114,7 @@ private slots:
 
     void backupAsksForTheRestoreLogin();
     void failedBackupLeavesNoFolder();
+    void workFoldersNameTheirOwnerAndAreShared();
     void agencyBackupPointsToTheServer();
 
 private:
@@ -577,6 +587,39 @@ void BackupTest::failedBackupLeavesNoFolder() {
     QVERIFY(script.last().text.contains("v_Inpatient"));
     QVERIFY(
         QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// While a compressed backup and a restore work, their folder names this
+// process and workstation, and is shared like the folder that holds it: what a
+// crash leaves, the next start can attribute and any clerk may remove.
+void BackupTest::workFoldersNameTheirOwnerAndAreShared() {
+    const QString year = folder_->file("2557");
+    for (const QString& shared : {backups_, year})
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02770) == 0);
+    QStringList seen;
+    SetWorkFolderStepObserver([&](const QString& step) {
+        if (step != "marked") return;
+        for (const QString& parent : {backups_ + "/Backup_2557_001", year}) {
+            const QFileInfoList made =
+                QDir(parent).entryInfoList({".staging-*", ".restore-*"}, QDir::Dirs | QDir::Hidden);
+            for (const QFileInfo& folder : made) {
+                QFile mark(folder.filePath() + "/.owner");
+                mark.open(QIODevice::ReadOnly);
+                seen << QString("%1 %2 %3 %4")
+                            .arg(folder.fileName().left(9))
+                            .arg(QString::number(modeOf(folder.filePath()), 8))
+                            .arg(folder.fileName().endsWith(".part-" + OwnerTag()))
+                            .arg(QString::fromUtf8(mark.readAll()) == OwnerTag());
+            }
+        }
+    });
+    const QString backup = backupYear(true);
+    vxtest::PromptScript script;
+    script.dialog(press("2557", backup)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
+    OpenRestoreDialog(folder_->path() + "/");
+    SetWorkFolderStepObserver({});
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(seen, QStringList({".staging- 2770 1 1", ".restore- 2770 1 1"}));
 }
 
 void BackupTest::agencyBackupPointsToTheServer() {

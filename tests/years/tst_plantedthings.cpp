@@ -112,16 +112,16 @@ std::optional<Outcome> runAs(const std::optional<vxtest::Clerk>& clerk, const QS
     QTemporaryDir runtime;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (clerk) {
-        vxtest::RunAsClerk(process, *clerk);
-        vxtest::GiveToClerk(runtime.path(), *clerk);
-    }
+    if (clerk) vxtest::GiveToClerk(runtime.path(), *clerk);
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("USER", "clerk");  // the name the own check log takes
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QString::fromLatin1(kWriterArgument), writer, folder});
+    const QStringList step = {QString::fromLatin1(kWriterArgument), writer, folder};
+    if (clerk)
+        vxtest::StartAsClerk(process, *clerk, step);
+    else
+        process.start(QCoreApplication::applicationFilePath(), step);
     if (!process.waitForFinished(vxtest::kHangMs)) {
         process.kill();
         process.waitForFinished();
@@ -320,6 +320,7 @@ void PlantedThingsTest::writersNeverLeaveTheFolder() {
 }
 
 int main(int argc, char** argv) {
+    vxtest::TakeClerkFromArguments(argc, argv);
     if (argc > 3 && std::strcmp(argv[1], kWriterArgument) == 0) {
         QApplication app(argc, argv);
         return runWriterStep(app.arguments());

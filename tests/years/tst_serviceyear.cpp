@@ -1,7 +1,9 @@
 #include "app/mainwindow/frmmain.h"
 #include "core/data/connections.h"
+#include "core/files/workstation.h"
 #include "core/files/ziptool.h"
 #include "core/ui/statusbar.h"
+#include "exchange/transfer/workowner.h"
 #include "support/promptscript.h"
 #include "support/savingworkstations.h"
 #include "support/testenv.h"
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <zip.h>
 
 using namespace vx;
@@ -89,6 +92,12 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
 QStringList folderListing(const QString& path) {
     QStringList names;
     for (const QFileInfo& info :
@@ -111,6 +120,7 @@ private slots:
     void secondYearCopiesMasterData();
     void networkSecondYearKeepsOwnRowsOnce();
     void failedCopyLeavesNoHalfMadeYear();
+    void workFoldersNameTheirOwnerAndAreShared();
     void duplicateYearAndLeftoverFolderAreRefused();
     void failedOpenKeepsTheOpenYear();
     void cancelledLoginLeavesYearWithoutUser();
@@ -376,6 +386,47 @@ void ServiceYearTest::networkSecondYearKeepsOwnRowsOnce() {
                  .toString(),
              QString("Renamed"));
     QCOMPARE(count(yearFile("2558"), "SELECT count(*) FROM MainHospital"), 1);
+}
+
+// While the start package is taken and the year is made, their work folders
+// name this process and workstation and are shared like the folder that holds
+// them: what a crash leaves, the next start can attribute and any clerk may
+// remove. The year made from one keeps no mark.
+void ServiceYearTest::workFoldersNameTheirOwnerAndAreShared() {
+    folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
+    QFile::remove(folder_->file("ZRN_Data.MDB"));
+    const QString package = makePackage({kOwnNetworkRow, kOwnMainRow, kMainHospitalRow});
+    QVERIFY(QDir().mkpath(folder_->file("Temp")));
+    for (const QString& shared : {folder_->path(), folder_->file("Temp")})
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02770) == 0);
+    QStringList seen;
+    SetWorkFolderStepObserver([&](const QString& step) {
+        if (step != "marked") return;
+        for (const QString& parent : {folder_->path(), folder_->file("Temp")}) {
+            const QFileInfoList made =
+                QDir(parent).entryInfoList({".newyear-*", "package-*"}, QDir::Dirs | QDir::Hidden);
+            for (const QFileInfo& folder : made) {
+                QFile mark(folder.filePath() + "/.owner");
+                mark.open(QIODevice::ReadOnly);
+                seen << QString("%1 %2 %3 %4")
+                            .arg(folder.fileName().section('-', 0, 0))
+                            .arg(QString::number(modeOf(folder.filePath()), 8))
+                            .arg(folder.fileName().endsWith(".part-" + OwnerTag()))
+                            .arg(QString::fromUtf8(mark.readAll()) == OwnerTag());
+            }
+        }
+    });
+    window_ = std::make_unique<FrmMain>("ZRN44HN", folder_->path());
+    window_->Start();
+    vxtest::PromptScript script;
+    script.box("Ok").openFile(package).box("Ok");
+    createYear(script, "2557");
+    SetWorkFolderStepObserver({});
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(seen, QStringList({"package 2770 1 1", ".newyear 2770 1 1"}));
+    QCOMPARE(folderListing(folder_->file("2557")), QStringList{"ZRN_Data.mdb"});
+    QCOMPARE(modeOf(folder_->file("2557")), mode_t(02770));
+    QCOMPARE(folderListing(folder_->file("Temp")), QStringList());
 }
 
 void ServiceYearTest::failedCopyLeavesNoHalfMadeYear() {

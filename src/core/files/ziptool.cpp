@@ -270,7 +270,7 @@ bool writeEntry(zip_t* archive, zip_uint64_t index, const QString& destination,
 // them out of the target folder.
 bool prepareParent(const QString& destination, const QString& canonicalTarget) {
     const QString parent = QFileInfo(destination).path();
-    if (!QDir().mkpath(parent)) return false;
+    if (!MakeSharedFolder(parent)) return false;
     return isInside(QFileInfo(parent).canonicalFilePath(), canonicalTarget);
 }
 
@@ -279,7 +279,7 @@ bool extractPlanned(zip_t* archive, const std::vector<PlannedEntry>& plan, const
     const QString canonicalTarget = QFileInfo(folder).canonicalFilePath();
     for (const PlannedEntry& entry : plan) {
         if (entry.directory) {
-            if (!QDir().mkpath(entry.destination) ||
+            if (!MakeSharedFolder(entry.destination) ||
                 !isInside(QFileInfo(entry.destination).canonicalFilePath(), canonicalTarget)) {
                 warn(QStringLiteral("refused, leaves the target folder"), entry.destination);
                 return false;
@@ -335,7 +335,7 @@ bool extractAll(bool overwrite, const QString& zipFile, const QString& folder) {
     const QString target = QDir::cleanPath(QDir(folder).absolutePath());
     const auto plan = planExtraction(archive.get(), zipFile, target, overwrite);
     if (!plan) return false;
-    if (!QDir().mkpath(target)) {
+    if (!MakeSharedFolder(target)) {
         warn(QStringLiteral("cannot make the folder"), target);
         return false;
     }
@@ -409,7 +409,7 @@ bool extractZipEntry(const QString& zipFile, const QString& entryName, const QSt
     const PlannedEntry entry{*found, target + QLatin1Char('/') + entryName, false};
     if (clashes(entry, overwrite)) return false;
     if (!sizeAllowed(archive.get(), entry.index, target, zipFile)) return false;
-    if (!QDir().mkpath(target)) {
+    if (!MakeSharedFolder(target)) {
         warn(QStringLiteral("cannot make the folder"), target);
         return false;
     }

@@ -2,10 +2,15 @@
 
 #include "core/files/sharedfilewriter.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedremoval.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -16,10 +21,18 @@ const QString kStagedInfix = QStringLiteral(".part-");
 const QStringList kWorkFolderPatterns = {QStringLiteral("export-*"), QStringLiteral("package-*"),
                                          QStringLiteral("open-*")};
 
+// Only a plain file is read: a FIFO or a link planted as the mark would hold
+// every start, or lead it out of the folder.
 QString readMark(const QString& folder) {
-    QFile mark(QDir(folder).filePath(kMarkName));
-    if (!mark.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(mark.read(1024)).trimmed();
+    const int fd = ::open(QFile::encodeName(QDir(folder).filePath(kMarkName)).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return QString();
+    struct stat info {};
+    char text[1024];
+    ssize_t length = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    return length > 0 ? QString::fromUtf8(text, length).trimmed() : QString();
 }
 
 std::function<void(const QString&)>& stepObserver() {
@@ -41,21 +54,6 @@ QString ownerOf(const QFileInfo& folder) {
     const qsizetype transit = name.lastIndexOf(kStagedInfix);
     if (transit >= 0) return name.mid(transit + kStagedInfix.size());
     return readMark(folder.filePath());
-}
-
-// Everything in the folder but its mark; the mark and the folder stay.
-bool removeContents(const QString& folder) {
-    bool removed = true;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                             QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == kMarkName) continue;
-        if (entry.isDir() && !entry.isSymLink())
-            removed &= QDir(entry.filePath()).removeRecursively();
-        else
-            removed &= QFile::remove(entry.filePath());
-    }
-    return removed;
 }
 
 }  // namespace
@@ -101,10 +99,11 @@ bool RemoveWorkFolder(const QString& path) {
             stepDone("renamed");
         }
     }
-    if (!removeContents(folder)) return false;
+    if (!EmptySharedFolder(folder, {kMarkName})) return false;
     stepDone("emptied");
-    if (QFileInfo::exists(QDir(folder).filePath(kMarkName))) {
-        if (!QFile::remove(QDir(folder).filePath(kMarkName))) return false;
+    const QFileInfo mark(QDir(folder).filePath(kMarkName));
+    if (mark.exists() || mark.isSymLink()) {
+        if (!QFile::remove(mark.filePath())) return false;
         stepDone("unmarked");
     }
     if (!QDir().rmdir(folder)) return false;
@@ -113,14 +112,27 @@ bool RemoveWorkFolder(const QString& path) {
 }
 
 int RemoveAbandonedWorkFolders(const QString& workFolder) {
+    return RemoveAbandonedWorkFolders(workFolder, kWorkFolderPatterns);
+}
+
+int RemoveAbandonedWorkFolders(const QString& parent, const QStringList& patterns) {
     int removed = 0;
     const QFileInfoList folders =
-        QDir(workFolder).entryInfoList(kWorkFolderPatterns, QDir::Dirs | QDir::NoDotAndDotDot);
+        QDir(parent).entryInfoList(patterns, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& folder : folders) {
         if (folder.isSymLink() || !IsAbandonedHere(ownerOf(folder))) continue;
         if (RemoveWorkFolder(folder.filePath())) ++removed;
     }
     return removed;
+}
+
+bool UnmarkWorkFolder(const QString& folder) {
+    const QString mark = QDir(folder).filePath(kMarkName);
+    return QFile::remove(mark) || !QFileInfo(mark).exists();
+}
+
+WorkFolderInScope::~WorkFolderInScope() {
+    if (!folder_.isEmpty()) RemoveWorkFolder(folder_);
 }
 
 void SetWorkFolderStepObserver(std::function<void(const QString& step)> observer) {

@@ -3,6 +3,7 @@
 #include "core/files/workstation.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,12 +31,31 @@ bool MakeMarkedFolder(const QString& parent, const QString& name);
 // name (its owner's, as its mark names it), then its contents, its mark last,
 // then the folder itself. True when it is gone.
 bool RemoveWorkFolder(const QString& folder);
+// Takes the mark out of a work folder that has become something that stays.
+bool UnmarkWorkFolder(const QString& folder);
+// Removes the work folder given to it when it goes out of scope, unless kept.
+class WorkFolderInScope {
+public:
+    explicit WorkFolderInScope(QString folder) : folder_(std::move(folder)) {}
+    WorkFolderInScope(const WorkFolderInScope&) = delete;
+    WorkFolderInScope& operator=(const WorkFolderInScope&) = delete;
+    ~WorkFolderInScope();
+    const QString& path() const { return folder_; }
+    QString filePath(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+    bool isValid() const { return !folder_.isEmpty(); }
+    void keep() { folder_.clear(); }
+
+private:
+    QString folder_;
+};
 // Removes the exchange work folders (export-*, package-*, open-*) under
 // workFolder that this host's ended processes left behind, under their own
 // names with their mark or under a transit name. Folders without an owner, of
 // other hosts or of live processes, and every other file, stay. Returns how
 // many were removed.
 int RemoveAbandonedWorkFolders(const QString& workFolder);
+// The same for the work folders under parent whose names match patterns.
+int RemoveAbandonedWorkFolders(const QString& parent, const QStringList& patterns);
 // Told each step that makes or removes a work folder, after it is done
 // ("made", "marked", "renamed", "emptied", "unmarked", "removed"); tests see
 // through it what a kill at that moment would leave. Empty: none.

@@ -4,6 +4,8 @@
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearlayout.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -35,7 +36,7 @@ void tellCannotCreate() {
 
 // The package's one file, taken out into staging and checked to be a year
 // database of the current layout; empty with the reason when that fails.
-QString extractPackage(const QString& zipCopy, const QTemporaryDir& staging, QString* reason) {
+QString extractPackage(const QString& zipCopy, const WorkFolderInScope& staging, QString* reason) {
     if (!staging.isValid()) return QString();
     if (!ExtractZipEntry(zipCopy, kYearDataFile, staging.path(), true, reason)) return QString();
     const QString extracted = staging.filePath(kYearDataFile);
@@ -99,7 +100,7 @@ bool FirstRunImport() {
     }
     // The copy keeps its name in a folder of its own: another workstation may
     // take its package into the shared Temp at the same moment.
-    const QTemporaryDir staging(tempFolder + u"/package-XXXXXX"_s);
+    const WorkFolderInScope staging(MakeWorkSubfolder(u"package"_s));
     const QString zipCopy = staging.filePath(u"ZRN_Data.zip"_s);
     bool done = false;
     QString reason;

@@ -6,8 +6,11 @@
 #include "core/data/sqlexec.h"
 #include "core/data/systemdatabase.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedremoval.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/schema/schema.h"
 #include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
@@ -20,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -94,8 +96,10 @@ public:
 
 private:
     bool makeFile() {
-        staging_ = std::make_unique<QTemporaryDir>(state().AppFolder + u"/.newyear-"_s + year_ +
-                                                   u"-XXXXXX"_s);
+        // Named for this process while it lives, so a later start removes it
+        // after a crash.
+        staging_ = std::make_unique<WorkFolderInScope>(
+            MakeWorkSubfolder(u".newyear-"_s + year_, state().AppFolder));
         if (!staging_->isValid())
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make a folder in "_s + state().AppFolder);
@@ -110,10 +114,9 @@ private:
         if (!QDir().rename(staging_->path(), YearFolderPath(year_)))
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make the folder "_s + YearFolderPath(year_));
-        staging_->setAutoRemove(false);
+        staging_->keep();
         folderMade_ = true;
-        // The staging folder was private to this user; the year is shared like
-        // the program folder that holds it.
+        UnmarkWorkFolder(YearFolderPath(year_));
         ShareFolderLikeParent(YearFolderPath(year_));
         ShareNewFile(YearFilePath(year_));
         return true;
@@ -165,7 +168,7 @@ private:
     }
 
     void undo() {
-        if (folderMade_) QDir(YearFolderPath(year_)).removeRecursively();
+        if (folderMade_) RemoveSharedFolder(YearFolderPath(year_));
         if (schemaMade_) dropSchema();
         CloseConnection(kCreationConnection);
     }
@@ -180,7 +183,7 @@ private:
     }
 
     QString year_;
-    std::unique_ptr<QTemporaryDir> staging_;
+    std::unique_ptr<WorkFolderInScope> staging_;
     bool folderMade_ = false;
     bool schemaMade_ = false;
     bool kept_ = false;

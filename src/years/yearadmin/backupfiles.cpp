@@ -4,6 +4,8 @@
 #include "core/files/sharedpath.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
@@ -14,7 +16,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 
 namespace vx {
 
@@ -38,9 +39,11 @@ bool plainBackup(const QString& yearFile, const QString& backupFolder, QString* 
 }
 
 bool compressedBackup(const QString& yearFile, const QString& backupFolder, QString* error) {
-    QTemporaryDir staging(backupFolder + QStringLiteral(".staging-XXXXXX"));
+    // Named for this process while it lives, so a later start removes it
+    // after a crash.
+    const WorkFolderInScope staging(MakeWorkSubfolder(QStringLiteral(".staging"), backupFolder));
     if (!staging.isValid()) {
-        *error = staging.errorString();
+        *error = WorkFolderUnwritableText(backupFolder);
         return false;
     }
     const QString snapshot = staging.filePath(kYearDataFile);

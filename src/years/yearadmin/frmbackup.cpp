@@ -6,11 +6,14 @@
 #include "core/dispatch/privileges.h"
 #include "core/files/sharedfolder.h"
 #include "core/files/sharedpath.h"
+#include "core/files/sharedremoval.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/prompt.h"
 #include "core/ui/windowhelpers.h"
+#include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileaccess.h"
@@ -34,7 +37,6 @@
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -277,7 +279,7 @@ bool FrmBackup::BackupGroup(QString* error) {
     }
     if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) return true;
     // Nothing of a failed backup stays behind: its numbered folder goes too.
-    QDir(folder).removeRecursively();
+    RemoveSharedFolder(folder);
     return false;
 }
 
@@ -323,9 +325,11 @@ void FrmBackup::restoreChosenYear() {
         ShowMessage(BoxOk, text.english, text.thai);
         return;
     }
-    QTemporaryDir staging(groupFolder() + QStringLiteral(".restore-XXXXXX"));
+    // Named for this process while it lives, so a later start removes it
+    // after a crash.
+    const WorkFolderInScope staging(MakeWorkSubfolder(QStringLiteral(".restore"), groupFolder()));
     if (!staging.isValid()) {
-        fail(staging.errorString());
+        fail(WorkFolderUnwritableText(groupFolder()));
         return;
     }
     // The file is checked before anyone is asked to replace a year with it.

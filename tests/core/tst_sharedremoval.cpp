@@ -1,0 +1,139 @@
+// A folder removed from the shared program folder, while another clerk puts
+// links in place of what is in it or of the folder itself: nothing outside
+// the folder is followed, emptied or removed.
+
+#include "core/files/sharedremoval.h"
+#include "support/clerks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace vx;
+
+namespace {
+
+enum class Swap { None, SubFolderForLink, FolderForLink, InnerFolderWhileEmptied };
+enum class Remover { Root, SecondClerk };
+
+bool writeFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("keep") == 4;
+}
+
+QStringList everythingIn(const QString& folder) {
+    QStringList found;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        found << entry.fileName();
+        if (entry.isDir() && !entry.isSymLink())
+            for (const QString& inner : everythingIn(entry.filePath()))
+                found << entry.fileName() + "/" + inner;
+    }
+    return found;
+}
+
+bool exchange(const QString& one, const QString& other) {
+    return ::renameat2(AT_FDCWD, QFile::encodeName(one).constData(), AT_FDCWD,
+                       QFile::encodeName(other).constData(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace
+
+class SharedRemovalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SetSharedRemovalListedHook({}); }
+    void swapWhileRemovingNeverLeavesTheFolder_data();
+    void swapWhileRemovingNeverLeavesTheFolder();
+    void keptEntriesStay();
+};
+
+void SharedRemovalTest::swapWhileRemovingNeverLeavesTheFolder_data() {
+    QTest::addColumn<Remover>("remover");
+    QTest::addColumn<Swap>("swap");
+    QTest::addColumn<QStringList>("left");
+    for (const auto& [remover, who] :
+         {std::pair{Remover::SecondClerk, "second clerk"}, std::pair{Remover::Root, "root"}}) {
+        const auto row = [&](const char* what, Swap swap, const QStringList& left) {
+            QTest::addRow("%s, %s", who, what) << remover << swap << left;
+        };
+        // What is left in the shared folder: the bait link, or the folder
+        // swapped out under its name (emptied where it was held already).
+        row("links planted before", Swap::None, {"bait"});
+        row("a sub-folder swapped for a link", Swap::SubFolderForLink,
+            {"bait", "bait/inner", "bait/inner/N1.mdb", "bait/second.mdb"});
+        row("the folder swapped for a link", Swap::FolderForLink, {"bait"});
+        row("a sub-folder swapped while it is emptied", Swap::InnerFolderWhileEmptied, {"bait"});
+    }
+}
+
+// The swap is made when the remover has read a folder's listing and removes
+// nothing yet: the moment a walk by names would follow the new link.
+void SharedRemovalTest::swapWhileRemovingNeverLeavesTheFolder() {
+    QFETCH(Remover, remover);
+    QFETCH(Swap, swap);
+    QFETCH(QStringList, left);
+    if (remover == Remover::SecondClerk && !vxtest::CanRunAsClerks())
+        QSKIP("only root may run as a clerk");
+    QTemporaryDir dir;
+    const QString shared = dir.filePath("shared");
+    const QString outside = dir.filePath("outside");
+    const QString work = shared + "/export-0123";
+    QVERIFY(writeFile(outside + "/patients.mdb"));
+    QVERIFY(writeFile(outside + "/deeper/visits.mdb"));
+    QVERIFY(writeFile(work + "/big/N1_03_2567.mdb"));
+    QVERIFY(writeFile(work + "/sub/inner/N1.mdb"));
+    QVERIFY(writeFile(work + "/sub/second.mdb"));
+    QVERIFY(QFile::link(outside, work + "/to-outside"));
+    QVERIFY(QFile::link(outside + "/patients.mdb", work + "/to-outside-file"));
+    QVERIFY(::mkfifo(QFile::encodeName(work + "/fifo").constData(), 0660) == 0);
+    QVERIFY(QFile::link(outside, shared + "/bait"));
+    // Both clerks may write everything, outside included: only the removal's
+    // own care keeps it there.
+    vxtest::ShareWithClerks(dir.path(), true);
+    const QStringList outsideBefore = everythingIn(outside);
+
+    SetSharedRemovalListedHook([&](const QString& folder) {
+        const QString name = QFileInfo(folder).fileName();
+        if (swap == Swap::SubFolderForLink && name.startsWith("export-0123"))
+            exchange(folder + "/sub", shared + "/bait");
+        if (swap == Swap::FolderForLink && name.startsWith("export-0123"))
+            exchange(folder, shared + "/bait");
+        if (swap == Swap::InnerFolderWhileEmptied && name == "sub")
+            exchange(folder, shared + "/bait");
+    });
+    const auto remove = [&] { return RemoveSharedFolder(work); };
+    const bool removed =
+        remover == Remover::Root ? remove() : vxtest::RunForkedAsClerk(vxtest::clerkB(), remove);
+
+    QCOMPARE(everythingIn(outside), outsideBefore);
+    QVERIFY(removed);
+    QCOMPARE(everythingIn(shared), left);
+}
+
+// A work folder's mark is kept while everything else goes, links not followed.
+void SharedRemovalTest::keptEntriesStay() {
+    QTemporaryDir dir;
+    const QString work = dir.filePath("work");
+    QVERIFY(writeFile(work + "/.owner"));
+    QVERIFY(writeFile(work + "/sub/file"));
+    QVERIFY(writeFile(dir.filePath("outside/file")));
+    QVERIFY(QFile::link(dir.filePath("outside"), work + "/link"));
+    QVERIFY(EmptySharedFolder(work, {".owner"}));
+    QCOMPARE(everythingIn(work), QStringList{".owner"});
+    QCOMPARE(everythingIn(dir.filePath("outside")), QStringList{"file"});
+}
+
+QTEST_GUILESS_MAIN(SharedRemovalTest)
+#include "tst_sharedremoval.moc"
