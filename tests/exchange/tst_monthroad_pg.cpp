@@ -291,8 +291,8 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
     main_->createYear(script, kYear);
     QVERIFY2(script.finished(), qPrintable(script.report()));
 
-    // The national list arrives as a file; the year is opened once to take it
-    // before the first-time choice, which reads it.
+    // The national list arrives as a file, taken with the Import of the
+    // first-time choice, which then finds the hospital's code in it.
     const QString list = disk_.filePath("hospitals.csv");
     {
         QFile f(list);
@@ -302,13 +302,22 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
             "110000002,รพ.เครือข่าย,11 สมุทรปราการ\n110000003,รพ.ระดับสูง,12 นนทบุรี\n");
     }
     main_->openYear(
-        script, kYear, [](QDialog* d) { d->reject(); }, false);
-    script.message("1", kSupervisorLogin);  // the login the abandoned choice left
-    main_->window().menuClicked("mnuUsersItem", 1);
-    script.openFile(list).box("Ok");
-    OpenFormByKey("FormUpdateMainHospital", QString(), true);
+        script, kYear,
+        [&](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            auto* form = d->findChild<RecordWindow*>();
+            script.openFile(list).box("Ok");
+            press(form, 8);
+            typeInto(form, "editThisHospitalCode", kMain);
+            script.box("Ok");
+            press(form, 2);
+        },
+        false);
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text, QString("นำข้อมูลเข้าเรียบร้อยแล้ว"));
+    QVERIFY(script.texts().contains("นำข้อมูลเข้าเรียบร้อยแล้ว"));
+    QVERIFY(state().HospitalIsSet);
+    QCOMPARE(state().ThisMainHospitalCode, kMain);
 
     // The reference updates the main hospital receives with the program.
     const QList<std::tuple<int, QString, QByteArray>> updates = {
@@ -330,17 +339,6 @@ void MonthRoadPgTest::mainHospitalSetsUpItsYear() {
         QVERIFY2(script.finished(), qPrintable(script.report()));
         QVERIFY2(script.last().text.startsWith("นำข้อมูลเข้า"), qPrintable(script.last().text));
     }
-
-    main_->openYear(script, kYear, [](QDialog* d) {
-        QApplication::setActiveWindow(d);
-        QVERIFY(QTest::qWaitForWindowActive(d));
-        auto* form = d->findChild<RecordWindow*>();
-        typeInto(form, "editThisHospitalCode", kMain);
-        press(form, 2);
-    });
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QVERIFY(state().HospitalIsSet);
-    QCOMPARE(state().ThisMainHospitalCode, kMain);
 
     for (const auto& [key, code] :
          {std::pair{QString("FormNetworkHospital"), QString("110000002")},

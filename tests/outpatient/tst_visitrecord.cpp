@@ -335,8 +335,11 @@ void VisitRecordTest::deleteMarksUnderTheWindowKey() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(y.value("SELECT Deleted FROM OutpatientHdr2"), QString("0"));
     y.setVisitLevels(1, 3);
+    // As the central export leaves a visit it sent: its deletion is not sent yet.
+    exec(DataConnection(), "UPDATE OutpatientHdr2 SET Exported = 1");
     QVERIFY(DeleteVisit(r.key, "FormOutpatient2"));
     QCOMPARE(y.value("SELECT Deleted FROM OutpatientHdr2"), QString("1"));
+    QCOMPARE(y.value("SELECT Exported FROM OutpatientHdr2"), QString("0"));
     QCOMPARE(y.count("OutpatientDiagnosisDtl2"), 2);
 }
 

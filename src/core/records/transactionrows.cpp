@@ -16,7 +16,7 @@ void DeleteTransactionDetails(const QStringList& detailTables, const Transaction
 }
 
 bool MarkTransactionDeleted(const QString& headerTable, const TransactionKey& key,
-                            const QString& privilegeKey) {
+                            const QString& privilegeKey, bool clearSentMark) {
     bool allowed = false;
     if (!RunWriteStep([&] { allowed = CheckPrivilege(privilegeKey, LevelAddDelete); }))
         return false;
@@ -27,7 +27,9 @@ bool MarkTransactionDeleted(const QString& headerTable, const TransactionKey& ke
     if (!RunWriteStep([&] {
             ExecuteSql(db,
                        QStringLiteral("UPDATE ") + headerTable +
-                           QStringLiteral(" SET Deleted = 1") + kTransactionKeyCondition,
+                           QStringLiteral(" SET Deleted = 1") +
+                           (clearSentMark ? QStringLiteral(", Exported = 0") : QString()) +
+                           kTransactionKeyCondition,
                        TransactionKeyValues(key));
         }))
         return false;

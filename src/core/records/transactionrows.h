@@ -42,9 +42,10 @@ void DeleteTransactionDetails(const QStringList& detailTables, const Transaction
 
 // Marks the header deleted under privilegeKey at level 3, asked before the
 // write lock. True when committed (or there was no number to mark); false when
-// refused or failed (reported).
+// refused or failed (reported). clearSentMark also marks the header not yet
+// sent: a deletion is a change the agency has not had.
 bool MarkTransactionDeleted(const QString& headerTable, const TransactionKey& key,
-                            const QString& privilegeKey);
+                            const QString& privilegeKey, bool clearSentMark = false);
 
 // The fee row (0-based) of a stored fee code, or -1 when the code names none of
 // the rows.

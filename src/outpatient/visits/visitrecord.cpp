@@ -201,7 +201,7 @@ bool LoadVisit(const VisitKey& key, VisitMode mode, VisitRecord& r) {
 }
 
 bool DeleteVisit(const VisitKey& key, const QString& privilegeKey) {
-    return MarkTransactionDeleted(QStringLiteral("OutpatientHdr2"), key, privilegeKey);
+    return MarkTransactionDeleted(QStringLiteral("OutpatientHdr2"), key, privilegeKey, true);
 }
 
 QString VisitListSql(VisitMode mode) {
