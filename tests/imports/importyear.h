@@ -5,9 +5,12 @@
 // 220000002 (2200002) in the code conversions, service year 2567.
 
 #include "admin/hospitalyear.h"
+#include "app/windowregistration.h"
+#include "core/data/connections.h"
 #include "core/files/filewait.h"
 #include "core/files/ziptool.h"
 #include "support/waits.h"
+#include "yeardata/schema/schemacolumnfacts.h"
 
 #include <QProcess>
 
@@ -18,6 +21,23 @@ using hospitaltest::exec;
 inline const QString kOwnCode = QStringLiteral("110000001");
 inline const QString kOwnCode7 = QStringLiteral("1100001");
 inline const QString kOtherCode7 = QStringLiteral("2200002");
+
+// In a test program started again as another workstation: opens the year
+// 2567 of the program folder as the clerk CLERK, with the windows registered.
+inline void OpenYearAsAnotherWorkstation(const QString& folder) {
+    vx::InitMessages();
+    vx::InitGlobals(vx::kEditionNetwork, folder);
+    vx::schema::InstallSchemaColumnFacts();
+    vx::OpenSqliteConnection(vx::kSystemConnection, folder + "/ZRN_System.MDB");
+    vx::OpenSqliteConnection(vx::kDataConnection, folder + "/2567/ZRN_Data.mdb");
+    vx::state().LanguageFlag = 1;
+    vx::state().CurrentUser = "CLERK";
+    vx::state().HospitalIsSet = false;
+    vx::state().CurrentServiceYear = "2567";
+    vx::state().BuddhistEra = true;
+    vx::SetFileWaitPauses(std::chrono::milliseconds(0));
+    vx::RegisterSystemWindows();
+}
 
 class ImportYear : public hospitaltest::HospitalYear {
 public:

@@ -144,18 +144,7 @@ int runImportingWorkstation(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     SetWorkstationName(args[3]);
-    InitMessages();
-    InitGlobals(kEditionNetwork, args[2]);
-    schema::InstallSchemaColumnFacts();
-    OpenSqliteConnection(kSystemConnection, args[2] + "/ZRN_System.MDB");
-    OpenSqliteConnection(kDataConnection, args[2] + "/2567/ZRN_Data.mdb");
-    state().LanguageFlag = 1;
-    state().CurrentUser = "CLERK";
-    state().HospitalIsSet = false;
-    state().CurrentServiceYear = "2567";
-    state().BuddhistEra = true;
-    SetFileWaitPauses(std::chrono::milliseconds(0));
-    RegisterSystemWindows();
+    importtest::OpenYearAsAnotherWorkstation(args[2]);
     QTextStream in(stdin);
     QTextStream out(stdout);
     Prompt::setHandler([&](const PromptRequest& request) {
