@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,7 +107,7 @@ void SharedFolderTest::newFoldersAndFilesTakeTheFoldersAccess() {
     QVERIFY(!vx::MakeSharedFolder(file + "/below"));
 }
 
-// Replaced through a rename, a QSaveFile or a SharedFileWriter, the file keeps the mode and group
+// Replaced through a rename or a SharedFileWriter, the file keeps the mode and group
 // it had, narrower or wider than the folder's; with none to replace, it is
 // shared as a new file of the folder.
 void SharedFolderTest::replacementKeepsTheReplacedFilesModeAndGroup() {
@@ -117,12 +116,6 @@ void SharedFolderTest::replacementKeepsTheReplacedFilesModeAndGroup() {
     const QString kept = shared_ + "/kept.txt";
     QVERIFY(makeFile(kept));
     QVERIFY(setMode(kept, 0640, group_));
-    QSaveFile save(kept);
-    QVERIFY(save.open(QIODevice::WriteOnly));
-    save.write("new");
-    QVERIFY(vx::CommitShared(save));
-    QCOMPARE(modeOf(kept).bits, mode_t(0640));
-    QCOMPARE(modeOf(kept).group, group_);
     for (const QString& path : {kept, shared_ + "/new.txt"}) {
         vx::SharedFileWriter writer(path);
         QVERIFY(writer.open());

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,13 +162,6 @@ bool ReplacementShare::applyTo(int fileFd) const {
 
 bool ShareAsReplacement(const QString& replacement, const QString& target) {
     return ReplacementShare(target).applyTo(replacement);
-}
-
-bool CommitShared(QSaveFile& file) {
-    const ReplacementShare share(file.fileName());
-    if (!file.commit()) return false;
-    share.applyTo(file.fileName());
-    return true;
 }
 
 }  // namespace vx

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-class QSaveFile;
-
 namespace vx {
 
 // A hospital's clerks each log in as a user of their own, of one group, and
@@ -55,8 +53,5 @@ private:
 
 // ReplacementShare(target).applyTo(replacement).
 bool ShareAsReplacement(const QString& replacement, const QString& target);
-// Commits a QSaveFile so that its file keeps the mode and group of the file
-// it replaces (QSaveFile keeps the mode only), or is shared as a new file.
-bool CommitShared(QSaveFile& file);
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedpath.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 
@@ -60,8 +61,13 @@ bool holdsWritingLog(const QString& path, const QString& done) {
     for (const QString& closing : {kWritingEnglish, kWritingThai}) {
         const QByteArray expected = EncodeWindows874(writingText(done, closing));
         if (info.size() != expected.size()) continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected)
+        // Opened only as a regular file: a pipe swapped in cannot hang the merge.
+        QString problem;
+        const int fd = OpenRegularFileToRead(path, &problem);
+        if (fd < 0) return false;
+        QFile file;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) &&
+            file.read(expected.size() + 1) == expected)
             return true;
     }
     return false;
