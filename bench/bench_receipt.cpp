@@ -9,7 +9,11 @@
 // analysed while empty before the first receipt; two more steps receive with
 // statistics that say the central tables are empty while they hold a month (as
 // the server's own analyse records them while a receipt's rows are not yet
-// committed): the month found again, and a month of new stays beside it.
+// committed): the month found again, and a month of new stays beside it. Last,
+// with the same stale statistics over two months, the first month again with
+// every chronic service under the number of another held one (a main hospital's
+// merge numbered them again): the receipt looks each moved service up once,
+// never once for each held row.
 
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
@@ -125,6 +129,23 @@ qint64 makeFile(const QString& path, int stays, int first = 1) {
     return qint64(stays) * 4 + stays / 2 * 2;
 }
 
+// The file at path with each chronic service under the number two below its
+// own: every number but the last two carries the service held under another.
+void renumberServices(const QString& path) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("renumber"));
+        db.setDatabaseName(path);
+        if (!db.open()) fail(db.lastError().text());
+        for (const char* table : {"ChronicPayment", "ChronicDetail"})
+            exec(db, QStringLiteral("UPDATE %1 SET IDCardNumber = substr('000000000000' || "
+                                    "(TransactionNumber + 2), -13)")
+                         .arg(QLatin1String(table)));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("renumber"));
+}
+
 void emptyCentral(const QSqlDatabase& central) {
     for (const ReceivedTable& t : ReceivedTables())
         exec(central, QStringLiteral("TRUNCATE ") + t.name);
@@ -217,6 +238,9 @@ void report(const QSqlDatabase& central, const QTemporaryDir& dir, int stays) {
     makeFile(small, stays / 10);
     const qint64 rows = makeFile(large, stays);
     makeFile(later, stays, stays + 1);
+    const QString renumbered = dir.filePath(QStringLiteral("renumbered.mdb"));
+    makeFile(renumbered, stays);
+    renumberServices(renumbered);
 
     receive(central, small, true);
     const long rssSmall = maxRssKb();
@@ -244,6 +268,13 @@ void report(const QSqlDatabase& central, const QTemporaryDir& dir, int stays) {
     copyStraight(central, large);
     const double copy = double(timer.nsecsElapsed()) / 1e9;
 
+    emptyCentral(central);
+    receive(central, large, false);
+    receive(central, later, false);
+    analyseAsEmpty(central);
+    settle(central);
+    const double staleRenumbered = receive(central, renumbered, true);
+
     std::printf("central file: %d stays, %lld rows in the received tables\n", stays,
                 static_cast<long long>(rows));
     std::printf("receipt, all new:        %8.2f s  %10.0f rows/s\n", first, rows / first);
@@ -258,6 +289,10 @@ void report(const QSqlDatabase& central, const QTemporaryDir& dir, int stays) {
                 copy / again);
     std::printf("stale statistics, receipt / COPY: %.2fx (new)  %.2fx (found again)\n",
                 copy / staleNew, copy / staleAgain);
+    std::printf("receipt, services renumbered, stale: %8.2f s  %10.0f rows/s\n", staleRenumbered,
+                rows / staleRenumbered);
+    std::printf("services renumbered, stale statistics, receipt / COPY: %.2fx\n",
+                copy / staleRenumbered);
     std::printf("peak memory: %ld KB after %d stays, %ld KB after %d stays\n", rssSmall, stays / 10,
                 rssLarge, stays);
 

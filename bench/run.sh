@@ -171,6 +171,12 @@ aim "receipt, stale stats, all new / COPY" "${snew:--}${snew:+x}" \
     "${snew:+$(holds "$snew >= 0.5")}" ">= 0.5x"
 aim "receipt, stale stats, found again / COPY" "${sagain:--}${sagain:+x}" \
     "${sagain:+$(holds "$sagain >= 0.5")}" ">= 0.5x"
+# "services renumbered, stale statistics, receipt / COPY: 0.31x": every chronic
+# service moved to another's number costs lookups of its own, but never a pass
+# over the held rows for each one (a floor only such a plan falls below).
+renum=$(first bench_receipt '/^services renumbered, stale/ { sub("x", "", $8); print $8 }')
+aim "receipt, stale stats, all renumbered / COPY" "${renum:--}${renum:+x}" \
+    "${renum:+$(holds "$renum >= 0.1")}" ">= 0.1x"
 
 # The full list's line is followed by the plain inserts' ("keeps NN% of that rate").
 kept=$(first bench_imports '/keeps/ { for (i = 1; i <= NF; ++i) if ($i == "keeps") { sub("%", "", $(i+1)); printf "%.2f", $(i+1) / 100 } }')

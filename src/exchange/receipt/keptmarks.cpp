@@ -65,18 +65,17 @@ QString heldServiceOf(const ReceivedTable& t, const QString& k, const QString& m
         .arg(k, m, t.dateColumn);
 }
 
-// The central row c under a key the file (staged) does not carry holds the
-// held service of the row m, deleted as it was or not: the merge gives a
-// service a new number as it is, and a service deleted and entered again
-// under a new number is a new one.
-QString heldElsewhere(const ReceivedTable& t, const QString& c, const QString& m,
-                      const QString& staged) {
-    return QStringLiteral(
-               "%1 AND COALESCE(%2.Deleted, 0) = COALESCE(%3.held_deleted, 0) AND NOT EXISTS "
-               "(SELECT 1 FROM %4 AS s WHERE s.TransactionNumber = %2.TransactionNumber AND "
-               "s.MainHospitalCode = %2.MainHospitalCode AND s.SubHospitalCode = "
-               "%2.SubHospitalCode)")
-        .arg(heldServiceOf(t, c, m), c, m, staged);
+QString elsewhereOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_elsewhere_") + t.name;
+}
+
+// The central row e under a key the file does not carry (a row of
+// elsewhereOf) holds the held service of the row m, deleted as it was or not:
+// the merge gives a service a new number as it is, and a service deleted and
+// entered again under a new number is a new one.
+QString heldElsewhere(const ReceivedTable& t, const QString& e, const QString& m) {
+    return QStringLiteral("%1 AND COALESCE(%2.Deleted, 0) = COALESCE(%3.held_deleted, 0)")
+        .arg(heldServiceOf(t, e, m), e, m);
 }
 
 bool exists(const QSqlDatabase& central, const QString& relation) {
@@ -128,9 +127,19 @@ bool hasHolderColumns(const QSqlDatabase& central, const ReceivedTable& t) {
     return q.next();
 }
 
+// An earlier version kept the central table indexed by service (findHeldElsewhere).
+QString serviceIndexOf(const ReceivedTable& t) {
+    return t.name + QStringLiteral("_service");
+}
+
+bool prepared(const QSqlDatabase& central, const ReceivedTable& t) {
+    return exists(central, storeOf(t)) && hasHolderColumns(central, t) &&
+           !exists(central, serviceIndexOf(t));
+}
+
 void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
     const QString store = storeOf(t);
-    if (exists(central, store) && hasHolderColumns(central, t)) return;
+    if (prepared(central, t)) return;
     BeginWriteTransaction(central);
     try {
         if (!exists(central, store)) {
@@ -140,15 +149,15 @@ void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
                            .arg(store, listOf(serviceColumns(t)), t.name));
             ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)")
                                     .arg(store, listOf(serviceColumns(t))));
-            ExecuteSql(central, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_service ON %1 (%2)")
-                                    .arg(t.name, listOf(serviceColumns(t))));
         }
         addHolderColumns(central, t);
+        if (exists(central, serviceIndexOf(t)))
+            ExecuteSql(central, QStringLiteral("DROP INDEX ") + serviceIndexOf(t));
         CommitWriteTransaction(central);
     } catch (const DataError&) {
         RollbackWriteTransaction(central);
-        // Another receipt made them meanwhile.
-        if (!exists(central, store) || !hasHolderColumns(central, t)) throw;
+        // Another receipt did it meanwhile.
+        if (!prepared(central, t)) throw;
     }
 }
 
@@ -192,18 +201,51 @@ int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const Service
         .numRowsAffected();
 }
 
+// The server's statistics of a central table may say it is empty while it
+// holds a year (taken while a receipt's rows were not yet committed); a nested
+// loop chosen on them would read the whole table once for each moved row.
+void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
+    QSqlQuery was =
+        ExecuteSql(central, QStringLiteral("SELECT current_setting('enable_nestloop')"));
+    const QString previous = was.next() ? was.value(0).toString() : QStringLiteral("on");
+    ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', 'off', true)"));
+    ExecuteSql(central, sql);
+    ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', ?, true)"),
+               {previous});
+}
+
+// The held rows under keys the file does not carry that hold a held service of
+// a moved row (the main hospital gave it a new number). Read in one pass over
+// the central table, only for a file that moves a held service: an index by
+// service would cost every receipt's appended rows more than this pass costs
+// the rare receipt that needs it.
+void findHeldElsewhere(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+    runWithoutNestedLoops(
+        central,
+        QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT c.* FROM %2 AS c WHERE (%3) "
+                       "IN (SELECT MainHospitalCode, SubHospitalCode, held_card, held_date FROM %4 "
+                       "WHERE kind <> 'n') AND NOT EXISTS (SELECT 1 FROM %5 AS s WHERE %6)")
+            .arg(elsewhereOf(t), t.name, listOf(serviceColumns(t), QStringLiteral("c")), movesOf(t),
+                 s.staged, matchOf(t.key, QStringLiteral("s"), QStringLiteral("c"))));
+}
+
 // A row of the same card on another date is another service after all when
 // the file carries the held service under another key, or a held row under a
 // key the file does not carry holds it (it came under its new number first).
+// Two statements, since the server looks rows up once per moved row for either
+// of two conditions, but joins them once for one.
 void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable& t,
                                const ServiceRows& s) {
-    ExecuteSql(
+    const QString another = QStringLiteral(
+        "UPDATE %1 AS m SET kind = 'o' WHERE kind = 'm' AND EXISTS (SELECT 1 FROM %2 WHERE %3)");
+    runWithoutNestedLoops(
         central,
-        QStringLiteral("UPDATE %1 AS m SET kind = 'o' WHERE kind = 'm' AND (EXISTS "
-                       "(SELECT 1 FROM %2 AS r WHERE %3 AND r.TransactionNumber <> "
-                       "m.TransactionNumber) OR EXISTS (SELECT 1 FROM %4 AS c WHERE %5))")
-            .arg(movesOf(t), s.staged, heldServiceOf(t, QStringLiteral("r"), QStringLiteral("m")),
-                 t.name, heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m"), s.staged)));
+        another.arg(movesOf(t), s.staged + QStringLiteral(" AS r"),
+                    heldServiceOf(t, QStringLiteral("r"), QStringLiteral("m")) +
+                        QStringLiteral(" AND r.TransactionNumber <> m.TransactionNumber")));
+    runWithoutNestedLoops(central,
+                          another.arg(movesOf(t), elsewhereOf(t) + QStringLiteral(" AS e"),
+                                      heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m"))));
 }
 
 // Keeps apart the marks of the held services the rows replace: a moved row's
@@ -211,35 +253,43 @@ void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable&
 // replaced service a held row under a key the file does not carry holds (it
 // came under its new number first) gives that row its marks, when earlier.
 void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
-    QStringList held = {QStringLiteral("m.MainHospitalCode"), QStringLiteral("m.SubHospitalCode"),
-                        QStringLiteral("m.held_card"), QStringLiteral("m.held_date")};
+    const QString serviceOfRow = listOf(serviceColumns(t), QStringLiteral("c"));
+    // Most often no held row elsewhere holds a replaced service.
+    const QString given =
+        any(central, QStringLiteral("SELECT 1 FROM ") + elsewhereOf(t))
+            ? QStringLiteral(
+                  "UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
+                  "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m, %3 AS e WHERE "
+                  "m.kind = 'o' AND %4 AND %5 AND m.held_receive IS NOT NULL AND "
+                  "c.ReceiveDate >= m.held_receive RETURNING %6")
+                  .arg(t.name, movesOf(t), elsewhereOf(t),
+                       heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m")),
+                       matchOf(t.key, QStringLiteral("c"), QStringLiteral("e")), serviceOfRow)
+            : QStringLiteral("SELECT %1 FROM %2 AS c WHERE false").arg(serviceOfRow, t.name);
+    const QStringList held = {QStringLiteral("m.MainHospitalCode"),
+                              QStringLiteral("m.SubHospitalCode"), QStringLiteral("m.held_card"),
+                              QStringLiteral("m.held_date")};
     // A service without a card or a date cannot be told apart from others: its
     // marks go with its row.
-    ExecuteSql(
+    runWithoutNestedLoops(
         central,
         QStringLiteral(
-            "WITH g AS (UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
-            "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m WHERE m.kind = 'o' AND %3 AND "
-            "m.held_receive IS NOT NULL AND c.ReceiveDate >= m.held_receive RETURNING %4) INSERT "
-            "INTO %5 (%9, ReceiveDate, OnTime, HolderNumber, AltReceiveDate, AltOnTime, AltOnce) "
-            "SELECT %6, m.held_receive, m.held_on_time, CASE WHEN m.kind = 'm' THEN "
-            "m.TransactionNumber END, CASE WHEN m.kind = 'm' THEN %7 END, CASE WHEN m.kind = 'm' "
-            "THEN m.rcv_on_time END, CASE WHEN m.kind = 'm' THEN m.rcv_once END FROM %2 AS m "
-            "WHERE m.kind <> 'n' AND m.held_card IS NOT NULL AND m.held_date IS NOT NULL AND "
-            "m.held_receive IS NOT NULL AND NOT EXISTS (SELECT 1 FROM g WHERE %8) ORDER BY "
-            "m.held_receive ON CONFLICT DO NOTHING")
-            .arg(t.name, movesOf(t),
-                 heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m"), s.staged),
-                 listOf(serviceColumns(t), QStringLiteral("c")), storeOf(t),
-                 held.join(QStringLiteral(", ")), s.receiveDate,
-                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m")),
-                 listOf(serviceColumns(t))));
+            "WITH g AS (%1) INSERT INTO %2 (%3, ReceiveDate, OnTime, HolderNumber, "
+            "AltReceiveDate, AltOnTime, AltOnce) SELECT %4, m.held_receive, m.held_on_time, CASE "
+            "WHEN m.kind = 'm' THEN m.TransactionNumber END, CASE WHEN m.kind = 'm' THEN %5 END, "
+            "CASE WHEN m.kind = 'm' THEN m.rcv_on_time END, CASE WHEN m.kind = 'm' THEN "
+            "m.rcv_once END FROM %6 AS m WHERE m.kind <> 'n' AND m.held_card IS NOT NULL AND "
+            "m.held_date IS NOT NULL AND m.held_receive IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+            "g WHERE %7) ORDER BY m.held_receive ON CONFLICT DO NOTHING")
+            .arg(given, storeOf(t), listOf(serviceColumns(t)), held.join(QStringLiteral(", ")),
+                 s.receiveDate, movesOf(t),
+                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m"))));
 }
 
 // The marks each row new to its key takes: kept ones (a holder's, unless it is
 // the row's own key).
 void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t) {
-    ExecuteSql(
+    runWithoutNestedLoops(
         central,
         QStringLiteral(
             "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime FROM "
@@ -272,9 +322,12 @@ bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const
                                         t.dateColumn)))
         return false;
     if (findMoves(central, t, s) == 0) return false;
-    if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind = 'm'").arg(movesOf(t))))
-        findMovesOfAnotherService(central, t, s);
-    keepReplacedMarks(central, t, s);
+    if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind <> 'n'").arg(movesOf(t)))) {
+        findHeldElsewhere(central, t, s);
+        if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind = 'm'").arg(movesOf(t))))
+            findMovesOfAnotherService(central, t, s);
+        keepReplacedMarks(central, t, s);
+    }
     gatherMarks(central, t);
     return true;
 }
@@ -314,9 +367,9 @@ QString FoundServiceMarks(const ReceivedTable& t) {
 }
 
 void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, bool moved) {
-    if (!moved) return;
+    if (!moved || !any(central, QStringLiteral("SELECT 1 FROM ") + keptOf(t))) return;
     // Kept marks a row took: a holder's row takes its own.
-    ExecuteSql(
+    runWithoutNestedLoops(
         central,
         QStringLiteral("WITH g AS (DELETE FROM %1 AS k USING %2 AS p WHERE %3 RETURNING "
                        "k.*) UPDATE %4 SET ReceiveDate = g.AltReceiveDate, OnTime = "

@@ -24,9 +24,10 @@ namespace vx {
 // are kept beside them, and both are set right when the held service arrives
 // under its new number.
 
-// Makes the table that keeps the marks of services apart from their rows, and
-// the central table's index by service, where an earlier version's year lacks
-// them: in a transaction of its own, before the receipt's. Throws DataError.
+// Makes the table that keeps the marks of services apart from their rows where
+// an earlier version's year lacks it, and drops the index by service an earlier
+// version kept: in a transaction of its own, before the receipt's. Throws
+// DataError.
 void PrepareKeptMarks(const QSqlDatabase& central);
 
 // A receipt's rows of a renumbered header table t: rows, a query of the
