@@ -254,17 +254,20 @@ void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable&
 // came under its new number first) gives that row its marks, when earlier.
 void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const QString serviceOfRow = listOf(serviceColumns(t), QStringLiteral("c"));
-    // Most often no held row elsewhere holds a replaced service.
+    // Most often no held row elsewhere holds a replaced service. The row is
+    // checked again as it stands when updated: another receipt may have
+    // changed it since it was read.
     const QString given =
         any(central, QStringLiteral("SELECT 1 FROM ") + elsewhereOf(t))
             ? QStringLiteral(
                   "UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
                   "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m, %3 AS e WHERE "
-                  "m.kind = 'o' AND %4 AND %5 AND m.held_receive IS NOT NULL AND "
-                  "c.ReceiveDate >= m.held_receive RETURNING %6")
+                  "m.kind = 'o' AND %4 AND %5 AND %6 AND m.held_receive IS NOT NULL AND "
+                  "c.ReceiveDate >= m.held_receive RETURNING %7")
                   .arg(t.name, movesOf(t), elsewhereOf(t),
                        heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m")),
-                       matchOf(t.key, QStringLiteral("c"), QStringLiteral("e")), serviceOfRow)
+                       matchOf(t.key, QStringLiteral("c"), QStringLiteral("e")),
+                       heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m")), serviceOfRow)
             : QStringLiteral("SELECT %1 FROM %2 AS c WHERE false").arg(serviceOfRow, t.name);
     const QStringList held = {QStringLiteral("m.MainHospitalCode"),
                               QStringLiteral("m.SubHospitalCode"), QStringLiteral("m.held_card"),
