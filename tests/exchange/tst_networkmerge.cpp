@@ -1,4 +1,5 @@
 #include "chronic/services/servicerecord.h"
+#include "core/data/dataerror.h"
 #include "core/files/thaitext.h"
 #include "core/state/sharedstate.h"
 #include "exchange/checks/transferlog.h"
@@ -351,9 +352,16 @@ QStringList logLinesOf(const QString& user) {
 }
 
 const QString kWritingLine =
-    "กำลังบันทึกการเปลี่ยนแปลงข้างต้นลงในฐานข้อมูลปีการให้บริการ หากโปรแกรมหยุดทำงานก่อนแสดงข้อความรับข้อมูลเรียบร้อย "
-    "การรับข้อมูลจากโรงพยาบาลเครือข่ายครั้งถัดไปจากเครื่องใดก็ตามจะบันทึกรายการนี้ไว้ที่นี่อีกครั้งโดยไม่มีบรรทัดนี้ "
-    "หากการเปลี่ยนแปลงถูกบันทึกแล้ว หากบรรทัดนี้ยังอยู่หลังจากนั้น แสดงว่าการเปลี่ยนแปลงไม่ได้ถูกบันทึก";
+    "กำลังบันทึกการเปลี่ยนแปลงข้างต้นลงในฐานข้อมูลปีการให้บริการ หากโปรแกรมหยุดทำงานก่อนแสดงข้อความรับข้อมูลเรียบร้อย: "
+    "หากการเปลี่ยนแปลงถูกบันทึกแล้ว "
+    "การรับข้อมูลจากโรงพยาบาลเครือข่ายครั้งถัดไปจากเครื่องใดก็ตามจะนำรายการนี้ไปไว้ต้นบันทึกของตน "
+    "และบันทึกรายการนี้ไว้ที่นี่อีกครั้ง โดยไม่มีบรรทัดนี้ทั้งสองแห่ง หากไม่ได้ถูกบันทึก "
+    "บรรทัดนี้จะยังอยู่ที่นี่จนถึงการตรวจสอบครั้งถัดไปของเครื่องนี้ "
+    "และการรับข้อมูลครั้งถัดไปของเครื่องนี้เมื่อพบรายการนี้ "
+    "จะนำรายการนี้ไปไว้ต้นบันทึกของตนพร้อมบรรทัดที่แจ้งว่าการเปลี่ยนแปลงไม่ได้ถูกบันทึก";
+const QString kNotMadeLine =
+    "การรับข้อมูลข้างต้นหยุดทำงานก่อนบันทึกการเปลี่ยนแปลงลงในฐานข้อมูลปีการให้บริการ "
+    "การเปลี่ยนแปลงข้างต้นจึงไม่ได้ถูกบันทึก";
 
 }  // namespace
 
@@ -1376,7 +1384,10 @@ private slots:
     // says they are being written. The next merge here puts the killed
     // merge's log in place: this clerk reads it first, the other
     // workstation's clerk finds it where the log said they were being
-    // written; the year keeps no copy.
+    // written; the year keeps no copy. A merge killed before its changes were
+    // made leaves its log saying they are being written until the next merge
+    // of its workstation, which begins its own log with it and says they were
+    // not made.
     void mergeKilledAtEachStepLeavesATrueLog_data() {
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("changed");
@@ -1433,9 +1444,70 @@ private slots:
         } else {
             QCOMPARE(completion, kMerged + kRemovedHeading + "\n" + named[0] + kRenumberedHeading +
                                      "\n" + named[1]);
-            QCOMPARE(logLines(), done);
+            const bool stoppedHere = step == "kept" && !elsewhere;
+            QCOMPARE(logLines(),
+                     (stoppedHere ? done + QStringList{kNotMadeLine} : QStringList{}) + done);
             if (elsewhere) QCOMPARE(logLinesOf(user), killed);
         }
+        if (!elsewhere) return;
+        // The killed workstation's next merge: the file's service replaces
+        // itself unnamed.
+        MergingWorkstation again(*m, sent.zip, "none", user);
+        QCOMPARE(again.next(), QString("merged"));
+        QCOMPARE(logLinesOf(user),
+                 (step == "kept" ? done + QStringList{kNotMadeLine} : QStringList{}) +
+                     QStringList{kLogComplete});
+    }
+
+    void stepFailingAfterTheMerge_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("named");  // the step as the clerk is told it
+        for (const bool locked : {false, true})
+            for (const auto& [step, named] :
+                 {std::pair{"committed", ""}, std::pair{"placed", "การบันทึกรายการรับข้อมูล: "},
+                  std::pair{"forgotten", "การบันทึกรายการรับข้อมูล: "}})
+                QTest::addRow("%s%s", step, locked ? ", locked" : "")
+                    << QString(step) << locked << QString(named);
+    }
+    // A step after the merge was committed fails, with a plain error or with
+    // another workstation's lock: the clerk is told the merge was made and
+    // what failed after it, never that nothing was merged, and the merge is
+    // neither asked about again nor run again. The log names the changes.
+    void stepFailingAfterTheMerge() {
+        QFETCH(QString, step);
+        QFETCH(bool, locked);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const SentMonth sent = sendNetworksServiceOfQ(dir.filePath("n1"), 1);
+        auto m = mainSite();
+        QCOMPARE(m->saveChronicService(kP, QDate(2024, 2, 12), 30000, "N1", "SUB"), 1);
+        QCOMPARE(m->saveChronicService(kQ, QDate(2024, 3, 5), 30000, "N1", "SUB"), 2);
+        state().BuddhistEra = true;
+        int failures = 0;
+        SetMergeStepObserver([&](const QString& at) {
+            if (at != step) return;
+            ++failures;
+            RaiseDataError(locked ? DataErrorNumber::Locked : DataErrorNumber::Unspecified,
+                           "failed at " + at);
+        });
+        const MergeShown shown = mergeAnswering(sent.zip);
+        SetMergeStepObserver({});
+        QVERIFY2(shown.failure.isEmpty(), qPrintable(shown.failure));
+        QVERIFY(shown.merged);
+        QCOMPARE(failures, 1);
+        const QStringList listed = {
+            "เลขที่ 2: รพ. N1 เลขบัตรประชาชน " + kQ + " วันที่รักษา 05/03/2567 จำนวนเงิน 300.00 ไม่ได้ลบ",
+            "เลขที่ 1 เป็น 3: รพ. N1 เลขบัตรประชาชน " + kP +
+                " วันที่รักษา 12/02/2567 กรุณาส่งข้อมูลเดือน 02/2567 ไปยังส่วนกลางอีกครั้ง"};
+        QCOMPARE(shown.shown.last().icon, QString("warning"));
+        QCOMPARE(shown.shown.last().text, kMerged + kRemovedHeading + "\n" + listed[0] +
+                                              kRenumberedHeading + "\n" + listed[1] +
+                                              "\nรับข้อมูลแล้ว แต่ขั้นตอนหลังจากนั้นไม่สำเร็จ: " + named +
+                                              "failed at " + step);
+        QCOMPARE(services(*m), QString("1 %1 2024-03-20 0, 3 %2 2024-02-12 0").arg(kQ, kP));
+        QCOMPARE(logLines(), QStringList({kLogComplete, kRemovedHeading.mid(2), listed[0],
+                                          kRenumberedHeading.mid(2), listed[1]}));
     }
 
     // A database error part way through the check before the merge: the log

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -21,13 +23,39 @@ const QString kTable = QStringLiteral("KeptMergeLog");
 
 const QString kWritingEnglish = QStringLiteral(
     "The merge is writing the changes above into the year. Should the program stop before "
+    "its completion message: if they were made, the next merge of a network file, on any "
+    "workstation, begins its log with this log and puts it here again, both without this "
+    "line; if they were not, this line stays here until this workstation's next check, and "
+    "this workstation's next merge, finding it here, begins its log with this log and a line "
+    "that says they were not made.");
+const QString kWritingThai = QStringLiteral(
+    "กำลังบันทึกการเปลี่ยนแปลงข้างต้นลงในฐานข้อมูลปีการให้บริการ หากโปรแกรมหยุดทำงานก่อนแสดงข้อความรับข้อมูลเรียบร้อย: "
+    "หากการเปลี่ยนแปลงถูกบันทึกแล้ว "
+    "การรับข้อมูลจากโรงพยาบาลเครือข่ายครั้งถัดไปจากเครื่องใดก็ตามจะนำรายการนี้ไปไว้ต้นบันทึกของตน "
+    "และบันทึกรายการนี้ไว้ที่นี่อีกครั้ง โดยไม่มีบรรทัดนี้ทั้งสองแห่ง หากไม่ได้ถูกบันทึก "
+    "บรรทัดนี้จะยังอยู่ที่นี่จนถึงการตรวจสอบครั้งถัดไปของเครื่องนี้ "
+    "และการรับข้อมูลครั้งถัดไปของเครื่องนี้เมื่อพบรายการนี้ "
+    "จะนำรายการนี้ไปไว้ต้นบันทึกของตนพร้อมบรรทัดที่แจ้งว่าการเปลี่ยนแปลงไม่ได้ถูกบันทึก");
+// The closing line as earlier versions wrote it: a log they left is still
+// recognised.
+const QString kEarlierWritingEnglish = QStringLiteral(
+    "The merge is writing the changes above into the year. Should the program stop before "
     "its completion message, the next merge of a network file, on any workstation, puts "
     "this log here again without this line when they were made; while this line stays "
     "after that merge, they were not made.");
-const QString kWritingThai = QStringLiteral(
+const QString kEarlierWritingThai = QStringLiteral(
     "กำลังบันทึกการเปลี่ยนแปลงข้างต้นลงในฐานข้อมูลปีการให้บริการ หากโปรแกรมหยุดทำงานก่อนแสดงข้อความรับข้อมูลเรียบร้อย "
     "การรับข้อมูลจากโรงพยาบาลเครือข่ายครั้งถัดไปจากเครื่องใดก็ตามจะบันทึกรายการนี้ไว้ที่นี่อีกครั้งโดยไม่มีบรรทัดนี้ "
     "หากการเปลี่ยนแปลงถูกบันทึกแล้ว หากบรรทัดนี้ยังอยู่หลังจากนั้น แสดงว่าการเปลี่ยนแปลงไม่ได้ถูกบันทึก");
+const QStringList kWritingLines = {kWritingEnglish, kWritingThai, kEarlierWritingEnglish,
+                                   kEarlierWritingThai};
+
+const QString kNotMadeEnglish = QStringLiteral(
+    "The merge above stopped before its changes were written into the year: they were not "
+    "made.");
+const QString kNotMadeThai = QStringLiteral(
+    "การรับข้อมูลข้างต้นหยุดทำงานก่อนบันทึกการเปลี่ยนแปลงลงในฐานข้อมูลปีการให้บริการ "
+    "การเปลี่ยนแปลงข้างต้นจึงไม่ได้ถูกบันทึก");
 
 QString ownLogName() {
     return QFileInfo(TransferLog::defaultPath()).fileName();
@@ -58,7 +86,7 @@ QString writingText(const QString& done, const QString& closing) {
 bool holdsWritingLog(const QString& path, const QString& done) {
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile()) return false;
-    for (const QString& closing : {kWritingEnglish, kWritingThai}) {
+    for (const QString& closing : kWritingLines) {
         const QByteArray expected = EncodeWindows874(writingText(done, closing));
         if (info.size() != expected.size()) continue;
         // Opened only as a regular file: a pipe swapped in cannot hang the merge.
@@ -71,6 +99,22 @@ bool holdsWritingLog(const QString& path, const QString& done) {
             return true;
     }
     return false;
+}
+
+// The lines of the log at path when it is a plain file that says a merge's
+// changes are being written; nullopt otherwise.
+std::optional<QString> writingLogLines(const QString& path) {
+    QString problem;
+    const int fd = OpenRegularFileToRead(path, &problem);
+    if (fd < 0) return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return std::nullopt;
+    const QString text = DecodeWindows874(file.readAll());
+    for (const QString& closing : kWritingLines) {
+        const QString ending = closing + QStringLiteral("\r\n");
+        if (text.endsWith(ending)) return text.chopped(ending.size());
+    }
+    return std::nullopt;
 }
 
 struct KeptLog {
@@ -131,22 +175,42 @@ void ForgetKeptMergeLog(qint64 key) {
 }
 
 void PlaceKeptMergeLogs(StepLog& log) {
+    // The year is read before this workstation's log: another workstation
+    // puts a kept log in place here before it forgets the year's copy, so a
+    // log still saying its changes are being written, with no copy in the
+    // year read before it, is of a merge whose changes were not made. No
+    // other program of this workstation is running it.
     const std::vector<KeptLog> kept = keptLogs();
-    if (kept.empty()) return;
     const QString own = ownLogName();
+    const std::optional<QString> stopped = writingLogLines(TransferLog::defaultPath());
+    const bool stoppedKept = stopped && std::any_of(kept.cbegin(), kept.cend(), [&](const auto& k) {
+                                 return k.logName == own && k.text == *stopped;
+                             });
+    if (stopped && !stoppedKept) {
+        log.lines(*stopped);
+        log.line(state().LanguageFlag == 1 ? kNotMadeThai : kNotMadeEnglish);
+        log.line();
+    }
+    if (kept.empty()) return;
+    std::vector<qint64> placed;
     for (const KeptLog& k : kept) {
         log.lines(k.text);
         log.line();
-        if (!isLogName(k.logName) || k.logName == own) continue;
-        const QString path = state().AppFolder + QLatin1Char('/') + k.logName;
-        if (holdsWritingLog(path, k.text)) {
-            StepLog done;
-            done.lines(k.text);
-            done.publish(path);
+        bool inPlace = true;
+        if (isLogName(k.logName) && k.logName != own) {
+            const QString path = state().AppFolder + QLatin1Char('/') + k.logName;
+            if (holdsWritingLog(path, k.text)) {
+                StepLog done;
+                done.lines(k.text);
+                // Kept until that workstation's log no longer says the changes
+                // are being written.
+                inPlace = done.publish(path);
+            }
         }
+        if (inPlace) placed.push_back(k.key);
     }
     if (!log.publish()) return;
-    for (const KeptLog& k : kept) ForgetKeptMergeLog(k.key);
+    for (const qint64 key : placed) ForgetKeptMergeLog(key);
 }
 
 }  // namespace vx

@@ -15,7 +15,10 @@ namespace vx {
 // says the changes are being written. Once they are, the merge puts the log
 // in place without that line and forgets the year's copy. A merge stopped
 // after its changes reached the year leaves its copy there, and the next
-// merge, on any workstation, puts it in place (PlaceKeptMergeLogs).
+// merge, on any workstation, puts it in place (PlaceKeptMergeLogs). A merge
+// stopped before leaves no copy: its log keeps the closing line, and the next
+// merge of its own workstation, which rewrites that log, first says there
+// that its changes were not made.
 
 // Inside the merge's write transaction: keeps done, the log as it is to read
 // once the changes are made, in the year, and puts it in place with the
@@ -32,7 +35,9 @@ void ForgetKeptMergeLog(qint64 key);
 // merge's log (followed by a blank line); the workstation that made it finds
 // it again in its own log when that log is still the one that says the
 // changes are being written. Once this log is in place the year's copies are
-// forgotten. Throws DataError.
+// forgotten. This workstation's own log that still says a merge's changes
+// are being written, with no copy in the year, begins this merge's log
+// followed by a line saying they were not made. Throws DataError.
 void PlaceKeptMergeLogs(StepLog& log);
 
 }  // namespace vx

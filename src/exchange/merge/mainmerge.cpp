@@ -283,7 +283,6 @@ MergeWritten mergeAll(const OpenedNetworkFile& file, const StepLog& log) {
             stepDone(QStringLiteral("kept"));
         }
         CommitWriteTransaction(DataConnection());
-        stepDone(QStringLiteral("committed"));
         return written;
     } catch (...) {
         RollbackWriteTransaction(DataConnection());
@@ -299,6 +298,44 @@ void placeMergeLog(const MergeWritten& written) {
     stepDone(QStringLiteral("placed"));
     ForgetKeptMergeLog(*written.kept);
     stepDone(QStringLiteral("forgotten"));
+}
+
+// The steps after the merge was committed: the merge is made whatever they
+// meet, so a failure is told as what it is and never undoes or repeats it.
+// The failures, each naming its step.
+QStringList finishMerge(const MergeWritten& written) {
+    QStringList failed;
+    const auto step = [&failed](const QString& name, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const DataError& error) {
+            failed << (name.isEmpty() ? QString() : name + QStringLiteral(": ")) +
+                          error.description();
+        }
+    };
+    step(QString(), [] { stepDone(QStringLiteral("committed")); });
+    step(bilingual(QStringLiteral("putting the merge's log in place"),
+                   QStringLiteral("การบันทึกรายการรับข้อมูล")),
+         [&written] { placeMergeLog(written); });
+    step(bilingual(QStringLiteral("closing the network hospital's file"),
+                   QStringLiteral("การปิดไฟล์ของโรงพยาบาลเครือข่าย")),
+         [] {
+             DropChronicMergeTables();
+             ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+         });
+    return failed;
+}
+
+QString mergedText(const MergeWritten& written, const QStringList& failed) {
+    QString text = bilingual(QStringLiteral("Import data from Network Hospital completed ...."),
+                             QStringLiteral("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว")) +
+                   ListForBox(written.note);
+    for (const QString& step : failed)
+        text += QLatin1Char('\n') +
+                bilingual(QStringLiteral("The merge was made; a step after it failed: "),
+                          QStringLiteral("รับข้อมูลแล้ว แต่ขั้นตอนหลังจากนั้นไม่สำเร็จ: ")) +
+                step;
+    return text;
 }
 
 }  // namespace
@@ -375,14 +412,12 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         const bool merging =
             CheckNetworkImport(file.month, log) &&
             AskAboutServicesOfAnotherDate(file.description.subHospitalCode, file.month, log);
-        if (merging) {
-            written = mergeAll(file, log);
-            checking = false;
-            placeMergeLog(written);
+        if (!merging) {
+            DropChronicMergeTables();
+            ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
+            return false;
         }
-        DropChronicMergeTables();
-        ExecuteSql(DataConnection(), QStringLiteral("DETACH DATABASE ") + kTransferSchema);
-        if (!merging) return false;
+        written = mergeAll(file, log);
     } catch (const DataError& error) {
         DropChronicMergeTables();
         if (attached) quietly(QStringLiteral("DETACH DATABASE ") + kTransferSchema);
@@ -396,10 +431,10 @@ bool MergeNetworkFile(const OpenedNetworkFile& file) {
         critical(kCannotMerge + error.description());
         return false;
     }
-    PlatformMessageBox(bilingual(QStringLiteral("Import data from Network Hospital completed ...."),
-                                 QStringLiteral("การรับข้อมูลจากโรงพยาบาลเครือข่ายเรียบร้อยแล้ว")) +
-                           ListForBox(written.note),
-                       QString(), QStringLiteral("information"));
+    const QStringList failed = finishMerge(written);
+    PlatformMessageBox(
+        mergedText(written, failed), QString(),
+        failed.isEmpty() ? QStringLiteral("information") : QStringLiteral("warning"));
     return true;
 }
 
