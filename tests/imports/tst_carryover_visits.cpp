@@ -177,6 +177,7 @@ private slots:
     void visitImportNeedsInsuredPersons();
     void killedRunNeverSaysComplete_data();
     void killedRunNeverSaysComplete();
+    void runWhoseLogCannotBePlacedCopiesNothing();
 };
 
 void CarryOverVisitsTest::cleanVisitsAreCopiedAsTheyAre() {
@@ -522,18 +523,21 @@ void CarryOverVisitsTest::visitImportNeedsInsuredPersons() {
 
 void CarryOverVisitsTest::killedRunNeverSaysComplete_data() {
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("copied");  // the run's rows are in the year
-    QTest::newRow("log begun") << "begun" << false;
-    QTest::newRow("rows copied, not committed") << "copied" << false;
-    QTest::newRow("committed") << "committed" << true;
+    QTest::addColumn<bool>("copied");    // the run's rows are in the year
+    QTest::addColumn<bool>("underWay");  // the log says the rows may be in the year
+    QTest::newRow("log begun") << "begun" << false << false;
+    QTest::newRow("rows copied, not committed") << "copied" << false << true;
+    QTest::newRow("committed") << "committed" << true << true;
 }
 
 // A run killed at each step after an earlier run that was complete: the log
-// in place, the workstation's and the folder's, is this run's heading alone
-// and never says complete, whether its rows reached the year or not.
+// in place, the workstation's and the folder's, is this run's heading and
+// never says complete; from before the commit on it says that the run's rows
+// may be in the year and where to look, whether they reached it or not.
 void CarryOverVisitsTest::killedRunNeverSaysComplete() {
     QFETCH(QString, step);
     QFETCH(bool, copied);
+    QFETCH(bool, underWay);
     ImportYear year;
     insured({"1000000000001"});
     codeLists();
@@ -561,9 +565,39 @@ void CarryOverVisitsTest::killedRunNeverSaysComplete() {
     QVERIFY(other.waitForFinished(vxtest::kHangMs));
 
     QCOMPARE(year.count("OutpatientHdr2", "TransactionNumber = 60"), copied ? 1 : 0);
-    const QByteArray heading = vx::EncodeWindows874("การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล\r\n");
-    QCOMPARE(readAll(log), heading);
-    QCOMPARE(readAll(year.file("TransferLog.txt")), heading);
+    QString expected = "การนำเข้าข้อมูลการรักษาผู้ป่วยนอก รายบุคคล\r\n";
+    if (underWay)
+        expected += "   - กำลังบันทึกข้อมูลผู้ป่วยนอก 1 รายการจากไฟล์ " + source.path() +
+                    " ลงในปีการให้บริการ\r\n"
+                    "     หากบรรทัดนี้ยังอยู่ แสดงว่าโปรแกรมหยุดทำงานก่อนแสดงข้อความนำเข้าเสร็จเรียบร้อย "
+                    "ข้อมูลเหล่านี้อาจอยู่ในปีการให้บริการแล้ว "
+                    "กรุณาตรวจสอบข้อมูลผู้ป่วยนอกของปีการให้บริการก่อนนำเข้าไฟล์นี้อีกครั้ง\r\n";
+    QCOMPARE(vx::DecodeWindows874(readAll(log)), expected);
+    QCOMPARE(vx::DecodeWindows874(readAll(year.file("TransferLog.txt"))), expected);
+}
+
+// A log that cannot be put in place before the commit (its name taken by a
+// folder, so its rename fails) stops the run before anything reaches the
+// year: no moment leaves rows in the year that no log speaks of.
+void CarryOverVisitsTest::runWhoseLogCannotBePlacedCopiesNothing() {
+    ImportYear year;
+    insured({"1000000000001"});
+    codeLists();
+    SourceYear source(year, "old");
+    cleanVisits(source);
+    QVERIFY(QDir().mkdir(TransferLog::defaultPath()));
+    vxtest::PromptScript script;
+    script.openFile(source.path()).box("Ok");
+    OpenFormByKey(kKey);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY2(script.last().text.contains("ไม่สามารถเขียนบันทึกการตรวจสอบ " +
+                                         TransferLog::defaultPath() + " ได้ จึงไม่ได้นำเข้าข้อมูล"),
+             qPrintable(script.last().text));
+    QCOMPARE(year.count("OutpatientHdr2"), 0);
+    QCOMPARE(year.count("GenerateTransaction", "TransactionNumber = 57"), 0);
+    QVERIFY(!InWriteTransaction(DataConnection()));
+    QVERIFY(!vx::DecodeWindows874(readAll(year.file("TransferLog.txt"))).contains(kLogComplete));
+    QVERIFY(QDir().rmdir(TransferLog::defaultPath()));
 }
 
 int main(int argc, char** argv) {

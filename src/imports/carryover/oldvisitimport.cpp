@@ -294,6 +294,41 @@ void appendAll(const SourceTable& table) {
     }
 }
 
+// The log in place while the copied rows are committed: a run killed before
+// its own log is closed leaves these words, which say that the year may hold
+// the source's visits and where to look before the file is taken again.
+void placeUnderWayLog(const QString& sourcePath, qsizetype visits) {
+    const QString source = QDir::toNativeSeparators(sourcePath);
+    const BilingualText writing{
+        QStringLiteral("   - Writing %1 outpatient visits of %2 into the service year.")
+            .arg(visits)
+            .arg(source),
+        QStringLiteral("   - กำลังบันทึกข้อมูลผู้ป่วยนอก %1 รายการจากไฟล์ %2 ลงในปีการให้บริการ")
+            .arg(visits)
+            .arg(source)};
+    const BilingualText lookFirst{
+        QStringLiteral("     Should this line stay, the program stopped before the import's "
+                       "completion message: the visits may be in the year already. Look at the "
+                       "year's outpatient visits before importing this file again."),
+        QStringLiteral("     หากบรรทัดนี้ยังอยู่ แสดงว่าโปรแกรมหยุดทำงานก่อนแสดงข้อความนำเข้าเสร็จเรียบร้อย "
+                       "ข้อมูลเหล่านี้อาจอยู่ในปีการให้บริการแล้ว "
+                       "กรุณาตรวจสอบข้อมูลผู้ป่วยนอกของปีการให้บริการก่อนนำเข้าไฟล์นี้อีกครั้ง")};
+    TransferLog log;
+    log.line(kHeading);
+    log.line(writing.pick());
+    log.line(lookFirst.pick());
+    if (log.close()) return;
+    const QString path = QDir::toNativeSeparators(TransferLog::defaultPath());
+    RaiseDataError(DataErrorNumber::Unspecified,
+                   BilingualText{QStringLiteral("The check log %1 could not be written, so "
+                                                "nothing was imported.")
+                                     .arg(path),
+                                 QStringLiteral("ไม่สามารถเขียนบันทึกการตรวจสอบ %1 ได้ "
+                                                "จึงไม่ได้นำเข้าข้อมูล")
+                                     .arg(path)}
+                       .pick());
+}
+
 int insuredCount() {
     QSqlQuery query = ExecuteSql(DataConnection(), QStringLiteral("SELECT COUNT(*) FROM Patient"));
     return query.next() ? query.value(0).toInt() : 0;
@@ -320,13 +355,15 @@ QHash<QString, SourceTable> readSource(const QString& sourcePath) {
 
 // Checks the source into the log and copies it when the check found nothing,
 // in one transaction of the open year.
-Findings checkAndCopy(TransferLog& log, const QHash<QString, SourceTable>& tables) {
+Findings checkAndCopy(TransferLog& log, const QHash<QString, SourceTable>& tables,
+                      const QString& sourcePath) {
     BeginWriteTransaction(DataConnection());
     try {
         const Findings found = checkOldOutpatientData(tables);
         writeFindings(log, found);
         if (found.clean()) {
             for (const QString& name : kOrder) appendAll(tables.value(name));
+            placeUnderWayLog(sourcePath, tables.value(kHeaders).rows.size());
             stepDone(QStringLiteral("copied"));
         }
         CommitWriteTransaction(DataConnection());
@@ -352,9 +389,10 @@ void ImportOldOutpatientData(const QString& sourcePath) {
     }
     // The log is begun before the source is opened: a run that fails leaves
     // its reason there, never an earlier run's findings. It says complete
-    // only once the rows are in the open year; until this run's log is
-    // closed, the log in place is its heading alone, so that a run killed
-    // on the way never leaves an earlier run's word that all is complete.
+    // only once the rows are in the open year. Until the rows are copied the
+    // log in place is this run's heading alone, so that a run killed on the
+    // way never leaves an earlier run's word that all is complete; from then
+    // until this run's log is closed it says that the copy is under way.
     {
         TransferLog begun;
         begun.line(kHeading);
@@ -365,7 +403,7 @@ void ImportOldOutpatientData(const QString& sourcePath) {
     log.line(kHeading);
     Findings found;
     try {
-        found = checkAndCopy(log, readSource(sourcePath));
+        found = checkAndCopy(log, readSource(sourcePath), sourcePath);
     } catch (const DataError& error) {
         writeFailure(log, error.description());
         log.close();
