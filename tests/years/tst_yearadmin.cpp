@@ -130,6 +130,7 @@ private slots:
     void compactCommandWithoutYearAsksToOpenOne();
     void compactCommandStopsOnCancelOrOpenWindow();
     void compactCommandClosesYearAndReports();
+    void refusedCompactCommandShowsNoYear();
     void compactCommandNotOfferedInAgencyEdition();
 
     void deleteRefusedOrDeclinedKeepsYearOpen_data();
@@ -444,6 +445,28 @@ void YearAdminTest::compactCommandClosesYearAndReports() {
     QCOMPARE(state().CurrentServiceYear, QString("2557"));
     QCOMPARE(state().CurrentUser, QString("BOSS"));
     QCOMPARE(Db(yearFile_).value("SELECT COUNT(*) FROM Users WHERE UserName = 'BOSS'").toInt(), 1);
+}
+
+// The refused compaction closed the year as a completed one does, and tells
+// nothing of opening it again: the window shows neither year nor user.
+void YearAdminTest::refusedCompactCommandShowsNoYear() {
+    openYear("BOSS");
+    writeMarker(yearFile_, "marker.lock",
+                lockContents(folder_->file("scratch.lock"), 4242, "elsewhere-host"),
+                QDateTime::currentDateTime());
+    const QByteArray hash = yeartest::fileHash(yearFile_);
+    vxtest::PromptScript script;
+    script.box("Ok").box("Ok");
+    CompactServiceYear();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, compactionFailure(kOpenElsewhereThai, 3260));
+    QCOMPARE(yeartest::fileHash(yearFile_), hash);
+    QVERIFY(!DataConnection().isOpen());
+    QCOMPARE(menusDisabled_, 1);
+    QVERIFY(state().CurrentServiceYear.isEmpty());
+    QVERIFY(state().CurrentUser.isEmpty());
+    QVERIFY2(!StatusPanels::text(1).contains("2557"), qPrintable(StatusPanels::text(1)));
+    QVERIFY2(!StatusPanels::text(3).contains("BOSS"), qPrintable(StatusPanels::text(3)));
 }
 
 void YearAdminTest::compactCommandNotOfferedInAgencyEdition() {

@@ -59,6 +59,15 @@ void clearYearState() {
         SetStatusPanel(QString::fromLatin1(panel), QString());
 }
 
+// The year's connection is closed and no other command will open it again:
+// the window shows no year and no user.
+void showNoYearOpen() {
+    state().CurrentServiceYear.clear();
+    state().CurrentUser.clear();
+    for (const char* panel : {"Group", "User"})
+        SetStatusPanel(QString::fromLatin1(panel), QString());
+}
+
 bool allowedToDelete() {
     try {
         return CheckPrivilege(kDeleteGroupKey, LevelAddDelete);
@@ -125,10 +134,10 @@ void CompactServiceYear() {
     // and this workstation's in-use mark with it.
     CloseYearDataConnection();
     if (yearAdminHooks().closeAllWindows()) yearAdminHooks().disableYearMenus();
-    if (CompactDataFile(yearFile, folder + kCompactionCopyFile))
-        PlatformMessageBox(QStringLiteral("ระบบทำการกระชับฐานข้อมูลเรียบร้อยแล้ว\n"
-                                          " ถ้าต้องการบันทึกข้อมูล กรุณาเปิดฐานข้อมูลใหม่"),
-                           kCompactTitle, QStringLiteral("information"));
+    if (!CompactDataFile(yearFile, folder + kCompactionCopyFile)) return showNoYearOpen();
+    PlatformMessageBox(QStringLiteral("ระบบทำการกระชับฐานข้อมูลเรียบร้อยแล้ว\n"
+                                      " ถ้าต้องการบันทึกข้อมูล กรุณาเปิดฐานข้อมูลใหม่"),
+                       kCompactTitle, QStringLiteral("information"));
 }
 
 }  // namespace vx
