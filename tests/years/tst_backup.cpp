@@ -13,17 +13,22 @@
 #include "years/yearadmin/frmbackup.h"
 #include "years/yearadmin/yearadmin.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <cstring>
 
 using namespace vx;
 using yeartest::Db;
@@ -76,6 +81,37 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+QStringList listing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+const char* const kKilledBackupArgument = "--killed-backup";
+
+// The test program started again as a clerk's backup of year 2557 from the
+// program folder into the backup folder, ended at once without any clean-up,
+// as a kill ends it, once the step named is done. Exit code 0: it ended there.
+int runKilledBackup(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString program = args[2];
+    InitMessages();
+    InitGlobals(QStringLiteral("ZRN44HN"), program);
+    auto system = QSqlDatabase::addDatabase("QSQLITE", kSystemConnection);
+    system.setDatabaseName(program + "/ZRN_System.MDB");
+    if (!system.open()) return 2;
+    const QString step = args[4];
+    SetBackupStepObserver([&](const QString& done) {
+        if (done == step) ::_exit(0);
+    });
+    vxtest::PromptScript script;
+    script.dialog(press("2557", args[3], args[5] == "compressed"))
+        .message("1", {"boss", "bosspw"})
+        .box("Ok");
+    OpenBackupDialog(program + "/");
+    return 3;
+}
+
 }  // namespace
 
 class BackupTest : public QObject {
@@ -114,6 +150,9 @@ private slots:
 
     void backupAsksForTheRestoreLogin();
     void failedBackupLeavesNoFolder();
+    void killedBackupsLeftoversGoAtTheNextBackup_data();
+    void killedBackupsLeftoversGoAtTheNextBackup();
+    void leftoversOfLiveOrOtherBackupsStay();
     void workFoldersNameTheirOwnerAndAreShared();
     void agencyBackupPointsToTheServer();
 
@@ -589,6 +628,75 @@ void BackupTest::failedBackupLeavesNoFolder() {
         QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+void BackupTest::killedBackupsLeftoversGoAtTheNextBackup_data() {
+    QTest::addColumn<bool>("compressed");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("left");  // the backup folders after the next backup
+    const QStringList one{"Backup_2557_001"};
+    const QStringList two{"Backup_2557_001", "Backup_2557_002"};
+    QTest::newRow("compressed, folder made") << true << "folder" << one;
+    QTest::newRow("compressed, year copied aside") << true << "snapshot" << one;
+    QTest::newRow("compressed, zip in place") << true << "placed" << two;
+    QTest::newRow("plain, year copied aside") << false << "snapshot" << one;
+    QTest::newRow("plain, file in place") << false << "placed" << two;
+}
+
+// A backup into a folder outside the program folder killed at each step: the
+// next backup there removes the work folder holding the year's copy and the
+// numbered folder that never received its backup; one whose file reached
+// its place stays as a backup. Nothing else is left in the folders.
+void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
+    QFETCH(bool, compressed);
+    QFETCH(QString, step);
+    QFETCH(QStringList, left);
+    QTemporaryDir outside;
+    const QString chosen = outside.path();
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::ForwardedChannels);
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {kKilledBackupArgument, folder_->path(), chosen, step,
+                  compressed ? "compressed" : "plain"});
+    QVERIFY(killed.waitForFinished(vxtest::kHangMs));
+    QCOMPARE(killed.exitCode(), 0);
+    QCOMPARE(listing(chosen), QStringList{"Backup_2557_001"});
+
+    vxtest::PromptScript script;
+    script.dialog(press("2557", chosen, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
+    OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(script.last().text, QString("สำรองข้อมูลเรียบร้อยแล้ว"));
+    QCOMPARE(listing(chosen), left);
+    const QString file = compressed ? "ZRN_Data.zip" : "ZRN_Data.mdb";
+    for (const QString& backup : left) QCOMPARE(listing(chosen + "/" + backup), QStringList{file});
+}
+
+// Work that names a live process, another workstation or nobody is not this
+// clerk's to judge: the next backup leaves it where it is.
+void BackupTest::leftoversOfLiveOrOtherBackupsStay() {
+    QTemporaryDir outside;
+    const QString chosen = outside.path();
+    const auto leave = [&](const QString& name, const QString& workstation) {
+        QVERIFY(QDir(chosen).mkdir(name));
+        SetWorkstationName(workstation);
+        if (!workstation.isNull()) QVERIFY(MarkWorkFolder(chosen + "/" + name));
+        QVERIFY(QDir(chosen + "/" + name).mkdir(".staging-1"));
+        if (!workstation.isNull()) QVERIFY(MarkWorkFolder(chosen + "/" + name + "/.staging-1"));
+        SetWorkstationName({});
+    };
+    leave("Backup_2557_001", "");         // this process, still running
+    leave("Backup_2557_002", "ward-b");   // another workstation's
+    leave("Backup_2557_003", QString());  // an older build's, without a mark
+    vxtest::PromptScript script;
+    script.dialog(press("2557", chosen)).message("1", {"boss", "bosspw"}).box("Ok");
+    OpenBackupDialog(folder_->path() + "/");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(listing(chosen), QStringList({"Backup_2557_001", "Backup_2557_002", "Backup_2557_003",
+                                           "Backup_2557_004"}));
+    QCOMPARE(listing(chosen + "/Backup_2557_001"), QStringList({".owner", ".staging-1"}));
+    QCOMPARE(listing(chosen + "/Backup_2557_002"), QStringList({".owner", ".staging-1"}));
+    QCOMPARE(listing(chosen + "/Backup_2557_003"), QStringList({".staging-1"}));
+}
+
 // While a compressed backup and a restore work, their folder names this
 // process and workstation, and is shared like the folder that holds it: what a
 // crash leaves, the next start can attribute and any clerk may remove.
@@ -633,5 +741,13 @@ void BackupTest::agencyBackupPointsToTheServer() {
     QVERIFY(QDir(backups_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-QTEST_MAIN(BackupTest)
+int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], kKilledBackupArgument) == 0)
+        return runKilledBackup(argc, argv);
+    QApplication app(argc, argv);
+    BackupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_backup.moc"

@@ -51,6 +51,8 @@ const QString kYear = "2557";
 
 const QString kNotWritableThai =
     QString::fromUtf8("เปิดปีการให้บริการนี้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน");
+const QString kRestoreNotWritableThai =
+    QString::fromUtf8("นำข้อมูลที่สำรองไว้มาใช้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน");
 const QString kHospitalChoice = QString::fromUtf8("prompt\tDialog\t-1\tเลือกโรงพยาบาล");
 const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น");
 
@@ -208,6 +210,7 @@ private slots:
     void markInAnotherClerksFolder();
     void compactionWaitsForTheOtherClerksOpenYear_data();
     void compactionWaitsForTheOtherClerksOpenYear();
+    void restoreRefusedWhileAnotherClerkHoldsTheYear();
     void firstStartLeavesTheWorkFoldersShared_data();
     void firstStartLeavesTheWorkFoldersShared();
     void yearLeftAtTheHospitalChoiceIsNotHeld();
@@ -283,22 +286,30 @@ void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("end");
-    using StepEnd = std::pair<const char*, const char*>;
-    for (const auto& [step, end] :
-         {StepEnd{"save", "refused\t"}, StepEnd{"restore window", "closed"}}) {
-        QTest::addRow("%s, year file", step) << kYear + "/ZRN_Data.mdb" << 0644 << step << end;
-        QTest::addRow("%s, year folder", step) << kYear << 02755 << step << end;
+    QTest::addColumn<QString>("words");  // the start of what the clerk is told
+    struct StepEnd {
+        const char* step;
+        const char* end;
+        QString words;
+    };
+    for (const auto& [step, end, words] :
+         {StepEnd{"save", "refused\t", kNotWritableThai},
+          StepEnd{"restore window", "closed", kRestoreNotWritableThai}}) {
+        QTest::addRow("%s, year file", step)
+            << kYear + "/ZRN_Data.mdb" << 0644 << step << end << words;
+        QTest::addRow("%s, year folder", step) << kYear << 02755 << step << end << words;
     }
 }
 
-// The clerk hears it when the year opens, or before a restore into it begins,
-// in the clerk's language with the path, and the year stays as it was: no
-// save ever meets the engine's "readonly database".
+// The clerk hears it when the year opens, or before a restore into it begins
+// in the restore's own words, in the clerk's language with the path, and the
+// year stays as it was: no save ever meets the engine's "readonly database".
 void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening() {
     QFETCH(QString, path);
     QFETCH(int, mode);
     QFETCH(QString, step);
     QFETCH(QString, end);
+    QFETCH(QString, words);
     installShared(true);
     const QString backup = ClerkStep(clerkA(), folder(), {}, {"backup"}).outcome();
     QVERIFY2(backup.startsWith("backup\t"), qPrintable(backup));
@@ -311,7 +322,7 @@ void ClerksTest::yearThisClerkCannotWriteIsToldAtItsOpening() {
 
     const QStringList told = ClerkStep(clerkB(), folder(), {}, {step, backup.mid(7)}).told();
     QCOMPARE(told.size(), 2);
-    QVERIFY2(told[0].startsWith("told\t" + kNotWritableThai), qPrintable(told[0]));
+    QVERIFY2(told[0].startsWith("told\t" + words), qPrintable(told[0]));
     QVERIFY(told[0].contains(folder_->file(path) + " "));
     QCOMPARE(told[1], end);
     QCOMPARE(yeartest::fileHash(yearFile()), hash);
@@ -383,6 +394,20 @@ void ClerksTest::compactionWaitsForTheOtherClerksOpenYear() {
              countsAfterKill ? refused : QString("compacted"));
     QCOMPARE(QFileInfo::exists(left[0].filePath()), countsAfterKill);
     QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"save"}).outcome(), QString("saved"));
+}
+
+// The restore's last look finds the other clerk's mark on this very machine
+// and says so, as the compaction does; the year stays as it was.
+void ClerksTest::restoreRefusedWhileAnotherClerkHoldsTheYear() {
+    installShared(true);
+    const QString backup = ClerkStep(clerkA(), folder(), {}, {"backup"}).outcome();
+    QVERIFY2(backup.startsWith("backup\t"), qPrintable(backup));
+    const QByteArray hash = yeartest::fileHash(yearFile());
+    ClerkStep holder(clerkB(), folder(), {}, {"hold"});
+    QCOMPARE(holder.outcome(), QString("holding"));
+    QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"restore", backup.mid(7)}).outcome(),
+             "refused\t" + kOpenElsewhereThai);
+    QCOMPARE(yeartest::fileHash(yearFile()), hash);
 }
 
 void ClerksTest::firstStartLeavesTheWorkFoldersShared_data() {

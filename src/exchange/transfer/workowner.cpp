@@ -126,6 +126,14 @@ int RemoveAbandonedWorkFolders(const QString& parent, const QStringList& pattern
     return removed;
 }
 
+QString WorkFolderOwner(const QString& folder) {
+    return readMark(folder);
+}
+
+bool IsAbandonedWorkFolder(const QString& folder) {
+    return IsAbandonedHere(readMark(folder));
+}
+
 bool UnmarkWorkFolder(const QString& folder) {
     const QString mark = QDir(folder).filePath(kMarkName);
     return QFile::remove(mark) || !QFileInfo(mark).exists();

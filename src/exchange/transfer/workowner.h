@@ -56,6 +56,11 @@ private:
 int RemoveAbandonedWorkFolders(const QString& workFolder);
 // The same for the work folders under parent whose names match patterns.
 int RemoveAbandonedWorkFolders(const QString& parent, const QStringList& patterns);
+// The owner a work folder's mark names under its own name; empty without one.
+QString WorkFolderOwner(const QString& folder);
+// True when folder, under its own name, holds the mark of an ended process
+// of this workstation.
+bool IsAbandonedWorkFolder(const QString& folder);
 // Told each step that makes or removes a work folder, after it is done
 // ("made", "marked", "renamed", "emptied", "unmarked", "removed"); tests see
 // through it what a kill at that moment would leave. Empty: none.

@@ -35,4 +35,18 @@ BilingualText YearNotWritableText(const QString& path) {
                 .arg(shown)};
 }
 
+BilingualText RestoreNotWritableText(const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    return {QStringLiteral("The backup cannot be restored: this user cannot write\n%1\nwhere "
+                           "the program keeps the year's data, so the year's file cannot be "
+                           "replaced. Ask the system administrator to let this user write there, "
+                           "then restore the backup again.")
+                .arg(shown),
+            QStringLiteral("นำข้อมูลที่สำรองไว้มาใช้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน\n%1\n"
+                           "ซึ่งเป็นที่เก็บข้อมูลของปีการให้บริการ จึงแทนที่ข้อมูลของปีนี้ไม่ได้ "
+                           "กรุณาแจ้งผู้ดูแลระบบให้กำหนดสิทธิ์ให้ผู้ใช้นี้เขียนไฟล์ในที่นั้นได้ "
+                           "แล้วนำข้อมูลที่สำรองไว้มาใช้อีกครั้ง")
+                .arg(shown)};
+}
+
 }  // namespace vx

@@ -16,5 +16,8 @@ QString UnwritableYearPath(const QString& yearFile);
 // Tells the clerk that the year cannot be opened since path cannot be written,
 // and what to do.
 BilingualText YearNotWritableText(const QString& path);
+// Tells the clerk that a backup cannot be restored into the year since path
+// cannot be written, and what to do.
+BilingualText RestoreNotWritableText(const QString& path);
 
 }  // namespace vx

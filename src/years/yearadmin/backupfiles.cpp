@@ -23,6 +23,24 @@ namespace {
 
 constexpr int kBackupNumbers = 1000;
 
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void stepDone(const char* step) {
+    if (stepObserver()) stepObserver()(QString::fromLatin1(step));
+}
+
+// The backup's file under its own name, as a finished backup leaves it.
+bool holdsFinishedBackup(const QString& folder) {
+    for (const QString& name : {kYearZipFile, kYearDataFile}) {
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.isFile() && !file.isSymLink()) return true;
+    }
+    return false;
+}
+
 QString withSlash(const QString& folder) {
     QString path = QDir::fromNativeSeparators(folder);
     if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
@@ -33,7 +51,11 @@ bool plainBackup(const QString& yearFile, const QString& backupFolder, QString* 
     const QString part = backupFolder + kYearDataFile + QStringLiteral(".part");
     QFile::remove(part);
     if (!SnapshotYearFile(yearFile, part, error)) return false;
-    if (ReplaceFileAtomically(part, backupFolder + kYearDataFile, error)) return true;
+    stepDone("snapshot");
+    if (ReplaceFileAtomically(part, backupFolder + kYearDataFile, error)) {
+        stepDone("placed");
+        return true;
+    }
     QFile::remove(part);
     return false;
 }
@@ -48,7 +70,11 @@ bool compressedBackup(const QString& yearFile, const QString& backupFolder, QStr
     }
     const QString snapshot = staging.filePath(kYearDataFile);
     if (!SnapshotYearFile(yearFile, snapshot, error)) return false;
-    if (RunZipTool(kZipAdd, true, backupFolder + kYearZipFile, snapshot)) return true;
+    stepDone("snapshot");
+    if (RunZipTool(kZipAdd, true, backupFolder + kYearZipFile, snapshot)) {
+        stepDone("placed");
+        return true;
+    }
     *error = ThaiThenEnglish(
         QStringLiteral("ไม่สามารถเขียนไฟล์ zip ") + backupFolder + kYearZipFile,
         QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile);
@@ -74,11 +100,43 @@ QString NewBackupFolder(const QString& chosenFolder, const QString& dbName) {
         // mkdir fails when another workstation made the same folder meanwhile.
         if (parent.mkdir(candidate)) {
             ShareFolderLikeParent(candidate);
+            if (!MarkWorkFolder(candidate)) {
+                QDir().rmdir(candidate);
+                return {};
+            }
+            stepDone("folder");
             return candidate + QLatin1Char('/');
         }
         if (!QFileInfo::exists(candidate)) return {};
     }
     return {};
+}
+
+bool FinishBackupFolder(const QString& backupFolder) {
+    return UnmarkWorkFolder(backupFolder);
+}
+
+void RemoveAbandonedBackups(const QString& chosenFolder) {
+    if (chosenFolder.isEmpty()) return;
+    const QString parent = withSlash(chosenFolder);
+    // A removal of an abandoned backup that was itself cut off.
+    RemoveAbandonedWorkFolders(parent, {QStringLiteral("Backup_*.part-*")});
+    const QFileInfoList folders = QDir(parent).entryInfoList(
+        {QStringLiteral("Backup_*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || YearOfBackupFolder(folder.fileName()).isEmpty()) continue;
+        RemoveAbandonedWorkFolders(folder.filePath(), {QStringLiteral(".staging-*")});
+        if (!IsAbandonedWorkFolder(folder.filePath())) continue;
+        // Killed once its file was in place: the backup is whole and stays.
+        if (holdsFinishedBackup(folder.filePath()))
+            FinishBackupFolder(folder.filePath());
+        else
+            RemoveWorkFolder(folder.filePath());
+    }
+}
+
+void SetBackupStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
 }
 
 QString YearOfBackupFolder(const QString& folder) {
@@ -155,8 +213,10 @@ bool YearMayBeUpgraded(const QString& dbName) {
 
 bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error) {
     if (IsYearFileInUse(yearFile)) {
-        *error = BilingualText{QStringLiteral("The service year's file is open on a workstation."),
-                               QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น")}
+        // The mark may be another clerk's on this very machine.
+        *error = BilingualText{QStringLiteral("The service year is open at another workstation "
+                                              "or by another clerk."),
+                               QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น")}
                      .pick();
         return false;
     }

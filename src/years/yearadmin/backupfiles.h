@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vx {
 
 // The files of backing up and restoring a service year's data file. Folders
@@ -12,8 +14,22 @@ bool IsPlainYearName(const QString& dbName);
 
 // Creates and returns the first free backup folder chosenFolder/Backup_<dbName>_NNN/
 // (NNN from 001 to 999, then 000); an existing folder is never reused. Empty
-// when every name is taken or the folder cannot be made.
+// when every name is taken or the folder cannot be made. The folder names
+// this process as its owner until FinishBackupFolder, so that what a killed
+// backup leaves can be told from a backup.
 QString NewBackupFolder(const QString& chosenFolder, const QString& dbName);
+// Takes the owner's name out of a backup folder whose backup is in place.
+bool FinishBackupFolder(const QString& backupFolder);
+// Removes from the numbered backup folders of chosenFolder what backups of
+// this workstation's ended processes left: their work folders, and a numbered
+// folder whose backup never reached its place. One whose file is in place
+// stays as a backup. Folders of live processes or other workstations stay.
+void RemoveAbandonedBackups(const QString& chosenFolder);
+// Told each step of a backup once it is done ("folder" when the numbered
+// folder is made, "snapshot" when the year's copy is written aside, "placed"
+// when the backup's file is in place); tests see through it what a kill at
+// that moment would leave. Empty: none.
+void SetBackupStepObserver(std::function<void(const QString& step)> observer);
 
 // The service year a numbered backup folder's name gives (Backup_2557_003
 // gives "2557"); empty for a folder of another name.

@@ -270,6 +270,9 @@ void FrmBackup::backupChosenYear() {
 }
 
 bool FrmBackup::BackupGroup(QString* error) {
+    // What a killed backup of this workstation left here holds the year's
+    // data under no name a clerk knows.
+    RemoveAbandonedBackups(chosenFolder());
     const QString folder = NewBackupFolder(chosenFolder(), chosenDbName());
     if (folder.isEmpty()) {
         *error =
@@ -277,7 +280,10 @@ bool FrmBackup::BackupGroup(QString* error) {
                             QStringLiteral("No backup folder could be made in ") + chosenFolder());
         return false;
     }
-    if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) return true;
+    if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) {
+        FinishBackupFolder(folder);
+        return true;
+    }
     // Nothing of a failed backup stays behind: its numbered folder goes too.
     RemoveSharedFolder(folder);
     return false;
@@ -319,9 +325,9 @@ void FrmBackup::restoreChosenYear() {
                  : problem);
         return;
     }
-    // Told as the year's opening tells it, before anything is made in the folder.
+    // Told before anything is made in the folder.
     if (const QString unwritable = UnwritableYearPath(groupDataFile()); !unwritable.isEmpty()) {
-        const BilingualText text = YearNotWritableText(unwritable);
+        const BilingualText text = RestoreNotWritableText(unwritable);
         ShowMessage(BoxOk, text.english, text.thai);
         return;
     }
