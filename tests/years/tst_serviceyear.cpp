@@ -7,6 +7,7 @@
 #include "support/promptscript.h"
 #include "support/savingworkstations.h"
 #include "support/testenv.h"
+#include "support/waits.h"
 #include "yeardata/yearfile/yearfile.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 #include "yearroad.h"
@@ -14,10 +15,12 @@
 #include "years/serviceyear/yearcreation.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,6 +29,8 @@
 
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <cstring>
 
 using namespace vx;
 
@@ -106,6 +111,26 @@ QStringList folderListing(const QString& path) {
     return names;
 }
 
+const char* const kCreatingArgument = "--creating-workstation";
+
+// Another program on this workstation creating year args[3] in the program
+// folder args[2]: the test program started again, ended at once without any
+// clean-up, as a kill ends it, once the creation's step args[4] is done.
+// Exit code 0: it ended there.
+int runCreatingWorkstation(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString step = args[4];
+    SetYearCreationStepObserver([&](const QString& done) {
+        if (done == step) ::_exit(0);
+    });
+    FrmMain window("ZRN44HM", args[2]);
+    window.Start();
+    vxtest::PromptScript script;
+    yearroad::createYear(script, window, args[3]);
+    return 3;
+}
+
 }  // namespace
 
 class ServiceYearTest : public QObject {
@@ -122,6 +147,10 @@ private slots:
     void failedCopyLeavesNoHalfMadeYear();
     void workFoldersNameTheirOwnerAndAreShared();
     void duplicateYearAndLeftoverFolderAreRefused();
+    void creationKilledBeforeItsRowIsTakenBack_data();
+    void creationKilledBeforeItsRowIsTakenBack();
+    void yearFolderOfAnotherCreationStays_data();
+    void yearFolderOfAnotherCreationStays();
     void failedOpenKeepsTheOpenYear();
     void cancelledLoginLeavesYearWithoutUser();
     void compactionAndDeletionReleaseTheOpenYear();
@@ -485,6 +514,91 @@ void ServiceYearTest::duplicateYearAndLeftoverFolderAreRefused() {
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), 1);
 }
 
+void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("recorded");  // the killed creation's row was committed
+    QTest::newRow("folder in place, row not committed") << "placed" << false;
+    QTest::newRow("row committed") << "committed" << true;
+}
+
+// A New Database killed once the year folder is in its place: without its
+// row, the folder is no year and the next New Database of the year takes it
+// back and makes the year; with its row, it is the year, listed as such, and
+// its opening takes the stopped creation's mark out.
+void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
+    QFETCH(QString, step);
+    QFETCH(bool, recorded);
+    FrmMain& w = start("ZRN44HM", {kOwnMainRow});
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::ForwardedChannels);
+    killed.start(QCoreApplication::applicationFilePath(),
+                 {kCreatingArgument, folder_->path(), "2558", step});
+    QVERIFY(killed.waitForFinished(vxtest::kHangMs));
+    QCOMPARE(killed.exitCode(), 0);
+    QVERIFY(QFileInfo::exists(yearFile("2558")));
+    QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), recorded ? 1 : 0);
+
+    vxtest::PromptScript script;
+    createYear(script, "2558");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    if (recorded)
+        QCOMPARE(script.last().englishText,
+                 QString("Group Name '2558' Already Exist, Sorry! Duplicate Name Not Allow"));
+    else
+        QVERIFY2(script.last().englishText.startsWith("Group '2558"),
+                 qPrintable(script.last().englishText));
+    QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList WHERE DBName = '2558'"), 1);
+    QCOMPARE(count(yearFile("2558"), "SELECT count(*) FROM SubHospital WHERE ThisHospital = 1"), 1);
+    QCOMPARE(folderListing(folder_->path()).filter("2558"), QStringList{"2558"});
+    openYear(script, "2558");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(state().CurrentServiceYear, QString("2558"));
+    QVERIFY(w.menuItem("mnuFileItem", 9)->isEnabled());
+    QVERIFY(!QFileInfo::exists(folder_->file("2558/.owner")));
+}
+
+void ServiceYearTest::yearFolderOfAnotherCreationStays_data() {
+    QTest::addColumn<QString>("workstation");  // the mark's; null: no mark
+    QTest::addColumn<QString>("told");         // the start of the Thai words
+    const QString beingCreated = QString::fromUtf8("ปีการให้บริการ 2558 กำลังถูกสร้างที่เครื่อง ");
+    QTest::newRow("live program of this workstation") << "" << beingCreated;
+    QTest::newRow("another workstation") << "ward-b" << beingCreated + "ward-b ";
+    // The information box of the year that exists, as before.
+    QTest::newRow("no mark: a removed year's or an older build's")
+        << QString() << QString::fromUtf8("ปีการให้บริการนี้มีอยู่ในระบบแล้ว");
+}
+
+// A year folder without a row that this workstation cannot know to be a
+// stopped creation of its own stays as it is, and the clerk hears what it is.
+void ServiceYearTest::yearFolderOfAnotherCreationStays() {
+    QFETCH(QString, workstation);
+    QFETCH(QString, told);
+    start("ZRN44HM");
+    const QString folder = folder_->file("2558");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::copy(folder_->file("ZRN_Data.MDB"), yearFile("2558")));
+    if (!workstation.isNull()) {
+        SetWorkstationName(workstation);
+        QVERIFY(MarkWorkFolder(folder));
+        SetWorkstationName({});
+    }
+    const QStringList before = folderListing(folder);
+    vxtest::PromptScript script;
+    script.message("1", {"2558"});
+    if (workstation.isNull())
+        script.box("Ok");
+    else
+        script.message("1");
+    script.message("1");
+    window_->menuClicked("mnuFileItem", 1);
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const vx::PromptRequest& refusal = script.shown().at(script.shown().size() - 2);
+    QVERIFY2(refusal.text.startsWith(told), qPrintable(refusal.text));
+    QCOMPARE(script.last().englishText, QString("Sorry! Can not create group"));
+    QCOMPARE(folderListing(folder), before);
+    QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), 0);
+}
+
 void ServiceYearTest::failedOpenKeepsTheOpenYear() {
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
     vxtest::PromptScript script;
@@ -719,5 +833,13 @@ void ServiceYearTest::cancelledFirstRunAsksNoYear() {
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), 0);
 }
 
-QTEST_MAIN(ServiceYearTest)
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kCreatingArgument) == 0)
+        return runCreatingWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    ServiceYearTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_serviceyear.moc"

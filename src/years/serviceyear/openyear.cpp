@@ -9,6 +9,7 @@
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
+#include "exchange/transfer/workowner.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearlayout.h"
@@ -137,6 +138,9 @@ void openYear(const QString& year) {
         RaiseDataError(DataErrorNumber::NoCurrentRow,
                        u"The service year "_s + year + u" is not listed."_s);
     RemoveLeftoverCompactionCopy(YearFolderPath(*dbName));
+    // A listed year's folder is the year's, also when its creation was
+    // stopped once the year was recorded, before its mark was taken out.
+    if (IsAbandonedWorkFolder(YearFolderPath(*dbName))) UnmarkWorkFolder(YearFolderPath(*dbName));
     // The year that is open stays open until the new one is known to open.
     bool newer = false;
     step([&] { newer = checkIsYearDatabase(OpenYearDatabase(kProbeConnection, *dbName)); });

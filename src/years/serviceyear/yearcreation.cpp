@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,15 @@ constexpr int kFirstServiceYear = 2541;
 constexpr int kYearsAhead = 4;
 constexpr int kEraOffset = 543;
 const QString kCreationConnection = u"YearCreation"_s;
+
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void stepDone(const char* step) {
+    if (stepObserver()) stepObserver()(QString::fromLatin1(step));
+}
 
 void refuse() {
     ShowMessage(BoxOk, u"Sorry! Can not create group"_s, u"ไม่สามารถสร้างปีการให้บริการใหม่ได้ "_s);
@@ -72,8 +82,52 @@ void showSystemFailure(const DataError& error) {
                 "กรุณาให้ผู้ดูแลเครื่องอนุญาตให้เขียนไฟล์นี้ได้ แล้วลองอีกครั้ง"_s);
 }
 
+// The workstation a year folder's owner mark names ("<pid>@<workstation>").
+QString markedWorkstation(const QString& folder) {
+    return WorkFolderOwner(folder).section(QLatin1Char('@'), 1).left(64);
+}
+
+// A year folder still marked by its creation is no year yet: the clerk is
+// told so, never that the year exists.
+void sayBeingCreated(const QString& year, const QString& workstation) {
+    ShowMessage(BoxOk,
+                u"The service year %1 is being created at the workstation %2, or its creation "
+                "there stopped before the year was recorded. Try again once it is finished; a "
+                "stopped creation is taken back when the year is created again at that "
+                "workstation."_s.arg(year, workstation),
+                u"ปีการให้บริการ %1 กำลังถูกสร้างที่เครื่อง %2 หรือการสร้างที่เครื่องนั้นหยุดไปก่อนบันทึกปีการให้บริการ "
+                "กรุณาลองใหม่เมื่อสร้างเสร็จแล้ว การสร้างที่หยุดไปจะถูกนำออกเมื่อสร้างปีนี้ใหม่ที่เครื่องนั้น"_s.arg(
+                    year, workstation));
+}
+
+// True when GroupList holds a row that names the year or its folder; inside
+// the creation's transaction, before its own row.
+bool yearHasRow(const QString& year) {
+    const QDate first = GroupNameDate(year);
+    QSqlQuery found = ExecuteSql(
+        SystemConnection(),
+        u"SELECT count(*) FROM GroupList WHERE DBName = ? OR (GroupName >= ? AND GroupName < ?)"_s,
+        {year, first.toString(Qt::ISODate), first.addYears(1).toString(Qt::ISODate)});
+    return found.next() && found.value(0).toInt() > 0;
+}
+
+// A year folder that an ended creation of this workstation left before its
+// row was committed is taken back, as is such a folder whose removal was
+// itself cut off. Runs while the creation holds the system database's write
+// lock, so that no other creation can record or take the year meanwhile. A
+// folder with a row, one without a mark (a removed year's, or an older
+// build's) and one of a live or another workstation's creation stay.
+void takeBackStoppedCreation(const QString& year) {
+    RemoveAbandonedWorkFolders(state().AppFolder, {year + u".part-*"_s});
+    const QString folder = YearFolderPath(year);
+    if (!IsAbandonedWorkFolder(folder) || yearHasRow(year)) return;
+    RemoveWorkFolder(folder);
+}
+
 // A year is made aside and put in its place only when it is complete; until
-// keep() every piece of it is removed again.
+// keep() every piece of it is removed again. Until then the year folder
+// holds the mark naming this process, so that what a kill leaves is known as
+// a creation that never recorded its year.
 class YearUnderConstruction {
 public:
     explicit YearUnderConstruction(const QString& year) : year_(year) {}
@@ -84,7 +138,13 @@ public:
     // Folder (and the year file or schema) with the master data; false after a
     // message when it cannot be made.
     bool make() {
-        if (QFileInfo::exists(YearFolderPath(year_))) {
+        const QString folder = YearFolderPath(year_);
+        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
+            const QString workstation = markedWorkstation(folder);
+            if (!workstation.isEmpty()) {
+                sayBeingCreated(year_, workstation);
+                return false;
+            }
             PlatformMessageBox(u"ปีการให้บริการนี้มีอยู่ในระบบแล้ว\nกรุณาลบข้อมูล หรือ เลือก ปีการให้บริการใหม่"_s,
                                QString(), u"information"_s);
             return false;
@@ -92,7 +152,11 @@ public:
         return state().isAgency() ? makeSchema() : makeFile();
     }
 
-    void keep() { kept_ = true; }
+    // The year's row is committed: the folder is the year's.
+    void keep() {
+        kept_ = true;
+        if (folderMade_) UnmarkWorkFolder(YearFolderPath(year_));
+    }
 
 private:
     bool makeFile() {
@@ -116,9 +180,9 @@ private:
                            u"Cannot make the folder "_s + YearFolderPath(year_));
         staging_->keep();
         folderMade_ = true;
-        UnmarkWorkFolder(YearFolderPath(year_));
         ShareFolderLikeParent(YearFolderPath(year_));
         ShareNewFile(YearFilePath(year_));
+        stepDone("placed");
         return true;
     }
 
@@ -140,6 +204,10 @@ private:
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make the folder "_s + YearFolderPath(year_));
         folderMade_ = true;
+        if (!MarkWorkFolder(YearFolderPath(year_)))
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot write in the folder "_s + YearFolderPath(year_));
+        stepDone("placed");
         return true;
     }
 
@@ -205,11 +273,13 @@ bool createServiceYear(const QString& year) {
     try {
         if (!RunOnSystemDatabase(&BeginWriteTransaction)) return false;
         const QSqlDatabase system = SystemConnection();
+        takeBackStoppedCreation(year);
         insertGroupRow(year);
         if (!build.make() || !RunWithLockRetry([&system] { CommitWriteTransaction(system); })) {
             RollbackWriteTransaction(system);
             return false;
         }
+        stepDone("committed");
         build.keep();
         return true;
     } catch (const DataError& error) {
@@ -238,6 +308,10 @@ bool IsAcceptableServiceYear(const QString& text, const QDate& today) {
     if (!IsServiceYearName(text)) return false;
     const int year = text.toInt();
     return year >= kFirstServiceYear && year <= today.year() + kEraOffset + kYearsAhead;
+}
+
+void SetYearCreationStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
 }
 
 int NextGroupId() {
