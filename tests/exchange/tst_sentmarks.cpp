@@ -3,27 +3,34 @@
 // any moment of the export: each such workstation is the test program started
 // again as a machine of its own on the shared program folder.
 
+#include "core/data/dataerror.h"
 #include "core/state/sharedstate.h"
+#include "exchange/export/monthdelivery.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "exchangesites.h"
 #include "outpatient/visits/visitrecord.h"
+#include "support/failingsync.h"
 #include "support/programworkstation.h"
 #include "support/promptscript.h"
 #include "support/waits.h"
+#include "yeardata/yeardb/yeardb.h"
 
 #include <QApplication>
 #include <QMap>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 using namespace vx;
 using namespace exchangetest;
@@ -236,6 +243,12 @@ int runExportingMachine(int argc, char** argv) {
     const QStringList args = app.arguments();
     SetWorkstationName(args[3]);
     activateInstallation(kEditionMain, args[2], "M1");
+    // Killed at a step of its placing ("placed 2": once the second copy is in place).
+    const QStringList killedAt = args.value(4).split(' ');
+    int seen = 0;
+    SetExportStepObserver([&](const QString& step) {
+        if (step == killedAt.value(0) && ++seen == killedAt.value(1).toInt()) ::_exit(9);
+    });
     QTextStream in(stdin);
     QTextStream out(stdout);
     Prompt::setHandler([&](const PromptRequest& request) {
@@ -322,11 +335,234 @@ QList<QMap<QString, QString>> filesInPlace(const Site& m, const QStringList& cho
     return files;
 }
 
+// The bytes of each copy of March's file (SentData's and the chosen
+// folder's); "none" where there is none.
+QStringList copiesOf(const Site& m, const QString& chosen) {
+    QStringList copies;
+    for (const QString& folder : {m.file("SentData"), chosen}) {
+        QFile f(folder + "/" + kZipName);
+        copies << (f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().toHex())
+                                               : QString("none"));
+    }
+    return copies;
+}
+
+// What lies beside March's file in SentData and the chosen folder.
+QStringList besideTheCopies(const Site& m, const QString& chosen) {
+    QStringList left;
+    for (const QString& folder : {m.file("SentData"), chosen})
+        left << QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.removeAll(kZipName);
+    return left;
+}
+
+// March of mainYear as the year holds it now.
+QMap<QString, QString> marchNow(const Site& m, const QList<int>& numbers) {
+    QMap<QString, QString> march = visitsOf(m.db());
+    march.remove(visitKey(numbers[3], "1000000000004"));
+    return march;
+}
+
 }  // namespace
 
 class SentMarksTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { vxtest::InstallFailingSyncDisk(); }
+
+    void failureAtAStepOfThePlacing_data() {
+        QTest::addColumn<QString>("step");  // "sync": the commit's flush of the year fails
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<bool>("sentBefore");
+        QTest::addColumn<bool>("sent");  // the marks were committed before the failure
+        for (const bool before : {true, false}) {
+            const char* first = before ? "" : ", the first export";
+            QTest::addRow("the chosen folder's file kept aside%s", first)
+                << "kept" << 1 << before << false;
+            QTest::addRow("the chosen folder's copy placed%s", first)
+                << "placed" << 1 << before << false;
+            QTest::addRow("SentData's file kept aside%s", first) << "kept" << 2 << before << false;
+            QTest::addRow("SentData's copy placed%s", first) << "placed" << 2 << before << false;
+            QTest::addRow("the commit's flush%s", first) << "sync" << 1 << before << false;
+            QTest::addRow("after the commit%s", first) << "committed" << 1 << before << true;
+        }
+    }
+
+    // March sent, one visit changed, then an export meets a failure at a
+    // step of putting its copies in place and marking them sent. Before the
+    // marks are committed, the clerk is told it was cancelled, and each place
+    // holds the file sent before (none where none was), the one the year's
+    // marks describe. Once they are, the month counts as sent: the clerk is
+    // told so with what failed, and both places hold the new file. Nothing
+    // else is left beside the copies.
+    void failureAtAStepOfThePlacing() {
+        QFETCH(QString, step);
+        QFETCH(int, occurrence);
+        QFETCH(bool, sentBefore);
+        QFETCH(bool, sent);
+        Site m(kEditionMain, "M1", "MAIN");
+        QList<int> numbers;
+        mainYear(m, &numbers);
+        QTemporaryDir chosen;
+        bool done = false;
+        if (sentBefore) {
+            exportHere(chosen.path(), &done);
+            QVERIFY(done);
+        }
+        const QStringList before = copiesOf(m, chosen.path());
+        QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
+                 visits::SaveOutcome::Saved);
+        const QMap<QString, int> marksBefore = marksOf(m.db());
+
+        std::optional<vxtest::FailingSync> failing;
+        int seen = 0;
+        if (step == "sync")
+            failing.emplace(QFileInfo(YearFilePath(state().YearDbName)).fileName() + "-journal");
+        else
+            SetExportStepObserver([&](const QString& at) {
+                if (at == step && ++seen == occurrence)
+                    RaiseDataError(DataErrorNumber::Unspecified, "failed at " + at);
+            });
+        vxtest::PromptScript script;
+        script.box().box();
+        const ExportOutcome outcome = RunMonthlyExport(marchToTheAgency(chosen.path()));
+        SetExportStepObserver({});
+        const int failedSyncs = failing ? failing->failed() : 0;
+        failing.reset();
+        RemoveTransferFiles(outcome.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(outcome.sent, sent);
+        if (step == "sync") QVERIFY(failedSyncs > 0);
+        const QString told = script.last().text;
+        if (sent) {
+            QCOMPARE(script.last().icon, QString("warning"));
+            QCOMPARE(told, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว\nส่งข้อมูลเดือนนี้แล้วและบันทึกว่าส่งแล้ว "
+                                   "แต่ขั้นตอนหลังจากนั้นไม่สำเร็จ: failed at committed"));
+            const QList<QMap<QString, QString>> files = filesInPlace(m, {chosen.path()});
+            QCOMPARE(files.size(), 2);
+            for (const auto& file : files) QCOMPARE(file, marchNow(m, numbers));
+            checkMarks(m.db(), files);
+        } else {
+            QCOMPARE(script.last().icon, QString("critical"));
+            QVERIFY2(
+                told.startsWith("การส่งข้อมูลไปยังส่วนกลางถูกยกเลิก\n") &&
+                    told.contains(step == "sync" ? QString("disk I/O error") : "failed at " + step),
+                qPrintable(told));
+            QCOMPARE(copiesOf(m, chosen.path()), before);
+            QCOMPARE(marksOf(m.db()), marksBefore);
+            checkMarks(m.db(), filesInPlace(m, {chosen.path()}));
+        }
+        QCOMPARE(besideTheCopies(m, chosen.path()), QStringList());
+    }
+
+    void killAtAStepOfThePlacing_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("the chosen folder's file kept aside") << "kept 1";
+        QTest::newRow("the chosen folder's copy placed") << "placed 1";
+        QTest::newRow("SentData's file kept aside") << "kept 2";
+        QTest::newRow("SentData's copy placed") << "placed 2";
+        QTest::newRow("the marks committed") << "committed 1";
+        QTest::newRow("the files sent before removed") << "settled 1";
+    }
+
+    // March sent, one visit changed, then another workstation's export of
+    // March killed at a step of putting its copies in place: each place
+    // holds, whole, the file sent before or the new one, never none. That
+    // workstation's next export removes what the kill left beside them and
+    // sends the month, every visit marked as the files in place carry it.
+    void killAtAStepOfThePlacing() {
+        QFETCH(QString, step);
+        Site m(kEditionMain, "M1", "MAIN");
+        QList<int> numbers;
+        mainYear(m, &numbers);
+        QTemporaryDir chosen;
+        bool done = false;
+        exportHere(chosen.path(), &done);
+        QVERIFY(done);
+        const QMap<QString, QString> sentBefore = sentVisits(m, m.file(kZip));
+        QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
+                 visits::SaveOutcome::Saved);
+        const QMap<QString, QString> march = marchNow(m, numbers);
+        {
+            OtherMachine b(m, {step}, kExportingArgument);
+            b.send(chosen.path());
+            QCOMPARE(b.next(), QString("prompt\tPlease Wait\tกำลังอยู่ระหว่างการส่งข้อมูล\\nกรุณารอสักครู่"));
+            b.send("Ok");
+            QCOMPARE(b.next(), QString("(no line: the process ended with exit code 9)"));
+        }
+        for (const QString& folder : {m.file("SentData"), chosen.path()}) {
+            const QMap<QString, QString> file = sentVisits(m, folder + "/" + kZipName);
+            QVERIFY2(file == sentBefore || file == march, qPrintable(folder));
+        }
+
+        OtherMachine again(m, {}, kExportingArgument);
+        again.send(chosen.path());
+        QCOMPARE(again.next(), QString("prompt\tPlease Wait\tกำลังอยู่ระหว่างการส่งข้อมูล\\nกรุณารอสักครู่"));
+        again.send("Ok");
+        QVERIFY(again.next().startsWith("prompt\t\tการส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        again.send("Ok");
+        QCOMPARE(again.next(), QString("sent"));
+        QCOMPARE(besideTheCopies(m, chosen.path()), QStringList());
+        const QList<QMap<QString, QString>> files = filesInPlace(m, {chosen.path()});
+        for (const auto& file : files) QCOMPARE(file, march);
+        checkMarks(m.db(), files);
+    }
+
+    void copyChangedByHandWhileSending_data() {
+        QTest::addColumn<QString>("folder");  // "SentData" or "chosen"
+        QTest::addColumn<QString>("change");  // "deleted", "written over" or "replaced"
+        for (const char* folder : {"chosen", "SentData"})
+            for (const char* change : {"deleted", "written over", "replaced"})
+                QTest::addRow("%s %s", folder, change) << QString(folder) << QString(change);
+    }
+
+    // March sent; while the next export of March is under way a clerk
+    // deletes a copy, writes over it, or puts another file in its place by
+    // hand. No other export sent the month: the export goes on and both
+    // places hold its file, every visit marked as it carries it.
+    void copyChangedByHandWhileSending() {
+        QFETCH(QString, folder);
+        QFETCH(QString, change);
+        Site m(kEditionMain, "M1", "MAIN");
+        QList<int> numbers;
+        mainYear(m, &numbers);
+        QTemporaryDir chosen;
+        bool done = false;
+        exportHere(chosen.path(), &done);
+        QVERIFY(done);
+        QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
+                 visits::SaveOutcome::Saved);
+        const QString copy =
+            (folder == "chosen" ? chosen.path() : m.file("SentData")) + "/" + kZipName;
+        vxtest::PromptScript script;
+        script.box();
+        script.whenShown([&] {
+            if (change == "deleted") {
+                QFile::remove(copy);
+            } else if (change == "written over") {
+                QFile f(copy);
+                f.open(QIODevice::WriteOnly);
+                f.write("copied over by hand");
+            } else {
+                QSaveFile f(copy);
+                f.open(QIODevice::WriteOnly);
+                f.write("another file put in its place");
+                f.commit();
+            }
+        });
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(marchToTheAgency(chosen.path()));
+        RemoveTransferFiles(outcome.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(outcome.sent);
+        QCOMPARE(script.last().text, QString("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว"));
+        const QList<QMap<QString, QString>> files = filesInPlace(m, {chosen.path()});
+        QCOMPARE(files.size(), 2);
+        for (const auto& file : files) QCOMPARE(file, marchNow(m, numbers));
+        checkMarks(m.db(), files);
+        QCOMPARE(besideTheCopies(m, chosen.path()), QStringList());
+    }
+
     void savesAtEveryMomentOfAnExport_data() {
         QTest::addColumn<QString>("moment");
         QTest::addColumn<int>("occurrence");

@@ -354,6 +354,53 @@ private slots:
         QCOMPARE(listing(n.file("Temp")), QStringList());
     }
 
+    void copiesAKilledExportLeftBeside_data() {
+        // %1: an ended process's tag, %2: that of a process still running here
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("a staged copy") << "N1_03_2567.zip.part-%1" << true;
+        QTest::newRow("a staged copy being written")
+            << ".N1_03_2567.zip.part-%1.part-3k9x1q" << true;
+        QTest::newRow("a kept copy") << "N1_03_2567.zip.kept-%1" << true;
+        QTest::newRow("a kept copy being written") << ".N1_03_2567.zip.kept-%1.part-3k9x1q" << true;
+        QTest::newRow("another workstation's copy being written")
+            << ".N1_03_2567.zip.part-1@another-workstation.part-3k9x1q" << false;
+        QTest::newRow("a running export's copy being written")
+            << ".N1_03_2567.zip.part-%2.part-3k9x1q" << false;
+        QTest::newRow("a running export's kept copy") << "N1_03_2567.zip.kept-%2" << false;
+    }
+
+    // What an export killed while it wrote or kept a copy leaves beside the
+    // month's file, in the chosen folder and in SentData: the next export
+    // into that folder removes it when its process has ended on this
+    // workstation, and leaves another workstation's or a running one's.
+    void copiesAKilledExportLeftBeside() {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+        QTemporaryDir output;
+        const QString left =
+            QString(name).replace("%1", endedProcessTag()).replace("%2", "1@" + WorkstationName());
+        for (const QString& folder : {output.path(), n.file("SentData")})
+            writeFile(folder + "/" + left, "torn");
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
+        RemoveTransferFiles(outcome.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(outcome.sent);
+        const QStringList expected =
+            removed ? QStringList{"N1_03_2567.zip"} : QStringList{left, "N1_03_2567.zip"};
+        for (const QString& folder : {output.path(), n.file("SentData")}) {
+            QStringList found = listing(folder);
+            found.sort();
+            QStringList wanted = expected;
+            wanted.sort();
+            QCOMPARE(found, wanted);
+        }
+    }
+
     // Two exports of one month at once put their copies under one name: an
     // export that takes its copy back (its month could not be marked sent)
     // removes its own copy, never the other's that replaced it meanwhile.

@@ -1,16 +1,31 @@
 #include "exchange/export/monthdelivery.h"
 
+#include "core/data/sqlexec.h"
+#include "core/files/sharedfilewriter.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/workowner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace vx {
 
 namespace {
+
+std::function<void(const QString&)>& stepObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
 
 qint64 nanoseconds(const struct timespec& at) {
     return qint64(at.tv_sec) * 1000000000 + at.tv_nsec;
@@ -23,6 +38,33 @@ QString sameName(const QString& place) {
     QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty()) folder = info.absolutePath();
     return folder + QLatin1Char('/') + info.fileName();
+}
+
+const QString kPlacings = QStringLiteral("SentMonthFile");
+
+// How many times an export put the month's file of that name in place, as
+// the year counts them; none in a year no export counted in yet.
+qint64 placingsOf(const QSqlDatabase& db, const QString& name) {
+    QSqlQuery table = ExecuteSql(
+        db, QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?"),
+        {kPlacings});
+    if (!table.next()) return 0;
+    table.finish();
+    QSqlQuery q = ExecuteSql(
+        db, QStringLiteral("SELECT Placings FROM main.%1 WHERE Name = ?").arg(kPlacings), {name});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// Counts this placing, in the write transaction that holds it.
+void countPlacing(const QSqlDatabase& db, const QString& name) {
+    ExecuteSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (Name TEXT PRIMARY KEY, "
+                                  "Placings INTEGER NOT NULL)")
+                       .arg(kPlacings));
+    ExecuteSql(db,
+               QStringLiteral("INSERT INTO main.%1 (Name, Placings) VALUES (?, 1) ON CONFLICT "
+                              "(Name) DO UPDATE SET Placings = Placings + 1")
+                   .arg(kPlacings),
+               {name});
 }
 
 // What the clerk of an export that another export of the month overtook is told.
@@ -39,7 +81,128 @@ QString overtakenText(const QString& place) {
         .pick();
 }
 
+QByteArray nameIn(const QString& path) {
+    return QFile::encodeName(QFileInfo(path).fileName());
+}
+
+FolderHandle folderOf(const QString& path) {
+    return OpenSharedFolder(QFileInfo(path).absolutePath(), false);
+}
+
+// The file sent before that could not be kept aside while the new one replaces it.
+QString cannotKeepText(const QString& target, const QString& why) {
+    const QFileInfo info(target);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    return BilingualText{
+        QStringLiteral("The file %1 sent before could not be kept in the folder %2 while the "
+                       "new one replaces it (%3). Nothing was sent. Check that the folder may "
+                       "be written to and has room, then try again.")
+            .arg(info.fileName(), folder, why),
+        QStringLiteral("ไม่สามารถเก็บไฟล์ %1 ที่ส่งไว้ก่อนหน้านี้ในโฟลเดอร์ %2 ระหว่างที่ไฟล์ใหม่แทนที่ได้ (%3) "
+                       "จึงยังไม่ได้ส่งข้อมูล กรุณาตรวจสอบว่ามีสิทธิ์เขียนในโฟลเดอร์และมีพื้นที่ว่างพอ "
+                       "แล้วลองอีกครั้ง")
+            .arg(info.fileName(), folder, why)}
+        .pick();
+}
+
+// A whole copy of the file name of folder at kept, for a file system without
+// second names (a memory stick).
+bool copyAside(int folder, const QByteArray& name, const QString& kept, QString* why) {
+    const int fd =
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    QFile from;
+    if (fd >= 0) from.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    SharedFileWriter out(kept);
+    bool copied = from.isOpen() && out.open();
+    while (copied && !from.atEnd()) {
+        const QByteArray block = from.read(1 << 20);
+        copied = !block.isEmpty() && out.write(block) == block.size();
+    }
+    if (!copied) out.cancelWriting();
+    if (copied && out.commit()) return true;
+    *why = out.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno))
+                                       : out.errorString();
+    return false;
+}
+
+// Keeps the regular file in target's place, the copy sent before, under its
+// kept name, so that the place holds it until the new copy replaces it and a
+// failure before the marks are committed can put it back: a second name of
+// the same file where the folder allows one, else a whole copy. Empty kept
+// when there is none. A kill leaves the kept name with this process's tag,
+// which the next export into that folder removes.
+bool keepEarlier(const QString& target, QString* kept, QString* reason) {
+    kept->clear();
+    const FolderHandle folder = folderOf(target);
+    // A folder that cannot be reached is told by the placing.
+    if (!folder.isValid()) return true;
+    const QByteArray name = nameIn(target);
+    struct stat file {};
+    if (::fstatat(folder.fd(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(file.st_mode))
+        return true;
+    const QString aside = KeptCopyName(target);
+    const QByteArray asideName = nameIn(aside);
+    ::unlinkat(folder.fd(), asideName.constData(), 0);
+    if (::linkat(folder.fd(), name.constData(), folder.fd(), asideName.constData(), 0) == 0) {
+        *kept = aside;
+        return true;
+    }
+    QString why = QString::fromLocal8Bit(std::strerror(errno));
+    if (copyAside(folder.fd(), name, aside, &why)) {
+        *kept = aside;
+        return true;
+    }
+    if (reason) *reason = cannotKeepText(target, why);
+    return false;
+}
+
+// Puts the kept file back in place of the copy placed, in one step; when the
+// place no longer holds that copy (another file was put there since), the
+// kept one just goes.
+void putBack(const PlacedCopy& copy, const QString& kept) {
+    const FolderHandle folder = folderOf(copy.path);
+    if (!folder.isValid()) return;
+    const QByteArray keptName = nameIn(kept);
+    struct stat file {};
+    const bool ours =
+        ::fstatat(folder.fd(), nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode;
+    if (ours && ::renameat(folder.fd(), keptName.constData(), folder.fd(),
+                           nameIn(copy.path).constData()) == 0)
+        return;
+    if (!ours) ::unlinkat(folder.fd(), keptName.constData(), 0);
+}
+
+// Removes a kept file once the copy that replaced it counts as sent.
+bool dropKept(const QString& kept) {
+    const FolderHandle folder = folderOf(kept);
+    if (!folder.isValid()) return false;
+    return ::unlinkat(folder.fd(), nameIn(kept).constData(), 0) == 0 || errno == ENOENT;
+}
+
+// A kept file that stays after the month was sent.
+QString keptLeftText(const QString& kept) {
+    const QString path = QDir::toNativeSeparators(kept);
+    return BilingualText{
+        QStringLiteral("The month was sent. The copy of the file sent before, %1, could not be "
+                       "removed; a later export into that folder removes it.")
+            .arg(path),
+        QStringLiteral("ส่งข้อมูลเดือนนี้แล้ว แต่ไม่สามารถลบสำเนาไฟล์ที่ส่งไว้ก่อนหน้านี้ %1 ได้ "
+                       "การส่งข้อมูลครั้งต่อไปไปยังโฟลเดอร์นั้นจะลบให้")
+            .arg(path)}
+        .pick();
+}
+
 }  // namespace
+
+void SetExportStepObserver(std::function<void(const QString& step)> observer) {
+    stepObserver() = std::move(observer);
+}
+
+void ExportStepDone(const char* step) {
+    if (stepObserver()) stepObserver()(QString::fromLatin1(step));
+}
 
 FileStanding StandingOf(const QString& path) {
     struct stat file {};
@@ -52,15 +215,19 @@ FileStanding StandingOf(const QString& path) {
             nanoseconds(file.st_ctim)};
 }
 
-MonthDelivery::MonthDelivery(const QStringList& places) {
+MonthDelivery::MonthDelivery(const QSqlDatabase& db, const QStringList& places)
+    : db_(db), name_(QFileInfo(places.value(0)).fileName()) {
     QStringList seen;
     for (const QString& place : places) {
         const QString same = sameName(place);
         if (seen.contains(same)) continue;
         seen << same;
         targets_ << place;
-        before_.push_back(StandingOf(place));
     }
+}
+
+void MonthDelivery::look() {
+    placingsBefore_ = placingsOf(db_, name_);
 }
 
 MonthDelivery::~MonthDelivery() {
@@ -81,36 +248,58 @@ bool MonthDelivery::stage(const QString& zip, QString* reason) {
 }
 
 bool MonthDelivery::place(QString* reason) {
-    for (qsizetype i = 0; i < targets_.size(); ++i) {
-        if (StandingOf(targets_[i]) == before_[size_t(i)]) continue;
-        if (reason) *reason = overtakenText(targets_[i]);
+    if (placingsOf(db_, name_) != placingsBefore_) {
+        if (reason) *reason = overtakenText(name_);
         removeStaged();
         return false;
     }
     for (qsizetype i = 0; i < staged_.size(); ++i) {
+        QString kept;
         PlacedCopy copy;
-        if (PlaceCopy(staged_[i], targets_[i], reason, &copy)) {
-            placed_.push_back(copy);
-            continue;
+        if (!keepEarlier(targets_[i], &kept, reason)) {
+            takeBack();
+            return false;
         }
-        staged_ = staged_.mid(i + 1);
-        takeBack();
-        return false;
+        placed_.push_back({{}, kept});
+        ExportStepDone("kept");
+        if (!PlaceCopy(staged_[i], targets_[i], reason, &copy)) {
+            takeBack();
+            return false;
+        }
+        placed_.back().copy = copy;
+        ExportStepDone("placed");
     }
+    countPlacing(db_, name_);
     staged_.clear();
     return true;
 }
 
 void MonthDelivery::takeBack() {
-    for (const PlacedCopy& copy : placed_) RemovePlacedCopy(copy);
+    for (const Placed& placed : placed_) {
+        if (placed.kept.isEmpty())
+            RemovePlacedCopy(placed.copy);
+        else if (placed.copy.path.isEmpty())
+            dropKept(placed.kept);
+        else
+            putBack(placed.copy, placed.kept);
+    }
     placed_.clear();
     removeStaged();
 }
 
+QString MonthDelivery::settle() {
+    QStringList left;
+    for (const Placed& placed : placed_)
+        if (!placed.kept.isEmpty() && !dropKept(placed.kept)) left << keptLeftText(placed.kept);
+    for (Placed& placed : placed_) placed.kept.clear();
+    return left.join(QLatin1Char('\n'));
+}
+
 bool MonthDelivery::holds(const QString& file) const {
     const FileStanding standing = StandingOf(file);
-    for (const PlacedCopy& copy : placed_)
-        if (standing.present && standing.device == copy.device && standing.inode == copy.inode)
+    for (const Placed& placed : placed_)
+        if (standing.present && standing.device == placed.copy.device &&
+            standing.inode == placed.copy.inode)
             return true;
     return false;
 }

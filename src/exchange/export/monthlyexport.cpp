@@ -65,12 +65,16 @@ void showCancelled(const ExportRequest& r, const QString& reason) {
     PlatformMessageBox(text, QString(), QStringLiteral("critical"));
 }
 
-void showSent(const ExportRequest& r, const QString& leftBehind) {
+// afterwards: steps after the month was sent that failed, told as warnings.
+void showSent(const ExportRequest& r, const QString& leftBehind, const QStringList& afterwards) {
     QString text = bilingual(QStringLiteral("Export Data to Main Hospital completed ...."),
                              isCentral(r) ? QStringLiteral("การส่งข้อมูลไปยังส่วนกลางเรียบร้อยแล้ว")
                                           : QStringLiteral("การส่งข้อมูลไปยังโรงพยาบาลหลักเรียบร้อยแล้ว"));
     if (!leftBehind.isEmpty()) text += QLatin1Char('\n') + leftBehind;
-    PlatformMessageBox(text, QString(), QStringLiteral("information"));
+    for (const QString& warning : afterwards) text += QLatin1Char('\n') + warning;
+    PlatformMessageBox(
+        text, QString(),
+        afterwards.isEmpty() ? QStringLiteral("information") : QStringLiteral("warning"));
 }
 
 // This hospital's own row and its main hospital's name.
@@ -324,40 +328,65 @@ QString rowsLeftBehind(const ExportRequest& r) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// What a step after the commit that failed is told as: the month was sent.
+QString afterSentText(const QString& why) {
+    return bilingual(
+        QStringLiteral("The month was sent and counts as sent; a step after it failed: ") + why,
+        QStringLiteral("ส่งข้อมูลเดือนนี้แล้วและบันทึกว่าส่งแล้ว แต่ขั้นตอนหลังจากนั้นไม่สำเร็จ: ") + why);
+}
+
 // Puts the staged copies in place and marks as sent what the file carries, as
 // one step under the year's write lock, which every export's placing and every
 // save takes: no other export places a file of the month between the check
 // that none did since this one was filled and this file's placing, and the
 // marks commit only once both copies are in place (a kill before leaves
-// copies whose visits are not marked). False, with the copies taken back or
-// never placed, when another export overtook this one or a copy could not be
-// placed. Throws DataError, the copies then taken back.
+// copies whose visits are not marked). False, with the files sent before put
+// back or never replaced, when another export overtook this one, a copy could
+// not be placed or the commit failed (reason tells why). Once the marks are
+// committed nothing is taken back: a later step's failure is told in
+// afterwards.
 bool placeAndMark(const ExportRequest& r, const QString& databasePath, MonthDelivery& delivery,
-                  QString* reason) {
+                  QString* reason, QStringList* afterwards) {
     const QSqlDatabase db = DataConnection();
     const auto place = [&] { return delivery.place(reason); };
+    QString detached;
+    const bool marking = isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear;
     try {
-        if (isCentral(r) && state().ServiceYearNumber > kLastMonthlyYear) {
-            const bool marked = MarkMonthExported(db, contentOf(r), databasePath, place);
-            if (marked && r.progress) r.progress(QStringLiteral("EndUpdateExported"));
-            return marked;
-        }
-        BeginWriteTransaction(db);
-        try {
-            const bool placed = place();
-            if (placed)
+        if (marking) {
+            if (!MarkMonthExported(db, contentOf(r), databasePath, place, &detached)) return false;
+        } else {
+            BeginWriteTransaction(db);
+            try {
+                if (!place()) {
+                    RollbackWriteTransaction(db);
+                    return false;
+                }
                 CommitWriteTransaction(db);
-            else
+            } catch (...) {
                 RollbackWriteTransaction(db);
-            return placed;
-        } catch (...) {
-            RollbackWriteTransaction(db);
-            throw;
+                throw;
+            }
         }
+    } catch (const DataError& error) {
+        delivery.takeBack();
+        *reason = error.description();
+        return false;
     } catch (...) {
         delivery.takeBack();
         throw;
     }
+    if (!detached.isEmpty())
+        *afterwards << afterSentText(QStringLiteral("DETACH DATABASE: ") + detached);
+    try {
+        ExportStepDone("committed");
+    } catch (const DataError& error) {
+        *afterwards << afterSentText(error.description());
+    }
+    if (marking && r.progress) r.progress(QStringLiteral("EndUpdateExported"));
+    const QString left = delivery.settle();
+    if (!left.isEmpty()) *afterwards << left;
+    ExportStepDone("settled");
+    return true;
 }
 
 }  // namespace
@@ -398,14 +427,16 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         .setPermissions(QFile(outcome.databasePath).permissions() | QFileDevice::WriteOwner);
     const QString zipName = base + QStringLiteral(".zip");
     MakeSharedFolder(state().AppFolder + QStringLiteral("/SentData"));
-    // How the places stand before the fill reads the year: a file another
-    // export places there from now on carries a later year than this one.
-    MonthDelivery delivery({QDir(r.outputFolder).filePath(zipName),
+    MonthDelivery delivery(DataConnection(),
+                           {QDir(r.outputFolder).filePath(zipName),
                             state().AppFolder + QStringLiteral("/SentData/") + zipName});
     if (r.progress) r.progress(QString());
     QString reason;
     QString leftBehind;
     try {
+        // Before the fill reads the year: a file another export places from
+        // now on carries a later year than this one.
+        delivery.look();
         fillWorkingDatabase(r, outcome.databasePath, own);
         // Before anything is zipped, delivered or marked as sent: the merge
         // and the agency refuse the whole month for one value they cannot take.
@@ -433,12 +464,8 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         showCancelled(r, reason);
         return outcome;
     }
-    bool delivered = false;
-    try {
-        delivered = placeAndMark(r, outcome.databasePath, delivery, &reason);
-    } catch (const DataError& error) {
-        reason = error.description();
-    }
+    QStringList afterwards;
+    const bool delivered = placeAndMark(r, outcome.databasePath, delivery, &reason, &afterwards);
     // The chosen folder may be the very folder the zip was made in.
     if (!delivery.holds(zip)) QFile::remove(zip);
     if (!delivered) {
@@ -446,7 +473,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         return outcome;
     }
     outcome.sent = true;
-    showSent(r, leftBehind);
+    showSent(r, leftBehind, afterwards);
     return outcome;
 }
 

@@ -41,13 +41,17 @@ struct ExportOutcome {
 // edition opens, holds no month back: it is named as not sent when the month
 // is. A hospital code of the file's name that is not digits and letters only
 // is refused before any file is made. A file filled before another export of
-// the same month (another workstation's) put its file in one of the places is
-// older than that one and replaces it nowhere: it is not sent, and the clerk
-// is told to export again. The copies are put in place and the visits marked
-// in one step under the year's write lock. A failure delivers nothing and
-// marks nothing; a crash between putting the two copies in place can leave
-// the first alone, whole and unmarked, until the next export of the month
-// replaces both.
+// the same month (another workstation's) put its file in place, as the year
+// counts placings, is older than that one and replaces it nowhere: it is not
+// sent, and the clerk is told to export again; a copy a clerk deleted or
+// changed by hand is replaced. The copies are put in place and the visits
+// marked in one step under the year's write lock. A failure before the marks
+// are committed marks nothing and leaves in each place the file sent before;
+// once they are, the month counts as sent, and a later step's failure is told
+// after the completion, never undoing it. A crash leaves in each place, whole,
+// the file sent before or the new one; between putting the two copies in
+// place it can leave the first alone, unmarked, until the next export of the
+// month replaces both.
 ExportOutcome RunMonthlyExport(const ExportRequest& request);
 
 }  // namespace vx

@@ -256,7 +256,8 @@ void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
 }
 
 bool MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
-                       const QString& sentFile, const std::function<bool()>& beforeCommit) {
+                       const QString& sentFile, const std::function<bool()>& beforeCommit,
+                       QString* afterCommit) {
     std::vector<QString> statements;
     for (const TableRule& rule : tableRules()) {
         const QString table = QString::fromLatin1(rule.table);
@@ -283,7 +284,13 @@ bool MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
         quietly(db, QStringLiteral("DETACH DATABASE ") + kSent);
         throw;
     }
-    ExecuteSql(db, QStringLiteral("DETACH DATABASE ") + kSent);
+    try {
+        ExecuteSql(db, QStringLiteral("DETACH DATABASE ") + kSent);
+    } catch (const DataError& error) {
+        // The marks stay committed: the failure is told, never undone.
+        if (!committed) throw;
+        if (afterCommit) *afterCommit = error.description();
+    }
     return committed;
 }
 

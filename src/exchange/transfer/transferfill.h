@@ -63,8 +63,11 @@ RowCondition ScopeCondition(const TransferContent& content, const QString& schem
 // not changed. The file is attached by its path; the marking is one write
 // transaction on db. beforeCommit, when given, runs inside that transaction
 // once the rows are marked, holding the year's write lock: false rolls the
-// marks back and the result is false. Throws DataError.
+// marks back and the result is false. Throws DataError; once the marks are
+// committed, a failure to detach the file is not thrown but told in
+// afterCommit.
 bool MarkMonthExported(const QSqlDatabase& db, const TransferContent& content,
-                       const QString& sentFile, const std::function<bool()>& beforeCommit = {});
+                       const QString& sentFile, const std::function<bool()>& beforeCommit = {},
+                       QString* afterCommit = nullptr);
 
 }  // namespace vx

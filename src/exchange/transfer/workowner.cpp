@@ -18,6 +18,7 @@ namespace {
 
 const QString kMarkName = QStringLiteral(".owner");
 const QString kStagedInfix = QStringLiteral(".part-");
+const QString kKeptInfix = QStringLiteral(".kept-");
 const QStringList kWorkFolderPatterns = {QStringLiteral("export-*"), QStringLiteral("package-*"),
                                          QStringLiteral("open-*")};
 
@@ -151,14 +152,30 @@ QString StagedCopyName(const QString& target) {
     return target + kStagedInfix + OwnerTag();
 }
 
+QString KeptCopyName(const QString& target) {
+    return target + kKeptInfix + OwnerTag();
+}
+
+QString StagedCopyOwner(const QString& name) {
+    // A month's file name never holds an infix: the first follows it. A copy
+    // being written under a staged or kept name carries a random part of its
+    // own after the tag.
+    qsizetype at = name.indexOf(kStagedInfix);
+    const qsizetype kept = name.indexOf(kKeptInfix);
+    if (kept >= 0 && (at < 0 || kept < at)) at = kept;
+    if (at < 0) return QString();
+    const QString tag = name.mid(at + kStagedInfix.size());
+    const qsizetype random = tag.indexOf(kStagedInfix);
+    return random >= 0 ? tag.left(random) : tag;
+}
+
 void RemoveAbandonedStagedCopies(const QString& folder) {
-    const QFileInfoList files = QDir(folder).entryInfoList(
-        {QLatin1Char('*') + kStagedInfix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files) {
-        const QString name = file.fileName();
-        const QString tag = name.mid(name.lastIndexOf(kStagedInfix) + kStagedInfix.size());
-        if (IsAbandonedHere(tag)) QFile::remove(file.filePath());
-    }
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QLatin1Char('*') + kStagedInfix + QLatin1Char('*'),
+                                    QLatin1Char('*') + kKeptInfix + QLatin1Char('*')},
+                                   QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files)
+        if (IsAbandonedHere(StagedCopyOwner(file.fileName()))) QFile::remove(file.filePath());
 }
 
 }  // namespace vx

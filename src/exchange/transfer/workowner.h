@@ -69,7 +69,15 @@ void SetWorkFolderStepObserver(std::function<void(const QString& step)> observer
 // The temporary name under which a copy of file is written beside target
 // before it is renamed into place.
 QString StagedCopyName(const QString& target);
-// Removes, from folder, staged copies that this host's ended processes left.
+// The name under which the file at target is kept aside while a copy
+// replaces it, until the replacement is settled or taken back.
+QString KeptCopyName(const QString& target);
+// The owner a staged or kept copy's name carries ("<file>.part-<tag>",
+// "<file>.kept-<tag>", and either being written as ".<that>.part-<random>");
+// empty text for any other name.
+QString StagedCopyOwner(const QString& name);
+// Removes, from folder, staged and kept copies that this host's ended
+// processes left, also while they were being written.
 void RemoveAbandonedStagedCopies(const QString& folder);
 
 }  // namespace vx
