@@ -2,6 +2,7 @@
 
 #include "core/data/columnfacts.h"
 #include "core/data/dataerror.h"
+#include "core/data/heldpathvfs.h"
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
@@ -39,6 +40,7 @@ int waitForLock(void* waitMs, int attempt) {
 }
 
 QSqlDatabase addConnection(const QString& driver, const QString& connectionName) {
+    InstallHeldPathVfs();
     CloseConnection(connectionName);
     ClearColumnFactsCache();
     return QSqlDatabase::addDatabase(driver, connectionName);

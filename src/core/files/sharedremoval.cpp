@@ -1,5 +1,6 @@
 #include "core/files/sharedremoval.h"
 
+#include "core/files/sharedpath.h"
 #include "core/files/workstation.h"
 
 #include <QDir>
@@ -151,6 +152,12 @@ bool EmptySharedFolder(const QString& folder, const QStringList& kept) {
     std::vector<std::string> keptNames;
     for (const QString& name : kept) keptNames.push_back(QFile::encodeName(name).toStdString());
     return emptyFolder(held.get(), entryOf(folder).filePath(), keptNames);
+}
+
+bool EmptyOpenedFolder(int folderFd, const QStringList& kept) {
+    std::vector<std::string> keptNames;
+    for (const QString& name : kept) keptNames.push_back(QFile::encodeName(name).toStdString());
+    return emptyFolder(folderFd, PathThroughFolder(folderFd, QString()), keptNames);
 }
 
 void SetSharedRemovalListedHook(std::function<void(const QString& folder)> hook) {

@@ -22,6 +22,8 @@ bool RemoveSharedFolder(const QString& folder, const QString& privateName = QStr
 // Removes everything in folder but the entries it holds under the kept names.
 // True when nothing else is left.
 bool EmptySharedFolder(const QString& folder, const QStringList& kept = {});
+// The same for a folder held by its descriptor.
+bool EmptyOpenedFolder(int folderFd, const QStringList& kept = {});
 // Told the path of each folder whose listing was read, before anything in it
 // is removed; tests swap entries at that moment. Empty: none.
 void SetSharedRemovalListedHook(std::function<void(const QString& folder)> hook);

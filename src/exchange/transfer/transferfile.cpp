@@ -288,14 +288,14 @@ QString ExchangeWorkFolder() {
 }
 
 QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
-    QDir work(parent.isEmpty() ? ExchangeWorkFolder() : parent);
-    if (!work.exists() && !MakeSharedFolder(work.path())) return QString();
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const QString name =
-            prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        if (MakeMarkedFolder(work.path(), name)) return work.filePath(name);
-    }
-    return QString();
+    if (!parent.isEmpty() && parent != ExchangeWorkFolder())
+        return KeepHeldWorkFolder(HeldWorkFolder::make(parent, prefix));
+    // Temp holds only work folders: sticky, as /tmp is, so that no clerk
+    // renames or removes another's.
+    const FolderHandle work = OpenSharedFolder(ExchangeWorkFolder(), true);
+    if (!work.isValid()) return QString();
+    KeepFolderSticky(work.fd());
+    return KeepHeldWorkFolder(HeldWorkFolder::makeIn(work.fd(), ExchangeWorkFolder(), prefix));
 }
 
 QString WorkFolderUnwritableText(const QString& workFolder) {

@@ -90,8 +90,10 @@ void RemovePlacedCopy(const PlacedCopy& copy);
 // The folder for work files of the exchange under the program folder.
 QString ExchangeWorkFolder();
 // A folder of its own for one piece of work, under parent (the work folder
-// when empty), marked with this host and process while it is in use; empty
-// text when none can be made.
+// Temp when empty, kept sticky), marked with this host and process while it is
+// in use, that only this clerk may enter: a HeldWorkFolder kept for the
+// process (KeepHeldWorkFolder), given as its path through its descriptor
+// ("/proc/self/fd/N"); empty text when none can be made.
 QString MakeWorkSubfolder(const QString& prefix, const QString& parent = QString());
 // What the user is told when no work folder can be made there.
 QString WorkFolderUnwritableText(const QString& workFolder = QString());

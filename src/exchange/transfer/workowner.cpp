@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace vx {
 
 namespace {
@@ -57,7 +61,47 @@ QString ownerOf(const QFileInfo& folder) {
     return readMark(folder.filePath());
 }
 
+struct HeldFolders {
+    std::mutex mutex;
+    std::map<QString, std::unique_ptr<HeldWorkFolder>> byPath;
+};
+
+HeldFolders& heldFolders() {
+    static HeldFolders folders;
+    return folders;
+}
+
+std::unique_ptr<HeldWorkFolder> takeHeld(const QString& path) {
+    HeldFolders& held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    const auto found = held.byPath.find(path);
+    if (found == held.byPath.end()) return nullptr;
+    std::unique_ptr<HeldWorkFolder> folder = std::move(found->second);
+    held.byPath.erase(found);
+    return folder;
+}
+
 }  // namespace
+
+QString KeepHeldWorkFolder(HeldWorkFolder folder) {
+    if (!folder.isValid()) return QString();
+    const QString path = folder.path();
+    HeldFolders& held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    held.byPath[path] = std::make_unique<HeldWorkFolder>(std::move(folder));
+    return path;
+}
+
+HeldWorkFolder* HeldWorkFolderAt(const QString& path) {
+    HeldFolders& held = heldFolders();
+    const std::lock_guard lock(held.mutex);
+    const auto found = held.byPath.find(path);
+    return found == held.byPath.end() ? nullptr : found->second.get();
+}
+
+void ReleaseWorkFolder(const QString& path) {
+    if (const std::unique_ptr<HeldWorkFolder> folder = takeHeld(path)) folder->keep();
+}
 
 bool MarkWorkFolder(const QString& folder) {
     SharedFileWriter mark(QDir(folder).filePath(kMarkName));
@@ -84,6 +128,7 @@ bool MakeMarkedFolder(const QString& parent, const QString& name) {
 
 bool RemoveWorkFolder(const QString& path) {
     if (path.isEmpty()) return false;
+    if (const std::unique_ptr<HeldWorkFolder> held = takeHeld(path)) return held->remove();
     const QFileInfo info(path);
     if (!info.isDir() || info.isSymLink()) return false;
     QString folder = info.absoluteFilePath();
@@ -144,7 +189,17 @@ WorkFolderInScope::~WorkFolderInScope() {
     if (!folder_.isEmpty()) RemoveWorkFolder(folder_);
 }
 
+void WorkFolderInScope::keep() {
+    ReleaseWorkFolder(folder_);
+    folder_.clear();
+}
+
 void SetWorkFolderStepObserver(std::function<void(const QString& step)> observer) {
+    if (observer)
+        SetHeldWorkFolderStepObserver(
+            [observer](const QString& step, const QString&) { observer(step); });
+    else
+        SetHeldWorkFolderStepObserver({});
     stepObserver() = std::move(observer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/heldworkfolder.h"
 #include "core/files/workstation.h"
 
 #include <QString>
@@ -27,7 +28,17 @@ bool MarkWorkFolder(const QString& folder);
 // marked under its transit name, then renamed. False (and nothing left) when
 // it cannot be made or marked, or the name is taken.
 bool MakeMarkedFolder(const QString& parent, const QString& name);
-// Removes a work folder with everything in it: first renamed to its transit
+// Keeps a held work folder for this process until RemoveWorkFolder or
+// ReleaseWorkFolder takes it, and returns the path through its descriptor
+// ("/proc/self/fd/N") that jobs and engines use; empty for an invalid folder.
+QString KeepHeldWorkFolder(HeldWorkFolder folder);
+// The held work folder that path (as KeepHeldWorkFolder gave it) names, or
+// null; valid until it is removed or released.
+HeldWorkFolder* HeldWorkFolderAt(const QString& path);
+// Stops holding a kept folder, which stays where it is; its path goes stale.
+void ReleaseWorkFolder(const QString& path);
+// Removes a work folder with everything in it (a held one through its
+// descriptor, as HeldWorkFolder::remove does): first renamed to its transit
 // name (its owner's, as its mark names it), then its contents, its mark last,
 // then the folder itself. True when it is gone.
 bool RemoveWorkFolder(const QString& folder);
@@ -43,7 +54,8 @@ public:
     const QString& path() const { return folder_; }
     QString filePath(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
     bool isValid() const { return !folder_.isEmpty(); }
-    void keep() { folder_.clear(); }
+    // Leaves the folder in place; a held one is released (its path goes stale).
+    void keep();
 
 private:
     QString folder_;
