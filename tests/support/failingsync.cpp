@@ -1,5 +1,7 @@
 #include "support/failingsync.h"
 
+#include "core/data/heldpathvfs.h"
+
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -107,6 +109,8 @@ int wrappedOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, i
 
 void InstallFailingSyncDisk() {
     if (realVfs) return;
+    // Over the program's own VFS, which would otherwise be put over this one.
+    vx::InstallHeldPathVfs();
     realVfs = sqlite3_vfs_find(nullptr);
     wrappedVfs = *realVfs;
     wrappedVfs.zName = "failing-sync";

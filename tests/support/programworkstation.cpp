@@ -172,8 +172,11 @@ int RunProgramWorkstation(int argc, char** argv) {
     for (;;) {
         const QString command = in.readLine();
         if (command.isNull() || command == QLatin1String("quit")) break;
-        if (command.startsWith(QLatin1String("work ")))
-            out << "work\t" << vx::MakeWorkSubfolder(command.mid(5)) << Qt::endl;
+        if (command.startsWith(QLatin1String("work "))) {
+            const vx::HeldWorkFolder* held =
+                vx::HeldWorkFolderAt(vx::MakeWorkSubfolder(command.mid(5)));
+            out << "work\t" << (held ? held->shownPath() : QString()) << Qt::endl;
+        }
         if (command == QLatin1String("open")) {
             program.window->menuClicked(QStringLiteral("mnuFileItem"), 2);
             out << "opened\t" << vx::state().CurrentServiceYear << Qt::endl;

@@ -417,7 +417,8 @@ void ClerksTest::firstStartLeavesTheWorkFoldersShared_data() {
 }
 
 // The first clerk's start under Debian's default umask makes Temp and SentData;
-// the second clerk's start finds them writable.
+// the second clerk's start finds them writable, and its job's work folder is
+// its own alone.
 void ClerksTest::firstStartLeavesTheWorkFoldersShared() {
     QFETCH(bool, setgid);
     installShared(setgid);
@@ -436,13 +437,15 @@ void ClerksTest::firstStartLeavesTheWorkFoldersShared() {
     for (const QString work : {"Temp", "SentData"}) {
         const FileMode made = modeOf(folder_->file(work));
         QCOMPARE(made.group, kClerksGroup);
-        QCOMPARE(made.mode, expected);
+        // Temp holds only work folders: sticky, so no clerk moves another's.
+        QCOMPARE(made.mode, expected | (work == "Temp" ? S_ISVTX : 0));
     }
     vxtest::ProgramWorkstation second(kEditionMain, folder(), machine, runtimeB.path(), clerkB());
     QCOMPARE(second.next(), QString("started"));
     const QString work = second.makeWorkFolder("export");
     QVERIFY(!work.isEmpty());
-    QCOMPARE(modeOf(work).group, kClerksGroup);
+    // A job's own work folder is its clerk's alone.
+    QCOMPARE(modeOf(work).mode, mode_t(0700));
     second.quit();
 }
 

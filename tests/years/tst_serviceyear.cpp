@@ -452,7 +452,7 @@ void ServiceYearTest::workFoldersNameTheirOwnerAndAreShared() {
     createYear(script, "2557");
     SetWorkFolderStepObserver({});
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(seen, QStringList({"package 2770 1 1", ".newyear 2770 1 1"}));
+    QCOMPARE(seen, QStringList({"package 700 1 1", ".newyear 2770 1 1"}));
     QCOMPARE(folderListing(folder_->file("2557")), QStringList{"ZRN_Data.mdb"});
     QCOMPARE(modeOf(folder_->file("2557")), mode_t(02770));
     QCOMPARE(folderListing(folder_->file("Temp")), QStringList());

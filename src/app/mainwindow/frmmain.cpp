@@ -17,6 +17,7 @@
 #include "core/files/sharedfolder.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
+#include "exchange/transfer/transferfile.h"
 #include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "years/serviceyear/chooseyear.h"
@@ -291,7 +292,7 @@ void FrmMain::Start() {
     ApplyEdition();
     SetStatusPanel(u"Group"_s, state().CurrentServiceYear);
     SetStatusPanel(u"User"_s, state().CurrentUser);
-    MakeSharedFolder(state().AppFolder + u"/Temp"_s);
+    OpenExchangeWorkFolder();
     MakeSharedFolder(state().AppFolder + u"/SentData"_s);
     menuItem(u"mnuReportOutpatientItem"_s, 2)->setVisible(false);
     menuItem(u"mnuReportOutpatientItem"_s, 3)->setVisible(false);

@@ -92,6 +92,17 @@ bool readsWhole(zip_t* archive, zip_uint64_t index, zip_uint64_t expectedSize) {
     return got == 0 && total == expectedSize;
 }
 
+QString makeMarkedSubfolder(const QString& prefix, const QString& parent) {
+    QDir work(parent);
+    if (!work.exists() && !MakeSharedFolder(work.path())) return QString();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QString name =
+            prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        if (MakeMarkedFolder(work.path(), name)) return work.filePath(name);
+    }
+    return QString();
+}
+
 }  // namespace
 
 QString NetworkBaseName(const QString& subHospitalCode, const QDate& month) {
@@ -194,11 +205,12 @@ void RemoveTransferFiles(const QString& databasePath) {
     if (databasePath.isEmpty()) return;
     QFile::remove(databasePath);
     const QString folder = QFileInfo(databasePath).absolutePath();
-    // Only a folder this module made for the file goes with it.
+    // Only a folder this module made for the file goes with it, and only when
+    // its owner's mark is all that is left in it.
     const QString name = QFileInfo(folder).fileName();
-    if (!name.startsWith(QLatin1String("open-")) && !name.startsWith(QLatin1String("export-")))
+    if (!HeldWorkFolderAt(folder) && !name.startsWith(QLatin1String("open-")) &&
+        !name.startsWith(QLatin1String("export-")))
         return;
-    // Gone only when the owner's mark is all that is left in it.
     if (!QDir(folder).isEmpty()) return;
     RemoveWorkFolder(folder);
 }
@@ -287,14 +299,19 @@ QString ExchangeWorkFolder() {
     return state().AppFolder + QStringLiteral("/Temp");
 }
 
-QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
-    if (!parent.isEmpty() && parent != ExchangeWorkFolder())
-        return KeepHeldWorkFolder(HeldWorkFolder::make(parent, prefix));
+FolderHandle OpenExchangeWorkFolder() {
+    FolderHandle work = OpenSharedFolder(ExchangeWorkFolder(), true);
     // Temp holds only work folders: sticky, as /tmp is, so that no clerk
     // renames or removes another's.
-    const FolderHandle work = OpenSharedFolder(ExchangeWorkFolder(), true);
+    if (work.isValid()) KeepFolderSticky(work.fd());
+    return work;
+}
+
+QString MakeWorkSubfolder(const QString& prefix, const QString& parent) {
+    if (!parent.isEmpty() && parent != ExchangeWorkFolder())
+        return makeMarkedSubfolder(prefix, parent);
+    const FolderHandle work = OpenExchangeWorkFolder();
     if (!work.isValid()) return QString();
-    KeepFolderSticky(work.fd());
     return KeepHeldWorkFolder(HeldWorkFolder::makeIn(work.fd(), ExchangeWorkFolder(), prefix));
 }
 

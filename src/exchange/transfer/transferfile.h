@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/sharedpath.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -90,10 +92,13 @@ void RemovePlacedCopy(const PlacedCopy& copy);
 // The folder for work files of the exchange under the program folder.
 QString ExchangeWorkFolder();
 // A folder of its own for one piece of work, under parent (the work folder
-// Temp when empty, kept sticky), marked with this host and process while it is
-// in use, that only this clerk may enter: a HeldWorkFolder kept for the
-// process (KeepHeldWorkFolder), given as its path through its descriptor
-// ("/proc/self/fd/N"); empty text when none can be made.
+// Temp when empty), marked with this host and process while it is in use;
+// empty text when none can be made. In Temp, which is kept sticky, it is a
+// HeldWorkFolder only this clerk may enter, kept for the process
+// (KeepHeldWorkFolder) and given as its path through its descriptor
+// ("/proc/self/fd/N"); elsewhere it is made under its own name.
+// Opens the work folder Temp, made when missing and kept sticky.
+FolderHandle OpenExchangeWorkFolder();
 QString MakeWorkSubfolder(const QString& prefix, const QString& parent = QString());
 // What the user is told when no work folder can be made there.
 QString WorkFolderUnwritableText(const QString& workFolder = QString());
