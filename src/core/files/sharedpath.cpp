@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -86,18 +87,28 @@ Walk walkTo(const QString& folder, const QString& programFolder) {
     return walk;
 }
 
-// Opens the installation's link name in the folder, and only while it is the
-// same link that was judged (a link cannot be changed, only swapped).
-int openThroughLink(int folderFd, const QString& name, const struct stat& link) {
-    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(), kFolderFlags);
-    if (fd < 0) return -1;
-    const std::optional<struct stat> again = statAt(folderFd, name);
-    if (again && again->st_ino == link.st_ino && again->st_dev == link.st_dev &&
-        S_ISLNK(again->st_mode))
-        return fd;
-    ::close(fd);
-    errno = ELOOP;
-    return -1;
+// Opens the folder the link name in the folder leads to, when the link may be
+// followed. The link is read once, through a descriptor of the link itself:
+// its owner is judged and its target read from that one link, and the target
+// is then opened by itself (a relative one from the link's folder, as the
+// system would), so a swap of the name meanwhile leads nowhere else.
+int openThroughLink(int folderFd, const QString& name, const Walk& walk) {
+    const int link =
+        ::openat(folderFd, QFile::encodeName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return -1;
+    struct stat info {};
+    char target[PATH_MAX];
+    ssize_t size = -1;
+    if (::fstat(link, &info) == 0 && S_ISLNK(info.st_mode) &&
+        (!walk.shared || isInstallationLink(info, walk.base)))
+        size = ::readlinkat(link, "", target, sizeof target - 1);
+    ::close(link);
+    if (size <= 0) {
+        errno = ELOOP;
+        return -1;
+    }
+    target[size] = '\0';
+    return ::openat(folderFd, target, kFolderFlags);
 }
 
 // One step of the walk: the folder name in parent, made when missing and
@@ -124,10 +135,7 @@ int stepInto(int parentFd, const QString& name, const QString& path, const Walk&
             continue;
         }
         if (S_ISLNK(there->st_mode)) {
-            if (!walk.shared || isInstallationLink(*there, walk.base)) {
-                const int fd = openThroughLink(parentFd, name, *there);
-                if (fd >= 0) return fd;
-            }
+            if (const int fd = openThroughLink(parentFd, name, walk); fd >= 0) return fd;
             *problem = LinkInTheWayText(path, linkTarget(parentFd, name));
             *blocked = true;
             return -1;
