@@ -43,6 +43,27 @@ QStringList everythingIn(const QString& folder) {
     return found;
 }
 
+// Makes levels nested folders "d" in folder, the last holding a file, and
+// gives back the path of the folder at the level asked for (0: folder).
+QString makeDeepTree(const QString& folder, int levels, int asked = 0) {
+    QString found = folder;
+    int at = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= levels && at >= 0; ++level) {
+        const int next = ::mkdirat(at, "d", 0770) == 0
+                             ? ::openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(at);
+        at = next;
+        if (level <= asked) found += "/d";
+    }
+    if (at < 0) return QString();
+    const int file = ::openat(at, "bottom", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    ::close(at);
+    if (file < 0) return QString();
+    ::close(file);
+    return found;
+}
+
 bool exchange(const QString& one, const QString& other) {
     return ::renameat2(AT_FDCWD, QFile::encodeName(one).constData(), AT_FDCWD,
                        QFile::encodeName(other).constData(), RENAME_EXCHANGE) == 0;
@@ -57,6 +78,9 @@ private slots:
     void swapWhileRemovingNeverLeavesTheFolder_data();
     void swapWhileRemovingNeverLeavesTheFolder();
     void keptEntriesStay();
+    void forgedDeepTreeGoesWhole_data();
+    void forgedDeepTreeGoesWhole();
+    void deepTreeMovedAwayStopsTheWalk();
 };
 
 void SharedRemovalTest::swapWhileRemovingNeverLeavesTheFolder_data() {
@@ -133,6 +157,60 @@ void SharedRemovalTest::keptEntriesStay() {
     QVERIFY(EmptySharedFolder(work, {".owner"}));
     QCOMPARE(everythingIn(work), QStringList{".owner"});
     QCOMPARE(everythingIn(dir.filePath("outside")), QStringList{"file"});
+}
+
+void SharedRemovalTest::forgedDeepTreeGoesWhole_data() {
+    QTest::addColumn<Remover>("remover");
+    QTest::newRow("second clerk") << Remover::SecondClerk;
+    QTest::newRow("root") << Remover::Root;
+}
+
+// A clerk may leave a tree deeper than any descriptor limit or stack among a
+// work folder's leftovers; whoever removes it next takes it whole.
+void SharedRemovalTest::forgedDeepTreeGoesWhole() {
+    QFETCH(Remover, remover);
+    if (remover == Remover::SecondClerk && !vxtest::CanRunAsClerks())
+        QSKIP("only root may run as a clerk");
+    QTemporaryDir dir;
+    const QString work = dir.filePath("shared/export-0123");
+    QVERIFY(QDir().mkpath(work));
+    vxtest::ShareWithClerks(dir.filePath("shared"), true);
+    // Forged by the first clerk, in the group's folder.
+    const auto forge = [&] {
+        return !makeDeepTree(work, 30000).isEmpty() && writeFile(work + "/N1_03_2567.mdb");
+    };
+    QVERIFY(vxtest::CanRunAsClerks() ? vxtest::RunForkedAsClerk(vxtest::clerkA(), forge) : forge());
+    const auto remove = [&] { return RemoveSharedFolder(work); };
+    QVERIFY(remover == Remover::Root ? remove()
+                                     : vxtest::RunForkedAsClerk(vxtest::clerkB(), remove));
+    QCOMPARE(everythingIn(dir.filePath("shared")), QStringList());
+}
+
+// Deep in a tree the walk finds each folder above again by "..": once a
+// folder on the way has been moved out, ".." is another folder, and the walk
+// stops there rather than remove what that folder holds.
+void SharedRemovalTest::deepTreeMovedAwayStopsTheWalk() {
+    QTemporaryDir dir;
+    const QString work = dir.filePath("shared/export-0123");
+    const QString outside = dir.filePath("outside");
+    QVERIFY(QDir().mkpath(work) && QDir().mkpath(outside));
+    const QString above = makeDeepTree(work, 200, 150);
+    QVERIFY(!above.isEmpty());
+    QStringList victims;
+    for (int i = 0; i < 10; ++i) victims << QStringLiteral("victim-%1.mdb").arg(i);
+    for (const QString& victim : victims)
+        QVERIFY(writeFile(above + "/" + victim) && writeFile(outside + "/" + victim));
+    const QStringList outsideBefore = everythingIn(outside);
+    // The removal works under its own name for the folder: the level is
+    // told by the folder's path below it.
+    const QString below = QString("/d").repeated(151);
+    SetSharedRemovalListedHook([&](const QString& folder) {
+        if (folder.endsWith(below) && !folder.endsWith("/d" + below))
+            QVERIFY(QDir().rename(folder, outside + "/d"));
+    });
+    QVERIFY(!RemoveSharedFolder(work));
+    // The moved folder was held already and is emptied where it went.
+    QCOMPARE(everythingIn(outside), QStringList{"d"} + outsideBefore);
 }
 
 QTEST_GUILESS_MAIN(SharedRemovalTest)

@@ -1,6 +1,7 @@
 #include "core/files/filewait.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "exchange/transfer/transferfile.h"
 #include "support/waits.h"
 
 #include <QDir>
@@ -112,6 +113,8 @@ private slots:
     void singleEntryChosenByCase_data();
     void singleEntryChosenByCase();
     void entryBeyondTheLimitIsNeverWritten();
+    void repeatedEntryRefusedByName_data();
+    void repeatedEntryRefusedByName();
 };
 
 void ZipToolTest::addThenExtractRoundTrips_data() {
@@ -408,6 +411,42 @@ void ZipToolTest::entryBeyondTheLimitIsNeverWritten() {
     QVERIFY2(error.contains("1 MB"), qPrintable(error));
     QCOMPARE(everythingIn(dir.filePath("one")), QStringList());
     state().AppFolder.clear();
+}
+
+void ZipToolTest::repeatedEntryRefusedByName_data() {
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QByteArray>("twin");  // the second entry, named as the first
+    // libzip writes no two entries of one name: the second is named apart,
+    // then given the first one's name in the zip's bytes.
+    for (const char* reader : {"extract", "single entry", "transfer file"})
+        QTest::addRow("%s, the same name twice", reader) << reader << QByteArray("N1_03_2567.mdX");
+    QTest::newRow("extract, a name and its ./ form") << "extract" << QByteArray("./N1_03_2567.mdb");
+}
+
+// Which of two entries of one name is meant cannot be told: every reader
+// refuses the zip, naming the entry, and writes nothing.
+void ZipToolTest::repeatedEntryRefusedByName() {
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, twin);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("N1_03_2567.zip");
+    QVERIFY(makeZip(zip, {{"N1_03_2567.mdb", "first"}, {twin, "second"}}));
+    QByteArray bytes = readFile(zip);
+    bytes.replace("N1_03_2567.mdX", "N1_03_2567.mdb");
+    writeFile(zip, bytes);
+    const QString target = dir.filePath("target");
+    QVERIFY(QDir().mkpath(target));
+
+    QString error;
+    if (reader == "extract")
+        QVERIFY(!RunZipTool(kZipExtract, true, zip, target, &error));
+    else if (reader == "single entry")
+        QVERIFY(!ExtractZipEntry(zip, "N1_03_2567.mdb", target, true, &error));
+    else
+        QVERIFY(!ExtractTransferFile(zip, target, &error));
+    QVERIFY2(error.contains("more than one \"N1_03_2567.mdb\""), qPrintable(error));
+    QVERIFY2(error.contains(zip), qPrintable(error));
+    QCOMPARE(everythingIn(target), QStringList());
 }
 
 QTEST_MAIN(ZipToolTest)

@@ -138,6 +138,7 @@ private slots:
     void restoreIntoYearWithoutDataUsesBackupsUsers();
     void restorePrefersPlainFileOverZip();
 
+    void restoreRefusedWhileYearInUse_data();
     void restoreRefusedWhileYearInUse();
     void agencyRestoreChangesNothing();
     void restoreFromParentFolderFindsNoFile();
@@ -379,15 +380,37 @@ void BackupTest::restorePrefersPlainFileOverZip() {
     QCOMPARE(yeartest::dataDump(yearFile_), plain);
 }
 
+void BackupTest::restoreRefusedWhileYearInUse_data() {
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("marked by this program") << "live";
+    // Marks that cannot be read may be live ones: the restore is refused,
+    // naming what lies in the mark folder's place.
+    QTest::newRow("mark folder a link to a folder outside") << "link";
+    QTest::newRow("mark folder a plain file") << "file";
+}
+
 void BackupTest::restoreRefusedWhileYearInUse() {
+    QFETCH(QString, mark);
     const QString backup = backupYear(false);
-    QVERIFY(MarkYearFileInUse(yearFile_));
+    const QString markFolder = YearFileMarkerFolder(yearFile_);
+    QTemporaryDir outside;
+    if (mark == "live")
+        QVERIFY(MarkYearFileInUse(yearFile_));
+    else if (mark == "link")
+        QVERIFY(QFile::link(outside.path(), markFolder));
+    else
+        QVERIFY(QFile(markFolder).open(QIODevice::WriteOnly));
+    const QByteArray before = yeartest::fileHash(yearFile_);
     vxtest::PromptScript script;
     script.dialog(press("2557", backup)).box("Ok");
     OpenRestoreDialog(folder_->path() + "/");
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text, QString("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
-                                         "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"));
+    if (mark == "live")
+        QCOMPARE(script.last().text, QString("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
+                                             "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"));
+    else
+        QVERIFY2(script.last().text.contains(markFolder), qPrintable(script.last().text));
+    QCOMPARE(yeartest::fileHash(yearFile_), before);
 }
 
 void BackupTest::agencyRestoreChangesNothing() {

@@ -267,9 +267,9 @@ void PlantedThingsTest::writersNeverLeaveTheFolder_data() {
     row("year file compacted, link to outside file", "compaction", year, LinkToFile, true, true);
     // A copy would carry what the link leads to into the clerks' backups.
     row("year file backed up, link to outside file", "backup", year, LinkToFile, true, true);
-    // No mark can be made there, so none counts; what lies outside stays.
-    row("mark folder judged, link to outside folder", "compaction", mark, LinkToFolder, false,
-        false);
+    // Marks that cannot be read may be live: the year is left as it is.
+    row("mark folder judged, link to outside folder", "compaction", mark, LinkToFolder, true, true);
+    row("mark folder judged, plain file", "compaction", mark, PlainFile, true, true);
     row("SentData, link to outside folder", "zip into SentData", "SentData", LinkToFolder, true,
         true);
     row("SentData, link to missing path", "zip into SentData", "SentData", LinkToMissing, true,

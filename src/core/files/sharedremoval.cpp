@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -29,7 +30,15 @@ std::function<void(const QString&)>& listedHook() {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
@@ -43,6 +52,12 @@ private:
 };
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Folders this near the top stay held while the walk is below them. Deeper
+// ones, which only a forged tree reaches, are let go on the way down, so that
+// no depth runs out of descriptors, and found again through "..", only while
+// it is the very folder the walk came down from.
+constexpr std::size_t kHeldLevels = 64;
 
 Descriptor openFolderIn(int parent, const std::string& name) {
     return Descriptor(::openat(parent, name.c_str(), kFolderFlags));
@@ -83,39 +98,130 @@ bool listFolder(int folder, std::vector<std::string>* names) {
     return true;
 }
 
-bool removeEntry(int parent, const std::string& name, const QString& path);
-
-bool emptyFolder(int folder, const QString& path, const std::vector<std::string>& kept) {
-    std::vector<std::string> names;
-    if (!listFolder(folder, &names)) return false;
-    if (listedHook()) listedHook()(path);
-    bool emptied = true;
-    for (const std::string& name : names) {
-        if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
-        emptied = removeEntry(folder, name, pathIn(path, name)) && emptied;
-    }
-    return emptied;
-}
-
 bool gone(int result) {
     return result == 0 || errno == ENOENT;
 }
 
-// A folder is emptied through its own descriptor and then removed by name:
-// a link or a file that took its name meanwhile goes as itself.
+// Removes name in the folder parent as itself: a link or anything but a folder.
+bool removeNonFolder(int parent, const std::string& name) {
+    return gone(::unlinkat(parent, name.c_str(), 0));
+}
+
+// A folder emptied through its own descriptor is then removed by name: a link
+// or a file that took its name meanwhile goes as itself.
+bool removeEmptiedFolder(int parent, const std::string& name) {
+    if (gone(::unlinkat(parent, name.c_str(), AT_REMOVEDIR))) return true;
+    return errno == ENOTDIR && removeNonFolder(parent, name);
+}
+
+// Empties a folder tree one level at a time, without recursion, so that no
+// depth a clerk can forge stalls or ends the program.
+class TreeEmptier {
+public:
+    explicit TreeEmptier(const QString& topPath) : topPath_(topPath) {}
+
+    // Empties the folder held by fd but for the kept names. True when nothing
+    // else is left.
+    bool run(int fd, const std::vector<std::string>& kept) {
+        if (!enter(Descriptor(::dup(fd)), std::string(), kept)) return false;
+        while (levels_.size() > 1 || !levels_.back().left.empty()) {
+            if (levels_.back().left.empty()) {
+                if (!leave()) return false;
+                continue;
+            }
+            std::string name = std::move(levels_.back().left.back());
+            levels_.back().left.pop_back();
+            if (!removeEntry(name)) levels_.back().emptied = false;
+        }
+        return levels_.back().emptied;
+    }
+
+private:
+    struct Level {
+        Descriptor folder;
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::string name;
+        std::vector<std::string> left;
+        bool emptied = true;
+    };
+
+    QString pathOf(const std::string& name) const {
+        QString path = topPath_;
+        for (std::size_t i = 1; i < levels_.size(); ++i) path = pathIn(path, levels_[i].name);
+        return name.empty() ? path : pathIn(path, name);
+    }
+
+    // Reads the folder's listing and goes down into it.
+    bool enter(Descriptor folder, const std::string& name, const std::vector<std::string>& kept) {
+        struct stat info {};
+        std::vector<std::string> names;
+        if (!folder.valid() || ::fstat(folder.get(), &info) != 0 ||
+            !listFolder(folder.get(), &names))
+            return false;
+        if (listedHook()) listedHook()(pathOf(name));
+        std::erase_if(names, [&kept](const std::string& entry) {
+            return std::find(kept.begin(), kept.end(), entry) != kept.end();
+        });
+        levels_.push_back(Level{std::move(folder), info.st_dev, info.st_ino, name, names});
+        if (levels_.size() > kHeldLevels + 1) levels_[levels_.size() - 2].folder = Descriptor();
+        return true;
+    }
+
+    bool removeEntry(const std::string& name) {
+        const int parent = levels_.back().folder.get();
+        struct stat info {};
+        if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (!S_ISDIR(info.st_mode)) return removeNonFolder(parent, name);
+        Descriptor folder = openFolderIn(parent, name);
+        if (!folder.valid()) {
+            if (errno == ELOOP || errno == ENOTDIR) return removeNonFolder(parent, name);
+            return errno == ENOENT;
+        }
+        return enter(std::move(folder), name, {});
+    }
+
+    // Goes back up from an emptied folder and removes it. False when the
+    // folder above is no longer the one the walk came down from (the tree was
+    // moved meanwhile): the walk stops there rather than remove elsewhere.
+    bool leave() {
+        Level done = std::move(levels_.back());
+        levels_.pop_back();
+        Level& parent = levels_.back();
+        if (!parent.folder.valid()) {
+            Descriptor up = openFolderIn(done.folder.get(), "..");
+            struct stat info {};
+            if (!up.valid() || ::fstat(up.get(), &info) != 0 || info.st_dev != parent.device ||
+                info.st_ino != parent.inode)
+                return false;
+            parent.folder = std::move(up);
+        }
+        if (!done.emptied || !removeEmptiedFolder(parent.folder.get(), done.name))
+            parent.emptied = false;
+        return true;
+    }
+
+    QString topPath_;
+    std::vector<Level> levels_;
+};
+
+bool emptyFolder(int folder, const QString& path, const std::vector<std::string>& kept) {
+    return TreeEmptier(path).run(folder, kept);
+}
+
+// Removes name in parent, a folder with everything in it or anything else as
+// itself.
 bool removeEntry(int parent, const std::string& name, const QString& path) {
     struct stat info {};
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (!S_ISDIR(info.st_mode)) return gone(::unlinkat(parent, name.c_str(), 0));
+    if (!S_ISDIR(info.st_mode)) return removeNonFolder(parent, name);
     const Descriptor folder = openFolderIn(parent, name);
     if (!folder.valid()) {
-        if (errno == ELOOP || errno == ENOTDIR) return gone(::unlinkat(parent, name.c_str(), 0));
+        if (errno == ELOOP || errno == ENOTDIR) return removeNonFolder(parent, name);
         return errno == ENOENT;
     }
-    if (!emptyFolder(folder.get(), path, {})) return false;
-    if (gone(::unlinkat(parent, name.c_str(), AT_REMOVEDIR))) return true;
-    // A link swapped in for the folder after it was opened.
-    return errno == ENOTDIR && gone(::unlinkat(parent, name.c_str(), 0));
+    return emptyFolder(folder.get(), path, {}) && removeEmptiedFolder(parent, name);
 }
 
 QString defaultPrivateName(const QString& folder) {

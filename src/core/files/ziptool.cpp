@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStringList>
 
@@ -71,11 +72,38 @@ QString errorText(int code) {
     return text;
 }
 
+QString repeatedEntryText(const QString& name) {
+    return QStringLiteral("the zip holds more than one \"%1\"").arg(name);
+}
+
+// The first entry name the zip holds twice; the consistency check refuses
+// such a zip, but only says that "a file already exists".
+QString repeatedEntry(const QString& path) {
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    if (!archive) return QString();
+    QSet<QByteArray> seen;
+    QString repeated;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && repeated.isEmpty(); ++i) {
+        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const QByteArray name = raw ? QByteArray(raw) : QByteArray();
+        if (seen.contains(name))
+            repeated = QString::fromUtf8(
+                zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS));
+        seen.insert(name);
+    }
+    zip_discard(archive);
+    return repeated;
+}
+
 Archive openArchive(const QString& path, int flags, const QString& shown = QString()) {
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), flags, &error);
-    if (!archive) warn(errorText(error), shown.isEmpty() ? path : shown);
-    return Archive(archive);
+    if (archive) return Archive(archive);
+    const QString repeated = error == ZIP_ER_EXISTS ? repeatedEntry(path) : QString();
+    warn(repeated.isEmpty() ? errorText(error) : repeatedEntryText(repeated),
+         shown.isEmpty() ? path : shown);
+    return Archive();
 }
 
 // Writes the archive's changes through libzip's temporary file and rename.
@@ -305,6 +333,7 @@ bool clashes(const PlannedEntry& entry, bool overwrite) {
 std::optional<std::vector<PlannedEntry>> planExtraction(zip_t* archive, const QString& zipFile,
                                                         const QString& folder, bool overwrite) {
     std::vector<PlannedEntry> plan;
+    QSet<QString> planned;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -315,6 +344,12 @@ std::optional<std::vector<PlannedEntry>> planExtraction(zip_t* archive, const QS
             return std::nullopt;
         }
         if (relative->isEmpty()) continue;
+        // Two entries for one file ("a" and "./a"): which one is meant is unclear.
+        if (planned.contains(*relative)) {
+            warn(repeatedEntryText(*relative), zipFile);
+            return std::nullopt;
+        }
+        planned.insert(*relative);
         PlannedEntry entry{index, folder + QLatin1Char('/') + *relative,
                            name.endsWith(QLatin1Char('/'))};
         if (clashes(entry, overwrite)) return std::nullopt;
@@ -386,7 +421,7 @@ std::optional<zip_uint64_t> locateEntry(zip_t* archive, const QString& wanted,
     if (candidates.empty())
         warn(QStringLiteral("the zip does not hold \"%1\"").arg(wanted), zipFile);
     else
-        warn(QStringLiteral("the zip holds more than one \"%1\"").arg(wanted), zipFile);
+        warn(repeatedEntryText(wanted), zipFile);
     return std::nullopt;
 }
 
@@ -417,6 +452,13 @@ bool extractZipEntry(const QString& zipFile, const QString& entryName, const QSt
 }
 
 }  // namespace
+
+QString RepeatedZipEntryText(const QString& zipFile) {
+    const QString repeated = repeatedEntry(zipFile);
+    return repeated.isEmpty() ? QString()
+                              : repeatedEntryText(repeated) + QStringLiteral(": ") +
+                                    QDir::toNativeSeparators(zipFile);
+}
 
 QString DiskFullText() {
     return BilingualText{QStringLiteral("The disk is full"), QStringLiteral("พื้นที่บนดิสก์เต็ม")}.pick();

@@ -40,6 +40,11 @@ bool RunZipTool(const QString& mode, bool overwrite, const QString& zipFile, con
 bool ExtractZipEntry(const QString& zipFile, const QString& entryName, const QString& folder,
                      bool overwrite = true, QString* error = nullptr);
 
+// Both extractions refuse a zip that holds two entries of one name, naming
+// it: which of the two is meant cannot be told. For a reader of its own: the
+// text that says so for zipFile, or empty when no name is held twice.
+QString RepeatedZipEntryText(const QString& zipFile);
+
 // The largest entry an extraction writes: System.ini's [System] MaxZipEntryMB,
 // in megabytes, when set; otherwise the default, several times the largest
 // year file the program makes.

@@ -63,8 +63,11 @@ Archive openZip(const QString& path, QString* error) {
     if (!archive) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, code);
-        setError(error, QStringLiteral("%1: %2").arg(
-                            path, QString::fromUtf8(zip_error_strerror(&reason))));
+        const QString repeated = code == ZIP_ER_EXISTS ? RepeatedZipEntryText(path) : QString();
+        setError(error, !repeated.isEmpty()
+                            ? repeated
+                            : QStringLiteral("%1: %2").arg(
+                                  path, QString::fromUtf8(zip_error_strerror(&reason))));
         zip_error_fini(&reason);
     }
     return Archive(archive);

@@ -3,6 +3,7 @@
 #include "core/files/sharedfolder.h"
 #include "core/files/sharedpath.h"
 #include "core/files/workstation.h"
+#include "core/state/sharedstate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -179,6 +182,47 @@ MarkerRegistry& registry() {
     return instance;
 }
 
+bool missing(int folderFd, const QByteArray& name) {
+    struct stat info {};
+    return ::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == ENOENT;
+}
+
+// The mark folder held open, never through a link, whoever made it: the
+// program makes none there. Invalid with problem empty when there is none;
+// with problem saying why when anything else is in its place or it cannot be
+// opened.
+FolderHandle openMarkFolder(const QString& markFolder, QString* problem) {
+    const QFileInfo mark(markFolder);
+    bool blocked = false;
+    const FolderHandle year = OpenSharedFolder(mark.absolutePath(), false, problem, &blocked);
+    struct stat info {};
+    if (!year.isValid()) {
+        if (!blocked && ::lstat(QFile::encodeName(mark.absolutePath()).constData(), &info) != 0 &&
+            errno == ENOENT)
+            problem->clear();
+        return FolderHandle();
+    }
+    const QByteArray name = QFile::encodeName(mark.fileName());
+    FolderHandle held(
+        ::openat(year.fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (held.isValid()) return held;
+    const int error = errno;
+    if (missing(year.fd(), name)) return held;
+    if (::fstatat(year.fd(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(info.st_mode))
+        *problem = S_ISLNK(info.st_mode) ? SharedFileProblem(year.fd(), mark.fileName(), markFolder)
+                                         : NotAFolderText(markFolder);
+    else
+        *problem = ThaiThenEnglish(QStringLiteral("ไม่สามารถเปิดโฟลเดอร์ %1 ได้ (%2)")
+                                       .arg(QDir::toNativeSeparators(markFolder),
+                                            QString::fromLocal8Bit(std::strerror(error))),
+                                   QStringLiteral("Cannot open the folder %1: %2")
+                                       .arg(QDir::toNativeSeparators(markFolder),
+                                            QString::fromLocal8Bit(std::strerror(error))));
+    return FolderHandle();
+}
+
 }  // namespace
 
 QString YearFileMarkerFolder(const QString& yearFile) {
@@ -195,11 +239,17 @@ void ReleaseYearFileInUse(const QString& yearFile) {
     registry().release(yearFile);
 }
 
-bool IsYearFileInUse(const QString& yearFile) {
-    // Read and cleaned through the folder held open: a link a clerk put in
-    // its place (which no mark can be made in) leads nowhere.
-    const FolderHandle held = OpenSharedFolder(YearFileMarkerFolder(yearFile), false);
-    if (!held.isValid()) return false;
+bool IsYearFileInUse(const QString& yearFile, QString* cannotTell) {
+    // Read and cleaned through the folder held open. Marks that cannot be
+    // read may be live ones: whatever lies in the mark folder's place but a
+    // folder, or a folder that cannot be opened, counts as use.
+    QString problem;
+    const FolderHandle held = openMarkFolder(YearFileMarkerFolder(yearFile), &problem);
+    if (!held.isValid()) {
+        if (problem.isEmpty()) return false;
+        if (cannotTell) *cannotTell = YearUseUnknownText(problem);
+        return true;
+    }
     const QDir folder(PathThroughFolder(held.fd(), QString()));
     bool live = false;
     for (const QFileInfo& marker :
@@ -210,6 +260,16 @@ bool IsYearFileInUse(const QString& yearFile) {
             QFile::remove(marker.filePath());  // where this user may
     }
     return live;
+}
+
+QString YearUseUnknownText(const QString& problem) {
+    return BilingualText{QStringLiteral("Whether the service year is open at another "
+                                        "workstation cannot be told, so its file is left as it "
+                                        "is."),
+                         QStringLiteral("ไม่สามารถตรวจได้ว่าปีการให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่นหรือไม่ "
+                                        "จึงไม่แก้ไขไฟล์ของปีนี้")}
+               .pick() +
+           QLatin1Char('\n') + problem;
 }
 
 }  // namespace vx

@@ -30,9 +30,15 @@ inline constexpr std::chrono::minutes kYearFileStaleAfter{10};
 bool MarkYearFileInUse(const QString& yearFile, QString* problem = nullptr);
 // Removes this process's mark of yearFile (the connection was closed).
 void ReleaseYearFileInUse(const QString& yearFile);
-// True when any live process, this one included, has marked yearFile. Marks
-// judged dead on the way are removed where this user may remove them.
-bool IsYearFileInUse(const QString& yearFile);
+// True when any live process, this one included, has marked yearFile, and
+// when that cannot be told: something other than a folder (a link a clerk
+// made, a file) lies in the mark folder's place, or the folder cannot be
+// read; cannotTell (when given) then says so, naming it. Marks judged dead on
+// the way are removed where this user may remove them.
+bool IsYearFileInUse(const QString& yearFile, QString* cannotTell = nullptr);
+// The clerk is told that whether the year is open cannot be told, and why
+// (problem names what is in the way).
+QString YearUseUnknownText(const QString& problem);
 // The mark folder of a year file.
 QString YearFileMarkerFolder(const QString& yearFile);
 

@@ -212,12 +212,15 @@ bool YearMayBeUpgraded(const QString& dbName) {
 }
 
 bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error) {
-    if (IsYearFileInUse(yearFile)) {
+    if (QString cannotTell; IsYearFileInUse(yearFile, &cannotTell)) {
         // The mark may be another clerk's on this very machine.
-        *error = BilingualText{QStringLiteral("The service year is open at another workstation "
-                                              "or by another clerk."),
-                               QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น")}
-                     .pick();
+        *error =
+            !cannotTell.isEmpty()
+                ? cannotTell
+                : BilingualText{QStringLiteral("The service year is open at another workstation "
+                                               "or by another clerk."),
+                                QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น")}
+                      .pick();
         return false;
     }
     // A journal left by a writer that stopped must never meet the restored file.

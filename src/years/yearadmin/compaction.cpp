@@ -184,13 +184,15 @@ void requireSameRows(const QSqlDatabase& source, const QString& copyPath) {
 // replaced file; its mark is made before it opens, so a last look finds it.
 // The mark may be another clerk's on this very machine.
 void requireUnused(const QString& yearFile) {
-    if (IsYearFileInUse(yearFile))
-        RaiseDataError(
-            DataErrorNumber::Locked,
-            BilingualText{QStringLiteral("The service year is open at another workstation or by "
-                                         "another clerk."),
-                          QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น")}
-                .pick());
+    QString cannotTell;
+    if (!IsYearFileInUse(yearFile, &cannotTell)) return;
+    if (!cannotTell.isEmpty()) RaiseDataError(DataErrorNumber::Unspecified, cannotTell);
+    RaiseDataError(
+        DataErrorNumber::Locked,
+        BilingualText{QStringLiteral("The service year is open at another workstation or by "
+                                     "another clerk."),
+                      QStringLiteral("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น")}
+            .pick());
 }
 
 void replace(const QString& copy, const QString& yearFile) {

@@ -234,8 +234,8 @@ bool FrmBackup::GroupDataExists() const {
     return QFileInfo(groupDataFile()).isFile();
 }
 
-bool FrmBackup::GroupInUse() const {
-    return IsYearFileInUse(groupDataFile());
+bool FrmBackup::GroupInUse(QString* cannotTell) const {
+    return IsYearFileInUse(groupDataFile(), cannotTell);
 }
 
 void FrmBackup::onOk() {
@@ -304,9 +304,11 @@ void FrmBackup::restoreChosenYear() {
              kInfo);
         return;
     }
-    if (GroupInUse()) {
-        tell(QStringLiteral("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
-                            "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"),
+    if (QString cannotTell; GroupInUse(&cannotTell)) {
+        tell(!cannotTell.isEmpty()
+                 ? cannotTell
+                 : QStringLiteral("ข้อมูลกลุ่มปีการใช้บริการที่จะนำข้อมูลสำรองมาแทนที่ถูกใช้งานอยู่\n"
+                                  "                   กรุณาให้ทุกคนออกจากโปรแกรมก่อน"),
              kInfo);
         return;
     }

@@ -47,7 +47,7 @@ private:
     void restoreChosenYear();
     bool CheckGroupChosen();
     bool GroupDataExists() const;
-    bool GroupInUse() const;
+    bool GroupInUse(QString* cannotTell = nullptr) const;
     bool BackupGroup(QString* error);
     void RestoreGroup(const QString& staged, bool yearHadData);
     QString chosenDbName() const;
