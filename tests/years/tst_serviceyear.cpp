@@ -163,6 +163,8 @@ private slots:
     void fileThatIsNoYearIsNotOpened();
     void openingWaitsForAnotherWorkstationsLock_data();
     void openingWaitsForAnotherWorkstationsLock();
+    void fileSwappedAfterStartIsRefused_data();
+    void fileSwappedAfterStartIsRefused();
 
 private:
     FrmMain& start(const QString& edition, const QStringList& templateStatements = {});
@@ -280,7 +282,7 @@ void ServiceYearTest::networkRoadFromStartPackage() {
     QCOMPARE(state().ThisMainHospitalCode, QString("111111111"));
     QCOMPARE(state().ThisSubHospitalCode, QString("222222222S"));
     QCOMPARE(state().YearDataFolder, folder_->file("2557"));
-    QCOMPARE(DataConnection().databaseName(), yearFile("2557"));
+    QCOMPARE(SqliteFilePath(DataConnection()), yearFile("2557"));
     QVERIFY(w.menuItem("mnuUsersItem", 1)->isEnabled());
     QVERIFY(!w.menuItem("mnuFileItem", 11)->isEnabled());
     QVERIFY(w.menuItem("mnuTransactionItem", 2)->isVisible());
@@ -615,7 +617,7 @@ void ServiceYearTest::failedOpenKeepsTheOpenYear() {
     QCOMPARE(script.last().boxKind, 1);
     QCOMPARE(state().CurrentServiceYear, QString("2557"));
     QCOMPARE(state().CurrentUser, QString("SUPERVISOR"));
-    QCOMPARE(DataConnection().databaseName(), yearFile("2557"));
+    QCOMPARE(SqliteFilePath(DataConnection()), yearFile("2557"));
     QVERIFY(DataConnection().isOpen());
     QVERIFY(w.menuItem("mnuUsersItem", 1)->isEnabled());
     QCOMPARE(StatusPanels::text(1), QString::fromUtf8("ปีการใช้บริการ : 2557"));
@@ -831,6 +833,51 @@ void ServiceYearTest::cancelledFirstRunAsksNoYear() {
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(script.last().text, QString::fromUtf8("ไม่สามารถสร้างปีการให้บริการใหม่ได้"));
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), 0);
+}
+
+void ServiceYearTest::fileSwappedAfterStartIsRefused_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("system database, link to itself moved out") << "system" << false;
+    QTest::newRow("system database, FIFO") << "system" << true;
+    QTest::newRow("year file, link to itself moved out") << "year" << false;
+    QTest::newRow("year file, FIFO") << "year" << true;
+}
+
+// A clerk moves the file out after the start and puts a link to it, or a
+// FIFO, in its place: New Database and Open Database refuse, naming it, and
+// write nothing where the link leads, though the system database's
+// connection still has that very file open.
+void ServiceYearTest::fileSwappedAfterStartIsRefused() {
+    QFETCH(QString, file);
+    QFETCH(bool, fifo);
+    start("ZRN44HM", {kOwnMainRow});
+    vxtest::PromptScript script;
+    createYear(script, "2557");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString path = file == "system" ? systemFile() : yearFile("2557");
+    const QString outside = scratch_.filePath("outside.mdb");
+    QFile::remove(outside);
+    QVERIFY(QFile::rename(path, outside));
+    if (fifo)
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0660) == 0);
+    else
+        QVERIFY(QFile::link(outside, path));
+    const QByteArray before = fileBytes(outside);
+
+    if (file == "system") {
+        script.message("1", {"2558"}).message("1").message("1");
+        window_->menuClicked("mnuFileItem", 1);
+    } else {
+        chooseYear(script, "2557");
+        script.message("1");
+        window_->menuClicked("mnuFileItem", 2);
+    }
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    const QString told = script.shown().at(script.shown().size() - (file == "system" ? 2 : 1)).text;
+    QVERIFY2(told.contains(path), qPrintable(told));
+    QCOMPARE(fileBytes(outside), before);
+    QVERIFY(!QFileInfo::exists(folder_->file("2558")));
 }
 
 int main(int argc, char** argv) {

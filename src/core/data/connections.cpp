@@ -5,16 +5,22 @@
 #include "core/data/heldpathvfs.h"
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 
 namespace vx {
@@ -37,6 +43,54 @@ int waitForLock(void* waitMs, int attempt) {
     if (Clock::now() - since >= limit) return 0;
     sqlite3_sleep(kLockPollMs);
     return 1;
+}
+
+// A connection's file reached through its folder held open.
+struct HeldFile {
+    FolderHandle folder;
+    QString path;
+    QByteArray name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Connections of other threads (a receipt's structure check) come and go
+// beside the main thread's.
+std::mutex& heldFilesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<QString, HeldFile>& heldFiles() {
+    static std::map<QString, HeldFile> held;
+    return held;
+}
+
+std::optional<struct stat> regularFileAt(const HeldFile& file) {
+    struct stat info {};
+    if (::fstatat(file.folder.fd(), file.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return info;
+}
+
+// The folder of filePath held open, with the regular file at its name.
+HeldFile holdFolderOf(const QString& filePath) {
+    const QFileInfo file(filePath);
+    QString problem;
+    bool blocked = false;
+    HeldFile held{OpenSharedFolder(file.absolutePath(), false, &problem, &blocked),
+                  file.absoluteFilePath(), QFile::encodeName(file.fileName())};
+    if (held.folder.isValid())
+        problem = SharedFileProblem(held.folder.fd(), file.fileName(), held.path);
+    else if (!blocked)
+        throw FileNotFoundError(filePath);
+    if (!problem.isEmpty()) throw DataError(DataErrorNumber::CannotRead, problem, problem);
+    const std::optional<struct stat> info = regularFileAt(held);
+    if (!info) throw FileNotFoundError(filePath);
+    held.device = info->st_dev;
+    held.inode = info->st_ino;
+    return held;
 }
 
 QSqlDatabase addConnection(const QString& driver, const QString& connectionName) {
@@ -75,14 +129,23 @@ QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& stat
 
 QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& filePath,
                                   const SqliteOpenOptions& options) {
-    if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(filePath);
+    std::optional<HeldFile> held;
+    if (options.throughHeldFolder)
+        held = holdFolderOf(filePath);
+    else if (!QFileInfo(filePath).isFile())
+        throw FileNotFoundError(filePath);
     QString connectOptions =
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(options.busyTimeoutMs);
     if (options.readOnly) connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
     {
         QSqlDatabase db = addConnection(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(filePath);
+        db.setDatabaseName(
+            held ? PathThroughFolder(held->folder.fd(), QFile::decodeName(held->name)) : filePath);
         db.setConnectOptions(connectOptions);
+    }
+    if (held) {
+        const std::lock_guard lock(heldFilesMutex());
+        heldFiles().insert_or_assign(connectionName, std::move(*held));
     }
     QStringList statements{QStringLiteral("PRAGMA foreign_keys = ") +
                                (options.foreignKeys ? QStringLiteral("ON") : QStringLiteral("OFF")),
@@ -96,6 +159,20 @@ QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& 
                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(wait)));
     };
     return openAndSetUp(connectionName, statements, {}, waitOften);
+}
+
+QString SqliteFilePath(const QSqlDatabase& db) {
+    const std::lock_guard lock(heldFilesMutex());
+    const auto held = heldFiles().find(db.connectionName());
+    return held == heldFiles().end() ? db.databaseName() : held->second.path;
+}
+
+bool SqliteFileInPlace(const QString& connectionName) {
+    const std::lock_guard lock(heldFilesMutex());
+    const auto held = heldFiles().find(connectionName);
+    if (held == heldFiles().end()) return true;
+    const std::optional<struct stat> info = regularFileAt(held->second);
+    return info && info->st_dev == held->second.device && info->st_ino == held->second.inode;
 }
 
 int LockWaitMs() {
@@ -161,12 +238,16 @@ QSqlDatabase OpenPgConnection(const QString& connectionName, const PgTarget& tar
 void CloseConnection(const QString& connectionName) {
     ClearColumnFactsCache();
     ForgetTransactionState(connectionName);
-    if (!QSqlDatabase::contains(connectionName)) return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        db.close();
+    if (QSqlDatabase::contains(connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
     }
-    QSqlDatabase::removeDatabase(connectionName);
+    // The folder is let go only once the engine has closed the file.
+    const std::lock_guard lock(heldFilesMutex());
+    heldFiles().erase(connectionName);
 }
 
 }  // namespace vx

@@ -19,6 +19,13 @@ struct SqliteOpenOptions {
     int busyTimeoutMs = LockWaitMs();
     bool foreignKeys = true;
     bool readOnly = false;
+    // For a file of the shared program folder, which any clerk may swap: the
+    // file is reached through its folder, opened as OpenSharedFolder opens it
+    // and held by its descriptor while the connection is open, and the engine
+    // opens it and its journal through that descriptor, never following a
+    // link at their names. A link or anything but a regular file in its place
+    // is refused, naming it (error 3051).
+    bool throughHeldFolder = false;
 };
 
 // Opens the SQLite file filePath as the named connection (replacing one of that
@@ -27,6 +34,14 @@ struct SqliteOpenOptions {
 // database or is damaged 3000; the connection is then removed.
 QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& filePath,
                                   const SqliteOpenOptions& options = {});
+
+// The file of a SQLite connection as the clerk knows it: the path it was
+// opened by, also when the engine reaches it through a held folder.
+QString SqliteFilePath(const QSqlDatabase& db);
+// Whether the name of a connection's file opened through its held folder
+// still holds the file the connection has open; false when a link, another
+// file or nothing is there now. True for any other connection.
+bool SqliteFileInPlace(const QString& connectionName);
 
 struct PgTarget {
     QString host;

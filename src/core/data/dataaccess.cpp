@@ -1,5 +1,6 @@
 #include "core/data/dataaccess.h"
 
+#include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/fieldconvert.h"
 #include "core/data/sqldialect.h"
@@ -31,7 +32,7 @@ void probeDataConnection() {
         RaiseDataError(DataErrorNumber::ObjectClosed, QStringLiteral("No service year is open."));
     const bool sqlite = SqlDialect(data).isSqlite();
     if (sqlite && !QFileInfo::exists(data.databaseName()))
-        throw FileNotFoundError(data.databaseName());
+        throw FileNotFoundError(SqliteFilePath(data));
     QSqlDatabase probe = QSqlDatabase::cloneDatabase(data, kTestConnection);
     // A file that another workstation holds for its save can be reached: the
     // probe does not wait for it, and the lock is no reason to end the program.

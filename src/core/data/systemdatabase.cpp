@@ -1,6 +1,8 @@
 #include "core/data/systemdatabase.h"
 
+#include "core/data/connections.h"
 #include "core/data/recordlocks.h"
+#include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 
 #include <QDir>
@@ -71,7 +73,9 @@ OpenRefusal refusalOf(int reason) {
 
 // 0 when this user may open path for reading, else the system's reason.
 int readRefusal(const QString& path) {
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO, nor reads through a link, put in the file's place.
+    const int file =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) return errno;
     ::close(file);
     return 0;
@@ -84,7 +88,15 @@ void SetSystemDatabaseOpener(std::function<void()> open) {
 }
 
 bool RequireSystemDatabase() {
-    if (SystemConnection().isOpen()) return true;
+    if (SystemConnection().isOpen()) {
+        // A file put in its place since (a link or FIFO a clerk made, or a
+        // copy by hand) is opened anew, and what is in the way is told; never
+        // in the middle of a transaction.
+        sqlite3* handle = SqliteHandle(SystemConnection());
+        if (SqliteFileInPlace(kSystemConnection) || (handle && !sqlite3_get_autocommit(handle)))
+            return true;
+        CloseConnection(kSystemConnection);
+    }
     if (opener()) opener()();
     return SystemConnection().isOpen();
 }
@@ -95,7 +107,7 @@ bool RunOnSystemDatabase(const std::function<void(const QSqlDatabase&)>& step) {
     try {
         return RunWithLockRetry([&step, &system] { step(system); });
     } catch (const DataError& error) {
-        throw ExplainedSystemDatabaseError(error, system.databaseName());
+        throw ExplainedSystemDatabaseError(error, SqliteFilePath(system));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/data/systemdatabase.h"
-#include "core/otherfiles/datafileformat.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 
 #include <QDir>
@@ -12,8 +12,12 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <optional>
 
 namespace vx {
@@ -31,12 +35,30 @@ namespace {
     fail(DataErrorNumber::Damaged, text);
 }
 
+// Read without following a link and without waiting on a FIFO, whatever a
+// clerk swapped in since the file was looked at.
+bool startsAsSqlite(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    char head[16] = {};
+    const bool sqlite = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        ::read(fd, head, sizeof head) == ssize_t(sizeof head) &&
+                        std::memcmp(head, "SQLite format 3", sizeof head) == 0;
+    ::close(fd);
+    return sqlite;
+}
+
 void requireSqliteFile(const QString& path) {
+    // A link or FIFO a clerk put in its place is refused, naming it.
+    if (const QString problem = SharedFileProblem(path); !problem.isEmpty())
+        throw DataError(DataErrorNumber::CannotRead, problem, problem);
     if (!QFileInfo(path).isFile()) throw FileNotFoundError(path);
     // A file this user may not read says nothing of its state: it is never
     // called damaged.
     RequireReadableSystemDatabase(path);
-    if (RecognizeDataFile(path) == OtherFileFormat::Sqlite) return;
+    if (startsAsSqlite(path)) return;
     damaged({u"The file %1 is empty or is not a database."_s.arg(path),
              u"ไฟล์ %1 ว่างเปล่าหรือไม่ใช่ฐานข้อมูล"_s.arg(path)});
 }
@@ -56,7 +78,9 @@ QSqlDatabase OpenSystemDatabaseFile(const QString& connectionName, const QString
     requireSqliteFile(path);
     std::optional<DataError> failure;
     try {
-        requireWhole(OpenSqliteConnection(connectionName, path), path);
+        SqliteOpenOptions options;
+        options.throughHeldFolder = true;
+        requireWhole(OpenSqliteConnection(connectionName, path, options), path);
     } catch (const DataError& error) {
         failure = ExplainedSystemDatabaseError(error, path);
     }

@@ -12,8 +12,11 @@ namespace vx {
 // one damaged inside are error 3000, and nothing is written to them. A file
 // this user may not read, and a read-only one that a write cut off left with
 // its journal, are error 3051, told in the clerk's language; another
-// workstation's write that outlasts the wait is error 3260. Throws DataError;
-// the connection is then closed.
+// workstation's write that outlasts the wait is error 3260. A link or
+// anything but a regular file in its place is error 3051, naming it; the file
+// is reached through its folder held open while the connection is open
+// (SqliteOpenOptions::throughHeldFolder). Throws DataError; the connection is
+// then closed.
 QSqlDatabase OpenSystemDatabaseFile(const QString& connectionName, const QString& path);
 
 // True when the engine may only read the SQLite file open as db (the file's

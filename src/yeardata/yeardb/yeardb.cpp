@@ -76,7 +76,11 @@ QSqlDatabase OpenAgencyDatabase(const QString& connectionName) {
 QSqlDatabase OpenYearDatabase(const QString& connectionName, const QString& dbName) {
     if (!IsServiceYearName(dbName))
         RaiseDataError(DataErrorNumber::Unspecified, u"Not a service year: "_s + dbName);
-    if (!state().isAgency()) return OpenSqliteConnection(connectionName, YearFilePath(dbName));
+    if (!state().isAgency()) {
+        SqliteOpenOptions options;
+        options.throughHeldFolder = true;
+        return OpenSqliteConnection(connectionName, YearFilePath(dbName), options);
+    }
     QSqlDatabase db =
         OpenPgConnection(connectionName, PgTargetFromState(state().SqlDatabaseName, dbName));
     bool exists = false;
