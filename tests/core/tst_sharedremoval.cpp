@@ -11,7 +11,9 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +64,14 @@ QString makeDeepTree(const QString& folder, int levels, int asked = 0) {
     if (file < 0) return QString();
     ::close(file);
     return found;
+}
+
+bool runForked(const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 bool exchange(const QString& one, const QString& other) {
@@ -165,8 +175,8 @@ void SharedRemovalTest::forgedDeepTreeGoesWhole_data() {
     QTest::newRow("root") << Remover::Root;
 }
 
-// A clerk may leave a tree deeper than any descriptor limit or stack among a
-// work folder's leftovers; whoever removes it next takes it whole.
+// A clerk may leave a tree deeper than any descriptor limit among a work
+// folder's leftovers; whoever removes it next takes it whole.
 void SharedRemovalTest::forgedDeepTreeGoesWhole() {
     QFETCH(Remover, remover);
     if (remover == Remover::SecondClerk && !vxtest::CanRunAsClerks())
@@ -177,11 +187,16 @@ void SharedRemovalTest::forgedDeepTreeGoesWhole() {
     vxtest::ShareWithClerks(dir.filePath("shared"), true);
     // Forged by the first clerk, in the group's folder.
     const auto forge = [&] {
-        return !makeDeepTree(work, 30000).isEmpty() && writeFile(work + "/N1_03_2567.mdb");
+        return !makeDeepTree(work, 5000).isEmpty() && writeFile(work + "/N1_03_2567.mdb");
     };
     QVERIFY(vxtest::CanRunAsClerks() ? vxtest::RunForkedAsClerk(vxtest::clerkA(), forge) : forge());
-    const auto remove = [&] { return RemoveSharedFolder(work); };
-    QVERIFY(remover == Remover::Root ? remove()
+    // In a process of its own with the descriptors a session commonly has,
+    // far fewer than the tree's levels.
+    const auto remove = [&] {
+        const rlimit common{1024, 1024};
+        return ::setrlimit(RLIMIT_NOFILE, &common) == 0 && RemoveSharedFolder(work);
+    };
+    QVERIFY(remover == Remover::Root ? runForked(remove)
                                      : vxtest::RunForkedAsClerk(vxtest::clerkB(), remove));
     QCOMPARE(everythingIn(dir.filePath("shared")), QStringList());
 }

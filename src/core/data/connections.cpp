@@ -130,7 +130,8 @@ QSqlDatabase openAndSetUp(const QString& connectionName, const QStringList& stat
 QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& filePath,
                                   const SqliteOpenOptions& options) {
     std::optional<HeldFile> held;
-    if (options.throughHeldFolder)
+    // A path through a folder the caller holds is taken as it is.
+    if (options.throughHeldFolder && !IsHeldPath(QFile::encodeName(filePath).constData()))
         held = holdFolderOf(filePath);
     else if (!QFileInfo(filePath).isFile())
         throw FileNotFoundError(filePath);

@@ -24,7 +24,8 @@ struct SqliteOpenOptions {
     // and held by its descriptor while the connection is open, and the engine
     // opens it and its journal through that descriptor, never following a
     // link at their names. A link or anything but a regular file in its place
-    // is refused, naming it (error 3051).
+    // is refused, naming it (error 3051). A path through a folder the caller
+    // holds ("/proc/self/fd/N/name") is taken as it is.
     bool throughHeldFolder = false;
 };
 
