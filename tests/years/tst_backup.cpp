@@ -154,7 +154,7 @@ private slots:
     void killedBackupsLeftoversGoAtTheNextBackup_data();
     void killedBackupsLeftoversGoAtTheNextBackup();
     void leftoversOfLiveOrOtherBackupsStay();
-    void workFoldersNameTheirOwnerAndAreShared();
+    void workFoldersNameTheirOwnerAndArePrivate();
     void agencyBackupPointsToTheServer();
 
 private:
@@ -199,20 +199,23 @@ QString BackupTest::backupYear(bool compressed) {
 }
 
 void BackupTest::backupFoldersAreNumbered() {
-    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_001/");
-    QCOMPARE(NewBackupFolder(backups_ + "/", "2557"), backups_ + "/Backup_2557_002/");
-    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_003/");
-    QCOMPARE(NewBackupFolder(backups_, "2556"), backups_ + "/Backup_2556_001/");
+    const auto made = [this](const QString& chosen, const QString& year) {
+        return NewBackupFolder(chosen, year).path;
+    };
+    QCOMPARE(made(backups_, "2557"), backups_ + "/Backup_2557_001/");
+    QCOMPARE(made(backups_ + "/", "2557"), backups_ + "/Backup_2557_002/");
+    QCOMPARE(made(backups_, "2557"), backups_ + "/Backup_2557_003/");
+    QCOMPARE(made(backups_, "2556"), backups_ + "/Backup_2556_001/");
     QVERIFY(QDir(backups_ + "/Backup_2557_002").removeRecursively());
-    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_002/");
-    QCOMPARE(NewBackupFolder(backups_, "../2557"), QString());
+    QCOMPARE(made(backups_, "2557"), backups_ + "/Backup_2557_002/");
+    QVERIFY(!NewBackupFolder(backups_, "../2557").isValid());
 }
 
 void BackupTest::lastFreeNumberAndFullSeries() {
     for (int n = 1; n <= 999; ++n)
         QVERIFY(QDir(backups_).mkdir(QString("Backup_2557_%1").arg(n, 3, 10, QChar('0'))));
-    QCOMPARE(NewBackupFolder(backups_, "2557"), backups_ + "/Backup_2557_000/");
-    QCOMPARE(NewBackupFolder(backups_, "2557"), QString());
+    QCOMPARE(NewBackupFolder(backups_, "2557").path, backups_ + "/Backup_2557_000/");
+    QVERIFY(!NewBackupFolder(backups_, "2557").isValid());
 }
 
 void BackupTest::yearOfBackupFolder_data() {
@@ -344,11 +347,11 @@ void BackupTest::backupIsSnapshotWhileAnotherWriterIsBusy() {
     Db writer(yearFile_);
     QVERIFY(writer.exec("BEGIN IMMEDIATE"));
     QVERIFY(writer.exec("INSERT INTO Doctor (DoctorCode, DoctorName) VALUES ('D2', 'half')"));
-    const QString folder = NewBackupFolder(backups_, "2557");
+    const BackupFolder folder = NewBackupFolder(backups_, "2557");
     QString error;
     QVERIFY2(BackupYearFile(yearFile_, folder, false, &error), qPrintable(error));
     QVERIFY(writer.exec("COMMIT"));
-    QCOMPARE(yeartest::dataDump(folder + "ZRN_Data.mdb"), committed);
+    QCOMPARE(yeartest::dataDump(folder.path + "ZRN_Data.mdb"), committed);
 }
 
 void BackupTest::restoreIntoYearWithoutDataUsesBackupsUsers() {
@@ -720,10 +723,10 @@ void BackupTest::leftoversOfLiveOrOtherBackupsStay() {
     QCOMPARE(listing(chosen + "/Backup_2557_003"), QStringList({".staging-1"}));
 }
 
-// While a compressed backup and a restore work, their folder names this
-// process and workstation, and is shared like the folder that holds it: what a
-// crash leaves, the next start can attribute and any clerk may remove.
-void BackupTest::workFoldersNameTheirOwnerAndAreShared() {
+// While a backup and a restore work, their folder names this process and
+// workstation, and only this clerk may enter it, however the folder that holds
+// it is shared: what a crash leaves, the next start can attribute.
+void BackupTest::workFoldersNameTheirOwnerAndArePrivate() {
     const QString year = folder_->file("2557");
     for (const QString& shared : {backups_, year})
         QVERIFY(::chmod(QFile::encodeName(shared).constData(), 02770) == 0);
@@ -750,7 +753,7 @@ void BackupTest::workFoldersNameTheirOwnerAndAreShared() {
     OpenRestoreDialog(folder_->path() + "/");
     SetWorkFolderStepObserver({});
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(seen, QStringList({".staging- 2770 1 1", ".restore- 2770 1 1"}));
+    QCOMPARE(seen, QStringList({".staging- 700 1 1", ".restore- 700 1 1"}));
 }
 
 void BackupTest::agencyBackupPointsToTheServer() {

@@ -7,6 +7,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
+#include "core/files/heldworkfolder.h"
 #include "core/files/workstation.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
@@ -154,18 +155,21 @@ int runClerkStep(const QStringList& args) {
     }
     if (step == "backup") {
         QString error;
-        const QString backup = NewBackupFolder(folder, kYear);
-        if (backup.isEmpty() || !BackupYearFile(yearFile, backup, false, &error))
+        const BackupFolder backup = NewBackupFolder(folder, kYear);
+        if (!backup.isValid() || !BackupYearFile(yearFile, backup, false, &error))
             return refused(error);
-        out << "backup\t" << backup << Qt::endl;
+        out << "backup\t" << backup.path << Qt::endl;
         return 0;
     }
     if (step == "restore") {
         QString error;
-        // Staged beside the year folder, as the restore window does.
-        QTemporaryDir staging(folder + "/" + kYear + ".restore-XXXXXX");
-        const QString staged = StageRestoreFile(args[5], staging.path(), &error);
-        if (staged.isEmpty() || !SwapInRestoredFile(staged, yearFile, &error))
+        // Staged in the year folder, as the restore window does.
+        const HeldWorkFolder staging =
+            HeldWorkFolder::make(folder + "/" + kYear, QStringLiteral(".restore"), &error);
+        const FolderHandle year = OpenSharedFolder(folder + "/" + kYear, false, &error);
+        if (!staging.isValid() || !year.isValid() ||
+            StageRestoreFile(args[5], staging, &error).isEmpty() ||
+            !SwapInRestoredFile(staging, year.fd(), yearFile, &error))
             return refused(error);
         out << "restored" << Qt::endl;
         return 0;

@@ -80,8 +80,8 @@ Outcome runWriter(const QString& writer, const QString& folder) {
     } else if (writer == "compaction") {
         outcome.wrote = CompactYearFile(yearFile, folder + "/" + kYear + "/ZRN_Backup.mdb", &error);
     } else if (writer == "backup") {
-        const QString backup = NewBackupFolder(folder, kYear);
-        outcome.wrote = !backup.isEmpty() && BackupYearFile(yearFile, backup, false, &error);
+        const BackupFolder backup = NewBackupFolder(folder, kYear);
+        outcome.wrote = backup.isValid() && BackupYearFile(yearFile, backup, false, &error);
     } else if (writer == "zip into SentData") {
         outcome.wrote = RunZipTool(kZipAdd, true, folder + "/SentData/month.zip", data, &error);
     } else if (writer == "copy into SentData") {

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -145,7 +146,7 @@ private slots:
     void secondYearCopiesMasterData();
     void networkSecondYearKeepsOwnRowsOnce();
     void failedCopyLeavesNoHalfMadeYear();
-    void workFoldersNameTheirOwnerAndAreShared();
+    void workFoldersNameTheirOwnerAndArePrivate();
     void duplicateYearAndLeftoverFolderAreRefused();
     void creationKilledBeforeItsRowIsTakenBack_data();
     void creationKilledBeforeItsRowIsTakenBack();
@@ -420,10 +421,10 @@ void ServiceYearTest::networkSecondYearKeepsOwnRowsOnce() {
 }
 
 // While the start package is taken and the year is made, their work folders
-// name this process and workstation and are shared like the folder that holds
-// them: what a crash leaves, the next start can attribute and any clerk may
-// remove. The year made from one keeps no mark.
-void ServiceYearTest::workFoldersNameTheirOwnerAndAreShared() {
+// name this process and workstation and only this clerk may enter them: what
+// a crash leaves, the next start can attribute. The year made in one is
+// shared like the program folder and keeps no mark.
+void ServiceYearTest::workFoldersNameTheirOwnerAndArePrivate() {
     folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
     QFile::remove(folder_->file("ZRN_Data.MDB"));
     const QString package = makePackage({kOwnNetworkRow, kOwnMainRow, kMainHospitalRow});
@@ -454,7 +455,7 @@ void ServiceYearTest::workFoldersNameTheirOwnerAndAreShared() {
     createYear(script, "2557");
     SetWorkFolderStepObserver({});
     QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(seen, QStringList({"package 700 1 1", ".newyear 2770 1 1"}));
+    QCOMPARE(seen, QStringList({"package 700 1 1", ".newyear 700 1 1"}));
     QCOMPARE(folderListing(folder_->file("2557")), QStringList{"ZRN_Data.mdb"});
     QCOMPARE(modeOf(folder_->file("2557")), mode_t(02770));
     QCOMPARE(folderListing(folder_->file("Temp")), QStringList());
@@ -551,7 +552,8 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
                  qPrintable(script.last().englishText));
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList WHERE DBName = '2558'"), 1);
     QCOMPARE(count(yearFile("2558"), "SELECT count(*) FROM SubHospital WHERE ThisHospital = 1"), 1);
-    QCOMPARE(folderListing(folder_->path()).filter("2558"), QStringList{"2558"});
+    QCOMPARE(folderListing(folder_->path()).filter(QRegularExpression("^2558")),
+             QStringList{"2558"});
     openYear(script, "2558");
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(state().CurrentServiceYear, QString("2558"));

@@ -8,15 +8,20 @@
 #include "yeardata/yearfile/yearcheck.h"
 
 #include <QAtomicInt>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -49,6 +54,54 @@ bool succeeds(Work work, QString* error) {
     }
 }
 
+// Removes name from the folder only while it is still the file made there.
+void removeMadeFile(int folderFd, const QString& name, const struct stat& made) {
+    const QByteArray native = QFile::encodeName(name);
+    struct stat now {};
+    if (::fstatat(folderFd, native.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+        ::unlinkat(folderFd, native.constData(), 0);
+}
+
+QString cannotMakeText(const QString& path, int error) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    return ThaiThenEnglish(QStringLiteral("ไม่สามารถสร้างไฟล์ %1 ได้ (%2)").arg(path, reason),
+                           QStringLiteral("Cannot make the file %1: %2").arg(path, reason));
+}
+
+// The copy of the open file as name in the held folder: made there first
+// (the engine would write through a link left at the name), then written by
+// the engine through the folder. The made file's identity, or nothing after
+// the copy was removed again.
+std::optional<struct stat> snapshotInto(SqliteFile& file, int folderFd, const QString& name,
+                                        const QString& shownFolder, QString* error) {
+    const QString shown = QDir::toNativeSeparators(shownFolder + QLatin1Char('/') + name);
+    const int fd = ::openat(folderFd, QFile::encodeName(name).constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat made {};
+    if (fd < 0 || ::fstat(fd, &made) != 0) {
+        const int reason = errno;
+        if (fd >= 0) ::close(fd);
+        if (error) {
+            *error = SharedFileProblem(folderFd, name, shown);
+            if (error->isEmpty()) *error = cannotMakeText(shown, reason);
+        }
+        return std::nullopt;
+    }
+    const bool copied = succeeds(
+        [&] {
+            ExecuteSql(file.db(), QStringLiteral("VACUUM INTO ?"),
+                       {PathThroughFolder(folderFd, name)});
+        },
+        error);
+    // The engine makes its new files 0644 under any umask.
+    if (copied) ShareOpenedFile(folderFd, fd);
+    ::close(fd);
+    if (copied) return made;
+    removeMadeFile(folderFd, name, made);
+    return std::nullopt;
+}
+
 }  // namespace
 
 SqliteFile::SqliteFile(const QString& path, bool readOnly)
@@ -74,32 +127,54 @@ bool SqliteFile::exec(const QString& statement, QString* error) {
     return succeeds([&] { ExecuteSql(db(), statement); }, error);
 }
 
-bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error) {
-    SqliteFile file(source);
-    if (!file.open(error)) return false;
-    // Made here first: the engine would write through a link left at target.
-    if (!CreateNewSharedFile(target, error)) return false;
-    if (succeeds([&] { ExecuteSql(file.db(), QStringLiteral("VACUUM INTO ?"), {target}); },
-                 error)) {
-        // The engine makes its new files 0644 under any umask.
-        ShareNewFile(target);
-        return true;
-    }
-    QFile::remove(target);
-    return false;
-}
-
 QString YearFileProblem(const QString& path) {
     return CheckYearFile(path).problem;
 }
 
-bool SnapshotYearFile(const QString& yearFile, const QString& target, QString* error) {
-    if (!SnapshotSqliteFile(yearFile, target, error)) return false;
-    const QString problem = YearFileProblem(target);
-    if (problem.isEmpty()) return true;
-    if (error) *error = problem;
-    QFile::remove(target);
+bool SnapshotYearFileInto(const QString& yearFile, int folderFd, const QString& name,
+                          const QString& shownFolder, QString* error) {
+    SqliteFile file(yearFile);
+    if (!file.open(error)) return false;
+    const std::optional<struct stat> made = snapshotInto(file, folderFd, name, shownFolder, error);
+    if (made) {
+        const QString problem = YearFileProblem(PathThroughFolder(folderFd, name));
+        if (problem.isEmpty()) return true;
+        if (error) *error = problem;
+        removeMadeFile(folderFd, name, *made);
+    }
+    // The clerk is told the folder's name, never the way the program holds it.
+    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
+    if (error) error->replace(held, QDir::toNativeSeparators(shownFolder));
     return false;
+}
+
+bool CopyFileInto(const QString& source, int folderFd, const QString& name, int* failure) {
+    QString problem;
+    errno = 0;
+    const int from = OpenRegularFileToRead(source, &problem);
+    if (from < 0) {
+        // A FIFO or device in the file's place opens without an error.
+        *failure = errno == 0 ? EINVAL : errno;
+        return false;
+    }
+    const QByteArray native = QFile::encodeName(name);
+    const int to = ::openat(folderFd, native.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    *failure = to < 0 ? errno : 0;
+    std::vector<char> block(1 << 20);
+    for (ssize_t read = 1; *failure == 0 && read > 0;) {
+        errno = 0;
+        read = ::read(from, block.data(), block.size());
+        if (read < 0 || (read > 0 && ::write(to, block.data(), size_t(read)) != read))
+            *failure = errno == 0 ? EIO : errno;
+    }
+    if (*failure == 0 && ::fsync(to) != 0) *failure = errno;
+    struct stat made {};
+    const bool known = to >= 0 && ::fstat(to, &made) == 0;
+    if (to >= 0) ::close(to);
+    ::close(from);
+    if (*failure != 0 && known) removeMadeFile(folderFd, name, made);
+    return *failure == 0;
 }
 
 bool SettleSqliteFile(const QString& path, QString* error) {

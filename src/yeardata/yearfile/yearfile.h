@@ -30,15 +30,21 @@ private:
     bool readOnly_;
 };
 
-// Writes a consistent copy of the SQLite file source to target (which must not
-// exist) with VACUUM INTO: the copy is a snapshot of one read transaction, so
-// another workstation writing meanwhile can neither tear it nor be blocked for
-// long. The copy is compacted on the way.
-bool SnapshotSqliteFile(const QString& source, const QString& target, QString* error);
+// Writes a consistent copy of the year file as name in the folder held by
+// folderFd (where name must not exist) with VACUUM INTO, then checks it with
+// YearFileProblem: the copy is a snapshot of one read transaction, so another
+// workstation writing meanwhile can neither tear it nor be blocked for long.
+// The copy is compacted on the way. The file is made and written through the
+// held folder, and a copy that fails is removed there, only while its name
+// still holds it; shownFolder names the folder in messages.
+bool SnapshotYearFileInto(const QString& yearFile, int folderFd, const QString& name,
+                          const QString& shownFolder, QString* error);
 
-// SnapshotSqliteFile of a year file whose copy is then checked with
-// YearFileProblem; a copy that fails the check is removed.
-bool SnapshotYearFile(const QString& yearFile, const QString& target, QString* error);
+// Copies the regular file source (never a FIFO or device in its place) as the
+// new file name into the folder held by folderFd, flushed to disk. False with
+// the system's error number in failure when it cannot; nothing half-written
+// stays.
+bool CopyFileInto(const QString& source, int folderFd, const QString& name, int* failure);
 
 // Empty when path is a whole year database file, of the current layout or of
 // the earlier one the upgrade knows (CheckYearFile); otherwise why not.

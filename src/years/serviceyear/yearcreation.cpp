@@ -5,7 +5,9 @@
 #include "core/data/recordlocks.h"
 #include "core/data/sqlexec.h"
 #include "core/data/systemdatabase.h"
+#include "core/files/heldworkfolder.h"
 #include "core/files/sharedfolder.h"
+#include "core/files/sharedpath.h"
 #include "core/files/sharedremoval.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
@@ -15,6 +17,7 @@
 #include "yeardata/yeardb/systemdb.h"
 #include "yeardata/yeardb/yeardb.h"
 #include "yeardata/yearfile/yearcheck.h"
+#include "yeardata/yearfile/yearfile.h"
 #include "years/serviceyear/chooseyear.h"
 #include "years/serviceyear/firstrun.h"
 #include "years/serviceyear/masterdata.h"
@@ -24,8 +27,13 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace vx {
@@ -82,6 +90,22 @@ void showSystemFailure(const DataError& error) {
                 "กรุณาให้ผู้ดูแลเครื่องอนุญาตให้เขียนไฟล์นี้ได้ แล้วลองอีกครั้ง"_s);
 }
 
+std::optional<struct stat> statAt(int folderFd, const QByteArray& name) {
+    struct stat info {};
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info;
+}
+
+std::optional<struct stat> statOfFd(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return info;
+}
+
+bool sameFile(const std::optional<struct stat>& a, const std::optional<struct stat>& b) {
+    return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
 // The workstation a year folder's owner mark names ("<pid>@<workstation>").
 QString markedWorkstation(const QString& folder) {
     return WorkFolderOwner(folder).section(QLatin1Char('@'), 1).left(64);
@@ -113,12 +137,14 @@ bool yearHasRow(const QString& year) {
 
 // A year folder that an ended creation of this workstation left before its
 // row was committed is taken back, as is such a folder whose removal was
-// itself cut off. Runs while the creation holds the system database's write
-// lock, so that no other creation can record or take the year meanwhile. A
-// folder with a row, one without a mark (a removed year's, or an older
-// build's) and one of a live or another workstation's creation stay.
+// itself cut off, and the work folder it was made in. Runs while the creation
+// holds the system database's write lock, so that no other creation can
+// record or take the year meanwhile. A folder with a row, one without a mark
+// (a removed year's, or an older build's) and one of a live or another
+// workstation's creation stay.
 void takeBackStoppedCreation(const QString& year) {
-    RemoveAbandonedWorkFolders(state().AppFolder, {year + u".part-*"_s});
+    RemoveAbandonedWorkFolders(state().AppFolder,
+                               {year + u".part-*"_s, u".newyear-"_s + year + u"-*"_s});
     const QString folder = YearFolderPath(year);
     if (!IsAbandonedWorkFolder(folder) || yearHasRow(year)) return;
     RemoveWorkFolder(folder);
@@ -155,35 +181,73 @@ public:
     // The year's row is committed: the folder is the year's.
     void keep() {
         kept_ = true;
-        if (folderMade_) UnmarkWorkFolder(YearFolderPath(year_));
+        if (yearFolder_.isValid())
+            UnmarkWorkFolder(PathThroughFolder(yearFolder_.fd(), QString()));
+        else if (folderMade_)
+            UnmarkWorkFolder(YearFolderPath(year_));
     }
 
 private:
+    // The year folder is made whole inside a work folder no other clerk may
+    // enter, shared and marked there, then renamed into the program folder
+    // from the work folder's descriptor; it never replaces a folder there.
     bool makeFile() {
         // Named for this process while it lives, so a later start removes it
         // after a crash.
-        staging_ = std::make_unique<WorkFolderInScope>(
-            MakeWorkSubfolder(u".newyear-"_s + year_, state().AppFolder));
-        if (!staging_->isValid())
+        QString problem;
+        work_ = HeldWorkFolder::make(state().AppFolder, u".newyear-"_s + year_, &problem);
+        if (!work_.isValid())
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make a folder in "_s + state().AppFolder);
         const QString templateFile = state().DatabaseFolder + state().TemplateDbFileName;
         if (!QFileInfo(templateFile).isFile()) throw FileNotFoundError(templateFile);
-        const QString yearFile = staging_->filePath(u"ZRN_Data.mdb"_s);
-        if (!QFile::copy(templateFile, yearFile))
-            RaiseDataError(DataErrorNumber::Unspecified,
-                           u"Cannot copy the year template to "_s + yearFile);
-        QFile::setPermissions(yearFile, QFile::permissions(yearFile) | QFile::WriteOwner);
-        if (!CopyMasterDataIntoFile(year_, yearFile)) return false;
-        if (!QDir().rename(staging_->path(), YearFolderPath(year_)))
+        const QByteArray name = QFile::encodeName(year_);
+        if (::mkdirat(work_.fd(), name.constData(), 0700) == 0)
+            yearFolder_ = FolderHandle(::openat(work_.fd(), name.constData(),
+                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!yearFolder_.isValid() || !ShareOpenedFolder(work_.parentFd(), yearFolder_.fd()) ||
+            !MarkWorkFolder(PathThroughFolder(yearFolder_.fd(), QString())))
             RaiseDataError(DataErrorNumber::Unspecified,
                            u"Cannot make the folder "_s + YearFolderPath(year_));
-        staging_->keep();
-        folderMade_ = true;
-        ShareFolderLikeParent(YearFolderPath(year_));
-        ShareNewFile(YearFilePath(year_));
+        int failure = 0;
+        if (!CopyFileInto(templateFile, yearFolder_.fd(), kYearDataFile, &failure))
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot copy the year template to "_s + YearFilePath(year_) + u": "_s +
+                               QString::fromLocal8Bit(std::strerror(failure)));
+        if (!CopyMasterDataIntoFile(year_, PathThroughFolder(yearFolder_.fd(), kYearDataFile)))
+            return false;
+        shareYearFile();
+        if (::renameat2(work_.fd(), name.constData(), work_.parentFd(), name.constData(),
+                        RENAME_NOREPLACE) != 0)
+            RaiseDataError(DataErrorNumber::Unspecified,
+                           u"Cannot make the folder "_s + YearFolderPath(year_) + u": "_s +
+                               QString::fromLocal8Bit(std::strerror(errno)));
+        folderPlaced_ = true;
         stepDone("placed");
         return true;
+    }
+
+    void shareYearFile() const {
+        const int file = ::openat(yearFolder_.fd(), QFile::encodeName(kYearDataFile).constData(),
+                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0) return;
+        ShareOpenedFile(yearFolder_.fd(), file);
+        ::close(file);
+    }
+
+    // The placed folder goes back into the work folder, and with it away,
+    // only while its name holds the folder made: one another clerk put there
+    // stays, and one met after the move is put back.
+    void takeBackPlacedFolder() {
+        const QByteArray name = QFile::encodeName(year_);
+        const std::optional<struct stat> made = statOfFd(yearFolder_.fd());
+        if (!sameFile(statAt(work_.parentFd(), name), made) ||
+            ::renameat2(work_.parentFd(), name.constData(), work_.fd(), name.constData(),
+                        RENAME_NOREPLACE) != 0)
+            return;
+        if (!sameFile(statAt(work_.fd(), name), made))
+            ::renameat2(work_.fd(), name.constData(), work_.parentFd(), name.constData(),
+                        RENAME_NOREPLACE);
     }
 
     bool makeSchema() {
@@ -236,6 +300,7 @@ private:
     }
 
     void undo() {
+        if (folderPlaced_) takeBackPlacedFolder();
         if (folderMade_) RemoveSharedFolder(YearFolderPath(year_));
         if (schemaMade_) dropSchema();
         CloseConnection(kCreationConnection);
@@ -251,8 +316,12 @@ private:
     }
 
     QString year_;
-    std::unique_ptr<WorkFolderInScope> staging_;
-    bool folderMade_ = false;
+    // Declared before the year folder: it is removed after the folder is
+    // let go.
+    HeldWorkFolder work_;
+    FolderHandle yearFolder_;
+    bool folderPlaced_ = false;  // the year file's folder, placed from the work folder
+    bool folderMade_ = false;    // the agency year's folder, by its name
     bool schemaMade_ = false;
     bool kept_ = false;
 };

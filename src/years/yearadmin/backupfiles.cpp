@@ -1,5 +1,6 @@
 #include "years/yearadmin/backupfiles.h"
 
+#include "core/files/heldworkfolder.h"
 #include "core/files/sharedfolder.h"
 #include "core/files/sharedpath.h"
 #include "core/files/ziptool.h"
@@ -15,13 +16,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace vx {
 
 namespace {
 
 constexpr int kBackupNumbers = 1000;
+const QString kStagingPattern = QStringLiteral(".staging-*");
 
 std::function<void(const QString&)>& stepObserver() {
     static std::function<void(const QString&)> observer;
@@ -32,13 +41,57 @@ void stepDone(const char* step) {
     if (stepObserver()) stepObserver()(QString::fromLatin1(step));
 }
 
+QByteArray native(const QString& name) {
+    return QFile::encodeName(name);
+}
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::optional<struct stat> statAt(int folderFd, const QString& name) {
+    struct stat info {};
+    if (::fstatat(folderFd, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return info;
+}
+
+std::optional<struct stat> statOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return info;
+}
+
+bool sameFile(const std::optional<struct stat>& a, const std::optional<struct stat>& b) {
+    return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+// The folder name in parent, never through a link.
+FolderHandle openFolderAt(int parentFd, const QString& name) {
+    return FolderHandle(::openat(parentFd, native(name).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The folder as the engines reach it: through its descriptor.
+QString throughFolder(const FolderHandle& folder) {
+    return PathThroughFolder(folder.fd(), QString());
+}
+
 // The backup's file under its own name, as a finished backup leaves it.
-bool holdsFinishedBackup(const QString& folder) {
+bool holdsFinishedBackup(int folderFd) {
     for (const QString& name : {kYearZipFile, kYearDataFile}) {
-        const QFileInfo file(QDir(folder).filePath(name));
-        if (file.isFile() && !file.isSymLink()) return true;
+        const std::optional<struct stat> file = statAt(folderFd, name);
+        if (file && S_ISREG(file->st_mode)) return true;
     }
     return false;
+}
+
+// Whether a work folder is left in the folder: another clerk's, which only
+// that clerk (or root) may remove.
+bool holdsWorkFolder(const QString& folder) {
+    return !QDir(folder)
+                .entryList({kStagingPattern}, QDir::AllEntries | QDir::Hidden | QDir::System)
+                .isEmpty();
 }
 
 QString withSlash(const QString& folder) {
@@ -47,38 +100,50 @@ QString withSlash(const QString& folder) {
     return path;
 }
 
-bool plainBackup(const QString& yearFile, const QString& backupFolder, QString* error) {
-    const QString part = backupFolder + kYearDataFile + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!SnapshotYearFile(yearFile, part, error)) return false;
-    stepDone("snapshot");
-    if (ReplaceFileAtomically(part, backupFolder + kYearDataFile, error)) {
-        stepDone("placed");
-        return true;
-    }
-    QFile::remove(part);
-    return false;
+QString cannotWriteText(const QString& file, const QString& reason) {
+    return ThaiThenEnglish(QStringLiteral("ไม่สามารถเขียนไฟล์ %1 ได้ (%2)").arg(file, reason),
+                           QStringLiteral("Cannot write the file %1: %2").arg(file, reason));
 }
 
-bool compressedBackup(const QString& yearFile, const QString& backupFolder, QString* error) {
-    // Named for this process while it lives, so a later start removes it
-    // after a crash.
-    const WorkFolderInScope staging(MakeWorkSubfolder(QStringLiteral(".staging"), backupFolder));
-    if (!staging.isValid()) {
-        *error = WorkFolderUnwritableText(backupFolder);
+// A new numbered folder name in the chosen folder, this user's own (another
+// clerk may have put a folder of theirs under the new name before it was
+// opened), shared like the chosen folder and marked as this process's.
+FolderHandle makeNumberedFolder(int chosenFd, const QString& name) {
+    FolderHandle folder = openFolderAt(chosenFd, name);
+    const std::optional<struct stat> made = folder.isValid() ? statOf(folder.fd()) : std::nullopt;
+    if (!made || made->st_uid != ::geteuid()) return {};
+    ShareOpenedFolder(chosenFd, folder.fd());
+    if (MarkWorkFolder(throughFolder(folder))) return folder;
+    if (sameFile(statAt(chosenFd, name), made))
+        ::unlinkat(chosenFd, native(name).constData(), AT_REMOVEDIR);
+    return {};
+}
+
+// The backup's file is made whole in the staging folder, no other clerk's to
+// enter, then given its shared mode and renamed into the backup folder held
+// since its making.
+bool backUpThrough(const HeldWorkFolder& staging, const QString& yearFile,
+                   const BackupFolder& backup, bool compressed, QString* error) {
+    if (!SnapshotYearFileInto(yearFile, staging.fd(), kYearDataFile, staging.shownPath(), error))
+        return false;
+    stepDone("snapshot");
+    const QString file = compressed ? kYearZipFile : kYearDataFile;
+    const QString shown = QDir::toNativeSeparators(backup.path + file);
+    if (compressed && !RunZipTool(kZipAdd, true, staging.filePath(kYearZipFile),
+                                  staging.filePath(kYearDataFile))) {
+        *error = ThaiThenEnglish(QStringLiteral("ไม่สามารถเขียนไฟล์ zip ") + shown,
+                                 QStringLiteral("The zip file could not be written: ") + shown);
         return false;
     }
-    const QString snapshot = staging.filePath(kYearDataFile);
-    if (!SnapshotYearFile(yearFile, snapshot, error)) return false;
-    stepDone("snapshot");
-    if (RunZipTool(kZipAdd, true, backupFolder + kYearZipFile, snapshot)) {
-        stepDone("placed");
-        return true;
+    // Never over a file put in the new folder meanwhile: the backup is the
+    // year's own or none.
+    QString problem;
+    if (!staging.placeFile(file, backup.folder.fd(), file, true, &problem)) {
+        *error = cannotWriteText(shown, problem);
+        return false;
     }
-    *error = ThaiThenEnglish(
-        QStringLiteral("ไม่สามารถเขียนไฟล์ zip ") + backupFolder + kYearZipFile,
-        QStringLiteral("The zip file could not be written: ") + backupFolder + kYearZipFile);
-    return false;
+    stepDone("placed");
+    return true;
 }
 
 }  // namespace
@@ -88,32 +153,48 @@ bool IsPlainYearName(const QString& dbName) {
     return plain.match(dbName).hasMatch();
 }
 
-QString NewBackupFolder(const QString& chosenFolder, const QString& dbName) {
-    if (!IsPlainYearName(dbName)) return {};
-    const QString base =
-        withSlash(chosenFolder) + QStringLiteral("Backup_") + dbName + QLatin1Char('_');
-    QDir parent(withSlash(chosenFolder));
+BackupFolder NewBackupFolder(const QString& chosenFolder, const QString& dbName) {
+    BackupFolder backup;
+    if (!IsPlainYearName(dbName)) return backup;
+    backup.chosen = OpenSharedFolder(chosenFolder, false);
+    if (!backup.chosen.isValid()) return backup;
+    const QString base = QStringLiteral("Backup_") + dbName + QLatin1Char('_');
     for (int n = 1; n <= kBackupNumbers; ++n) {
-        const QString name = QString::number(1000 + n).right(3);
-        const QString candidate = base + name;
-        if (QFileInfo::exists(candidate)) continue;
+        const QString name = base + QString::number(1000 + n).right(3);
+        if (statAt(backup.chosen.fd(), name)) continue;
         // mkdir fails when another workstation made the same folder meanwhile.
-        if (parent.mkdir(candidate)) {
-            ShareFolderLikeParent(candidate);
-            if (!MarkWorkFolder(candidate)) {
-                QDir().rmdir(candidate);
-                return {};
-            }
-            stepDone("folder");
-            return candidate + QLatin1Char('/');
+        if (::mkdirat(backup.chosen.fd(), native(name).constData(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return backup;
         }
-        if (!QFileInfo::exists(candidate)) return {};
+        backup.folder = makeNumberedFolder(backup.chosen.fd(), name);
+        if (!backup.folder.isValid()) return backup;
+        backup.name = name;
+        backup.path = withSlash(chosenFolder) + name + QLatin1Char('/');
+        stepDone("folder");
+        return backup;
     }
-    return {};
+    return backup;
 }
 
-bool FinishBackupFolder(const QString& backupFolder) {
-    return UnmarkWorkFolder(backupFolder);
+bool FinishBackupFolder(const BackupFolder& backup) {
+    return UnmarkWorkFolder(throughFolder(backup.folder));
+}
+
+void RemoveBackupFolder(const BackupFolder& backup) {
+    if (!backup.isValid()) return;
+    const std::optional<struct stat> made = statOf(backup.folder.fd());
+    // Under a name of this process while it is emptied, so that a kill
+    // meanwhile leaves what a later start can attribute.
+    QString name = backup.name;
+    const QString transit = StagedCopyName(name);
+    if (sameFile(statAt(backup.chosen.fd(), name), made) &&
+        ::renameat2(backup.chosen.fd(), native(name).constData(), backup.chosen.fd(),
+                    native(transit).constData(), RENAME_NOREPLACE) == 0)
+        name = transit;
+    if (!EmptyHeldFolder(backup.folder.fd()) || !sameFile(statAt(backup.chosen.fd(), name), made))
+        return;
+    ::unlinkat(backup.chosen.fd(), native(name).constData(), AT_REMOVEDIR);
 }
 
 void RemoveAbandonedBackups(const QString& chosenFolder) {
@@ -121,17 +202,24 @@ void RemoveAbandonedBackups(const QString& chosenFolder) {
     const QString parent = withSlash(chosenFolder);
     // A removal of an abandoned backup that was itself cut off.
     RemoveAbandonedWorkFolders(parent, {QStringLiteral("Backup_*.part-*")});
-    const QFileInfoList folders = QDir(parent).entryInfoList(
-        {QStringLiteral("Backup_*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& folder : folders) {
-        if (folder.isSymLink() || YearOfBackupFolder(folder.fileName()).isEmpty()) continue;
-        RemoveAbandonedWorkFolders(folder.filePath(), {QStringLiteral(".staging-*")});
-        if (!IsAbandonedWorkFolder(folder.filePath())) continue;
+    const FolderHandle chosen = OpenSharedFolder(parent, false);
+    if (!chosen.isValid()) return;
+    const QStringList names =
+        QDir(parent).entryList({QStringLiteral("Backup_*")}, QDir::Dirs | QDir::Hidden);
+    for (const QString& name : names) {
+        if (YearOfBackupFolder(name).isEmpty()) continue;
+        const FolderHandle folder = openFolderAt(chosen.fd(), name);
+        if (!folder.isValid()) continue;
+        const QString through = throughFolder(folder);
+        RemoveAbandonedWorkFolders(through, {kStagingPattern});
+        // Another clerk's work folder waits there for that clerk, and with it
+        // the folder.
+        if (!IsAbandonedWorkFolder(through) || holdsWorkFolder(through)) continue;
         // Killed once its file was in place: the backup is whole and stays.
-        if (holdsFinishedBackup(folder.filePath()))
-            FinishBackupFolder(folder.filePath());
+        if (holdsFinishedBackup(folder.fd()))
+            UnmarkWorkFolder(through);
         else
-            RemoveWorkFolder(folder.filePath());
+            RemoveWorkFolder(parent + name);
     }
 }
 
@@ -147,7 +235,7 @@ QString YearOfBackupFolder(const QString& folder) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool compressed,
+bool BackupYearFile(const QString& yearFile, const BackupFolder& backup, bool compressed,
                     QString* error) {
     // A link in the year file's place would copy what it leads to, perhaps a
     // file only root may read, into a backup the clerks read.
@@ -155,32 +243,39 @@ bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool c
         *error = problem;
         return false;
     }
-    const QString folder = withSlash(backupFolder);
-    return compressed ? compressedBackup(yearFile, folder, error)
-                      : plainBackup(yearFile, folder, error);
+    // Named for this process while it lives, so a later start removes it
+    // after a crash.
+    QString problem;
+    const HeldWorkFolder staging = HeldWorkFolder::makeIn(
+        backup.folder.fd(), backup.path.chopped(1), QStringLiteral(".staging"), &problem);
+    if (!staging.isValid()) {
+        *error = WorkFolderUnwritableText(backup.path);
+        return false;
+    }
+    return backUpThrough(staging, yearFile, backup, compressed, error);
 }
 
-QString StageRestoreFile(const QString& chosenFolder, const QString& stagingFolder,
+QString StageRestoreFile(const QString& chosenFolder, const HeldWorkFolder& staging,
                          QString* error) {
     const QString from = withSlash(chosenFolder);
-    const QString staged = withSlash(stagingFolder) + kYearDataFile;
     if (QFileInfo(from + kYearDataFile).isFile()) {
-        if (QFile::copy(from + kYearDataFile, staged)) return staged;
-        QFile::remove(staged);
-        const QString reason =
-            QStorageInfo(stagingFolder).bytesAvailable() < QFileInfo(from + kYearDataFile).size()
-                ? DiskFullText()
-                : QString();
-        *error = BilingualText{QStringLiteral("Cannot copy ") + from + kYearDataFile,
-                               QStringLiteral("ไม่สามารถคัดลอก ") + from + kYearDataFile}
-                     .pick();
-        if (!reason.isEmpty()) *error += QStringLiteral(": ") + reason;
+        int failure = 0;
+        if (CopyFileInto(from + kYearDataFile, staging.fd(), kYearDataFile, &failure))
+            return staging.filePath(kYearDataFile);
+        const QString shown = QDir::toNativeSeparators(from + kYearDataFile);
+        *error = BilingualText{QStringLiteral("Cannot copy ") + shown,
+                               QStringLiteral("ไม่สามารถคัดลอก ") + shown}
+                     .pick() +
+                 QStringLiteral(": ") + (failure == ENOSPC ? DiskFullText() : systemText(failure));
         return {};
     }
     QString reason;
-    if (ExtractZipEntry(from + kYearZipFile, kYearDataFile, stagingFolder, true, &reason) &&
-        QFileInfo(staged).isFile())
-        return staged;
+    if (ExtractZipEntry(from + kYearZipFile, kYearDataFile, staging.path(), true, &reason) &&
+        statAt(staging.fd(), kYearDataFile))
+        return staging.filePath(kYearDataFile);
+    // The clerk is told the folder's name, never the way the program holds it.
+    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
+    reason.replace(held, staging.shownPath());
     *error = BilingualText{QStringLiteral("The zip file holds no usable ") + kYearDataFile +
                                QStringLiteral(".\n") + reason,
                            QStringLiteral("ไม่สามารถนำ ") + kYearDataFile +
@@ -211,7 +306,8 @@ bool YearMayBeUpgraded(const QString& dbName) {
     return dbName.toInt() < kUpgradeBelowYear;
 }
 
-bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error) {
+bool SwapInRestoredFile(const HeldWorkFolder& staging, int yearFolderFd, const QString& yearFile,
+                        QString* error) {
     if (QString cannotTell; IsYearFileInUse(yearFile, &cannotTell)) {
         // The mark may be another clerk's on this very machine.
         *error =
@@ -223,11 +319,26 @@ bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QStr
                       .pick();
         return false;
     }
+    const QString name = QFileInfo(yearFile).fileName();
+    // A link or special file in the year file's place is neither settled nor
+    // replaced.
+    if (const QString problem = SharedFileProblem(yearFolderFd, name, yearFile);
+        !problem.isEmpty()) {
+        *error = problem;
+        return false;
+    }
     // A journal left by a writer that stopped must never meet the restored file.
-    if (QFileInfo::exists(SqliteSideFiles(yearFile).constFirst()))
-        SettleSqliteFile(yearFile, nullptr);
-    for (const QString& side : SqliteSideFiles(yearFile)) QFile::remove(side);
-    return ReplaceFileAtomically(stagedFile, yearFile, error);
+    if (statAt(yearFolderFd, QFileInfo(SqliteSideFiles(yearFile).constFirst()).fileName()))
+        SettleSqliteFile(PathThroughFolder(yearFolderFd, name), nullptr);
+    for (const QString& side : SqliteSideFiles(name))
+        ::unlinkat(yearFolderFd, native(side).constData(), 0);
+    QString problem;
+    if (staging.placeFile(kYearDataFile, yearFolderFd, name, false, &problem)) return true;
+    const QString shown = QDir::toNativeSeparators(yearFile);
+    *error = ThaiThenEnglish(
+        QStringLiteral("ไม่สามารถนำข้อมูลสำรองมาแทนที่ %1 ได้ (%2)").arg(shown, problem),
+        QStringLiteral("Cannot put the backup in place of %1: %2").arg(shown, problem));
+    return false;
 }
 
 }  // namespace vx

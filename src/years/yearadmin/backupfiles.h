@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/files/sharedpath.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace vx {
+
+class HeldWorkFolder;
 
 // The files of backing up and restoring a service year's data file. Folders
 // are given with or without a trailing separator.
@@ -12,14 +16,28 @@ namespace vx {
 // True when dbName can name a year folder: letters, digits and underscores.
 bool IsPlainYearName(const QString& dbName);
 
-// Creates and returns the first free backup folder chosenFolder/Backup_<dbName>_NNN/
-// (NNN from 001 to 999, then 000); an existing folder is never reused. Empty
+// A numbered backup folder made for one backup, held by its descriptor (as is
+// the chosen folder that holds it) from its making until the backup is in
+// place or the folder removed.
+struct BackupFolder {
+    FolderHandle chosen;
+    FolderHandle folder;
+    QString name;  // Backup_<dbName>_NNN
+    QString path;  // the folder as the clerk knows it, with a trailing separator
+    bool isValid() const { return folder.isValid(); }
+};
+
+// Creates the first free backup folder chosenFolder/Backup_<dbName>_NNN/ (NNN
+// from 001 to 999, then 000); an existing folder is never reused. Invalid
 // when every name is taken or the folder cannot be made. The folder names
 // this process as its owner until FinishBackupFolder, so that what a killed
 // backup leaves can be told from a backup.
-QString NewBackupFolder(const QString& chosenFolder, const QString& dbName);
+BackupFolder NewBackupFolder(const QString& chosenFolder, const QString& dbName);
 // Takes the owner's name out of a backup folder whose backup is in place.
-bool FinishBackupFolder(const QString& backupFolder);
+bool FinishBackupFolder(const BackupFolder& backup);
+// Removes a backup folder whose backup failed: what it holds, through its
+// descriptor, and its name only while the name holds that folder.
+void RemoveBackupFolder(const BackupFolder& backup);
 // Removes from the numbered backup folders of chosenFolder what backups of
 // this workstation's ended processes left: their work folders, and a numbered
 // folder whose backup never reached its place. One whose file is in place
@@ -35,17 +53,22 @@ void SetBackupStepObserver(std::function<void(const QString& step)> observer);
 // gives "2557"); empty for a folder of another name.
 QString YearOfBackupFolder(const QString& folder);
 
-// Backs up yearFile into backupFolder as a consistent snapshot: compressed as
-// ZRN_Data.zip holding the one entry ZRN_Data.mdb, or plain as ZRN_Data.mdb.
-// The snapshot is checked before it is stored. False with the reason on failure.
-bool BackupYearFile(const QString& yearFile, const QString& backupFolder, bool compressed,
+// Backs up yearFile into the backup folder as a consistent snapshot:
+// compressed as ZRN_Data.zip holding the one entry ZRN_Data.mdb, or plain as
+// ZRN_Data.mdb. The snapshot is written, checked and zipped in a work folder
+// only this clerk may enter, held by its descriptor, and the backup's file is
+// given its shared mode there and renamed into the backup folder. False with
+// the reason on failure.
+bool BackupYearFile(const QString& yearFile, const BackupFolder& backup, bool compressed,
                     QString* error);
 
-// Puts the restore's input from chosenFolder into stagingFolder as ZRN_Data.mdb
-// and returns its path: the folder's ZRN_Data.mdb when there is one, otherwise
-// only the entry ZRN_Data.mdb of its ZRN_Data.zip (no other entry is
-// extracted). Empty with the reason, in the current language, on failure.
-QString StageRestoreFile(const QString& chosenFolder, const QString& stagingFolder, QString* error);
+// Puts the restore's input from chosenFolder into the restore's work folder as
+// ZRN_Data.mdb and returns the path to it through the folder's descriptor:
+// the chosen folder's ZRN_Data.mdb when there is one, otherwise only the entry
+// ZRN_Data.mdb of its ZRN_Data.zip (no other entry is extracted). Empty with
+// the reason, in the current language, on failure.
+QString StageRestoreFile(const QString& chosenFolder, const HeldWorkFolder& staging,
+                         QString* error);
 
 // Years before this one may hold a file of the earlier layout, upgraded on restore.
 inline constexpr int kUpgradeBelowYear = 2548;
@@ -58,10 +81,12 @@ bool YearMayBeUpgraded(const QString& dbName);
 QString RestoreFileProblem(const QString& stagedFile, const QString& chosenFolder,
                            const QString& dbName);
 
-// Puts the checked staged file in yearFile's place in one rename, refusing
-// while the year file is marked in use; the current file stays whole until
-// then. A journal left beside the current file is settled first so that it
-// can never be applied to the restored file.
-bool SwapInRestoredFile(const QString& stagedFile, const QString& yearFile, QString* error);
+// Puts the checked file staged as ZRN_Data.mdb in the restore's work folder
+// in place of yearFile, in the year folder held by yearFolderFd, in one
+// rename, refusing while the year file is marked in use; the current file
+// stays whole until then. A journal left beside the current file is settled
+// first so that it can never be applied to the restored file.
+bool SwapInRestoredFile(const HeldWorkFolder& staging, int yearFolderFd, const QString& yearFile,
+                        QString* error);
 
 }  // namespace vx

@@ -4,9 +4,9 @@
 #include "core/data/sqlexec.h"
 #include "core/data/systemdatabase.h"
 #include "core/dispatch/privileges.h"
+#include "core/files/heldworkfolder.h"
 #include "core/files/sharedfolder.h"
 #include "core/files/sharedpath.h"
-#include "core/files/sharedremoval.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlError>
@@ -68,6 +69,12 @@ QString withSlash(const QString& folder) {
     QString path = QDir::fromNativeSeparators(folder);
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
     return path;
+}
+
+// The clerk is told the work folder's name, never the way the program holds it.
+QString shownFor(QString text, const HeldWorkFolder& staging) {
+    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
+    return text.replace(held, staging.shownPath());
 }
 
 }  // namespace
@@ -273,19 +280,19 @@ bool FrmBackup::BackupGroup(QString* error) {
     // What a killed backup of this workstation left here holds the year's
     // data under no name a clerk knows.
     RemoveAbandonedBackups(chosenFolder());
-    const QString folder = NewBackupFolder(chosenFolder(), chosenDbName());
-    if (folder.isEmpty()) {
+    const BackupFolder backup = NewBackupFolder(chosenFolder(), chosenDbName());
+    if (!backup.isValid()) {
         *error =
             ThaiThenEnglish(QStringLiteral("ไม่สามารถสร้างโฟลเดอร์สำรองข้อมูลใน ") + chosenFolder(),
                             QStringLiteral("No backup folder could be made in ") + chosenFolder());
         return false;
     }
-    if (BackupYearFile(groupDataFile(), folder, optCompress_->isChecked(), error)) {
-        FinishBackupFolder(folder);
+    if (BackupYearFile(groupDataFile(), backup, optCompress_->isChecked(), error)) {
+        FinishBackupFolder(backup);
         return true;
     }
     // Nothing of a failed backup stays behind: its numbered folder goes too.
-    RemoveSharedFolder(folder);
+    RemoveBackupFolder(backup);
     return false;
 }
 
@@ -320,7 +327,9 @@ void FrmBackup::restoreChosenYear() {
         return;
     }
     const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
-    if (QString problem; !MakeSharedFolder(groupFolder(), &problem)) {
+    QString problem;
+    const FolderHandle yearFolder = OpenSharedFolder(groupFolder(), true, &problem);
+    if (!yearFolder.isValid()) {
         fail(problem.isEmpty()
                  ? ThaiThenEnglish(QStringLiteral("ไม่สามารถสร้างโฟลเดอร์ ") + groupFolder(),
                                    QStringLiteral("Cannot create the folder ") + groupFolder())
@@ -334,22 +343,23 @@ void FrmBackup::restoreChosenYear() {
         return;
     }
     // Named for this process while it lives, so a later start removes it
-    // after a crash.
-    const WorkFolderInScope staging(MakeWorkSubfolder(QStringLiteral(".restore"), groupFolder()));
+    // after a crash; no other clerk may enter it.
+    const HeldWorkFolder staging = HeldWorkFolder::makeIn(yearFolder.fd(), groupFolder().chopped(1),
+                                                          QStringLiteral(".restore"), &problem);
     if (!staging.isValid()) {
         fail(WorkFolderUnwritableText(groupFolder()));
         return;
     }
     // The file is checked before anyone is asked to replace a year with it.
     QString error;
-    const QString staged = StageRestoreFile(chosenFolder(), staging.path(), &error);
+    const QString staged = StageRestoreFile(chosenFolder(), staging, &error);
     if (staged.isEmpty()) {
         fail(error);
         return;
     }
-    if (const QString problem = RestoreFileProblem(staged, chosenFolder(), chosenDbName());
-        !problem.isEmpty()) {
-        fail(problem);
+    if (const QString unfit = RestoreFileProblem(staged, chosenFolder(), chosenDbName());
+        !unfit.isEmpty()) {
+        fail(shownFor(unfit, staging));
         return;
     }
     const bool hadData = GroupDataExists();
@@ -362,11 +372,14 @@ void FrmBackup::restoreChosenYear() {
             QLatin1String("Ok"))
             return;
     }
-    RestoreGroup(staged, hadData);
+    RestoreGroup(staging, yearFolder.fd(), hadData);
 }
 
-void FrmBackup::RestoreGroup(const QString& staged, bool yearHadData) {
-    const auto fail = [](const QString& text) { tell(text, kError, QStringLiteral("Error")); };
+void FrmBackup::RestoreGroup(const HeldWorkFolder& staging, int yearFolderFd, bool yearHadData) {
+    const auto fail = [&staging](const QString& text) {
+        tell(shownFor(text, staging), kError, QStringLiteral("Error"));
+    };
+    const QString staged = staging.filePath(kYearDataFile);
     QString error;
     if (YearMayBeUpgraded(chosenDbName())) {
         tell(QStringLiteral("ข้อมูลชุดนี้ เป็นข้อมูลก่อน ปี 2548\n"
@@ -383,7 +396,7 @@ void FrmBackup::RestoreGroup(const QString& staged, bool yearHadData) {
     // A year without data has no users of its own yet: whoever restores must
     // hold the privilege in the data brought in.
     if (!yearHadData && !CheckYearFilePrivilege(staged, kDeleteGroupKey, LevelAddDelete)) return;
-    if (!SwapInRestoredFile(staged, groupDataFile(), &error)) {
+    if (!SwapInRestoredFile(staging, yearFolderFd, groupDataFile(), &error)) {
         fail(error);
         return;
     }

@@ -13,6 +13,8 @@ class QTreeView;
 
 namespace vx {
 
+class HeldWorkFolder;
+
 inline const QString kBackupMode = QStringLiteral("BackupData");
 inline const QString kRestoreMode = QStringLiteral("RestoreData");
 
@@ -49,7 +51,7 @@ private:
     bool GroupDataExists() const;
     bool GroupInUse(QString* cannotTell = nullptr) const;
     bool BackupGroup(QString* error);
-    void RestoreGroup(const QString& staged, bool yearHadData);
+    void RestoreGroup(const HeldWorkFolder& staging, int yearFolderFd, bool yearHadData);
     QString chosenDbName() const;
     QString groupFolder() const;
     QString groupDataFile() const;
