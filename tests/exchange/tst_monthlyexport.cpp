@@ -659,27 +659,43 @@ private slots:
         QTest::addColumn<QString>("damage");  // %1 stands for the code
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("reason");  // empty: the one of a code not digits and letters
         const QString ownCode =
             "UPDATE SubHospital SET SubHospitalCode = '%1' WHERE ThisHospital = 1 AND "
             "HospitalType <> 'MAIN'";
         const QString network = "SubHospital.SubHospitalCode";
         // Six steps up from the work folder and from the chosen folder both
         // reach the root: the zip and its delivered copy would be one file.
-        QTest::newRow("network code six steps up") << int(TransferScope::Network) << ownCode
-                                                   << "../../../../../../vexmir-escape" << network;
+        QTest::newRow("network code six steps up")
+            << int(TransferScope::Network) << ownCode << "../../../../../../vexmir-escape"
+            << network << QString();
         QTest::newRow("network code four steps up")
-            << int(TransferScope::Network) << ownCode << "../../../../vexmir-escape" << network;
+            << int(TransferScope::Network) << ownCode << "../../../../vexmir-escape" << network
+            << QString();
         QTest::newRow("network code with a folder")
-            << int(TransferScope::Network) << ownCode << "N1/x" << network;
+            << int(TransferScope::Network) << ownCode << "N1/x" << network << QString();
         QTest::newRow("network code with a line break")
             << int(TransferScope::Network) << ownCode << "N1\n"
-            << network;
+            << network << QString();
         QTest::newRow("7-digit code")
             << int(TransferScope::All) << "UPDATE HospitalCodeTrans SET HospitalCode7Digit = '%1'"
             << "../../1234567"
-            << "HospitalCodeTrans.HospitalCode7Digit";
+            << "HospitalCodeTrans.HospitalCode7Digit" << QString();
         QTest::newRow("chosen hospital") << int(TransferScope::One) << ""
-                                         << "../N1" << network;
+                                         << "../N1" << network << QString();
+        QTest::newRow("empty network code")
+            << int(TransferScope::Network) << ownCode << "" << network
+            << "รหัสโรงพยาบาล (SubHospital.SubHospitalCode) ว่างอยู่ ซึ่งต้องใช้เป็นส่วนหนึ่งของชื่อไฟล์ "
+               "กรุณากรอกรหัสแล้วส่งข้อมูลใหม่";
+        QTest::newRow("empty chosen hospital")
+            << int(TransferScope::One) << ""
+            << "" << network
+            << "รหัสโรงพยาบาล (SubHospital.SubHospitalCode) ว่างอยู่ ซึ่งต้องใช้เป็นส่วนหนึ่งของชื่อไฟล์ "
+               "กรุณากรอกรหัสแล้วส่งข้อมูลใหม่";
+        QTest::newRow("network code of 300 digits")
+            << int(TransferScope::Network) << ownCode << QString(300, '1') << network
+            << "รหัสโรงพยาบาล '11111111111111111111...' (SubHospital.SubHospitalCode) ยาว 300 "
+               "ตัวอักษร ชื่อไฟล์ที่ได้จะยาวเกินกว่าที่ชื่อไฟล์จะมีได้ กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่";
     }
 
     // A code set in the year with another tool, that would lead the file out
@@ -689,6 +705,7 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QString, code);
         QFETCH(QString, column);
+        QFETCH(QString, reason);
         const bool central = TransferScope(scope) != TransferScope::Network;
         Site site(central ? kEditionMain : kEditionNetwork, central ? "M1" : "N1",
                   central ? "MAIN" : "SUB");
@@ -707,12 +724,15 @@ private slots:
         QVERIFY(!outcome.sent);
         QVERIFY(outcome.databasePath.isEmpty());
         QCOMPARE(script.last().icon, QString("critical"));
+        if (reason.isEmpty())
+            reason = QString(
+                         "รหัสโรงพยาบาล '%1' (%2) ใช้เป็นส่วนหนึ่งของชื่อไฟล์ไม่ได้ "
+                         "รหัสโรงพยาบาลมีได้เฉพาะตัวเลขและตัวอักษรภาษาอังกฤษ "
+                         "กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่")
+                         .arg(code, column);
         QCOMPARE(script.last().text,
                  (central ? "การส่งข้อมูลส่วนกลางไม่สมบูรณ์" : "การส่งข้อมูลไปยังโรงพยาบาลหลักไม่สมบูรณ์") +
-                     QString("\nรหัสโรงพยาบาล '%1' (%2) ใช้เป็นส่วนหนึ่งของชื่อไฟล์ไม่ได้ "
-                             "รหัสโรงพยาบาลมีได้เฉพาะตัวเลขและตัวอักษรภาษาอังกฤษ "
-                             "กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่")
-                         .arg(code, column));
+                     QString("\n") + reason);
         QCOMPARE(listing(site.path()), before);
         QCOMPARE(listing(output.path()), QStringList());
         for (const QString& folder : {site.file("Temp/export-x"), output.path()})

@@ -28,6 +28,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 using namespace vx;
 using namespace exchangetest;
@@ -242,10 +243,22 @@ private slots:
         QVERIFY(QFileInfo::exists(QFileInfo(left).path() + "/notes.txt"));
     }
 
-    // A clerk's program killed while it took a zip apart (folders in it) in a
-    // work folder, under umask 022: the other clerk's next start removes all
-    // of it, since the program made every folder of it shared like Temp.
-    void otherClerksStartRemovesALeftoverWithFolders() {
+    void aKilledClerksLeftoverWaitsForThatClerk_data() {
+        QTest::addColumn<std::optional<vxtest::Clerk>>("starting");  // none: root
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("the other clerk's start") << std::optional(vxtest::clerkB(022)) << false;
+        QTest::newRow("the same clerk's next start") << std::optional(vxtest::clerkA(022)) << true;
+        QTest::newRow("a start as root") << std::optional<vxtest::Clerk>() << true;
+    }
+
+    // A clerk's program killed while it took a zip apart (folders in it) in
+    // its work folder, in a sticky Temp as the README sets it up: the folder
+    // is that clerk's alone, so another clerk's start steps around it without
+    // a word, and that clerk's next start on the machine, or root's, removes
+    // all of it.
+    void aKilledClerksLeftoverWaitsForThatClerk() {
+        QFETCH(std::optional<vxtest::Clerk>, starting);
+        QFETCH(bool, removed);
         if (!vxtest::CanRunAsClerks()) QSKIP("only root may run as a clerk");
         QTemporaryDir dir;
         const QString temp = dir.filePath("Temp");
@@ -255,17 +268,23 @@ private slots:
         QVERIFY(RunZipTool(kZipAdd, true, zip, dir.filePath("N1_03_2567.mdb")));
         QVERIFY(addFolderEntries(zip, {"sub/", "sub/inner/"}, "sub/inner/N1.txt"));
         vxtest::ShareWithClerks(dir.path(), true);
+        QVERIFY(::chmod(QFile::encodeName(temp).constData(), 03775) == 0);
         QVERIFY(vxtest::RunForkedAsClerk(vxtest::clerkA(022), [&] {
-            const QString work = MakeWorkSubfolder("open", temp);
+            state().AppFolder = dir.path();
+            const QString work = MakeWorkSubfolder("open");
             return !work.isEmpty() && RunZipTool(kZipExtract, true, zip, work);  // then killed
         }));
         QCOMPARE(listing(temp).size(), 1);
         const QString left = temp + "/" + listing(temp).first();
         QVERIFY(QFileInfo::exists(left + "/sub/inner/N1.txt"));
-        QVERIFY(QFileInfo(left + "/sub/inner").permissions() & QFile::WriteGroup);
-        QVERIFY(vxtest::RunForkedAsClerk(vxtest::clerkB(022),
-                                         [&] { return RemoveAbandonedWorkFolders(temp) == 1; }));
-        QCOMPARE(listing(temp), QStringList());
+        const QFile::Permissions othersMay = QFile::ReadGroup | QFile::WriteGroup |
+                                             QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(!(QFileInfo(left).permissions() & othersMay));
+        const auto start = [&] { return RemoveAbandonedWorkFolders(temp) == (removed ? 1 : 0); };
+        QVERIFY(starting ? vxtest::RunForkedAsClerk(*starting, start) : start());
+        QCOMPARE(listing(temp), removed ? QStringList() : QStringList{QFileInfo(left).fileName()});
+        if (!removed) QVERIFY(QFileInfo::exists(left + "/sub/inner/N1.txt"));
     }
 
     // A work folder in use names this host and process until it is removed.
@@ -469,6 +488,57 @@ private slots:
             }
             RemoveTransferFiles(opened->databasePath);
         }
+    }
+
+    void aPlaceHoldingALinkOrFifo_data() {
+        QTest::addColumn<bool>("inSentData");  // else in the chosen folder
+        QTest::addColumn<bool>("link");        // else a FIFO
+        for (const bool inSentData : {false, true})
+            for (const bool link : {true, false})
+                QTest::addRow("%s in %s", link ? "a link" : "a FIFO",
+                              inSentData ? "SentData" : "the chosen folder")
+                    << inSentData << link;
+    }
+
+    // A link or a FIFO where the month's file goes is told as what it is,
+    // before anything is put in place: the month is not sent, neither place
+    // gets a copy, and what stands there stays as it was.
+    void aPlaceHoldingALinkOrFifo() {
+        QFETCH(bool, inSentData);
+        QFETCH(bool, link);
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+        QTemporaryDir output;
+        QTemporaryDir outside;
+        writeFile(outside.filePath("elsewhere.zip"), "outside");
+        const QString folder = inSentData ? n.file("SentData") : output.path();
+        const QString target = folder + "/N1_03_2567.zip";
+        if (link)
+            QVERIFY(QFile::link(outside.filePath("elsewhere.zip"), target));
+        else
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0660) == 0);
+        vxtest::PromptScript script;
+        script.box();
+        const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
+        RemoveTransferFiles(outcome.databasePath);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY(!outcome.sent);
+        QCOMPARE(script.last().icon, QString("critical"));
+        const QString told = script.last().text;
+        QVERIFY2(told.contains(link ? target + " is a symbolic link to " +
+                                          outside.filePath("elsewhere.zip")
+                                    : target + " is not a plain file (a FIFO"),
+                 qPrintable(told));
+        // Nothing beside what stands there (a FIFO is listed by none).
+        for (const QString& place : {output.path(), n.file("SentData")})
+            QCOMPARE(listing(place),
+                     place == folder && link ? QStringList{"N1_03_2567.zip"} : QStringList());
+        struct stat there {};
+        QVERIFY(::lstat(QFile::encodeName(target).constData(), &there) == 0);
+        QVERIFY(link ? S_ISLNK(there.st_mode) : S_ISFIFO(there.st_mode));
+        QCOMPARE(digest(outside.filePath("elsewhere.zip")),
+                 QCryptographicHash::hash("outside", QCryptographicHash::Sha256));
+        QCOMPARE(listing(n.file("Temp")), QStringList());
     }
 
     void workFolderThatCannotBeWritten_data() {

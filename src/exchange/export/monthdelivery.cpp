@@ -4,6 +4,7 @@
 #include "core/files/sharedfilewriter.h"
 #include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
+#include "exchange/transfer/outgoingcopy.h"
 #include "exchange/transfer/workowner.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace vx {
 
@@ -25,10 +27,6 @@ namespace {
 std::function<void(const QString&)>& stepObserver() {
     static std::function<void(const QString&)> observer;
     return observer;
-}
-
-qint64 nanoseconds(const struct timespec& at) {
-    return qint64(at.tv_sec) * 1000000000 + at.tv_nsec;
 }
 
 // The folder's real path with the name, so that one place named twice (the
@@ -85,10 +83,6 @@ QByteArray nameIn(const QString& path) {
     return QFile::encodeName(QFileInfo(path).fileName());
 }
 
-FolderHandle folderOf(const QString& path) {
-    return OpenSharedFolder(QFileInfo(path).absolutePath(), false);
-}
-
 // The file sent before that could not be kept aside while the new one replaces it.
 QString cannotKeepText(const QString& target, const QString& why) {
     const QFileInfo info(target);
@@ -125,31 +119,28 @@ bool copyAside(int folder, const QByteArray& name, const QString& kept, QString*
     return false;
 }
 
-// Keeps the regular file in target's place, the copy sent before, under its
-// kept name, so that the place holds it until the new copy replaces it and a
-// failure before the marks are committed can put it back: a second name of
-// the same file where the folder allows one, else a whole copy. Empty kept
-// when there is none. A kill leaves the kept name with this process's tag,
-// which the next export into that folder removes.
-bool keepEarlier(const QString& target, QString* kept, QString* reason) {
+// Keeps the regular file in target's place (name in the held folder), the
+// copy sent before, under its kept name, so that the place holds it until the
+// new copy replaces it and a failure before the marks are committed can put
+// it back: a second name of the same file where the folder allows one, else a
+// whole copy. Empty kept when there is none. A kill leaves the kept name with
+// this process's tag, which the next export into that folder removes.
+bool keepEarlier(int folder, const QString& target, QString* kept, QString* reason) {
     kept->clear();
-    const FolderHandle folder = folderOf(target);
-    // A folder that cannot be reached is told by the placing.
-    if (!folder.isValid()) return true;
     const QByteArray name = nameIn(target);
     struct stat file {};
-    if (::fstatat(folder.fd(), name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(folder, name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(file.st_mode))
         return true;
     const QString aside = KeptCopyName(target);
     const QByteArray asideName = nameIn(aside);
-    ::unlinkat(folder.fd(), asideName.constData(), 0);
-    if (::linkat(folder.fd(), name.constData(), folder.fd(), asideName.constData(), 0) == 0) {
+    ::unlinkat(folder, asideName.constData(), 0);
+    if (::linkat(folder, name.constData(), folder, asideName.constData(), 0) == 0) {
         *kept = aside;
         return true;
     }
     QString why = QString::fromLocal8Bit(std::strerror(errno));
-    if (copyAside(folder.fd(), name, aside, &why)) {
+    if (copyAside(folder, name, aside, &why)) {
         *kept = aside;
         return true;
     }
@@ -159,26 +150,34 @@ bool keepEarlier(const QString& target, QString* kept, QString* reason) {
 
 // Puts the kept file back in place of the copy placed, in one step; when the
 // place no longer holds that copy (another file was put there since), the
-// kept one just goes.
-void putBack(const PlacedCopy& copy, const QString& kept) {
-    const FolderHandle folder = folderOf(copy.path);
-    if (!folder.isValid()) return;
+// kept one just goes. A copy displaced while it was placed (the staged name
+// swapped for another's file) is replaced by the kept file all the same.
+void putBack(int folder, const PlacedCopy& copy, const QString& kept, bool displaced) {
     const QByteArray keptName = nameIn(kept);
     struct stat file {};
     const bool ours =
-        ::fstatat(folder.fd(), nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
-        quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode;
-    if (ours && ::renameat(folder.fd(), keptName.constData(), folder.fd(),
-                           nameIn(copy.path).constData()) == 0)
+        displaced ||
+        (::fstatat(folder, nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+         quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode);
+    if (ours &&
+        ::renameat(folder, keptName.constData(), folder, nameIn(copy.path).constData()) == 0)
         return;
-    if (!ours) ::unlinkat(folder.fd(), keptName.constData(), 0);
+    if (!ours) ::unlinkat(folder, keptName.constData(), 0);
+}
+
+// Takes a placed copy back: removed while its name still holds that very
+// file. Another workstation may have put its own copy of the same name there
+// since (two exports of one month at once): that one stays.
+void removePlaced(int folder, const PlacedCopy& copy) {
+    struct stat file {};
+    if (::fstatat(folder, nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode)
+        ::unlinkat(folder, nameIn(copy.path).constData(), 0);
 }
 
 // Removes a kept file once the copy that replaced it counts as sent.
-bool dropKept(const QString& kept) {
-    const FolderHandle folder = folderOf(kept);
-    if (!folder.isValid()) return false;
-    return ::unlinkat(folder.fd(), nameIn(kept).constData(), 0) == 0 || errno == ENOENT;
+bool dropKept(int folder, const QString& kept) {
+    return ::unlinkat(folder, nameIn(kept).constData(), 0) == 0 || errno == ENOENT;
 }
 
 // A kept file that stays after the month was sent.
@@ -204,19 +203,9 @@ void ExportStepDone(const char* step) {
     if (stepObserver()) stepObserver()(QString::fromLatin1(step));
 }
 
-FileStanding StandingOf(const QString& path) {
-    struct stat file {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0) return {};
-    return {true,
-            quint64(file.st_dev),
-            quint64(file.st_ino),
-            qint64(file.st_size),
-            nanoseconds(file.st_mtim),
-            nanoseconds(file.st_ctim)};
-}
-
-MonthDelivery::MonthDelivery(const QSqlDatabase& db, const QStringList& places)
-    : db_(db), name_(QFileInfo(places.value(0)).fileName()) {
+MonthDelivery::MonthDelivery(const QSqlDatabase& db, const HeldWorkFolder& work,
+                             const QStringList& places)
+    : db_(db), work_(work), name_(QFileInfo(places.value(0)).fileName()) {
     QStringList seen;
     for (const QString& place : places) {
         const QString same = sameName(place);
@@ -234,15 +223,16 @@ MonthDelivery::~MonthDelivery() {
     removeStaged();
 }
 
-bool MonthDelivery::stage(const QString& zip, QString* reason) {
-    for (const QString& target : targets_) {
-        RemoveAbandonedStagedCopies(QFileInfo(target).absolutePath());
-        const QString copy = StageCopy(zip, target, reason);
-        if (copy.isEmpty()) {
+bool MonthDelivery::stage(const QString& zipName, QString* reason) {
+    for (qsizetype i = 0; i < targets_.size(); ++i) {
+        RemoveAbandonedStagedCopies(QFileInfo(targets_[i]).absolutePath());
+        auto copy = std::make_unique<OutgoingCopy>(work_, targets_[i]);
+        // The last place takes the zip itself; the others copies of it.
+        if (!copy->stage(zipName, i == targets_.size() - 1, reason)) {
             removeStaged();
             return false;
         }
-        staged_ << copy;
+        staged_.push_back(std::move(copy));
     }
     return true;
 }
@@ -253,16 +243,17 @@ bool MonthDelivery::place(QString* reason) {
         removeStaged();
         return false;
     }
-    for (qsizetype i = 0; i < staged_.size(); ++i) {
+    for (const std::unique_ptr<OutgoingCopy>& staged : staged_) {
         QString kept;
         PlacedCopy copy;
-        if (!keepEarlier(targets_[i], &kept, reason)) {
+        if (!keepEarlier(staged->folderFd(), staged->target(), &kept, reason)) {
             takeBack();
             return false;
         }
-        placed_.push_back({{}, kept});
+        placed_.push_back({{}, kept, staged.get()});
         ExportStepDone("kept");
-        if (!PlaceCopy(staged_[i], targets_[i], reason, &copy)) {
+        if (!staged->place(reason, &copy)) {
+            if (staged->displaced()) placed_.back().copy.path = staged->target();
             takeBack();
             return false;
         }
@@ -270,18 +261,19 @@ bool MonthDelivery::place(QString* reason) {
         ExportStepDone("placed");
     }
     countPlacing(db_, name_);
-    staged_.clear();
     return true;
 }
 
 void MonthDelivery::takeBack() {
     for (const Placed& placed : placed_) {
+        const int folder = placed.staged->folderFd();
+        const bool displaced = placed.staged->displaced();
         if (placed.kept.isEmpty())
-            RemovePlacedCopy(placed.copy);
+            removePlaced(folder, placed.copy);
         else if (placed.copy.path.isEmpty())
-            dropKept(placed.kept);
+            dropKept(folder, placed.kept);
         else
-            putBack(placed.copy, placed.kept);
+            putBack(folder, placed.copy, placed.kept, displaced);
     }
     placed_.clear();
     removeStaged();
@@ -290,23 +282,15 @@ void MonthDelivery::takeBack() {
 QString MonthDelivery::settle() {
     QStringList left;
     for (const Placed& placed : placed_)
-        if (!placed.kept.isEmpty() && !dropKept(placed.kept)) left << keptLeftText(placed.kept);
+        if (!placed.kept.isEmpty() && !dropKept(placed.staged->folderFd(), placed.kept))
+            left << keptLeftText(placed.kept);
     for (Placed& placed : placed_) placed.kept.clear();
     return left.join(QLatin1Char('\n'));
 }
 
-bool MonthDelivery::holds(const QString& file) const {
-    const FileStanding standing = StandingOf(file);
-    for (const Placed& placed : placed_)
-        if (standing.present && standing.device == placed.copy.device &&
-            standing.inode == placed.copy.inode)
-            return true;
-    return false;
-}
-
 void MonthDelivery::removeStaged() {
-    for (const QString& copy : staged_) QFile::remove(copy);
-    staged_.clear();
+    // The folders held stay for the copies placed, until this delivery goes.
+    if (placed_.empty()) staged_.clear();
 }
 
 }  // namespace vx

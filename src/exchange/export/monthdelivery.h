@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/transfer/outgoingcopy.h"
 #include "exchange/transfer/transferfile.h"
 
 #include <QSqlDatabase>
@@ -7,35 +8,25 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vx {
 
-// A file at a path as seen without following a link: none, or which file it
-// is and when it was last changed. Any file put there since tells apart.
-struct FileStanding {
-    bool present = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    bool operator==(const FileStanding&) const = default;
-};
-FileStanding StandingOf(const QString& path);
-
-// The copies of one month's file (the chosen folder and SentData). Every
-// export's placing is counted in the year, in the write transaction that
-// holds it; an export of the same month whose placing was counted after this
-// one looked, before its file was filled, was filled later, and its file is
-// never replaced by this one. A file a clerk deleted or copied there by hand
-// is no export's placing: it is replaced. Staged copies not placed are
-// removed with it.
+// The copies of one month's file (the chosen folder and SentData), put in
+// place from the export's held work folder (OutgoingCopy). Every export's
+// placing is counted in the year, in the write transaction that holds it; an
+// export of the same month whose placing was counted after this one looked,
+// before its file was filled, was filled later, and its file is never
+// replaced by this one. A file a clerk deleted or copied there by hand is no
+// export's placing: it is replaced. Staged copies not placed are removed with
+// it.
 class MonthDelivery {
 public:
     // Each place once: the chosen folder may be SentData itself. The places
-    // are of one file name; db is the year's connection.
-    MonthDelivery(const QSqlDatabase& db, const QStringList& places);
+    // are of one file name; db is the year's connection; work holds the zip
+    // and outlives this delivery.
+    MonthDelivery(const QSqlDatabase& db, const HeldWorkFolder& work, const QStringList& places);
     ~MonthDelivery();
     MonthDelivery(const MonthDelivery&) = delete;
     MonthDelivery& operator=(const MonthDelivery&) = delete;
@@ -43,9 +34,11 @@ public:
     // Notes, before the file is filled, how many placings of the month's file
     // the year counts. Throws DataError.
     void look();
-    // Writes the zip whole beside each place under a temporary name; false
-    // with reason when one cannot be written, and none is left then.
-    bool stage(const QString& zip, QString* reason);
+    // Readies a whole copy of the work folder's zip for each place, the
+    // place's folder held from now on; false with reason when one cannot be
+    // made, or a link or special file stands in a place (told as what it is),
+    // and none is left then.
+    bool stage(const QString& zipName, QString* reason);
     // Renames the staged copies into place and counts the placing, to be run
     // inside a write transaction of the year (every export's placing holds
     // one, so no other placing runs meanwhile). The file each replaces, the one sent before, is
@@ -61,9 +54,6 @@ public:
     // Once the copies placed count as sent: the files sent before that were
     // kept aside go. Empty text, or what stays and why.
     QString settle();
-    // Whether file is one of the copies placed (the chosen folder may be the
-    // folder the zip was made in).
-    bool holds(const QString& file) const;
 
 private:
     void removeStaged();
@@ -71,13 +61,15 @@ private:
     struct Placed {
         PlacedCopy copy;
         QString kept;  // the file sent before, kept aside; empty: none
+        const OutgoingCopy* staged = nullptr;
     };
 
     QSqlDatabase db_;
+    const HeldWorkFolder& work_;
     QString name_;
     qint64 placingsBefore_ = 0;
     QStringList targets_;
-    QStringList staged_;
+    std::vector<std::unique_ptr<OutgoingCopy>> staged_;
     std::vector<Placed> placed_;
 };
 

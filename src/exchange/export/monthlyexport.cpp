@@ -14,6 +14,7 @@
 #include "exchange/transfer/exchangemonth.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/transferfill.h"
+#include "exchange/transfer/workfiles.h"
 #include "exchange/transfer/workowner.h"
 #include "yeardata/schema/schema.h"
 #include "yeardata/yeardb/yeardb.h"
@@ -22,6 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <functional>
@@ -116,10 +122,32 @@ QList<std::pair<QString, QString>> nameParts(const ExportRequest& r, const Trans
     return parts;
 }
 
-// A code that would lead the file out of its folder, or give it a name no
-// receiver expects, told before any file is made; empty text when all fit.
-QString unfitNamePart(const QList<std::pair<QString, QString>>& parts) {
+// A code shown in a message: a long one cut short.
+QString shownCode(const QString& code) {
+    constexpr int kShown = 20;
+    return code.size() > kShown ? code.left(kShown) + QStringLiteral("...") : code;
+}
+
+// The longest name an export writes beside the month's file: a copy of the
+// file sent before, kept aside, while it is written.
+QString longestNameBeside(const QString& zipName) {
+    return QLatin1Char('.') + KeptCopyName(zipName) + QStringLiteral(".part-") +
+           QString(13, QLatin1Char('x'));
+}
+
+// A code that would lead the file out of its folder, give it a name no
+// receiver expects, or no name at all, told before any file is made; empty
+// text when all fit.
+QString unfitNamePart(const QList<std::pair<QString, QString>>& parts, const QString& zipName) {
     for (const auto& [code, column] : parts) {
+        if (code.isEmpty())
+            return bilingual(
+                QStringLiteral("The hospital code (%1) is empty: the file's name is made of it. "
+                               "Enter the code, then export again.")
+                    .arg(column),
+                QStringLiteral("รหัสโรงพยาบาล (%1) ว่างอยู่ ซึ่งต้องใช้เป็นส่วนหนึ่งของชื่อไฟล์ "
+                               "กรุณากรอกรหัสแล้วส่งข้อมูลใหม่")
+                    .arg(column));
         if (FitsFileName(code)) continue;
         return bilingual(
             QStringLiteral("The hospital code '%1' (%2) cannot be part of a file name: a "
@@ -131,7 +159,20 @@ QString unfitNamePart(const QList<std::pair<QString, QString>>& parts) {
                            "กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่")
                 .arg(code, column));
     }
-    return QString();
+    if (QFile::encodeName(longestNameBeside(zipName)).size() <= NAME_MAX) return QString();
+    const auto longest = std::max_element(
+        parts.cbegin(), parts.cend(),
+        [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); });
+    return bilingual(
+        QStringLiteral("The hospital code '%1' (%2) is %3 characters long: the file's name made "
+                       "of it would be longer than a file name may be. Correct the code, then "
+                       "export again.")
+            .arg(shownCode(longest->first), longest->second)
+            .arg(longest->first.size()),
+        QStringLiteral("รหัสโรงพยาบาล '%1' (%2) ยาว %3 ตัวอักษร ชื่อไฟล์ที่ได้จะยาวเกินกว่าที่ชื่อไฟล์จะมีได้ "
+                       "กรุณาแก้ไขรหัสแล้วส่งข้อมูลใหม่")
+            .arg(shownCode(longest->first), longest->second)
+            .arg(longest->first.size()));
 }
 
 QString baseName(const ExportRequest& r, const TransferDescription& own, const QString& code7) {
@@ -399,8 +440,8 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
     try {
         own = ownRow(r);
         const QString code7 = isCentral(r) ? HospitalCode9To7(own.mainHospitalCode) : QString();
-        unfit = unfitNamePart(nameParts(r, own, code7));
         base = baseName(r, own, code7);
+        unfit = unfitNamePart(nameParts(r, own, code7), base + QStringLiteral(".zip"));
     } catch (const DataError& error) {
         showFailure(r, error.description());
         return outcome;
@@ -410,28 +451,27 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         return outcome;
     }
     const QString work = MakeWorkSubfolder(QStringLiteral("export"));
-    if (work.isEmpty()) {
+    const HeldWorkFolder* held = HeldWorkFolderAt(work);
+    if (!held) {
         showFailure(r, WorkFolderUnwritableText());
         return outcome;
     }
     const QString templateFile = state().AppFolder + QStringLiteral("/ZRN_Transfer.mdb");
-    outcome.databasePath = work + QLatin1Char('/') + base + QStringLiteral(".mdb");
-    const QString zip = work + QLatin1Char('/') + base + QStringLiteral(".zip");
-    if (!QFile::copy(templateFile, outcome.databasePath)) {
+    const QString databaseName = base + QStringLiteral(".mdb");
+    const QString zipName = base + QStringLiteral(".zip");
+    outcome.databasePath = held->filePath(databaseName);
+    QString reason;
+    if (!CopyIntoWorkFolder(templateFile, *held, databaseName, &reason)) {
         RemoveTransferFiles(outcome.databasePath);
         outcome.databasePath.clear();
-        showFailure(r, FileNotFoundError(templateFile).description());
+        showFailure(r, reason);
         return outcome;
     }
-    QFile(outcome.databasePath)
-        .setPermissions(QFile(outcome.databasePath).permissions() | QFileDevice::WriteOwner);
-    const QString zipName = base + QStringLiteral(".zip");
     MakeSharedFolder(state().AppFolder + QStringLiteral("/SentData"));
-    MonthDelivery delivery(DataConnection(),
+    MonthDelivery delivery(DataConnection(), *held,
                            {QDir(r.outputFolder).filePath(zipName),
                             state().AppFolder + QStringLiteral("/SentData/") + zipName});
     if (r.progress) r.progress(QString());
-    QString reason;
     QString leftBehind;
     try {
         // Before the fill reads the year: a file another export places from
@@ -443,7 +483,7 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         reason = unsendableValues(r, outcome.databasePath);
         if (reason.isEmpty()) leftBehind = rowsLeftBehind(r);
     } catch (const DataError& error) {
-        showFailure(r, error.description());
+        showFailure(r, ShownWorkText(error.description(), *held));
         return outcome;
     }
     if (r.progress) r.progress(QString());
@@ -451,23 +491,24 @@ ExportOutcome RunMonthlyExport(const ExportRequest& r) {
         showFailure(r, reason);
         return outcome;
     }
-    if (!ZipTransferDatabase(outcome.databasePath, zip, &reason)) {
-        QFile::remove(zip);
-        showFailure(r, reason);
+    const QByteArray zipNative = QFile::encodeName(zipName);
+    if (!ZipTransferDatabase(outcome.databasePath, held->filePath(zipName), &reason)) {
+        ::unlinkat(held->fd(), zipNative.constData(), 0);
+        showFailure(r, ShownWorkText(reason, *held));
         return outcome;
     }
     if (isCentral(r))
         PlatformMessageBox(QStringLiteral("กำลังอยู่ระหว่างการส่งข้อมูล\nกรุณารอสักครู่"),
                            QStringLiteral("Please Wait"), QStringLiteral("warning"));
-    if (!delivery.stage(zip, &reason)) {
-        QFile::remove(zip);
+    if (!delivery.stage(zipName, &reason)) {
+        ::unlinkat(held->fd(), zipNative.constData(), 0);
         showCancelled(r, reason);
         return outcome;
     }
     QStringList afterwards;
     const bool delivered = placeAndMark(r, outcome.databasePath, delivery, &reason, &afterwards);
-    // The chosen folder may be the very folder the zip was made in.
-    if (!delivery.holds(zip)) QFile::remove(zip);
+    // Placed, the zip went into its last place; otherwise it goes here.
+    ::unlinkat(held->fd(), zipNative.constData(), 0);
     if (!delivered) {
         showCancelled(r, reason);
         return outcome;

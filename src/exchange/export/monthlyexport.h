@@ -39,8 +39,10 @@ struct ExportOutcome {
 // (FindRowsOfNoMonth), is not sent: they are listed before anything is zipped.
 // A chronic service of no month in a year after 2547, which no window of any
 // edition opens, holds no month back: it is named as not sent when the month
-// is. A hospital code of the file's name that is not digits and letters only
-// is refused before any file is made. A file filled before another export of
+// is. A hospital code of the file's name that is empty, not digits and
+// letters only, or too long for a file's name is refused, saying which,
+// before any file is made. The file is made in a work folder of this clerk's
+// alone and reaches its places from there (MonthDelivery). A file filled before another export of
 // the same month (another workstation's) put its file in place, as the year
 // counts placings, is older than that one and replaces it nowhere: it is not
 // sent, and the clerk is told to export again; a copy a clerk deleted or

@@ -4,7 +4,9 @@
 #include "core/ui/prompt.h"
 #include "core/ui/statusbar.h"
 #include "core/ui/windowhelpers.h"
+#include "exchange/transfer/outgoingcopy.h"
 #include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workfiles.h"
 #include "exchange/transfer/workowner.h"
 
 #include <QDir>
@@ -36,22 +38,25 @@ bool replaceAllowed(const QString& target) {
                               {u"Ok"_s, u"Cancel"_s}) == QLatin1String("Ok");
 }
 
-// The package database, zipped and read back whole, in work; throws DataError
-// or gives the reason in error.
-bool buildZip(const PackageBuild& build, const QString& work, QString* zip, QString* error) {
-    const QString database = work + u'/' + PackageDatabaseName(build.zipName);
-    if (!QFile::copy(build.templateFile, database)) {
-        *error = FileNotFoundError(build.templateFile).description();
-        return false;
-    }
-    QFile::setPermissions(database, QFile::permissions(database) | QFileDevice::WriteOwner);
+// The package database, zipped and read back whole, in the work folder;
+// throws DataError or gives the reason in error.
+bool buildZip(const PackageBuild& build, const HeldWorkFolder& work, QString* error) {
+    const QString databaseName = PackageDatabaseName(build.zipName);
+    const QString database = work.filePath(databaseName);
+    if (!CopyIntoWorkFolder(build.templateFile, work, databaseName, error)) return false;
     build.fill(database);
     if (build.check) {
         *error = build.check(database);
         if (!error->isEmpty()) return false;
     }
-    *zip = work + u'/' + build.zipName;
-    return ZipTransferDatabase(database, *zip, error);
+    return ZipTransferDatabase(database, work.filePath(build.zipName), error);
+}
+
+// The zip of the work folder put in place as target.
+bool deliver(const HeldWorkFolder& work, const QString& zipName, const QString& target,
+             QString* error) {
+    OutgoingCopy copy(work, target);
+    return copy.stage(zipName, true, error) && copy.place(error);
 }
 
 }  // namespace
@@ -66,25 +71,28 @@ bool DeliverPackage(const PackageBuild& build, const QString& folder) {
     BusyCursor busy;
     ShowStatusMessage(languageIsThai() ? u"กรุณารอสักครู่ ...."_s : u"Please wait ...."_s);
     const QString work = MakeWorkSubfolder(u"package"_s);
-    QString zip;
+    const HeldWorkFolder* held = HeldWorkFolderAt(work);
     QString error;
     bool built = false;
     try {
-        built = !work.isEmpty() && buildZip(build, work, &zip, &error);
-        if (work.isEmpty()) error = WorkFolderUnwritableText();
+        built = held && buildZip(build, *held, &error);
+        if (!held) error = WorkFolderUnwritableText();
     } catch (const DataError& failure) {
+        const QString description =
+            held ? ShownWorkText(failure.description(), *held) : failure.description();
         RemoveWorkFolder(work);
         SetBusyCursor(kPointerDefault);
-        showFailure(build, failure.description(), failure.number());
+        showFailure(build, description, failure.number());
         return false;
     }
     bool delivered = false;
     if (built) {
         PlatformMessageBox(u"กรุณารอสักครู่\nกำลังอยู่ระหว่างจัดเตรียมข้อมูล "_s + build.zipName, kCaption,
                            u"warning"_s);
-        delivered = CopyWholeFile(zip, target, &error);
+        delivered = deliver(*held, build.zipName, target, &error);
     }
-    if (!work.isEmpty()) RemoveWorkFolder(work);
+    if (held) error = ShownWorkText(error, *held);
+    RemoveWorkFolder(work);
     SetBusyCursor(kPointerDefault);
     if (!delivered) {
         showFailure(build, error);

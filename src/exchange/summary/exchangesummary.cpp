@@ -9,6 +9,7 @@
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -198,7 +199,8 @@ ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& mon
         data.built = true;
     } catch (const DataError& error) {
         PlatformMessageBox(QStringLiteral("ข้อมูลรายงานเกิดความผิดพลาด\n") +
-                               QString::number(error.number()) + error.description(),
+                               QString::number(error.number()) +
+                               ShownWorkText(error.description(), transferDatabase),
                            QStringLiteral("Error Report"), QStringLiteral("critical"));
     }
     return data;

@@ -8,6 +8,7 @@
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/exchangemonth.h"
+#include "exchange/transfer/workfiles.h"
 #include "exchange/transfer/workowner.h"
 
 #include <QDir>
@@ -194,10 +195,17 @@ std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
             }
         }
     }
-    opened.folder = MakeWorkSubfolder(QStringLiteral("open"), workFolder);
-    if (opened.folder.isEmpty()) setError(error, WorkFolderUnwritableText(workFolder));
-    if (opened.folder.isEmpty() || !ExtractZipEntry(zipPath, entry, opened.folder, false, error)) {
-        if (!opened.folder.isEmpty()) RemoveWorkFolder(opened.folder);
+    // Temp, however it is named, is made sticky with the folder.
+    const bool inTemp = workFolder.isEmpty() ||
+                        QDir::cleanPath(workFolder) == QDir::cleanPath(ExchangeWorkFolder());
+    opened.folder = MakeWorkSubfolder(QStringLiteral("open"), inTemp ? QString() : workFolder);
+    if (opened.folder.isEmpty()) {
+        setError(error, WorkFolderUnwritableText(workFolder));
+        return std::nullopt;
+    }
+    if (!ExtractZipEntry(zipPath, entry, opened.folder, false, error)) {
+        if (error) *error = ShownWorkText(*error, opened.folder);
+        RemoveWorkFolder(opened.folder);
         return std::nullopt;
     }
     opened.databasePath = opened.folder + QLatin1Char('/') + entry;
@@ -219,7 +227,10 @@ void RemoveTransferFiles(const QString& databasePath) {
 }
 
 bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QString* error) {
-    if (!RunZipTool(kZipAdd, true, zipPath, databasePath, error)) return false;
+    if (!RunZipTool(kZipAdd, true, zipPath, databasePath, error)) {
+        if (error) *error = ShownWorkText(*error, zipPath);
+        return false;
+    }
     Archive archive = openZip(zipPath, error);
     if (!archive) return false;
     const QString entry = QFileInfo(databasePath).fileName();
@@ -229,6 +240,7 @@ bool ZipTransferDatabase(const QString& databasePath, const QString& zipPath, QS
                        readsWhole(archive.get(), static_cast<zip_uint64_t>(index),
                                   static_cast<zip_uint64_t>(QFileInfo(databasePath).size()));
     if (!whole) setError(error, QStringLiteral("the zip does not read back whole: ") + zipPath);
+    if (!whole && error) *error = ShownWorkText(*error, zipPath);
     return whole;
 }
 

@@ -53,11 +53,12 @@ struct ExtractedTransfer {
 };
 
 // Extracts the database of the zip zipPath (named by the zip's own base name)
-// into a fresh folder under workFolder. Nothing is extracted from a zip that is
-// unreadable, lacks the entry or names any entry with a folder part; error then
-// says why.
+// into a fresh work folder of this clerk's alone under workFolder (Temp when
+// empty), held for the process; the paths go through its descriptor. Nothing is
+// extracted from a zip that is unreadable, lacks the entry or names any entry
+// with a folder part; error then says why, naming the folder as the clerk knows it.
 std::optional<ExtractedTransfer> ExtractTransferFile(const QString& zipPath,
-                                                     const QString& workFolder,
+                                                     const QString& workFolder = QString(),
                                                      QString* error = nullptr);
 // Removes an extracted or working database with its own folder.
 void RemoveTransferFiles(const QString& databasePath);

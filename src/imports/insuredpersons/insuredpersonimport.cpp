@@ -10,6 +10,7 @@
 #include "core/values/datereading.h"
 #include "core/values/hospitalcodes.h"
 #include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workfiles.h"
 #include "exchange/transfer/workowner.h"
 #include "imports/importjobs/valuefaults.h"
 #include "imports/insuredpersons/insuredpersonfile.h"
@@ -265,7 +266,8 @@ QString listName(const QString& zipPath) {
 // every month's list alike, and another workstation sharing the program
 // folder may import a list of that name at the same moment. Removed with
 // everything in it when the job ends, however it ends; a crash leaves it
-// marked as this process's for the next start to remove.
+// marked as this process's for the next start to remove. Only this clerk may
+// enter it, and the list is reached through its held descriptor.
 class ListWorkFolder {
 public:
     ListWorkFolder() : path_(MakeWorkSubfolder(QStringLiteral("open"))) {}
@@ -274,7 +276,7 @@ public:
     }
     ListWorkFolder(const ListWorkFolder&) = delete;
     ListWorkFolder& operator=(const ListWorkFolder&) = delete;
-    const QString& path() const { return path_; }
+    const HeldWorkFolder* held() const { return HeldWorkFolderAt(path_); }
 
 private:
     QString path_;
@@ -370,12 +372,13 @@ void ImportInsuredPersons(ImportProgress& progress) {
         return showError(QStringLiteral("ไม่สามารถ Extract file  ได้") + QLatin1Char('\n') +
                          QDir::toNativeSeparators(zip));
     const ListWorkFolder work;
-    if (work.path().isEmpty()) return showError(WorkFolderUnwritableText());
-    const QString textPath = work.path() + QLatin1Char('/') + textName;
+    const HeldWorkFolder* held = work.held();
+    if (!held) return showError(WorkFolderUnwritableText());
+    const QString textPath = held->filePath(textName);
     QString why;
-    if (!ExtractZipEntry(zip, textName, work.path(), true, &why))
+    if (!ExtractZipEntry(zip, textName, held->path(), true, &why))
         return showError(QStringLiteral("ไม่สามารถนำเข้าข้อมูลผู้ประกันตนได้ มีความผิดพลาดที่ Record ที่ 0") +
-                         QLatin1Char('\n') + why);
+                         QLatin1Char('\n') + ShownWorkText(why, *held));
     if (!confirmed()) return;
     const int serviceYear = GregorianYear(state().CurrentServiceYear.toInt());
     bool started = false;

@@ -4,7 +4,9 @@
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
+#include "exchange/transfer/outgoingcopy.h"
 #include "exchange/transfer/transferfile.h"
+#include "exchange/transfer/workfiles.h"
 #include "exchange/transfer/workowner.h"
 #include "yeardata/yearfile/yearcheck.h"
 #include "yeardata/yearfile/yearfile.h"
@@ -13,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace vx {
 
@@ -35,37 +35,47 @@ void tellCannotCreate() {
 }
 
 // The package's one file, taken out into staging and checked to be a year
-// database of the current layout; empty with the reason when that fails.
-QString extractPackage(const QString& zipCopy, const WorkFolderInScope& staging, QString* reason) {
-    if (!staging.isValid()) return QString();
-    if (!ExtractZipEntry(zipCopy, kYearDataFile, staging.path(), true, reason)) return QString();
-    const QString extracted = staging.filePath(kYearDataFile);
-    const YearCheck check = CheckYearFile(extracted);
-    if (check.current()) return extracted;
+// database of the current layout; false with the reason when that fails.
+bool extractPackage(const HeldWorkFolder& staging, const QString& zipName, QString* reason) {
+    if (!ExtractZipEntry(staging.filePath(zipName), kYearDataFile, staging.path(), true, reason))
+        return false;
+    const YearCheck check = CheckYearFile(staging.filePath(kYearDataFile));
+    if (check.current()) return true;
     if (check.newer()) {
         *reason = NewerYearFileText(YearFileTaking::StartPackage).pick();
-        return QString();
+        return false;
     }
     *reason = check.ok() ? inLanguage(u"The package holds a year of an earlier layout."_s,
                                       u"ข้อมูลในไฟล์เป็นโครงสร้างรุ่นเก่า"_s)
                          : check.problem;
-    return QString();
+    return false;
 }
 
-// In one step: another workstation taking the package at the same moment never
-// finds the template missing, nor its own rename refused.
-bool replaceTemplate(const QString& extracted) {
-    const QString templateFile = state().DatabaseFolder + state().TemplateDbFileName;
-    const ReplacementShare share(templateFile);
-    share.applyTo(extracted);
-    if (std::rename(QFile::encodeName(extracted).constData(),
-                    QFile::encodeName(templateFile).constData()) == 0)
-        return true;
-    // Temp on another disk: moved by a copy.
-    if (QFileInfo::exists(templateFile) && !QFile::remove(templateFile)) return false;
-    if (!QFile::rename(extracted, templateFile)) return false;
-    share.applyTo(templateFile);
-    return true;
+// Renamed in one step from staging, with the template's share: another
+// workstation taking the package at the same moment never finds the template
+// missing, nor its own rename refused.
+bool replaceTemplate(const HeldWorkFolder& staging, QString* reason) {
+    OutgoingCopy copy(staging, state().DatabaseFolder + state().TemplateDbFileName);
+    return copy.stage(kYearDataFile, true, reason) && copy.place(reason);
+}
+
+// The chosen package taken into a work folder of its own and its year
+// database put in place as the template; false with the reason (empty when
+// the failure was told already) when it cannot.
+bool takePackage(const QString& chosen, QString* reason) {
+    const WorkFolderInScope staging(MakeWorkSubfolder(u"package"_s));
+    const HeldWorkFolder* held = HeldWorkFolderAt(staging.path());
+    if (!held) {
+        *reason = WorkFolderUnwritableText();
+        return false;
+    }
+    // The copy keeps its name in a folder of its own: another workstation may
+    // take its package into the shared Temp at the same moment.
+    const QString zipName = u"ZRN_Data.zip"_s;
+    const bool done = CopyIntoWorkFolder(chosen, *held, zipName, reason) &&
+                      extractPackage(*held, zipName, reason) && replaceTemplate(*held, reason);
+    *reason = ShownWorkText(*reason, *held);
+    return done;
 }
 
 }  // namespace
@@ -98,16 +108,8 @@ bool FirstRunImport() {
         tell(problem);
         return false;
     }
-    // The copy keeps its name in a folder of its own: another workstation may
-    // take its package into the shared Temp at the same moment.
-    const WorkFolderInScope staging(MakeWorkSubfolder(u"package"_s));
-    const QString zipCopy = staging.filePath(u"ZRN_Data.zip"_s);
-    bool done = false;
     QString reason;
-    if (staging.isValid() && QFile::copy(chosen, zipCopy)) {
-        const QString extracted = extractPackage(zipCopy, staging, &reason);
-        done = !extracted.isEmpty() && replaceTemplate(extracted);
-    }
+    const bool done = takePackage(chosen, &reason);
     if (!done) {
         if (!reason.isEmpty()) tell(reason);
         tellCannotCreate();
