@@ -271,6 +271,13 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
     QTest::newRow("the held service's number given to another")
         << QStringList{"3 P 05", "/", "1 R 07"}
         << QStringList{"1|R|2005-07-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
+    QTest::newRow("a number given to another, its service held already under a new one")
+        << QStringList{"3 P 05", "/", "3 P 05", "1 R 07"}
+        << QStringList{"1|R|2005-07-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-04-15|0|1"};
+    QTest::newRow("a number given to another, its service deleted and entered again")
+        << QStringList{"1 R 07", "3 P 05 deleted", "4 P 05"}
+        << QStringList{"1|R|2005-06-20|1|0", "2|Q|2005-04-15|1|1", "3|P|2005-06-20|1|0",
+                       "4|P|2005-06-20|1|0"};
     QTest::newRow("a deleted service's day under a new number")
         << QStringList{"1 P 05 deleted", "/", "3 P 05"}
         << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1", "3|P|2005-07-20|1|0"};

@@ -78,6 +78,20 @@ QString heldElsewhere(const ReceivedTable& t, const QString& e, const QString& m
         .arg(heldServiceOf(t, e, m), e, m);
 }
 
+// The row a is a network hospital's service. The main hospital's own services
+// (its code in both columns) are told by their number: no merge renumbers them.
+QString ofNetwork(const QString& a) {
+    return QStringLiteral("%1.SubHospitalCode IS DISTINCT FROM %1.MainHospitalCode").arg(a);
+}
+
+// The store's entry k keeps a service's marks for its own number only: a held
+// service a deleted row of another service replaced under its key (a deleted
+// row does not show that the number went to another service) takes them back
+// should it come there again, and no other row does.
+QString ownNumberOnly(const QString& k) {
+    return QStringLiteral("(%1.HolderNumber IS NOT NULL AND %1.AltReceiveDate IS NULL)").arg(k);
+}
+
 bool exists(const QSqlDatabase& central, const QString& relation) {
     QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"),
                              {relation.toLower()});
@@ -163,15 +177,17 @@ void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
 
 // A kept entry whose holder's key comes again: the holder was received again,
 // so its own marks would no longer be a first receipt's; one whose holder holds
-// the service again (moved back to its date) is the holder's own.
+// the service again (moved back to its date) is the holder's own. An entry
+// kept for its own number only (ownNumberOnly) waits for that row.
 void noteHoldersReceivedAgain(const QSqlDatabase& central, const ReceivedTable& t,
                               const ServiceRows& s) {
     ExecuteSql(central,
-               QStringLiteral("DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND %4")
+               QStringLiteral("DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND %4 AND NOT %5")
                    .arg(storeOf(t), s.rows,
                         underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
                                  QStringLiteral("k")),
-                        matchOf(serviceColumns(t), QStringLiteral("r"), QStringLiteral("k"))));
+                        matchOf(serviceColumns(t), QStringLiteral("r"), QStringLiteral("k")),
+                        ownNumberOnly(QStringLiteral("k"))));
     ExecuteSql(central, QStringLiteral("UPDATE %1 AS k SET AltOnce = 0 FROM (%2) AS r WHERE %3 "
                                        "AND k.AltOnce <> 0")
                             .arg(storeOf(t), s.rows,
@@ -180,8 +196,9 @@ void noteHoldersReceivedAgain(const QSqlDatabase& central, const ReceivedTable& 
 }
 
 // The rows that are not the held service of their key as it is held: kind n
-// (new key), o (another card) or m (the same card on another date). Returns
-// how many there are.
+// (new key), o (another card, or a live row on another date than the held
+// deleted one: a deleted service is not moved) or m (the same card on another
+// date). Returns how many there are.
 int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const QString date = t.dateColumn;
     return ExecuteSql(
@@ -193,11 +210,13 @@ int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const Service
                    "AS "
                    "held_deleted, CASE WHEN "
                    "h.TransactionNumber IS NULL THEN 'n' WHEN h.IDCardNumber IS DISTINCT FROM "
-                   "r.IDCardNumber THEN 'o' ELSE 'm' END AS kind FROM (%4) AS r LEFT JOIN %5 AS h "
-                   "ON %6 WHERE h.TransactionNumber IS NULL OR h.IDCardNumber IS DISTINCT FROM "
-                   "r.IDCardNumber OR h.%3 IS DISTINCT FROM r.%3")
+                   "r.IDCardNumber OR (COALESCE(h.Deleted, 0) <> 0 AND COALESCE(r.Deleted, 0) = 0) "
+                   "THEN 'o' ELSE 'm' END AS kind FROM (%4) AS r LEFT JOIN %5 AS h "
+                   "ON %6 WHERE h.TransactionNumber IS NULL OR (%7 AND (h.IDCardNumber IS DISTINCT "
+                   "FROM r.IDCardNumber OR h.%3 IS DISTINCT FROM r.%3))")
                    .arg(movesOf(t), listOf(t.key, QStringLiteral("r")), date, s.rows, t.name,
-                        matchOf(t.key, QStringLiteral("r"), QStringLiteral("h"))))
+                        matchOf(t.key, QStringLiteral("r"), QStringLiteral("h")),
+                        ofNetwork(QStringLiteral("r"))))
         .numRowsAffected();
 }
 
@@ -230,8 +249,9 @@ void findHeldElsewhere(const QSqlDatabase& central, const ReceivedTable& t, cons
 }
 
 // A row of the same card on another date is another service after all when
-// the file carries the held service under another key, or a held row under a
-// key the file does not carry holds it (it came under its new number first).
+// the file carries the held service, as it is held (deleted or not), under
+// another key, or a held row under a key the file does not carry holds it (it
+// came under its new number first).
 // Two statements, since the server looks rows up once per moved row for either
 // of two conditions, but joins them once for one.
 void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable& t,
@@ -241,19 +261,49 @@ void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable&
     runWithoutNestedLoops(
         central,
         another.arg(movesOf(t), s.staged + QStringLiteral(" AS r"),
-                    heldServiceOf(t, QStringLiteral("r"), QStringLiteral("m")) +
+                    heldElsewhere(t, QStringLiteral("r"), QStringLiteral("m")) +
                         QStringLiteral(" AND r.TransactionNumber <> m.TransactionNumber")));
     runWithoutNestedLoops(central,
                           another.arg(movesOf(t), elsewhereOf(t) + QStringLiteral(" AS e"),
                                       heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m"))));
 }
 
-// Keeps apart the marks of the held services the rows replace: a moved row's
-// with the row as their holder, and its own first receipt's beside them. A
-// replaced service a held row under a key the file does not carry holds (it
+QString goneOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_gone_") + t.name;
+}
+
+// The keys of the rows (another card under their key) whose replaced service is
+// held deleted under another key, in the file or in the central table: that
+// row is the service, deleted, and its marks go to no live row. Each lookup
+// is a join of its own: the server cannot join a condition of two.
+void findServicesHeldDeleted(const QSqlDatabase& central, const ReceivedTable& t,
+                             const ServiceRows& s) {
+    const QString deleted =
+        QStringLiteral(
+            "SELECT %1 FROM %2 AS m WHERE m.kind = 'o' AND EXISTS (SELECT 1 FROM %3 AS d WHERE "
+            "%4 AND COALESCE(d.Deleted, 0) <> 0 AND d.TransactionNumber <> m.TransactionNumber)")
+            .arg(listOf(t.key, QStringLiteral("m")), movesOf(t), QStringLiteral("%1"),
+                 heldServiceOf(t, QStringLiteral("d"), QStringLiteral("m")));
+    runWithoutNestedLoops(central,
+                          QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2 UNION "
+                                         "%3")
+                              .arg(goneOf(t), deleted.arg(s.staged), deleted.arg(elsewhereOf(t))));
+}
+
+// Keeps apart the marks of the live held services the rows replace: a moved
+// row's with the row as their holder, and its own first receipt's beside them.
+// A replaced service a held row under a key the file does not carry holds (it
 // came under its new number first) gives that row its marks, when earlier.
+// A deleted service's marks are kept for no one. Those of a service a deleted
+// row replaces are kept for its own number only (ownNumberOnly).
 void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const QString serviceOfRow = listOf(serviceColumns(t), QStringLiteral("c"));
+    findServicesHeldDeleted(central, t, s);
+    const QString live =
+        QStringLiteral(
+            "COALESCE(m.held_deleted, 0) = 0 AND NOT EXISTS (SELECT 1 FROM %1 AS x WHERE %2)")
+            .arg(goneOf(t), matchOf(t.key, QStringLiteral("x"), QStringLiteral("m")));
+    const QString byDeleted = QStringLiteral("COALESCE(m.Deleted, 0) <> 0");
     // Most often no held row elsewhere holds a replaced service. The row is
     // checked again as it stands when updated: another receipt may have
     // changed it since it was read.
@@ -263,11 +313,12 @@ void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, cons
                   "UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
                   "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m, %3 AS e WHERE "
                   "m.kind = 'o' AND %4 AND %5 AND %6 AND m.held_receive IS NOT NULL AND "
-                  "c.ReceiveDate >= m.held_receive RETURNING %7")
+                  "c.ReceiveDate >= m.held_receive AND %8 RETURNING %7")
                   .arg(t.name, movesOf(t), elsewhereOf(t),
                        heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m")),
                        matchOf(t.key, QStringLiteral("c"), QStringLiteral("e")),
-                       heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m")), serviceOfRow)
+                       heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m")), serviceOfRow,
+                       live + QStringLiteral(" AND NOT ") + byDeleted)
             : QStringLiteral("SELECT %1 FROM %2 AS c WHERE false").arg(serviceOfRow, t.name);
     const QStringList held = {QStringLiteral("m.MainHospitalCode"),
                               QStringLiteral("m.SubHospitalCode"), QStringLiteral("m.held_card"),
@@ -279,31 +330,49 @@ void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, cons
         QStringLiteral(
             "WITH g AS (%1) INSERT INTO %2 (%3, ReceiveDate, OnTime, HolderNumber, "
             "AltReceiveDate, AltOnTime, AltOnce) SELECT %4, m.held_receive, m.held_on_time, CASE "
-            "WHEN m.kind = 'm' THEN m.TransactionNumber END, CASE WHEN m.kind = 'm' THEN %5 END, "
-            "CASE WHEN m.kind = 'm' THEN m.rcv_on_time END, CASE WHEN m.kind = 'm' THEN "
-            "m.rcv_once END FROM %6 AS m WHERE m.kind <> 'n' AND m.held_card IS NOT NULL AND "
-            "m.held_date IS NOT NULL AND m.held_receive IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
-            "g WHERE %7) ORDER BY m.held_receive ON CONFLICT DO NOTHING")
+            "WHEN m.kind = 'm' OR %9 THEN m.TransactionNumber END, CASE WHEN m.kind = 'm' AND NOT "
+            "%9 THEN %5 END, CASE WHEN m.kind = 'm' AND NOT %9 THEN m.rcv_on_time END, CASE WHEN "
+            "m.kind = 'm' AND NOT %9 THEN m.rcv_once END FROM %6 AS m WHERE m.kind <> 'n' AND "
+            "m.held_card IS NOT NULL AND m.held_date IS NOT NULL AND m.held_receive IS NOT NULL "
+            "AND %8 AND NOT EXISTS (SELECT 1 FROM g WHERE %7) ORDER BY m.held_receive ON "
+            "CONFLICT DO NOTHING")
             .arg(given, storeOf(t), listOf(serviceColumns(t)), held.join(QStringLiteral(", ")),
                  s.receiveDate, movesOf(t),
-                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m"))));
+                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m")), live, byDeleted));
 }
 
-// The marks each row new to its key takes: kept ones (a holder's, unless it is
-// the row's own key).
-void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t) {
+// A waiting service (one without a holder) the file carries deleted under a
+// key is held there, deleted: its marks go to no live row.
+void dropMarksOfDeletedServices(const QSqlDatabase& central, const ReceivedTable& t,
+                                const ServiceRows& s) {
+    runWithoutNestedLoops(
+        central, QStringLiteral("DELETE FROM %1 AS k USING %2 AS d WHERE k.HolderNumber IS NULL "
+                                "AND COALESCE(d.Deleted, 0) <> 0 AND %3")
+                     .arg(storeOf(t), s.staged,
+                          matchOf(serviceColumns(t), QStringLiteral("d"), QStringLiteral("k"))));
+}
+
+// The marks each live row of the file takes, wherever it stands (new to its
+// key, another service under it, or the held service of its key as held):
+// kept ones of its service (a holder's, unless it is the row's own key; one
+// kept for its own number only, under that number). A row
+// that is the held service of its key on another date takes none: it is a
+// moved service, whose marks stay with it.
+void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     runWithoutNestedLoops(
         central,
         QStringLiteral(
             "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime FROM "
-            "%4 AS m JOIN %5 AS k ON %6 WHERE m.kind <> 'm' AND (k.HolderNumber IS NULL OR NOT "
-            "(%7))")
-            .arg(keptOf(t), listOf(t.key, QStringLiteral("m")),
-                 listOf({QStringLiteral("IDCardNumber"), t.dateColumn}, QStringLiteral("m")),
-                 movesOf(t), storeOf(t),
-                 matchOf(serviceColumns(t), QStringLiteral("m"), QStringLiteral("k")),
-                 underKey(QStringLiteral("m"), QStringLiteral("k.HolderNumber"),
-                          QStringLiteral("k"))));
+            "(%4) AS r JOIN %5 AS k ON %6 LEFT JOIN %8 AS m ON %9 WHERE COALESCE(r.Deleted, 0) "
+            "= 0 AND m.kind IS DISTINCT FROM 'm' AND (k.HolderNumber IS NULL OR (%7) = %10)")
+            .arg(keptOf(t), listOf(t.key, QStringLiteral("r")),
+                 listOf({QStringLiteral("IDCardNumber"), t.dateColumn}, QStringLiteral("r")),
+                 s.rows, storeOf(t),
+                 matchOf(serviceColumns(t), QStringLiteral("r"), QStringLiteral("k")),
+                 underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
+                          QStringLiteral("k")),
+                 movesOf(t), matchOf(t.key, QStringLiteral("r"), QStringLiteral("m")),
+                 ownNumberOnly(QStringLiteral("k"))));
 }
 
 }  // namespace
@@ -318,20 +387,24 @@ bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const
     if (kept) noteHoldersReceivedAgain(central, t, s);
     // Most often every row is new, or the held service of its key as it is held.
     if (!kept && !any(central, QStringLiteral("SELECT 1 FROM (%1) AS r JOIN %2 AS h ON %3 WHERE "
-                                              "(h.IDCardNumber, h.%4) IS DISTINCT FROM "
+                                              "%5 AND (h.IDCardNumber, h.%4) IS DISTINCT FROM "
                                               "(r.IDCardNumber, r.%4)")
                                    .arg(s.rows, t.name,
                                         matchOf(t.key, QStringLiteral("r"), QStringLiteral("h")),
-                                        t.dateColumn)))
+                                        t.dateColumn, ofNetwork(QStringLiteral("r")))))
         return false;
-    if (findMoves(central, t, s) == 0) return false;
-    if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind <> 'n'").arg(movesOf(t)))) {
+    if (findMoves(central, t, s) > 0 &&
+        any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind <> 'n'").arg(movesOf(t)))) {
         findHeldElsewhere(central, t, s);
         if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind = 'm'").arg(movesOf(t))))
             findMovesOfAnotherService(central, t, s);
         keepReplacedMarks(central, t, s);
     }
-    gatherMarks(central, t);
+    if (!any(central, QStringLiteral("SELECT 1 FROM ") + storeOf(t)) &&
+        !any(central, QStringLiteral("SELECT 1 FROM ") + movesOf(t)))
+        return false;
+    dropMarksOfDeletedServices(central, t, s);
+    gatherMarks(central, t, s);
     return true;
 }
 
@@ -357,9 +430,9 @@ QString FoundServiceMarks(const ReceivedTable& t) {
     // receipt wrote it meanwhile) is another service only by its card or date.
     const QString another =
         QStringLiteral(
-            "EXCLUDED.ReceiveDate IS NOT NULL AND (%1.IDCardNumber, %1.%2) IS DISTINCT FROM "
-            "(EXCLUDED.IDCardNumber, EXCLUDED.%2)")
-            .arg(t.name, t.dateColumn);
+            "EXCLUDED.ReceiveDate IS NOT NULL AND %3 AND (%1.IDCardNumber, %1.%2) IS DISTINCT "
+            "FROM (EXCLUDED.IDCardNumber, EXCLUDED.%2)")
+            .arg(t.name, t.dateColumn, ofNetwork(QStringLiteral("EXCLUDED")));
     QStringList marks;
     for (const QString& mark : {QStringLiteral("ReceiveDate"), QStringLiteral("OnTime")})
         marks << QStringLiteral("%1 = CASE WHEN %2 THEN EXCLUDED.%1 ELSE %3.%1 END")
@@ -371,12 +444,20 @@ QString FoundServiceMarks(const ReceivedTable& t) {
 
 void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, bool moved) {
     if (!moved || !any(central, QStringLiteral("SELECT 1 FROM ") + keptOf(t))) return;
+    // A row held already takes its service's kept marks when earlier than its own.
+    runWithoutNestedLoops(
+        central,
+        QStringLiteral("UPDATE %1 AS c SET ReceiveDate = k.ReceiveDate, OnTime = "
+                       "k.OnTime, ReceivedOnce = 0 FROM %2 AS k WHERE %3 AND "
+                       "k.ReceiveDate < c.ReceiveDate")
+            .arg(t.name, keptOf(t), matchOf(t.key, QStringLiteral("c"), QStringLiteral("k"))));
     // Kept marks a row took: a holder's row takes its own.
     runWithoutNestedLoops(
         central,
         QStringLiteral("WITH g AS (DELETE FROM %1 AS k USING %2 AS p WHERE %3 RETURNING "
                        "k.*) UPDATE %4 SET ReceiveDate = g.AltReceiveDate, OnTime = "
-                       "g.AltOnTime, ReceivedOnce = g.AltOnce FROM g WHERE %5")
+                       "g.AltOnTime, ReceivedOnce = g.AltOnce FROM g WHERE %5 AND "
+                       "g.AltReceiveDate IS NOT NULL")
             .arg(storeOf(t), keptOf(t),
                  matchOf(serviceColumns(t), QStringLiteral("k"), QStringLiteral("p")), t.name,
                  underKey(t.name, QStringLiteral("g.HolderNumber"), QStringLiteral("g"))));

@@ -9,20 +9,22 @@ namespace vx {
 
 // The marks of a service's first receipt (ReceiveDate, OnTime) follow the
 // service, not the number it travels under, for a header whose number the main
-// hospital gives to another service (ReceivedTable::renumbered). A service is
-// told by its hospital codes, card and date, and a received row under a held
-// key of the same card is the held service, whatever its date (the network
-// hospital may move a service to another day or month). A file's row under a
-// key new to the agency, or another card under a held key, is a service new to
-// the agency, unless its service left another key: a held row whose key a file
-// gave to another service, whose marks are kept apart from the header table
-// until the service arrives under its new number, or go at once to the row
-// that holds it already under a key the file does not carry, when earlier.
-// Where only a later file can tell (a held row of the same card under its key
-// on another date may be the service moved, or another service that took the
-// number of the held one, renumbered), the row keeps the held marks, its own
-// are kept beside them, and both are set right when the held service arrives
-// under its new number.
+// hospital gives to another service (ReceivedTable::renumbered). The main
+// hospital's own services are told by their number, which no merge changes. A
+// network hospital's service is told by its hospital codes, card and date, and
+// a received row under a held key of the same card is the held service,
+// whatever its date (the network hospital may move a service to another day or
+// month). A file's row under a key new to the agency, or another card under a
+// held key, is a service new to the agency, unless its service left another
+// key: the marks of a live held service whose key a file gave to another go to
+// its live row under another key wherever it stands (in the file, held already,
+// or in a later file; they wait apart from the header table meanwhile), when
+// earlier than the row's own. Where only a later file can tell (a held row of
+// the same card under its key on another date may be the service moved, or
+// another service that took the number of the held one, renumbered), the row
+// keeps the held marks, its own are kept beside them, and both are set right
+// when the held service arrives under its new number. A deleted row takes no
+// other row's marks and gives none.
 
 // Makes the table that keeps the marks of services apart from their rows where
 // an earlier version's year lacks it, and drops the index by service an earlier
