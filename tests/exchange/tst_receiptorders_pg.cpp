@@ -6,8 +6,10 @@
 // months to the agency. The test knows which service each row of each central
 // file is, receives each history's files in every order on the server, and
 // checks that every live service carries the marks of the first receipt that
-// carried it, under whatever number, save where the file cannot tell two
-// histories apart (the README's cases), where it checks the README's outcome.
+// carried it, under whatever number: the service as the files can show it
+// (History::see), which is the history's own service but in the README's
+// cases the files cannot tell apart; none of them touches the main hospital's
+// own services.
 //
 // The central files hold the rows the main hospital's central export writes
 // for a month (all its hospitals' services of the month, deleted ones

@@ -298,11 +298,14 @@ void findServicesHeldDeleted(const QSqlDatabase& central, const ReceivedTable& t
 // row replaces are kept for its own number only (ownNumberOnly).
 void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const QString serviceOfRow = listOf(serviceColumns(t), QStringLiteral("c"));
-    findServicesHeldDeleted(central, t, s);
-    const QString live =
-        QStringLiteral(
-            "COALESCE(m.held_deleted, 0) = 0 AND NOT EXISTS (SELECT 1 FROM %1 AS x WHERE %2)")
-            .arg(goneOf(t), matchOf(t.key, QStringLiteral("x"), QStringLiteral("m")));
+    QString live = QStringLiteral("COALESCE(m.held_deleted, 0) = 0");
+    // Most often neither the file nor the held rows found elsewhere hold a deleted row.
+    const QString deletedIn = QStringLiteral("SELECT 1 FROM %1 WHERE COALESCE(Deleted, 0) <> 0");
+    if (any(central, deletedIn.arg(s.staged)) || any(central, deletedIn.arg(elsewhereOf(t)))) {
+        findServicesHeldDeleted(central, t, s);
+        live += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 AS x WHERE %2)")
+                    .arg(goneOf(t), matchOf(t.key, QStringLiteral("x"), QStringLiteral("m")));
+    }
     const QString byDeleted = QStringLiteral("COALESCE(m.Deleted, 0) <> 0");
     // Most often no held row elsewhere holds a replaced service. The row is
     // checked again as it stands when updated: another receipt may have
@@ -362,7 +365,8 @@ void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t, const Serv
     runWithoutNestedLoops(
         central,
         QStringLiteral(
-            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime FROM "
+            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime, "
+            "m.kind IS NULL AS held FROM "
             "(%4) AS r JOIN %5 AS k ON %6 LEFT JOIN %8 AS m ON %9 WHERE COALESCE(r.Deleted, 0) "
             "= 0 AND m.kind IS DISTINCT FROM 'm' AND (k.HolderNumber IS NULL OR (%7) = %10)")
             .arg(keptOf(t), listOf(t.key, QStringLiteral("r")),
@@ -403,7 +407,10 @@ bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const
     if (!any(central, QStringLiteral("SELECT 1 FROM ") + storeOf(t)) &&
         !any(central, QStringLiteral("SELECT 1 FROM ") + movesOf(t)))
         return false;
-    dropMarksOfDeletedServices(central, t, s);
+    // Most often the file holds no deleted row.
+    if (any(central,
+            QStringLiteral("SELECT 1 FROM %1 WHERE COALESCE(Deleted, 0) <> 0").arg(s.staged)))
+        dropMarksOfDeletedServices(central, t, s);
     gatherMarks(central, t, s);
     return true;
 }
@@ -448,7 +455,7 @@ void SetServiceMarksRight(const QSqlDatabase& central, const ReceivedTable& t, b
     runWithoutNestedLoops(
         central,
         QStringLiteral("UPDATE %1 AS c SET ReceiveDate = k.ReceiveDate, OnTime = "
-                       "k.OnTime, ReceivedOnce = 0 FROM %2 AS k WHERE %3 AND "
+                       "k.OnTime, ReceivedOnce = 0 FROM %2 AS k WHERE k.held AND %3 AND "
                        "k.ReceiveDate < c.ReceiveDate")
             .arg(t.name, keptOf(t), matchOf(t.key, QStringLiteral("c"), QStringLiteral("k"))));
     // Kept marks a row took: a holder's row takes its own.
