@@ -126,6 +126,7 @@ private slots:
     void leftoverCopyRemovedWhenTheYearOpens();
     void leftoverCopyStaysWhileTheYearIsLocked();
     void compactionOfMissingFileFailsAndChangesNothing();
+    void compactionStaysInTheYearFolderItHolds();
 
     void compactCommandWithoutYearAsksToOpenOne();
     void compactCommandStopsOnCancelOrOpenWindow();
@@ -385,6 +386,35 @@ void YearAdminTest::leftoverCopyStaysWhileTheYearIsLocked() {
     QVERIFY(RemoveLeftoverCompactionCopy(folder));
     QCOMPARE(leftInFolder(folder), QStringList());
     QVERIFY(RemoveLeftoverCompactionCopy(folder_->file("2556")));  // no year file, no copy
+}
+
+// Another clerk moves the year folder away once the compaction holds the lock
+// and puts a link to a folder of theirs in its name: the compaction goes on in
+// the folder it holds, and nothing in the other folder is read or replaced.
+void YearAdminTest::compactionStaysInTheYearFolderItHolds() {
+    const QStringList before = yeartest::dataDump(yearFile_);
+    QTemporaryDir outside;
+    for (const QString name : {"ZRN_Data.mdb", "ZRN_Backup.mdb"}) {
+        QFile canary(outside.filePath(name));
+        QVERIFY(canary.open(QIODevice::WriteOnly) && canary.write("canary") == 6);
+    }
+    const QString year = folder_->file("2557");
+    SetCompactionStepObserver([&](const QString& step) {
+        if (step != "locked") return;
+        QVERIFY(QDir().rename(year, year + ".moved"));
+        QVERIFY(QFile::link(outside.path(), year));
+    });
+    QString error;
+    const bool compacted = CompactYearFile(yearFile_, folder_->file("2557/ZRN_Backup.mdb"), &error);
+    SetCompactionStepObserver({});
+    QVERIFY2(compacted, qPrintable(error));
+    for (const QString name : {"ZRN_Data.mdb", "ZRN_Backup.mdb"}) {
+        QFile canary(outside.filePath(name));
+        QVERIFY(canary.open(QIODevice::ReadOnly));
+        QCOMPARE(canary.readAll(), QByteArray("canary"));
+    }
+    QCOMPARE(yeartest::dataDump(year + ".moved/ZRN_Data.mdb"), before);
+    QVERIFY(!QFileInfo::exists(year + ".moved/ZRN_Backup.mdb"));
 }
 
 void YearAdminTest::compactionOfMissingFileFailsAndChangesNothing() {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -251,6 +252,11 @@ int OpenRegularFileToRead(const QString& path, QString* problem) {
 
 QString PathThroughFolder(int folderFd, const QString& name) {
     return QStringLiteral("/proc/self/fd/%1/").arg(folderFd) + name;
+}
+
+QString ShownWithFolderName(QString text, const QString& shownFolder) {
+    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
+    return text.replace(held, QDir::toNativeSeparators(shownFolder));
 }
 
 QString ThaiThenEnglish(const QString& thai, const QString& english) {

@@ -65,6 +65,11 @@ int OpenRegularFileToRead(const QString& path, QString* problem);
 // lead them elsewhere.
 QString PathThroughFolder(int folderFd, const QString& name);
 
+// text with every path through a held folder ("/proc/self/fd/N") told as
+// shownFolder, the folder's name as the clerk knows it: never the way the
+// program holds it.
+QString ShownWithFolderName(QString text, const QString& shownFolder);
+
 // A message of the program's: the Thai text first, the English after it.
 QString ThaiThenEnglish(const QString& thai, const QString& english);
 // path is a link to target, which the program does not write through.

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -142,9 +141,7 @@ bool SnapshotYearFileInto(const QString& yearFile, int folderFd, const QString& 
         if (error) *error = problem;
         removeMadeFile(folderFd, name, *made);
     }
-    // The clerk is told the folder's name, never the way the program holds it.
-    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
-    if (error) error->replace(held, QDir::toNativeSeparators(shownFolder));
+    if (error) *error = ShownWithFolderName(*error, shownFolder);
     return false;
 }
 

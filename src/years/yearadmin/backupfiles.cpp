@@ -273,9 +273,7 @@ QString StageRestoreFile(const QString& chosenFolder, const HeldWorkFolder& stag
     if (ExtractZipEntry(from + kYearZipFile, kYearDataFile, staging.path(), true, &reason) &&
         statAt(staging.fd(), kYearDataFile))
         return staging.filePath(kYearDataFile);
-    // The clerk is told the folder's name, never the way the program holds it.
-    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
-    reason.replace(held, staging.shownPath());
+    reason = ShownWithFolderName(reason, staging.shownPath());
     *error = BilingualText{QStringLiteral("The zip file holds no usable ") + kYearDataFile +
                                QStringLiteral(".\n") + reason,
                            QStringLiteral("ไม่สามารถนำ ") + kYearDataFile +

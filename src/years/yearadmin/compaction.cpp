@@ -52,6 +52,7 @@ public:
         options.busyTimeoutMs = busyTimeoutMs;
         options.foreignKeys = false;
         options.readOnly = readOnly;
+        options.throughHeldFolder = true;
         db_ = OpenSqliteConnection(name_, path, options);
     }
     ~OpenFile() {
@@ -201,37 +202,61 @@ void replace(const QString& copy, const QString& yearFile) {
         RaiseDataError(DataErrorNumber::Unspecified, reason);
 }
 
+// The year folder, held for the whole compaction: every file of it is opened,
+// copied into, replaced and removed through this descriptor, so a folder or
+// link another clerk swaps in for its name leads nothing elsewhere.
+FolderHandle holdYearFolder(const QString& yearFile) {
+    QString problem;
+    FolderHandle folder = OpenSharedFolder(QFileInfo(yearFile).absolutePath(), false, &problem);
+    if (folder.isValid()) return folder;
+    if (!QFileInfo(yearFile).isSymLink() && !QFileInfo::exists(yearFile))
+        throw FileNotFoundError(yearFile);
+    RaiseDataError(DataErrorNumber::Unspecified, problem);
+}
+
 // Throws DataError, with the number the failure box shows, when the year file
-// keeps its place; the second file is then gone.
+// keeps its place; the second file is then gone. The second file lies in the
+// year file's folder.
 void compact(const QString& yearFile, const QString& secondFile) {
+    const FolderHandle folder = holdYearFolder(yearFile);
+    const QString year = PathThroughFolder(folder.fd(), QFileInfo(yearFile).fileName());
+    const QString second = PathThroughFolder(folder.fd(), QFileInfo(secondFile).fileName());
     // A link or FIFO in the year file's place is neither read nor replaced.
-    if (const QString problem = SharedFileProblem(yearFile); !problem.isEmpty())
+    if (const QString problem =
+            SharedFileProblem(folder.fd(), QFileInfo(yearFile).fileName(), yearFile);
+        !problem.isEmpty())
         RaiseDataError(DataErrorNumber::Unspecified, problem);
     requireUnused(yearFile);
     stepDone("waiting");
-    const YearWriteLock lock(yearFile, kBusyTimeoutMs);
+    const YearWriteLock lock(year, kBusyTimeoutMs);
     stepDone("locked");
-    removeWithSideFiles(secondFile);
+    removeWithSideFiles(second);
     try {
-        snapshot(yearFile, secondFile);
-        requireSameRows(lock.db(), secondFile);
+        snapshot(year, second);
+        requireSameRows(lock.db(), second);
         stepDone("copied");
         requireUnused(yearFile);
-        replace(secondFile, yearFile);
+        replace(second, year);
     } catch (...) {
-        removeWithSideFiles(secondFile);
+        removeWithSideFiles(second);
         throw;
     }
 }
 
 }  // namespace
 
+// The failure as the clerk is told it: the year folder by its name.
+DataError shownFailure(const DataError& failure, const QString& yearFile) {
+    return DataError(failure.number(), ShownWithFolderName(failure.description(),
+                                                           QFileInfo(yearFile).absolutePath()));
+}
+
 bool CompactYearFile(const QString& yearFile, const QString& secondFile, QString* error) {
     try {
         compact(yearFile, secondFile);
         return true;
     } catch (const DataError& failure) {
-        if (error) *error = failure.description();
+        if (error) *error = shownFailure(failure, yearFile).description();
         return false;
     }
 }
@@ -242,7 +267,7 @@ bool CompactDataFile(const QString& yearFile, const QString& secondFile) {
     try {
         compact(yearFile, secondFile);
     } catch (const DataError& error) {
-        failure = error;
+        failure = shownFailure(error, yearFile);
     }
     SetBusyCursor(kPointerDefault);
     // The reason first, in the clerk's language; the failure's number on a

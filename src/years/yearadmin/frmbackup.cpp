@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSqlError>
@@ -73,8 +72,7 @@ QString withSlash(const QString& folder) {
 
 // The clerk is told the work folder's name, never the way the program holds it.
 QString shownFor(QString text, const HeldWorkFolder& staging) {
-    static const QRegularExpression held(QStringLiteral("/proc/self/fd/\\d+"));
-    return text.replace(held, staging.shownPath());
+    return ShownWithFolderName(std::move(text), staging.shownPath());
 }
 
 }  // namespace
