@@ -3,6 +3,7 @@
 #include "core/dispatch/windowhost.h"
 #include "core/state/sharedstate.h"
 #include "exchange/receipt/frmimporttokov.h"
+#include "exchange/transfer/workowner.h"
 #include "receiptkit.h"
 #include "reports/layer/reportpreview.h"
 #include "support/promptscript.h"
@@ -52,6 +53,13 @@ QString summaryOf(const QString& reportData) {
     }
     QSqlDatabase::removeDatabase("summary");
     return row;
+}
+
+// The work folder a file the window opened lies in, as the clerk sees it:
+// the window holds it by its descriptor.
+QString shownWorkFolderOf(const QString& file) {
+    const vx::HeldWorkFolder* held = vx::HeldWorkFolderAt(QFileInfo(file).path());
+    return held ? held->shownPath() : QString();
 }
 
 }  // namespace
@@ -149,7 +157,7 @@ void ReceiptWindowPgTest::roadOfAReceipt() {
     QCOMPARE(text(w, "editHospitalType"), QString("MAIN"));
     const QString extracted = w->receivedDatabasePath();
     const QString reportData = w->reportDataPath();
-    QVERIFY(extracted.startsWith(year_->file("Temp/")));
+    QVERIFY(shownWorkFolderOf(extracted).startsWith(year_->file("Temp/")));
     QVERIFY(QFile::exists(extracted) && QFile::exists(reportData));
 
     // The receive date is required.
@@ -250,7 +258,7 @@ void ReceiptWindowPgTest::filesThatCannotBeOpened() {
     QCOMPARE(w->receivedDatabasePath(), earlierDatabase);
     QCOMPARE(
         work.entryList({"open-*", "bad.*", "other.*"}, QDir::NoDotAndDotDot | QDir::AllEntries),
-        QStringList{work.relativeFilePath(QFileInfo(earlierDatabase).path())});
+        QStringList{QFileInfo(shownWorkFolderOf(earlierDatabase)).fileName()});
     QCOMPARE(summaryOf(earlier), QString("รพ.หลัก|MAIN|2"));
     // View Report shows it.
     int previewPages = 0;
