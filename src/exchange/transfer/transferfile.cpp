@@ -8,6 +8,7 @@
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/exchangemonth.h"
+#include "exchange/transfer/outgoingcopy.h"
 #include "exchange/transfer/workfiles.h"
 #include "exchange/transfer/workowner.h"
 
@@ -35,21 +36,6 @@ QString monthPart(const QDate& month) {
 
 void setError(QString* error, const QString& text) {
     if (error) *error = text;
-}
-
-// A copy that cannot be written at target, told with the file's name and its folder.
-QString cannotWriteText(const QString& target) {
-    const QFileInfo info(target);
-    const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    return BilingualText{
-        QStringLiteral("Cannot write the file %1 in the folder %2. Check that the "
-                       "folder exists, may be written to and has room, then try "
-                       "again.")
-            .arg(info.fileName(), folder),
-        QStringLiteral("ไม่สามารถเขียนไฟล์ %1 ลงในโฟลเดอร์ %2 ได้ กรุณาตรวจสอบว่ามีโฟลเดอร์นี้ "
-                       "มีสิทธิ์เขียน และมีพื้นที่ว่างพอ แล้วลองอีกครั้ง")
-            .arg(info.fileName(), folder)}
-        .pick();
 }
 
 struct ZipCloser {
@@ -263,7 +249,7 @@ QString StageCopy(const QString& file, const QString& target, QString* error) {
         return staged;
     }
     out.cancelWriting();
-    setError(error, out.refusedInTheWay() ? out.errorString() : cannotWriteText(target));
+    setError(error, out.refusedInTheWay() ? out.errorString() : CannotWriteCopyText(target));
     return QString();
 }
 
@@ -293,7 +279,7 @@ bool PlaceCopy(const QString& staged, const QString& target, QString* error, Pla
         return true;
     }
     QFile::remove(staged);
-    setError(error, blocked ? problem : cannotWriteText(target));
+    setError(error, blocked ? problem : CannotWriteCopyText(target));
     return false;
 }
 
