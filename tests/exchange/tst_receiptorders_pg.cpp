@@ -255,7 +255,8 @@ private:
     // card (moved) unless either day's service is live under another number in
     // a file (then the number went to another service); under two numbers,
     // live, on one day of one card when either number carries another live
-    // service in a file (renumbered).
+    // service in a file (renumbered), unless either's card and day are
+    // deleted under its own number.
     void see() {
         std::vector<Row*> all;
         for (CentralRows& file : files)
@@ -279,6 +280,14 @@ private:
                        c->date == a.date && !c->deleted;
             });
         };
+        // a's card and day deleted under a's number: that service is deleted
+        // there, and a live row of them under another number a re-entry.
+        const auto deletedUnderOwn = [&](const Row& a) {
+            return std::any_of(all.begin(), all.end(), [&](const Row* d) {
+                return d->hospital == a.hospital && d->number == a.number && d->card == a.card &&
+                       d->date == a.date && d->deleted;
+            });
+        };
         for (Row* a : all)
             for (Row* b : all) {
                 if (a->hospital != b->hospital) continue;
@@ -292,7 +301,8 @@ private:
                     one = true;
                 else if (sameNumber)
                     one = !a->deleted && !b->deleted && !copied(*a) && !copied(*b);
-                else if (a->date == b->date && !a->deleted && !b->deleted)
+                else if (a->date == b->date && !a->deleted && !b->deleted && !deletedUnderOwn(*a) &&
+                         !deletedUnderOwn(*b))
                     one = std::any_of(all.begin(), all.end(),
                                       [&](const Row* c) { return other(*a, *c) || other(*b, *c); });
                 if (one) seen.join(a->seen, b->seen);
@@ -328,6 +338,33 @@ bool carries(const Row& v, const Row& r) {
     return v.hospital == r.hospital && v.number == r.number && v.card == r.card && v.date == r.date;
 }
 
+// The README's two kinds of history whose marks can depend on the order of
+// the files, for the network hospital's live row r: its number and card live
+// on one date and deleted on another; or its card and day deleted under
+// another number while its number carried another card.
+bool orderDependent(const std::vector<CentralRows>& files, const Row& r) {
+    if (r.hospital == kMain) return false;
+    std::vector<const Row*> all;
+    for (const CentralRows& file : files)
+        for (const Row& v : file)
+            if (v.hospital == r.hospital) all.push_back(&v);
+    const auto anyRow = [&](const std::function<bool(const Row&)>& test) {
+        return std::any_of(all.begin(), all.end(), [&](const Row* v) { return test(*v); });
+    };
+    const auto ofNumberAndCard = [&](const Row& v) {
+        return v.number == r.number && v.card == r.card;
+    };
+    for (const Row* x : all)
+        if (ofNumberAndCard(*x) && !x->deleted && anyRow([&](const Row& y) {
+                return ofNumberAndCard(y) && y.deleted && y.date != x->date;
+            }))
+            return true;
+    return anyRow([&](const Row& d) {
+               return d.deleted && d.number != r.number && d.card == r.card && d.date == r.date;
+           }) &&
+           anyRow([&](const Row& o) { return o.number == r.number && o.card != r.card; });
+}
+
 }  // namespace
 
 class ReceiptOrdersPgTest : public QObject {
@@ -342,8 +379,9 @@ private:
     QStringList checkOrder(History& history, const std::vector<int>& order);
 
     std::unique_ptr<CentralYear> year_;
-    int checked_ = 0;  // live services checked
-    int untold_ = 0;   // of them, in a case the files cannot tell
+    int checked_ = 0;         // live services checked
+    int untold_ = 0;          // of them, in a case the files cannot tell
+    int orderDependent_ = 0;  // left unchecked: their marks may depend on the order
 };
 
 void ReceiptOrdersPgTest::initTestCase() {
@@ -414,6 +452,10 @@ QStringList ReceiptOrdersPgTest::checkOrder(History& history, const std::vector<
         }
         const Row& r = it->second;
         if (r.deleted) continue;
+        if (orderDependent(history.files, r)) {
+            ++orderDependent_;
+            continue;
+        }
         // The first receipt of the row's service as the files show it, and
         // as the history knows it.
         const auto firstOf = [&](const std::function<bool(const Row&)>& same) {
@@ -448,6 +490,12 @@ QStringList ReceiptOrdersPgTest::checkOrder(History& history, const std::vector<
     return faults;
 }
 
+// Histories beyond the first 200 that once showed a fault: a number's service
+// on the day it left under another number in a file whose row there is gone
+// from the held rows, or in the same file; a deleted service moved and
+// brought back live.
+const quint32 kOnceFailing[] = {724, 900, 1278, 1799, 1836};
+
 // VEXMIR_RECEIPT_SEED runs the history of one seed (VEXMIR_RECEIPT_SEEDS: as
 // many histories from it).
 void ReceiptOrdersPgTest::everyOrderGivesEachServiceItsFirstReceipt() {
@@ -457,8 +505,12 @@ void ReceiptOrdersPgTest::everyOrderGivesEachServiceItsFirstReceipt() {
                               ? qEnvironmentVariableIntValue("VEXMIR_RECEIPT_SEEDS")
                           : chosen.isEmpty() ? 200
                                              : 1;
+    std::vector<quint32> seeds(count);
+    std::iota(seeds.begin(), seeds.end(), from);
+    if (chosen.isEmpty())
+        seeds.insert(seeds.end(), std::begin(kOnceFailing), std::end(kOnceFailing));
     QStringList failed;
-    for (quint32 seed = from; seed < from + count; ++seed) {
+    for (const quint32 seed : seeds) {
         History history(seed);
         try {
             for (int i = 0; i < int(history.files.size()); ++i)
@@ -481,8 +533,10 @@ void ReceiptOrdersPgTest::everyOrderGivesEachServiceItsFirstReceipt() {
             break;
         } while (std::next_permutation(order.begin(), order.end()));
     }
-    qInfo("%d live services checked, %d of them in a case the files cannot tell", checked_,
-          untold_);
+    qInfo(
+        "%d live services checked, %d of them in a case the files cannot tell; %d left "
+        "unchecked, their marks depending on the order of the files",
+        checked_, untold_, orderDependent_);
     QVERIFY2(failed.isEmpty(), qPrintable("failing seeds: " + failed.join(' ')));
 }
 

@@ -196,9 +196,9 @@ void noteHoldersReceivedAgain(const QSqlDatabase& central, const ReceivedTable& 
 }
 
 // The rows that are not the held service of their key as it is held: kind n
-// (new key), o (another card, or a live row on another date than the held
-// deleted one: a deleted service is not moved) or m (the same card on another
-// date). Returns how many there are.
+// (new key), o (another card, or another date where either row is deleted: a
+// deleted service is not moved) or m (the same card, live, on another date).
+// Returns how many there are.
 int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const QString date = t.dateColumn;
     return ExecuteSql(
@@ -210,7 +210,7 @@ int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const Service
                    "AS "
                    "held_deleted, CASE WHEN "
                    "h.TransactionNumber IS NULL THEN 'n' WHEN h.IDCardNumber IS DISTINCT FROM "
-                   "r.IDCardNumber OR (COALESCE(h.Deleted, 0) <> 0 AND COALESCE(r.Deleted, 0) = 0) "
+                   "r.IDCardNumber OR COALESCE(h.Deleted, 0) <> 0 OR COALESCE(r.Deleted, 0) <> 0 "
                    "THEN 'o' ELSE 'm' END AS kind FROM (%4) AS r LEFT JOIN %5 AS h "
                    "ON %6 WHERE h.TransactionNumber IS NULL OR (%7 AND (h.IDCardNumber IS DISTINCT "
                    "FROM r.IDCardNumber OR h.%3 IS DISTINCT FROM r.%3))")
@@ -233,39 +233,98 @@ void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
                {previous});
 }
 
-// The held rows under keys the file does not carry that hold a held service of
-// a moved row (the main hospital gave it a new number). Read in one pass over
-// the central table, only for a file that moves a held service: an index by
-// service would cost every receipt's appended rows more than this pass costs
-// the rare receipt that needs it.
-void findHeldElsewhere(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+// The row a, live, is of the moved row m's card on m's own date, live.
+QString liveOnOwnDay(const ReceivedTable& t, const QString& a) {
+    return QStringLiteral(
+               "%1.MainHospitalCode = m.MainHospitalCode AND %1.SubHospitalCode = "
+               "m.SubHospitalCode AND %1.IDCardNumber = m.IDCardNumber AND %1.%2 = m.%2 AND "
+               "COALESCE(%1.Deleted, 0) = 0 AND COALESCE(m.Deleted, 0) = 0")
+        .arg(a, t.dateColumn);
+}
+
+// The rows of the moves' table, live, whose number held another live service:
+// the moved ones and those of another card.
+QString numberGivenAway(const QString& m) {
+    return QStringLiteral(
+               "%1.kind <> 'n' AND COALESCE(%1.Deleted, 0) = 0 AND COALESCE(%1.held_deleted, 0) = "
+               "0")
+        .arg(m);
+}
+
+// The held rows under another number than a moved row's that hold its held
+// service, or its card on its new date: either, live, shows the number went
+// to another service, whether or not the file carries their key (what they
+// show was so in an earlier file). Read in one pass over the central
+// table, only for a file that moves a held service: an index by service would
+// cost every receipt's appended rows more than this pass costs the rare
+// receipt that needs it.
+void findHeldElsewhere(const QSqlDatabase& central, const ReceivedTable& t) {
     runWithoutNestedLoops(
         central,
-        QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT c.* FROM %2 AS c WHERE (%3) "
-                       "IN (SELECT MainHospitalCode, SubHospitalCode, held_card, held_date FROM %4 "
-                       "WHERE kind <> 'n') AND NOT EXISTS (SELECT 1 FROM %5 AS s WHERE %6)")
-            .arg(elsewhereOf(t), t.name, listOf(serviceColumns(t), QStringLiteral("c")), movesOf(t),
-                 s.staged, matchOf(t.key, QStringLiteral("s"), QStringLiteral("c"))));
+        QStringLiteral(
+            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT c.* FROM %2 AS c WHERE EXISTS (SELECT "
+            "1 FROM (SELECT MainHospitalCode, SubHospitalCode, held_card AS card, held_date AS "
+            "day, TransactionNumber FROM %3 WHERE kind <> 'n' UNION ALL SELECT MainHospitalCode, "
+            "SubHospitalCode, IDCardNumber, %4, TransactionNumber FROM %3 AS x WHERE %5) AS u "
+            "WHERE c.MainHospitalCode = u.MainHospitalCode AND c.SubHospitalCode = "
+            "u.SubHospitalCode AND c.IDCardNumber = u.card AND c.%4 = u.day AND "
+            "c.TransactionNumber <> u.TransactionNumber)")
+            .arg(elsewhereOf(t), t.name, movesOf(t), t.dateColumn,
+                 numberGivenAway(QStringLiteral("x"))));
+}
+
+// A held row that stays held: the file does not carry its key.
+QString notCarried(const ReceivedTable& t, const ServiceRows& s, const QString& e) {
+    return QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 AS s WHERE %2)")
+        .arg(s.staged, matchOf(t.key, QStringLiteral("s"), e));
+}
+
+// A live row whose number held another live service is the service its day's
+// live held rows under other numbers are, unless its card and day are deleted
+// under another number (then that row is the service, and this a re-entry):
+// their earliest marks wait for it.
+void awaitSameDayMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
+    const QString deletedElsewhere = QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM %1 AS d WHERE %2 AND COALESCE(d.Deleted, 0) <> 0 AND "
+        "d.TransactionNumber <> m.TransactionNumber)");
+    const QString sameService =
+        matchOf(serviceColumns(t), QStringLiteral("d"), QStringLiteral("m"));
+    runWithoutNestedLoops(
+        central,
+        QStringLiteral("INSERT INTO %1 (%2, ReceiveDate, OnTime) SELECT %3, e.ReceiveDate, "
+                       "e.OnTime FROM %4 AS m JOIN %5 AS e ON %6 AND e.TransactionNumber <> "
+                       "m.TransactionNumber WHERE %7 AND e.ReceiveDate IS NOT NULL AND %8 AND "
+                       "%9 ORDER BY e.ReceiveDate ON CONFLICT DO NOTHING")
+            .arg(storeOf(t), listOf(serviceColumns(t)),
+                 listOf(serviceColumns(t), QStringLiteral("e")), movesOf(t), elsewhereOf(t),
+                 liveOnOwnDay(t, QStringLiteral("e")), numberGivenAway(QStringLiteral("m")),
+                 deletedElsewhere.arg(s.staged, sameService),
+                 deletedElsewhere.arg(elsewhereOf(t), sameService)));
 }
 
 // A row of the same card on another date is another service after all when
-// the file carries the held service, as it is held (deleted or not), under
-// another key, or a held row under a key the file does not carry holds it (it
-// came under its new number first).
-// Two statements, since the server looks rows up once per moved row for either
-// of two conditions, but joins them once for one.
+// its held service, as it is held (deleted or not), stands under another
+// number in the file or among the held rows (it came under its new number
+// first), or when the row, live, stands on its own date under another number
+// there (a second service of that day, or the number's own service came
+// there under another). Four statements, since the server looks rows up once
+// per moved row for either of two conditions, but joins them once for one.
 void findMovesOfAnotherService(const QSqlDatabase& central, const ReceivedTable& t,
                                const ServiceRows& s) {
     const QString another = QStringLiteral(
-        "UPDATE %1 AS m SET kind = 'o' WHERE kind = 'm' AND EXISTS (SELECT 1 FROM %2 WHERE %3)");
+        "UPDATE %1 AS m SET kind = 'o' WHERE kind = 'm' AND EXISTS (SELECT 1 FROM %2 WHERE %3 "
+        "AND %4.TransactionNumber <> m.TransactionNumber)");
+    const QString ownDay = liveOnOwnDay(t, QStringLiteral("%1"));
+    const QString staged = s.staged + QStringLiteral(" AS r");
+    const QString held = elsewhereOf(t) + QStringLiteral(" AS e");
+    const QString r = QStringLiteral("r");
+    const QString e = QStringLiteral("e");
     runWithoutNestedLoops(
-        central,
-        another.arg(movesOf(t), s.staged + QStringLiteral(" AS r"),
-                    heldElsewhere(t, QStringLiteral("r"), QStringLiteral("m")) +
-                        QStringLiteral(" AND r.TransactionNumber <> m.TransactionNumber")));
-    runWithoutNestedLoops(central,
-                          another.arg(movesOf(t), elsewhereOf(t) + QStringLiteral(" AS e"),
-                                      heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m"))));
+        central, another.arg(movesOf(t), staged, heldElsewhere(t, r, QStringLiteral("m")), r));
+    runWithoutNestedLoops(
+        central, another.arg(movesOf(t), held, heldElsewhere(t, e, QStringLiteral("m")), e));
+    runWithoutNestedLoops(central, another.arg(movesOf(t), staged, ownDay.arg(r), r));
+    runWithoutNestedLoops(central, another.arg(movesOf(t), held, ownDay.arg(e), e));
 }
 
 QString goneOf(const ReceivedTable& t) {
@@ -294,8 +353,9 @@ void findServicesHeldDeleted(const QSqlDatabase& central, const ReceivedTable& t
 // row's with the row as their holder, and its own first receipt's beside them.
 // A replaced service a held row under a key the file does not carry holds (it
 // came under its new number first) gives that row its marks, when earlier.
-// A deleted service's marks are kept for no one. Those of a service a deleted
-// row replaces are kept for its own number only (ownNumberOnly).
+// A deleted service's marks, and those of a service a deleted row replaces,
+// are kept for its own number only (ownNumberOnly): an older file may bring
+// it back live there.
 void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const QString serviceOfRow = listOf(serviceColumns(t), QStringLiteral("c"));
     QString live = QStringLiteral("COALESCE(m.held_deleted, 0) = 0");
@@ -307,21 +367,26 @@ void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, cons
                     .arg(goneOf(t), matchOf(t.key, QStringLiteral("x"), QStringLiteral("m")));
     }
     const QString byDeleted = QStringLiteral("COALESCE(m.Deleted, 0) <> 0");
+    const QString heldDeleted = QStringLiteral("COALESCE(m.held_deleted, 0) <> 0");
     // Most often no held row elsewhere holds a replaced service. The row is
     // checked again as it stands when updated: another receipt may have
-    // changed it since it was read.
+    // changed it since it was read. A row whose key the file carries takes
+    // the file's row's marks instead.
     const QString given =
-        any(central, QStringLiteral("SELECT 1 FROM ") + elsewhereOf(t))
+        any(central, QStringLiteral("SELECT 1 FROM %1 AS e WHERE %2")
+                         .arg(elsewhereOf(t), notCarried(t, s, QStringLiteral("e"))))
             ? QStringLiteral(
                   "UPDATE %1 AS c SET ReceiveDate = m.held_receive, OnTime = "
                   "m.held_on_time, ReceivedOnce = 0 FROM %2 AS m, %3 AS e WHERE "
-                  "m.kind = 'o' AND %4 AND %5 AND %6 AND m.held_receive IS NOT NULL AND "
+                  "m.kind = 'o' AND %9 AND %4 AND %5 AND %6 AND m.held_receive IS "
+                  "NOT NULL AND "
                   "c.ReceiveDate >= m.held_receive AND %8 RETURNING %7")
                   .arg(t.name, movesOf(t), elsewhereOf(t),
                        heldElsewhere(t, QStringLiteral("e"), QStringLiteral("m")),
                        matchOf(t.key, QStringLiteral("c"), QStringLiteral("e")),
                        heldElsewhere(t, QStringLiteral("c"), QStringLiteral("m")), serviceOfRow,
-                       live + QStringLiteral(" AND NOT ") + byDeleted)
+                       live + QStringLiteral(" AND NOT ") + byDeleted,
+                       notCarried(t, s, QStringLiteral("e")))
             : QStringLiteral("SELECT %1 FROM %2 AS c WHERE false").arg(serviceOfRow, t.name);
     const QStringList held = {QStringLiteral("m.MainHospitalCode"),
                               QStringLiteral("m.SubHospitalCode"), QStringLiteral("m.held_card"),
@@ -341,7 +406,9 @@ void keepReplacedMarks(const QSqlDatabase& central, const ReceivedTable& t, cons
             "CONFLICT DO NOTHING")
             .arg(given, storeOf(t), listOf(serviceColumns(t)), held.join(QStringLiteral(", ")),
                  s.receiveDate, movesOf(t),
-                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m")), live, byDeleted));
+                 heldServiceOf(t, QStringLiteral("g"), QStringLiteral("m")),
+                 QStringLiteral("(%1 OR %2)").arg(live, heldDeleted),
+                 QStringLiteral("(%1 OR %2)").arg(byDeleted, heldDeleted)));
 }
 
 // A waiting service (one without a holder) the file carries deleted under a
@@ -399,7 +466,8 @@ bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const
         return false;
     if (findMoves(central, t, s) > 0 &&
         any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind <> 'n'").arg(movesOf(t)))) {
-        findHeldElsewhere(central, t, s);
+        findHeldElsewhere(central, t);
+        awaitSameDayMarks(central, t, s);
         if (any(central, QStringLiteral("SELECT 1 FROM %1 WHERE kind = 'm'").arg(movesOf(t))))
             findMovesOfAnotherService(central, t, s);
         keepReplacedMarks(central, t, s);
