@@ -338,10 +338,11 @@ bool carries(const Row& v, const Row& r) {
     return v.hospital == r.hospital && v.number == r.number && v.card == r.card && v.date == r.date;
 }
 
-// The README's two kinds of history whose marks can depend on the order of
+// The README's three kinds of history whose marks can depend on the order of
 // the files, for the network hospital's live row r: its number and card live
-// on one date and deleted on another; or its card and day deleted under
-// another number while its number carried another card.
+// on one date and deleted on another; its card and day deleted under another
+// number while its number carried another card; or its card and day live
+// under another number that another card's deleted row took.
 bool orderDependent(const std::vector<CentralRows>& files, const Row& r) {
     if (r.hospital == kMain) return false;
     std::vector<const Row*> all;
@@ -359,10 +360,19 @@ bool orderDependent(const std::vector<CentralRows>& files, const Row& r) {
                 return ofNumberAndCard(y) && y.deleted && y.date != x->date;
             }))
             return true;
-    return anyRow([&](const Row& d) {
-               return d.deleted && d.number != r.number && d.card == r.card && d.date == r.date;
-           }) &&
-           anyRow([&](const Row& o) { return o.number == r.number && o.card != r.card; });
+    if (anyRow([&](const Row& d) {
+            return d.deleted && d.number != r.number && d.card == r.card && d.date == r.date;
+        }) &&
+        anyRow([&](const Row& o) { return o.number == r.number && o.card != r.card; }))
+        return true;
+    // r's card and day live under another number that another card's deleted
+    // row took.
+    return anyRow([&](const Row& o) {
+        return !o.deleted && o.number != r.number && o.card == r.card && o.date == r.date &&
+               anyRow([&](const Row& d) {
+                   return d.deleted && d.number == o.number && d.card != o.card;
+               });
+    });
 }
 
 }  // namespace
@@ -492,9 +502,10 @@ QStringList ReceiptOrdersPgTest::checkOrder(History& history, const std::vector<
 
 // Histories beyond the first 200 that once showed a fault: a number's service
 // on the day it left under another number in a file whose row there is gone
-// from the held rows, or in the same file; a deleted service moved and
-// brought back live.
-const quint32 kOnceFailing[] = {724, 900, 1278, 1799, 1836};
+// from the held rows, or in the same file, or in a later one; a deleted
+// service moved and brought back live; a renumbered service whose day is
+// deleted under a third number.
+const quint32 kOnceFailing[] = {724, 900, 1278, 1799, 1836, 5610, 5840};
 
 // VEXMIR_RECEIPT_SEED runs the history of one seed (VEXMIR_RECEIPT_SEEDS: as
 // many histories from it).

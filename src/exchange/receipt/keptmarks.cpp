@@ -181,6 +181,22 @@ void prepare(const QSqlDatabase& central, const ReceivedTable& t) {
 // kept for its own number only (ownNumberOnly) waits for that row.
 void noteHoldersReceivedAgain(const QSqlDatabase& central, const ReceivedTable& t,
                               const ServiceRows& s) {
+    // Moved back to a date the file carries live under another number as well:
+    // the service's marks wait for its rows of that date (the number went to
+    // another service, and the file's rows of that date are that service).
+    ExecuteSql(
+        central,
+        QStringLiteral(
+            "UPDATE %1 AS k SET HolderNumber = NULL, AltReceiveDate = NULL, AltOnTime = NULL, "
+            "AltOnce = NULL FROM (%2) AS r WHERE %3 AND %4 AND NOT %5 AND COALESCE(r.Deleted, 0) "
+            "= 0 AND EXISTS (SELECT 1 FROM %6 AS o WHERE %7 AND COALESCE(o.Deleted, 0) = 0 AND "
+            "o.TransactionNumber <> k.HolderNumber)")
+            .arg(storeOf(t), s.rows,
+                 underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
+                          QStringLiteral("k")),
+                 matchOf(serviceColumns(t), QStringLiteral("r"), QStringLiteral("k")),
+                 ownNumberOnly(QStringLiteral("k")), s.staged,
+                 matchOf(serviceColumns(t), QStringLiteral("o"), QStringLiteral("k"))));
     ExecuteSql(central,
                QStringLiteral("DELETE FROM %1 AS k USING (%2) AS r WHERE %3 AND %4 AND NOT %5")
                    .arg(storeOf(t), s.rows,
@@ -424,8 +440,9 @@ void dropMarksOfDeletedServices(const QSqlDatabase& central, const ReceivedTable
 
 // The marks each live row of the file takes, wherever it stands (new to its
 // key, another service under it, or the held service of its key as held):
-// kept ones of its service (a holder's, unless it is the row's own key; one
-// kept for its own number only, under that number). A row
+// kept ones of its service (a holder's, unless it is the row's own key or the
+// file carries the service deleted under a third number, which is then the
+// service; one kept for its own number only, under that number). A row
 // that is the held service of its key on another date takes none: it is a
 // moved service, whose marks stay with it.
 void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
@@ -435,7 +452,10 @@ void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t, const Serv
             "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3, k.ReceiveDate, k.OnTime, "
             "m.kind IS NULL AS held FROM "
             "(%4) AS r JOIN %5 AS k ON %6 LEFT JOIN %8 AS m ON %9 WHERE COALESCE(r.Deleted, 0) "
-            "= 0 AND m.kind IS DISTINCT FROM 'm' AND (k.HolderNumber IS NULL OR (%7) = %10)")
+            "= 0 AND m.kind IS DISTINCT FROM 'm' AND (k.HolderNumber IS NULL OR (%7) = %10) AND "
+            "(k.HolderNumber IS NULL OR %10 OR NOT EXISTS (SELECT 1 FROM %11 AS d WHERE %12 AND "
+            "COALESCE(d.Deleted, 0) <> 0 AND d.TransactionNumber NOT IN (k.HolderNumber, "
+            "r.TransactionNumber)))")
             .arg(keptOf(t), listOf(t.key, QStringLiteral("r")),
                  listOf({QStringLiteral("IDCardNumber"), t.dateColumn}, QStringLiteral("r")),
                  s.rows, storeOf(t),
@@ -443,7 +463,52 @@ void gatherMarks(const QSqlDatabase& central, const ReceivedTable& t, const Serv
                  underKey(QStringLiteral("r"), QStringLiteral("k.HolderNumber"),
                           QStringLiteral("k")),
                  movesOf(t), matchOf(t.key, QStringLiteral("r"), QStringLiteral("m")),
-                 ownNumberOnly(QStringLiteral("k"))));
+                 ownNumberOnly(QStringLiteral("k")), s.staged,
+                 matchOf(serviceColumns(t), QStringLiteral("d"), QStringLiteral("k"))));
+}
+
+QString releasedOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_released_") + t.name;
+}
+
+// A held moved row whose new day the file carries live under another number
+// was not moved after all: its number went to another service. The row takes
+// back its own first receipt (Alt...), the old day's marks wait for their row
+// under another number, and the new day's rows take the row's own marks.
+// Only for a row the file carries as held, or not at all.
+void releaseMovesOntoTakenDays(const QSqlDatabase& central, const ReceivedTable& t,
+                               const ServiceRows& s) {
+    const QString held = QStringLiteral("h");
+    runWithoutNestedLoops(
+        central,
+        QStringLiteral(
+            "CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT k.*, h.%2 AS day FROM %3 AS k JOIN %4 "
+            "AS h ON %5 WHERE k.AltReceiveDate IS NOT NULL AND %6 AND COALESCE(h.Deleted, 0) = 0 "
+            "AND h.IDCardNumber = k.IDCardNumber AND h.%2 IS DISTINCT FROM k.%2 AND EXISTS "
+            "(SELECT 1 FROM %7 AS r WHERE r.MainHospitalCode = h.MainHospitalCode AND "
+            "r.SubHospitalCode = h.SubHospitalCode AND r.IDCardNumber = h.IDCardNumber AND r.%2 = "
+            "h.%2 AND COALESCE(r.Deleted, 0) = 0 AND r.TransactionNumber <> h.TransactionNumber) "
+            "AND NOT EXISTS (SELECT 1 FROM %7 AS r WHERE %8 AND ((r.IDCardNumber, r.%2, "
+            "COALESCE(r.Deleted, 0)) IS DISTINCT FROM (h.IDCardNumber, h.%2, 0)))")
+            .arg(releasedOf(t), t.dateColumn, storeOf(t), t.name,
+                 underKey(held, QStringLiteral("k.HolderNumber"), QStringLiteral("k")),
+                 ofNetwork(held), s.staged, matchOf(t.key, QStringLiteral("r"), held)));
+    if (!any(central, QStringLiteral("SELECT 1 FROM ") + releasedOf(t))) return;
+    ExecuteSql(central,
+               QStringLiteral("UPDATE %1 AS h SET ReceiveDate = x.AltReceiveDate, OnTime = "
+                              "x.AltOnTime, ReceivedOnce = x.AltOnce FROM %2 AS x WHERE %3")
+                   .arg(t.name, releasedOf(t),
+                        underKey(held, QStringLiteral("x.HolderNumber"), QStringLiteral("x"))));
+    ExecuteSql(central,
+               QStringLiteral("UPDATE %1 AS k SET HolderNumber = NULL, AltReceiveDate = NULL, "
+                              "AltOnTime = NULL, AltOnce = NULL FROM %2 AS x WHERE %3")
+                   .arg(storeOf(t), releasedOf(t),
+                        matchOf(serviceColumns(t), QStringLiteral("k"), QStringLiteral("x"))));
+    ExecuteSql(central,
+               QStringLiteral("INSERT INTO %1 (%2, ReceiveDate, OnTime) SELECT MainHospitalCode, "
+                              "SubHospitalCode, IDCardNumber, day, AltReceiveDate, AltOnTime FROM "
+                              "%3 ORDER BY AltReceiveDate ON CONFLICT DO NOTHING")
+                   .arg(storeOf(t), listOf(serviceColumns(t)), releasedOf(t)));
 }
 
 }  // namespace
@@ -455,7 +520,10 @@ void PrepareKeptMarks(const QSqlDatabase& central) {
 
 bool FindServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const ServiceRows& s) {
     const bool kept = any(central, QStringLiteral("SELECT 1 FROM ") + storeOf(t));
-    if (kept) noteHoldersReceivedAgain(central, t, s);
+    if (kept) {
+        noteHoldersReceivedAgain(central, t, s);
+        releaseMovesOntoTakenDays(central, t, s);
+    }
     // Most often every row is new, or the held service of its key as it is held.
     if (!kept && !any(central, QStringLiteral("SELECT 1 FROM (%1) AS r JOIN %2 AS h ON %3 WHERE "
                                               "%5 AND (h.IDCardNumber, h.%4) IS DISTINCT FROM "
