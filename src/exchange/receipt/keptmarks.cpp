@@ -239,14 +239,24 @@ int findMoves(const QSqlDatabase& central, const ReceivedTable& t, const Service
 // The server's statistics of a central table may say it is empty while it
 // holds a year (taken while a receipt's rows were not yet committed); a nested
 // loop chosen on them would read the whole table once for each moved row.
-void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
+template <typename Run>
+auto withoutNestedLoops(const QSqlDatabase& central, Run run) {
     QSqlQuery was =
         ExecuteSql(central, QStringLiteral("SELECT current_setting('enable_nestloop')"));
     const QString previous = was.next() ? was.value(0).toString() : QStringLiteral("on");
     ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', 'off', true)"));
-    ExecuteSql(central, sql);
+    const auto result = run();
     ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', ?, true)"),
                {previous});
+    return result;
+}
+
+void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
+    withoutNestedLoops(central, [&] { return ExecuteSql(central, sql).isActive(); });
+}
+
+bool anyWithoutNestedLoops(const QSqlDatabase& central, const QString& rows) {
+    return withoutNestedLoops(central, [&] { return any(central, rows); });
 }
 
 // The row a, live, is of the moved row m's card on m's own date, live.
@@ -478,6 +488,17 @@ QString releasedOf(const ReceivedTable& t) {
 // Only for a row the file carries as held, or not at all.
 void releaseMovesOntoTakenDays(const QSqlDatabase& central, const ReceivedTable& t,
                                const ServiceRows& s) {
+    // Most often the file holds no live row of a moved service's card under
+    // another number; the held rows are read only when it does.
+    if (!anyWithoutNestedLoops(
+            central,
+            QStringLiteral("SELECT 1 FROM %1 AS k JOIN %2 AS r ON r.MainHospitalCode = "
+                           "k.MainHospitalCode AND r.SubHospitalCode = k.SubHospitalCode AND "
+                           "r.IDCardNumber = k.IDCardNumber WHERE k.AltReceiveDate IS NOT NULL "
+                           "AND COALESCE(r.Deleted, 0) = 0 AND r.TransactionNumber <> "
+                           "k.HolderNumber")
+                .arg(storeOf(t), s.staged)))
+        return;
     const QString held = QStringLiteral("h");
     runWithoutNestedLoops(
         central,
