@@ -116,8 +116,8 @@ public:
     QString file(const QString& name) const { return folder_->file(name); }
     void empty() const {
         for (const QString& table : kCentralTables) run(central(), "DELETE FROM " + table);
-        // The marks a receipt keeps apart from the services, once one made their table.
-        QSqlQuery(central()).exec("DELETE FROM ChronicPaymentKeptMarks");
+        // The rows every receipt carried, once one made their table.
+        QSqlQuery(central()).exec("DELETE FROM ChronicPaymentReceipts");
     }
 
 private:

@@ -3,13 +3,17 @@
 // saves its own, each moves, deletes and enters services again, the main
 // hospital merges N1's months (answering the question on services of another
 // date Yes or No, renumbering what a number of the file finds) and sends
-// months to the agency. The test knows which service each row of each central
-// file is, receives each history's files in every order on the server, and
-// checks that every live service carries the marks of the first receipt that
-// carried it, under whatever number: the service as the files can show it
-// (History::see), which is the history's own service but in the README's
-// cases the files cannot tell apart; none of them touches the main hospital's
-// own services.
+// months to the agency, some more than once. Each file has its own receive
+// date and Late choice, not in the order the files were made. The test
+// receives each history's files in every order on the server and checks, for
+// every live row held at the end:
+// - its marks are no later than the earliest receipt that carried that very
+//   row (number, card and day) live;
+// - they are those of a receipt whose file carried the row's card, with the
+//   on-time mark that receipt gave a row of that card;
+// - a row live at the end of two orders has the same marks in both.
+// Named histories the generator once missed run in every order too, each with
+// the marks its rows must end with.
 //
 // The central files hold the rows the main hospital's central export writes
 // for a month (all its hospitals' services of the month, deleted ones
@@ -50,10 +54,14 @@ struct Row {
     bool deleted = false;
     int service = 0;      // which service it is, as the history knows it
     bool ownSave = true;  // saved where it is held (not merged from N1)
-    int seen = 0;         // which service it is, as the files can show it (History::see)
 };
 
 using CentralRows = std::vector<Row>;
+
+struct Receipt {
+    QDate date;
+    bool late = false;
+};
 
 QString cardText(int card) {
     return QString("31001001234%1").arg(card, 2, 10, QChar('0'));
@@ -102,10 +110,17 @@ public:
             }
             step();
         }
-        see();
+        // Receive dates a fortnight apart, given to the files in another order
+        // than they were made, and each receipt's Late choice.
+        std::vector<int> places(files.size());
+        std::iota(places.begin(), places.end(), 0);
+        std::shuffle(places.begin(), places.end(), rng_);
+        for (const int place : places)
+            receipts.push_back({QDate(2005, 6, 10).addDays(14 * place), rng_.bounded(2) == 0});
     }
 
     std::vector<CentralRows> files;
+    std::vector<Receipt> receipts;  // of each file
     Services services;
     QStringList log;
 
@@ -249,67 +264,6 @@ private:
         files.push_back(file);
     }
 
-    // Which rows of the files the agency can take for one service (the
-    // README's rule): the main hospital's own by number; a network hospital's
-    // under one number on one day; under one number, live, on two days of one
-    // card (moved) unless either day's service is live under another number in
-    // a file (then the number went to another service); under two numbers,
-    // live, on one day of one card when either number carries another live
-    // service in a file (renumbered), unless either's card and day are
-    // deleted under its own number.
-    void see() {
-        std::vector<Row*> all;
-        for (CentralRows& file : files)
-            for (Row& r : file) all.push_back(&r);
-        Services seen;
-        for (Row* r : all) r->seen = seen.make();
-        // a's number carries another live service in b, and a's card and day
-        // are not deleted under another number (then that row is a's service,
-        // deleted, and a live one a re-entry).
-        const auto other = [&](const Row& a, const Row& b) {
-            return a.hospital == b.hospital && a.number == b.number && !b.deleted &&
-                   (a.card != b.card || a.date != b.date) &&
-                   std::none_of(all.begin(), all.end(), [&](const Row* d) {
-                       return d->hospital == a.hospital && d->number != a.number &&
-                              d->card == a.card && d->date == a.date && d->deleted;
-                   });
-        };
-        const auto copied = [&](const Row& a) {
-            return std::any_of(all.begin(), all.end(), [&](const Row* c) {
-                return c->hospital == a.hospital && c->number != a.number && c->card == a.card &&
-                       c->date == a.date && !c->deleted;
-            });
-        };
-        // a's card and day deleted under a's number: that service is deleted
-        // there, and a live row of them under another number a re-entry.
-        const auto deletedUnderOwn = [&](const Row& a) {
-            return std::any_of(all.begin(), all.end(), [&](const Row* d) {
-                return d->hospital == a.hospital && d->number == a.number && d->card == a.card &&
-                       d->date == a.date && d->deleted;
-            });
-        };
-        for (Row* a : all)
-            for (Row* b : all) {
-                if (a->hospital != b->hospital) continue;
-                const bool sameNumber = a->number == b->number;
-                bool one = false;
-                if (a->hospital == kMain)
-                    one = sameNumber;
-                else if (a->card != b->card)
-                    one = false;
-                else if (sameNumber && a->date == b->date)
-                    one = true;
-                else if (sameNumber)
-                    one = !a->deleted && !b->deleted && !copied(*a) && !copied(*b);
-                else if (a->date == b->date && !a->deleted && !b->deleted && !deletedUnderOwn(*a) &&
-                         !deletedUnderOwn(*b))
-                    one = std::any_of(all.begin(), all.end(),
-                                      [&](const Row* c) { return other(*a, *c) || other(*b, *c); });
-                if (one) seen.join(a->seen, b->seen);
-            }
-        for (Row* r : all) r->seen = seen.find(r->seen);
-    }
-
     QRandomGenerator rng_;
     std::vector<QDate> months_;
     std::vector<Row> main_;
@@ -319,60 +273,70 @@ private:
     int networkCounter_ = 1;
 };
 
-// The receipt of the position-th file of an order: a month apart, Late.
-QDate receiveDate(int position) {
-    return QDate(2005, 6, 20).addMonths(position);
+int onTime(const Row& r, const Receipt& receipt) {
+    const QDate cutoff = QDate(receipt.date.year(), receipt.date.month(), 1).addMonths(-2);
+    return receipt.late && r.date < cutoff ? 0 : 1;
 }
 
-int onTime(const Row& r, int position) {
-    const QDate received = receiveDate(position);
-    const QDate cutoff = QDate(received.year(), received.month(), 1).addMonths(-2);
-    return r.date < cutoff ? 0 : 1;
+using RowKey = std::tuple<QString, int, int, QDate>;  // hospital, number, card, day
+
+RowKey keyOf(const Row& r) {
+    return {r.hospital, r.number, r.card, r.date};
 }
 
-// The central row r's service is carried by its version v: a main hospital's
-// own in any state; a network hospital's live, or deleted under r's number,
-// card and day (a deleted row gives its marks to no other live row).
-bool carries(const Row& v, const Row& r) {
-    if (v.hospital == kMain || !v.deleted) return true;
-    return v.hospital == r.hospital && v.number == r.number && v.card == r.card && v.date == r.date;
+struct Marks {
+    QDate date;
+    int onTime = 0;
+    bool operator==(const Marks& o) const { return date == o.date && onTime == o.onTime; }
+};
+
+QString marksText(const Marks& m) {
+    return QString("%1 on time %2").arg(m.date.toString(Qt::ISODate)).arg(m.onTime);
 }
 
-// The README's three kinds of history whose marks can depend on the order of
-// the files, for the network hospital's live row r: its number and card live
-// on one date and deleted on another; its card and day deleted under another
-// number while its number carried another card; or its card and day live
-// under another number that another card's deleted row took.
-bool orderDependent(const std::vector<CentralRows>& files, const Row& r) {
-    if (r.hospital == kMain) return false;
-    std::vector<const Row*> all;
-    for (const CentralRows& file : files)
-        for (const Row& v : file)
-            if (v.hospital == r.hospital) all.push_back(&v);
-    const auto anyRow = [&](const std::function<bool(const Row&)>& test) {
-        return std::any_of(all.begin(), all.end(), [&](const Row* v) { return test(*v); });
-    };
-    const auto ofNumberAndCard = [&](const Row& v) {
-        return v.number == r.number && v.card == r.card;
-    };
-    for (const Row* x : all)
-        if (ofNumberAndCard(*x) && !x->deleted && anyRow([&](const Row& y) {
-                return ofNumberAndCard(y) && y.deleted && y.date != x->date;
-            }))
-            return true;
-    if (anyRow([&](const Row& d) {
-            return d.deleted && d.number != r.number && d.card == r.card && d.date == r.date;
-        }) &&
-        anyRow([&](const Row& o) { return o.number == r.number && o.card != r.card; }))
-        return true;
-    // r's card and day live under another number that another card's deleted
-    // row took.
-    return anyRow([&](const Row& o) {
-        return !o.deleted && o.number != r.number && o.card == r.card && o.date == r.date &&
-               anyRow([&](const Row& d) {
-                   return d.deleted && d.number == o.number && d.card != o.card;
-               });
-    });
+// A history's files, their receipts, and the marks of the rows live at the end
+// of each order received so far.
+struct Received {
+    const std::vector<CentralRows>& files;
+    const std::vector<Receipt>& receipts;
+    std::map<RowKey, std::pair<Marks, QString>> settled;  // and the order that gave them
+    int rows = 0;
+};
+
+QString orderText(const std::vector<int>& order) {
+    QStringList out;
+    for (int file : order) out << QString::number(file);
+    return out.join(' ');
+}
+
+// The faults of the live row r with marks m, received in order.
+QStringList faultsOf(Received& h, const Row& r, const Marks& m, const std::vector<int>& order) {
+    QStringList faults;
+    std::optional<QDate> own;
+    QSet<int> lentOnTime;
+    bool lent = false;
+    for (int f = 0; f < int(h.files.size()); ++f)
+        for (const Row& v : h.files[f]) {
+            if (v.hospital != r.hospital || v.card != r.card) continue;
+            if (keyOf(v) == keyOf(r) && !v.deleted && (!own || h.receipts[f].date < *own))
+                own = h.receipts[f].date;
+            if (h.receipts[f].date == m.date) {
+                lent = true;
+                lentOnTime.insert(onTime(v, h.receipts[f]));
+            }
+        }
+    if (!own || m.date > *own)
+        faults << QString("%1: marks %2, later than its own receipt %3")
+                      .arg(rowText(r), marksText(m),
+                           own ? own->toString(Qt::ISODate) : QString("(none)"));
+    if (!lent || !lentOnTime.contains(m.onTime))
+        faults << QString("%1: marks %2 from no receipt of its card").arg(rowText(r), marksText(m));
+    const auto [at, first] = h.settled.try_emplace(keyOf(r), m, orderText(order));
+    if (!first && !(at->second.first == m))
+        faults << QString("%1: marks %2, but %3 in the order %4")
+                      .arg(rowText(r), marksText(m), marksText(at->second.first),
+                           at->second.second);
+    return faults;
 }
 
 }  // namespace
@@ -382,16 +346,19 @@ class ReceiptOrdersPgTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void everyOrderGivesEachServiceItsFirstReceipt();
+    void everyOrderKeepsEachRowsEarliestReceipt();
+    void namedHistories_data();
+    void namedHistories();
 
 private:
     void makeFile(const QString& name, const CentralRows& rows);
-    QStringList checkOrder(History& history, const std::vector<int>& order);
+    bool makeFiles(const std::vector<CentralRows>& files);
+    QStringList receiveInOrder(Received& h, const std::vector<int>& order,
+                               std::map<RowKey, Marks>* held = nullptr);
+    QStringList receiveInEveryOrder(Received& h);
 
     std::unique_ptr<CentralYear> year_;
-    int checked_ = 0;         // live services checked
-    int untold_ = 0;          // of them, in a case the files cannot tell
-    int orderDependent_ = 0;  // left unchecked: their marks may depend on the order
+    int checked_ = 0;  // live rows checked
 };
 
 void ReceiptOrdersPgTest::initTestCase() {
@@ -420,18 +387,28 @@ void ReceiptOrdersPgTest::makeFile(const QString& name, const CentralRows& rows)
     file.exec("COMMIT");
 }
 
-// Receives the history's files in the order given; the faults found.
-QStringList ReceiptOrdersPgTest::checkOrder(History& history, const std::vector<int>& order) {
-    // The kept marks' table, once the first receipt made it.
-    for (const char* table : {"ChronicPayment", "ChronicPaymentKeptMarks"})
-        QSqlQuery(central()).exec(QString("DELETE FROM ") + table);
-    for (int position = 0; position < int(order.size()); ++position) {
-        const QString name = QString("orders%1").arg(order[position]);
+bool ReceiptOrdersPgTest::makeFiles(const std::vector<CentralRows>& files) {
+    try {
+        for (int i = 0; i < int(files.size()); ++i) makeFile(QString("orders%1").arg(i), files[i]);
+    } catch (const std::exception& e) {
+        qWarning("the files were not made: %s", e.what());
+        return false;
+    }
+    return true;
+}
+
+// Receives the files in the order given, each with its own receipt, into an
+// empty central year; the faults found. held: the live rows' marks at the end.
+QStringList ReceiptOrdersPgTest::receiveInOrder(Received& h, const std::vector<int>& order,
+                                                std::map<RowKey, Marks>* held) {
+    year_->empty();
+    for (const int file : order) {
+        const QString name = QString("orders%1").arg(file);
         SqliteOpenOptions readOnly;
         readOnly.readOnly = true;
         ReceiptOptions options;
-        options.receiveDate = receiveDate(position);
-        options.late = true;
+        options.receiveDate = h.receipts[file].date;
+        options.late = h.receipts[file].late;
         try {
             ReceiveCentralFile(
                 central(),
@@ -439,77 +416,58 @@ QStringList ReceiptOrdersPgTest::checkOrder(History& history, const std::vector<
                 options);
         } catch (const std::exception& e) {
             CloseConnection(name);
-            return {QString("receipt of file %1 failed: %2").arg(order[position]).arg(e.what())};
+            return {QString("receipt of file %1 failed: %2").arg(file).arg(e.what())};
         }
         CloseConnection(name);
     }
     // Each number's row as the last file carrying it left it.
-    std::map<std::pair<QString, int>, Row> held;
-    for (int file : order)
-        for (const Row& r : history.files[file]) held[{r.hospital, r.number}] = r;
+    std::map<std::pair<QString, int>, Row> last;
+    for (const int file : order)
+        for (const Row& r : h.files[file]) last[{r.hospital, r.number}] = r;
     QStringList faults;
     QSqlQuery q(central());
-    q.exec(
-        "SELECT SubHospitalCode, TransactionNumber, CAST(ReceiveDate AS text), OnTime FROM "
-        "ChronicPayment");
+    q.exec("SELECT SubHospitalCode, TransactionNumber, ReceiveDate, OnTime FROM ChronicPayment");
     int found = 0;
     while (q.next()) {
         ++found;
-        const auto it = held.find({q.value(0).toString(), q.value(1).toInt()});
-        if (it == held.end()) {
+        const auto it = last.find({q.value(0).toString(), q.value(1).toInt()});
+        if (it == last.end()) {
             faults << "a row no file carried: " + q.value(1).toString();
             continue;
         }
         const Row& r = it->second;
         if (r.deleted) continue;
-        if (orderDependent(history.files, r)) {
-            ++orderDependent_;
-            continue;
-        }
-        // The first receipt of the row's service as the files show it, and
-        // as the history knows it.
-        const auto firstOf = [&](const std::function<bool(const Row&)>& same) {
-            for (int position = 0; position < int(order.size()); ++position) {
-                QSet<int> marks;
-                for (const Row& v : history.files[order[position]])
-                    if (same(v) && carries(v, r)) marks.insert(onTime(v, position));
-                if (!marks.isEmpty()) return std::make_pair(position, marks);
-            }
-            return std::make_pair(-1, QSet<int>());
-        };
-        const auto [first, marks] = firstOf([&](const Row& v) { return v.seen == r.seen; });
-        const int truly =
-            firstOf([&](const Row& v) {
-                return history.services.find(v.service) == history.services.find(r.service);
-            }).first;
-        const QString date = receiveDate(first).toString(Qt::ISODate);
-        if (q.value(2).toString() != date || !marks.contains(q.value(3).toInt()))
-            faults << QString("%1: marks %2 on time %3, expected %4 (file %5)")
-                          .arg(rowText(r), q.value(2).toString(), q.value(3).toString(), date)
-                          .arg(order[first]);
-        // Only a network hospital's service may meet a case the files cannot tell.
-        if (truly != first && r.hospital == kMain)
-            faults << QString("%1: expected the first receipt of file %2, its own")
-                          .arg(rowText(r))
-                          .arg(order[truly]);
-        ++checked_;
-        if (truly != first) ++untold_;
+        const Marks m{q.value(2).toDate(), q.value(3).toInt()};
+        faults << faultsOf(h, r, m, order);
+        if (held) (*held)[keyOf(r)] = m;
+        ++h.rows;
     }
-    if (found != int(held.size()))
-        faults << QString("%1 rows held, %2 expected").arg(found).arg(held.size());
+    if (found != int(last.size()))
+        faults << QString("%1 rows held, %2 expected").arg(found).arg(last.size());
     return faults;
 }
 
-// Histories beyond the first 200 that once showed a fault: a number's service
-// on the day it left under another number in a file whose row there is gone
-// from the held rows, or in the same file, or in a later one; a deleted
-// service moved and brought back live; a renumbered service whose day is
-// deleted under a third number.
+QStringList ReceiptOrdersPgTest::receiveInEveryOrder(Received& h) {
+    std::vector<int> order(h.files.size());
+    std::iota(order.begin(), order.end(), 0);
+    do {
+        const QStringList faults = receiveInOrder(h, order);
+        if (!faults.isEmpty())
+            return QStringList{"files received in the order " + orderText(order) + ":"} + faults;
+    } while (std::next_permutation(order.begin(), order.end()));
+    return {};
+}
+
+// Histories beyond the first 200 that showed a fault under earlier rules of
+// this receipt: a number's service on the day it left under another number
+// in a file whose row there is gone from the held rows, or in the same file,
+// or in a later one; a deleted service moved and brought back live; a
+// renumbered service whose day is deleted under a third number.
 const quint32 kOnceFailing[] = {724, 900, 1278, 1799, 1836, 5610, 5840};
 
 // VEXMIR_RECEIPT_SEED runs the history of one seed (VEXMIR_RECEIPT_SEEDS: as
 // many histories from it).
-void ReceiptOrdersPgTest::everyOrderGivesEachServiceItsFirstReceipt() {
+void ReceiptOrdersPgTest::everyOrderKeepsEachRowsEarliestReceipt() {
     const QByteArray chosen = qgetenv("VEXMIR_RECEIPT_SEED");
     const quint32 from = chosen.isEmpty() ? 1 : chosen.toUInt();
     const quint32 count = qEnvironmentVariableIsSet("VEXMIR_RECEIPT_SEEDS")
@@ -523,32 +481,125 @@ void ReceiptOrdersPgTest::everyOrderGivesEachServiceItsFirstReceipt() {
     QStringList failed;
     for (const quint32 seed : seeds) {
         History history(seed);
-        try {
-            for (int i = 0; i < int(history.files.size()); ++i)
-                makeFile(QString("orders%1").arg(i), history.files[i]);
-        } catch (const std::exception& e) {
-            QFAIL(qPrintable(
-                QString("seed %1: the files were not made: %2").arg(seed).arg(e.what())));
-        }
-        std::vector<int> order(history.files.size());
-        std::iota(order.begin(), order.end(), 0);
-        do {
-            const QStringList faults = checkOrder(history, order);
-            if (faults.isEmpty()) continue;
-            QStringList orderText;
-            for (int file : order) orderText << QString::number(file);
-            failed << QString::number(seed);
-            qWarning("seed %u, files received in the order %s:\n  %s\n  history:\n  %s", seed,
-                     qPrintable(orderText.join(' ')), qPrintable(faults.join("\n  ")),
-                     qPrintable(history.log.join("\n  ")));
-            break;
-        } while (std::next_permutation(order.begin(), order.end()));
+        QVERIFY2(makeFiles(history.files), qPrintable(QString("seed %1").arg(seed)));
+        Received h{history.files, history.receipts, {}, 0};
+        const QStringList faults = receiveInEveryOrder(h);
+        checked_ += h.rows;
+        if (faults.isEmpty()) continue;
+        failed << QString::number(seed);
+        QStringList receipts;
+        for (int f = 0; f < int(history.receipts.size()); ++f)
+            receipts << QString("file %1 received %2%3")
+                            .arg(f)
+                            .arg(history.receipts[f].date.toString(Qt::ISODate),
+                                 history.receipts[f].late ? ", Late" : "");
+        qWarning("seed %u: %s\n  %s\n  history:\n  %s", seed, qPrintable(faults.join("\n  ")),
+                 qPrintable(receipts.join("\n  ")), qPrintable(history.log.join("\n  ")));
     }
-    qInfo(
-        "%d live services checked, %d of them in a case the files cannot tell; %d left "
-        "unchecked, their marks depending on the order of the files",
-        checked_, untold_, orderDependent_);
+    qInfo("%d live rows checked", checked_);
     QVERIFY2(failed.isEmpty(), qPrintable("failing seeds: " + failed.join(' ')));
+}
+
+// A file of a named history: its rows ("N1/11 card3 03-23", " deleted" after a
+// deleted one) in March 2005, and its receipt.
+struct NamedFile {
+    QStringList rows;
+    Receipt receipt;
+};
+Q_DECLARE_METATYPE(NamedFile)
+
+Row rowOf(const QString& text) {
+    const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
+    const QStringList number = parts.at(0).split('/');
+    Row r;
+    r.hospital = number.at(0);
+    r.number = number.at(1).toInt();
+    r.card = parts.at(1).mid(4).toInt();
+    r.date = QDate::fromString("2005-" + parts.at(2), Qt::ISODate);
+    r.deleted = parts.size() > 3 && parts.at(3) == "deleted";
+    return r;
+}
+
+void ReceiptOrdersPgTest::namedHistories_data() {
+    QTest::addColumn<QList<NamedFile>>("files");
+    // The marks of rows live after the files are received in the order given.
+    QTest::addColumn<QStringList>("expected");
+    const auto on = [](int day, int month, bool late = false) {
+        return Receipt{QDate(2005, month, day), late};
+    };
+    // One month of N1 sent four times, the newer files first, the last sent
+    // again and received Late: the row of 03-23 came on time on 01/07.
+    QTest::newRow("a month's files, newest first")
+        << QList<NamedFile>{{{"N1/11 card3 03-23", "N1/15 card3 03-25"}, on(1, 7)},
+                            {{"N1/11 card3 03-18", "N1/13 card3 03-25"}, on(4, 7)},
+                            {{"N1/11 card3 03-25"}, on(7, 7)},
+                            {{"N1/11 card3 03-23", "N1/15 card3 03-25"}, on(10, 7, true)}}
+        << QStringList{"N1/11 card3 03-23: 2005-07-01 on time 1",
+                       "N1/15 card3 03-25: 2005-07-01 on time 1"};
+    // N1's service 1 moved to the day of its service 2, entered there before:
+    // service 1 keeps its first receipt.
+    QTest::newRow("a service moved to the day of a second service")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
+                            {{"N1/1 card1 03-20", "N1/2 card1 03-20"}, on(20, 6, true)}}
+        << QStringList{"N1/1 card1 03-20: 2005-04-15 on time 1"};
+    QTest::newRow("the main hospital's own service moved to the day of another")
+        << QList<NamedFile>{{{"M1/1 card1 03-05"}, on(15, 4)},
+                            {{"M1/1 card1 03-20", "M1/2 card1 03-20"}, on(20, 6, true)}}
+        << QStringList{"M1/1 card1 03-20: 2005-04-15 on time 1"};
+    // Another patient under a number: it takes nothing of the first, whose
+    // service is the row of its card and day under another number.
+    QTest::newRow("a number given to another card")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
+                            {{"N1/1 card2 03-05", "N1/2 card1 03-05"}, on(20, 6, true)}}
+        << QStringList{"N1/1 card2 03-05: 2005-06-20 on time 0",
+                       "N1/2 card1 03-05: 2005-04-15 on time 1"};
+    // An older file entered after a newer one with an earlier receive date:
+    // the earliest dated receipt gives the marks.
+    QTest::newRow("an older file received later, dated earlier")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(20, 6, true)},
+                            {{"N1/1 card1 03-05"}, on(15, 4)}}
+        << QStringList{"N1/1 card1 03-05: 2005-04-15 on time 1"};
+    // A service deleted, then entered again under a new number: a service new
+    // to the agency.
+    QTest::newRow("deleted and entered again")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
+                            {{"N1/1 card1 03-05 deleted", "N1/2 card1 03-05"}, on(20, 6, true)}}
+        << QStringList{"N1/2 card1 03-05: 2005-06-20 on time 0"};
+    // The merge gave a service a new number and its old one to another
+    // service of the same patient, then sent the first month again.
+    QTest::newRow("renumbered, and the old number on another date")
+        << QList<NamedFile>{{{"N1/2 card1 02-15"}, on(20, 3)},
+                            {{"N1/2 card1 03-10"}, on(20, 5, true)},
+                            {{"N1/4 card1 02-15"}, on(20, 5, true)}}
+        << QStringList{"N1/2 card1 03-10: 2005-05-20 on time 1",
+                       "N1/4 card1 02-15: 2005-03-20 on time 1"};
+}
+
+void ReceiptOrdersPgTest::namedHistories() {
+    QFETCH(QList<NamedFile>, files);
+    QFETCH(QStringList, expected);
+    std::vector<CentralRows> rows;
+    std::vector<Receipt> receipts;
+    for (const NamedFile& f : files) {
+        rows.emplace_back();
+        for (const QString& text : f.rows) rows.back().push_back(rowOf(text));
+        receipts.push_back(f.receipt);
+    }
+    QVERIFY(makeFiles(rows));
+    Received h{rows, receipts, {}, 0};
+    std::vector<int> given(rows.size());
+    std::iota(given.begin(), given.end(), 0);
+    std::map<RowKey, Marks> held;
+    const QStringList faults = receiveInOrder(h, given, &held);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    for (const QString& line : expected) {
+        const Row r = rowOf(line.section(':', 0, 0));
+        const auto it = held.find(keyOf(r));
+        QVERIFY2(it != held.end(), qPrintable(line + ": not held live"));
+        QCOMPARE(QString("%1: %2").arg(line.section(':', 0, 0), marksText(it->second)), line);
+    }
+    const QStringList everyOrder = receiveInEveryOrder(h);
+    QVERIFY2(everyOrder.isEmpty(), qPrintable(everyOrder.join('\n')));
 }
 
 QTEST_MAIN(ReceiptOrdersPgTest)

@@ -11,10 +11,10 @@
 #include "core/values/dateconversions.h"
 #include "exchange/checks/filetextcheck.h"
 #include "exchange/checks/valuefit.h"
-#include "exchange/receipt/keptmarks.h"
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receiptfailure.h"
 #include "exchange/receipt/receivedtables.h"
+#include "exchange/receipt/servicemarks.h"
 #include "yeardata/schema/schema.h"
 
 #include <QFileInfo>
@@ -428,18 +428,23 @@ void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
 }
 
 // The condition of a found header's update: false when the central row already
-// holds every written column as the file does and has lost its first-receipt
-// mark, so that the row is left as it is.
-QString headerChanges(const QString& table, const QStringList& written, const QStringList& key) {
+// holds every written column as the file does, and the marks it takes, and has
+// lost its first-receipt mark, so that the row is left as it is.
+QString headerChanges(const ReceivedTable& t, const QStringList& written) {
     QStringList held, received;
+    if (t.renumbered)
+        for (const QString& mark : {QStringLiteral("OnTime"), QStringLiteral("ReceiveDate")}) {
+            held << t.name + QLatin1Char('.') + mark;
+            received << QStringLiteral("EXCLUDED.") + mark;
+        }
     for (const QString& column : written)
-        if (!key.contains(column, Qt::CaseInsensitive)) {
-            held << table + QLatin1Char('.') + column;
+        if (!t.key.contains(column, Qt::CaseInsensitive)) {
+            held << t.name + QLatin1Char('.') + column;
             received << QStringLiteral("EXCLUDED.") + column;
         }
     // The mark first: a header found the first time differs there already.
     return QStringLiteral("(%1.ReceivedOnce, %2) IS DISTINCT FROM (0, %3)")
-        .arg(table, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
+        .arg(t.name, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
 }
 
 // A date as the server reads it in a statement's text (Null for none).
@@ -449,36 +454,23 @@ QString dateValue(const QDate& date) {
 }
 
 // The rows of a chronic service header: each row's marks are those of its
-// service, whatever number it travels under (keptmarks.h). The marks are found
-// for the rows as the file holds them; when a key repeats after all, they are
-// found again for the last row of each key (lastRows).
+// service as all receipts show it (servicemarks.h). rows, then lastRows when a
+// key repeats after all: the written columns with rcv_once and rcv_on_time.
 void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
-                     ServiceRows rows, const QString& lastRows) {
-    QSqlQuery held =
-        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(t.name));
-    if (held.next() && held.value(0).toBool()) indexForLookUp(central, rows.staged, t.key);
-    const QString savepoint = QStringLiteral("rcv_services");
-    runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
-    bool moved = FindServiceMarks(central, t, rows);
-    if (!ranOncePerKey(central, upsert.arg(ServiceMarkedRows(t, rows, moved)))) {
-        runPlain(central, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-        const QString last = QStringLiteral("rcv_last_") + t.name;
-        ExecuteSql(central,
-                   QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2").arg(last, lastRows));
-        rows.rows = QStringLiteral("SELECT * FROM ") + last;
-        moved = FindServiceMarks(central, t, rows);
-        ExecuteSql(central, upsert.arg(ServiceMarkedRows(t, rows, moved)));
-    }
-    runPlain(central, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-    SetServiceMarksRight(central, t, moved);
+                     const QString& receiveDate, const QString& onTime, const QString& rows,
+                     const QString& lastRows) {
+    NoteReceivedServices(central, t, staging(t.name), receiveDate, onTime);
+    if (!ranOncePerKey(central, upsert.arg(ServiceMarkedRows(t, rows, receiveDate))))
+        ExecuteSql(central, upsert.arg(ServiceMarkedRows(t, lastRows, receiveDate)));
+    SetServiceMarks(central, t, staging(t.name));
 }
 
 // A header new to the central database is marked as first received with its
 // on-time mark; one found again (earlier, or earlier in the same file) only
-// loses its first-receipt mark, unless it is another service under a chronic
-// service's key (FoundServiceMarks). The marks of a key that occurs twice in
-// the file are those its first row of the last row's service set, its columns
-// those of its last.
+// loses its first-receipt mark; a chronic service's row takes its service's
+// marks (servicemarks.h). The marks of a key that occurs twice in the file are
+// those its first row of the last row's service set, its columns those of its
+// last.
 void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
                    const ReceiptOptions& options) {
     const QStringList written = WrittenColumns(t.name);
@@ -495,10 +487,11 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
     const QString upsert =
         QStringLiteral(
             "INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) %3 ON CONFLICT (%4) DO "
-            "UPDATE SET %5, %6 WHERE %7")
-            .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key),
-                 t.renumbered ? FoundServiceMarks(t) : QStringLiteral("ReceivedOnce = 0"),
-                 headerChanges(t.name, written, t.key));
+            "UPDATE SET %5 WHERE %6")
+            .arg(t.name, joined(written), QStringLiteral("%1"), key,
+                 t.renumbered ? FoundServiceUpdate(t, updateList(written, t.key))
+                              : updateList(written, t.key) + QStringLiteral(", ReceivedOnce = 0"),
+                 headerChanges(t, written));
     const QString once = QStringLiteral("SELECT %1, 1 AS rcv_once, %2 AS rcv_on_time FROM %3")
                              .arg(joined(written), onTime, staging(t.name));
     // A key's rows of one service: the whole key, or the key and the card.
@@ -512,7 +505,7 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "ORDER BY rcv_ord) AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
             .arg(joined(written), key, onTime, staging(t.name), service);
     if (t.renumbered) {
-        receiveServices(central, t, upsert, {once, staging(t.name), receiveDate}, lastOfEachKey);
+        receiveServices(central, t, upsert, receiveDate, onTime, once, lastOfEachKey);
         return;
     }
     const QString marked = QStringLiteral("SELECT r.*, %1 FROM (%2) AS r").arg(receiveDate);
@@ -713,7 +706,7 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
     sqlite3* source = sqliteHandle(file);
     StructureCheck structure(file);
     try {
-        PrepareKeptMarks(central);
+        PrepareServiceMarks(central);
         BeginWriteTransaction(central);
         allowMemoryForTheMonth(central);
         for (const ReceivedTable& t : ReceivedTables()) {

@@ -36,20 +36,17 @@ struct ReceiptOptions {
 // Receives a main hospital's central file into the central database (a
 // PostgreSQL year schema) in one transaction: the tables found by key are
 // updated or appended, the headers marked and their details replaced, the
-// details appended. The marks of a chronic service's first receipt follow the
-// service, whatever number it travels under later (keptmarks.h); one new to
-// the agency takes the marks of a first receipt. The file is taken only when its
-// description names a main hospital; the fourteen received tables are there
-// with the transfer template's columns in its order; every row names the file's main hospital (a
-// numbering row: the main hospital or one of the file's hospitals, under its
-// own code); every received detail row has its header in the file; and every
-// value is one its column takes (texts as a save
-// would store them, numbers and dates only as the program stores them, judged
-// as each is sent). Any failure rolls the whole receipt back and is thrown:
-// ReceiptRefused for a file the agency does not take (a value the server
-// refused, such as a text that is no UTF-8, included), DataError
-// for the rest; a lock another user held past the connection's wait is a
-// DataError that isLocked(), after which the receipt may run again.
+// details appended. A chronic service's marks are the earliest of all the
+// receipts that carried it, under whatever number or date (servicemarks.h). The file is taken only
+// when its description names a main hospital; the fourteen received tables are there with the
+// transfer template's columns in its order; every row names the file's main hospital (a numbering
+// row: the main hospital or one of the file's hospitals, under its own code); every received detail
+// row has its header in the file; and every value is one its column takes (texts as a save would
+// store them, numbers and dates only as the program stores them, judged as each is sent). Any
+// failure rolls the whole receipt back and is thrown: ReceiptRefused for a file the agency does not
+// take (a value the server refused, such as a text that is no UTF-8, included), DataError for the
+// rest; a lock another user held past the connection's wait is a DataError that isLocked(), after
+// which the receipt may run again.
 void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                         const ReceiptOptions& options);
 
