@@ -30,6 +30,7 @@ private slots:
     void keyTwiceInOneFile();
     void servicesUnderNewNumbersKeepTheirMarks_data();
     void servicesUnderNewNumbersKeepTheirMarks();
+    void yearReceivedBeforeKeepsItsMarks();
     void keyTwiceOverAHeldStay_data();
     void keyTwiceOverAHeldStay();
     void staysOfTwoCardsKeepTheirOwnDetails();
@@ -330,6 +331,41 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks() {
     for (auto it = cards.begin(); it != cards.end(); ++it)
         held.replaceInStrings(it.value(), it.key());
     QCOMPARE(held, marks);
+}
+
+// A year an earlier version received holds its marks in the rows and, for a
+// service whose number went to another patient before its row came under a new
+// one, in a table of its own. The next receipt starts from both: a held row
+// keeps its marks, and the waiting service's row under a new number takes its
+// own; the earlier table is gone.
+void ReceiptPgTest::yearReceivedBeforeKeepsItsMarks() {
+    CentralFile first(year_->folder() + "/Temp", "before");
+    first.chronicService(1, "N1", "2005-03-05");
+    receive(first, "15/04/2548", true, true);
+    const auto plain = [](const QString& sql) { return QSqlQuery(central()).exec(sql); };
+    QVERIFY(plain("DROP TABLE ChronicPaymentReceipts"));
+    QVERIFY(
+        plain("CREATE TABLE ChronicPaymentKeptMarks (MainHospitalCode varchar(9), "
+              "SubHospitalCode varchar(9), IDCardNumber varchar(13), ServiceDate date, "
+              "ReceiveDate date, OnTime smallint, HolderNumber integer, AltReceiveDate date, "
+              "AltOnTime smallint, AltOnce smallint, PRIMARY KEY (MainHospitalCode, "
+              "SubHospitalCode, IDCardNumber, ServiceDate))"));
+    QVERIFY(
+        plain("INSERT INTO ChronicPaymentKeptMarks VALUES ('M1', 'N1', '2222222222222', "
+              "'2005-03-07', '2005-04-01', 1, NULL, NULL, NULL, NULL)"));
+    CentralFile later(year_->folder() + "/Temp", "after");
+    later.chronicService(1, "N1", "2005-03-05");
+    QVERIFY(later.exec(
+        "INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, SubHospitalCode, "
+        "HospitalType, IDCardNumber, ServiceDate, TotalFee, Deleted) VALUES (4, 'M1', 'N1', "
+        "'SUB', '2222222222222', '2005-03-07', 50, 0)"));
+    receive(later, "20/06/2548", true, true);
+    QCOMPARE(rows(central(),
+                  "SELECT TransactionNumber, ReceiveDate, ReceivedOnce, OnTime FROM "
+                  "ChronicPayment ORDER BY 1"),
+             QStringList({"1|2005-04-15|0|1", "4|2005-04-01|0|1"}));
+    QCOMPARE(rows(central(), "SELECT to_regclass('chronicpaymentkeptmarks') IS NULL"),
+             QStringList{"true"});
 }
 
 void ReceiptPgTest::keyTwiceOverAHeldStay_data() {
