@@ -13,6 +13,7 @@
 #include "exchangesites.h"
 #include "support/clerks.h"
 #include "support/promptscript.h"
+#include "support/restart.h"
 #include "support/waits.h"
 
 #include <QApplication>
@@ -43,15 +44,19 @@ QString endedProcessTag() {
     QProcess shell;
     shell.start("sh", {"-c", "echo $$"});
     shell.waitForFinished(vxtest::kHangMs);
-    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" + WorkstationName();
+    return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" + WorkstationId();
+}
+
+// The tag of a process of this machine before it was restarted: its process
+// id now names a process that runs (the first of the system).
+QString beforeRestartTag() {
+    return "1@" + vxtest::AnotherBootOfThisMachine();
 }
 
 // Another machine of this machine's host name, as one installed from the same
 // disk image is.
 QString sameHostNameElsewhere() {
-    const QString boot =
-        WorkstationName() == QSysInfo::machineHostName() + "+0badcafe" ? "+0badf00d" : "+0badcafe";
-    return QSysInfo::machineHostName() + boot;
+    return vxtest::SameHostNameOtherMachine();
 }
 
 // Adds folder entries, and a file in the last of them, to the zip.
@@ -164,6 +169,7 @@ private slots:
         workFolder(temp + "/export-running", OwnerTag());
         workFolder(temp + "/open-elsewhere", ended.section('@', 0, 0) + "@another-workstation");
         workFolder(temp + "/export-twin", ended.section('@', 0, 0) + "@" + sameHostNameElsewhere());
+        workFolder(temp + "/export-before-restart", beforeRestartTag());
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
         // A clerk's FIFO or link as the mark holds no start and names no owner.
@@ -174,6 +180,7 @@ private slots:
         QVERIFY(QFile::link(temp + "/ended-mark", temp + "/export-linked/.owner"));
         // Killed while a folder was made or removed under its transit name.
         QVERIFY(QDir().mkpath(temp + "/open-made.part-" + ended));
+        QVERIFY(QDir().mkpath(temp + "/package-made.part-" + beforeRestartTag()));
         workFolder(temp + "/export-marked.part-" + ended, ended);
         workFolder(temp + "/package-unmarked.part-" + ended, QString());
         workFolder(temp + "/export-live.part-" + OwnerTag(), OwnerTag());
@@ -203,6 +210,7 @@ private slots:
         QTest::addColumn<bool>("stays");
         const QString ended = endedProcessTag();
         const QString elsewhere = ended.section('@', 0, 0) + "@another-workstation";
+        const QString twin = ended.section('@', 0, 0) + "@" + sameHostNameElsewhere();
         // New Database beside the years, Restore in the year's folder, a
         // compressed Backup in its numbered folder, a network start package in Temp.
         for (const QString folder :
@@ -215,9 +223,13 @@ private slots:
             row("ended process", folder, ended, false);
             row("ended process, killed under its transit name", folder + ".part-" + ended, "",
                 false);
+            row("process before a restart", folder, beforeRestartTag(), false);
+            row("process before a restart, under its transit name",
+                folder + ".part-" + beforeRestartTag(), "", false);
             row("live process", folder, OwnerTag(), true);
             row("another workstation's", folder, elsewhere, true);
             row("another workstation's transit name", folder + ".part-" + elsewhere, "", true);
+            row("another machine of this host name", folder, twin, true);
         }
     }
 
@@ -299,14 +311,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    void aKillAtAnyStepLeavesWorkTheNextStartRemoves_data() {
+        QTest::addColumn<bool>("restarted");
+        QTest::newRow("killed, then the next start") << false;
+        QTest::newRow("power cut, then the next start after the restart") << true;
+    }
+
     // A kill at any step of making a work folder, using it, removing it, or
     // of a start removing an ended run's folder, leaves only what the next
     // start removes: at every moment the folder names its owner, by its mark
-    // or by its transit name.
+    // or by its transit name. After a restart the process ids of the boot
+    // before name nothing: the next start removes all of it, though a process
+    // of that id (here this very test) runs.
     void aKillAtAnyStepLeavesWorkTheNextStartRemoves() {
+        QFETCH(bool, restarted);
         QTemporaryDir work;
         QTemporaryDir snapshots;
-        const QString ended = endedProcessTag();
+        const QString ended = restarted ? OwnerTag() : endedProcessTag();
         QStringList steps;
         SetWorkFolderStepObserver([&](const QString& step) {
             steps << step;
@@ -319,11 +340,13 @@ private slots:
         workFolder(folder, QString());
         writeFile(folder + "/sub/N1_03_2567.mdb-journal");
         QVERIFY(RemoveWorkFolder(folder));
-        workFolder(work.filePath("open-0123456789ab"), ended);
+        workFolder(work.filePath("open-0123456789ab"), endedProcessTag());
         writeFile(work.filePath("open-0123456789ab/sub/deeper.txt"));
         QCOMPARE(RemoveAbandonedWorkFolders(work.path()), 1);
         SetWorkFolderStepObserver({});
         QCOMPARE(listing(work.path()), QStringList());
+        std::optional<vxtest::Restarted> restart;
+        if (restarted) restart.emplace();
         for (int step = 1; step <= steps.size(); ++step) {
             const QString left = snapshots.filePath(QString::number(step));
             RemoveAbandonedWorkFolders(left);
@@ -374,7 +397,8 @@ private slots:
     }
 
     void copiesAKilledExportLeftBeside_data() {
-        // %1: an ended process's tag, %2: that of a process still running here
+        // %1: an ended process's tag, %2: that of a process still running here,
+        // %3: that of a process before this machine was restarted
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("removed");
         QTest::newRow("a staged copy") << "N1_03_2567.zip.part-%1" << true;
@@ -382,6 +406,10 @@ private slots:
             << ".N1_03_2567.zip.part-%1.part-3k9x1q" << true;
         QTest::newRow("a kept copy") << "N1_03_2567.zip.kept-%1" << true;
         QTest::newRow("a kept copy being written") << ".N1_03_2567.zip.kept-%1.part-3k9x1q" << true;
+        QTest::newRow("a staged copy before a restart") << "N1_03_2567.zip.part-%3" << true;
+        QTest::newRow("a staged copy being written before a restart")
+            << ".N1_03_2567.zip.part-%3.part-3k9x1q" << true;
+        QTest::newRow("a kept copy before a restart") << "N1_03_2567.zip.kept-%3" << true;
         QTest::newRow("another workstation's copy being written")
             << ".N1_03_2567.zip.part-1@another-workstation.part-3k9x1q" << false;
         QTest::newRow("a running export's copy being written")
@@ -399,8 +427,10 @@ private slots:
         Site n(kEditionNetwork, "N1", "SUB");
         n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
         QTemporaryDir output;
-        const QString left =
-            QString(name).replace("%1", endedProcessTag()).replace("%2", "1@" + WorkstationName());
+        const QString left = QString(name)
+                                 .replace("%1", endedProcessTag())
+                                 .replace("%2", "1@" + WorkstationId())
+                                 .replace("%3", beforeRestartTag());
         for (const QString& folder : {output.path(), n.file("SentData")})
             writeFile(folder + "/" + left, "torn");
         vxtest::PromptScript script;

@@ -5,6 +5,7 @@
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/workowner.h"
 #include "support/promptscript.h"
+#include "support/restart.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 #include "yearadmintest.h"
@@ -29,6 +30,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace vx;
 using yeartest::Db;
@@ -657,23 +659,33 @@ void BackupTest::failedBackupLeavesNoFolder() {
 void BackupTest::killedBackupsLeftoversGoAtTheNextBackup_data() {
     QTest::addColumn<bool>("compressed");
     QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("restarted");    // a power cut: the next backup after a restart
     QTest::addColumn<QStringList>("left");  // the backup folders after the next backup
     const QStringList one{"Backup_2557_001"};
     const QStringList two{"Backup_2557_001", "Backup_2557_002"};
-    QTest::newRow("compressed, folder made") << true << "folder" << one;
-    QTest::newRow("compressed, year copied aside") << true << "snapshot" << one;
-    QTest::newRow("compressed, zip in place") << true << "placed" << two;
-    QTest::newRow("plain, year copied aside") << false << "snapshot" << one;
-    QTest::newRow("plain, file in place") << false << "placed" << two;
+    for (const bool restarted : {false, true}) {
+        const auto row = [restarted](const char* name) -> QTestData& {
+            return QTest::addRow("%s%s", name, restarted ? ", then a restart" : "");
+        };
+        row("compressed, folder made") << true << "made" << restarted << one;
+        row("compressed, folder marked") << true << "marked" << restarted << one;
+        row("compressed, folder numbered") << true << "folder" << restarted << one;
+        row("compressed, year copied aside") << true << "snapshot" << restarted << one;
+        row("compressed, zip in place") << true << "placed" << restarted << two;
+        row("plain, year copied aside") << false << "snapshot" << restarted << one;
+        row("plain, file in place") << false << "placed" << restarted << two;
+    }
 }
 
 // A backup into a folder outside the program folder killed at each step: the
-// next backup there removes the work folder holding the year's copy and the
-// numbered folder that never received its backup; one whose file reached
+// next backup there, on the same boot or after a restart, removes the work
+// folder holding the year's copy and the folder that never received its
+// backup, numbered or still under its owner's name; one whose file reached
 // its place stays as a backup. Nothing else is left in the folders.
 void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
     QFETCH(bool, compressed);
     QFETCH(QString, step);
+    QFETCH(bool, restarted);
     QFETCH(QStringList, left);
     QTemporaryDir outside;
     const QString chosen = outside.path();
@@ -684,8 +696,11 @@ void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
                   compressed ? "compressed" : "plain"});
     QVERIFY(killed.waitForFinished(vxtest::kHangMs));
     QCOMPARE(killed.exitCode(), 0);
-    QCOMPARE(listing(chosen), QStringList{"Backup_2557_001"});
+    QCOMPARE(listing(chosen).size(), 1);
+    QVERIFY2(listing(chosen).first().startsWith("Backup_2557_001"), qPrintable(listing(chosen)[0]));
 
+    std::optional<vxtest::Restarted> restart;
+    if (restarted) restart.emplace();
     vxtest::PromptScript script;
     script.dialog(press("2557", chosen, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
     OpenBackupDialog(folder_->path() + "/");

@@ -13,6 +13,7 @@
 #include "core/ui/prompt.h"
 #include "support/clerks.h"
 #include "support/programworkstation.h"
+#include "support/restart.h"
 #include "support/testenv.h"
 #include "support/waits.h"
 #include "yearadmintest.h"
@@ -360,22 +361,27 @@ void ClerksTest::markInAnotherClerksFolder() {
 
 void ClerksTest::compactionWaitsForTheOtherClerksOpenYear_data() {
     QTest::addColumn<QString>("holderMachine");
-    QTest::addColumn<int>("markMinutes");  // the dead mark's time, from now
+    QTest::addColumn<int>("markMinutes");         // the dead mark's time, from now
+    QTest::addColumn<QString>("judgingMachine");  // the compaction's after the kill
     QTest::addColumn<bool>("countsAfterKill");
-    QTest::newRow("same machine") << QString() << 0 << false;
-    QTest::newRow("other machine, refreshed a minute ago") << "ward-b" << -1 << true;
-    QTest::newRow("other machine, silent eleven minutes") << "ward-b" << -11 << false;
-    QTest::newRow("other machine, clock an hour ahead") << "ward-b" << 60 << true;
-    QTest::newRow("other machine, same host, other boot")
-        << WorkstationNameOf(QSysInfo::machineHostName(), "0ther0b00t") << -1 << true;
+    QTest::newRow("same machine") << QString() << 0 << QString() << false;
+    QTest::newRow("same machine, restarted since")
+        << QString() << -1 << vxtest::AnotherBootOfThisMachine() << false;
+    QTest::newRow("other machine, refreshed a minute ago") << "ward-b" << -1 << QString() << true;
+    QTest::newRow("other machine, silent eleven minutes") << "ward-b" << -11 << QString() << false;
+    QTest::newRow("other machine, clock an hour ahead") << "ward-b" << 60 << QString() << true;
+    QTest::newRow("other machine of this host name")
+        << vxtest::SameHostNameOtherMachine() << -1 << QString() << true;
 }
 
 // While the other clerk has the year open, the compaction is refused; once
-// that program is killed, a mark of this machine stops counting at once, one
-// of another machine once it is ten minutes without a refresh.
+// that program is killed, a mark of this machine stops counting at once, also
+// after a restart (a power cut), one of another machine once it is ten
+// minutes without a refresh.
 void ClerksTest::compactionWaitsForTheOtherClerksOpenYear() {
     QFETCH(QString, holderMachine);
     QFETCH(int, markMinutes);
+    QFETCH(QString, judgingMachine);
     QFETCH(bool, countsAfterKill);
     installShared(true);
     const QByteArray hash = yeartest::fileHash(yearFile());
@@ -394,7 +400,7 @@ void ClerksTest::compactionWaitsForTheOtherClerksOpenYear() {
     QVERIFY(mark.setFileTime(QDateTime::currentDateTime().addSecs(60 * markMinutes),
                              QFileDevice::FileModificationTime));
     mark.close();
-    QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"compact"}).outcome(),
+    QCOMPARE(ClerkStep(clerkA(), folder(), judgingMachine, {"compact"}).outcome(),
              countsAfterKill ? refused : QString("compacted"));
     QCOMPARE(QFileInfo::exists(left[0].filePath()), countsAfterKill);
     QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"save"}).outcome(), QString("saved"));

@@ -5,6 +5,7 @@
 #include "core/ui/statusbar.h"
 #include "exchange/transfer/workowner.h"
 #include "support/promptscript.h"
+#include "support/restart.h"
 #include "support/savingworkstations.h"
 #include "support/testenv.h"
 #include "support/waits.h"
@@ -32,6 +33,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace vx;
 
@@ -152,6 +154,7 @@ private slots:
     void creationKilledBeforeItsRowIsTakenBack();
     void yearFolderOfAnotherCreationStays_data();
     void yearFolderOfAnotherCreationStays();
+    void yearMadeMeanwhileByAnotherWorkstationIsToldSo();
     void failedOpenKeepsTheOpenYear();
     void cancelledLoginLeavesYearWithoutUser();
     void compactionAndDeletionReleaseTheOpenYear();
@@ -519,18 +522,24 @@ void ServiceYearTest::duplicateYearAndLeftoverFolderAreRefused() {
 
 void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack_data() {
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("recorded");  // the killed creation's row was committed
-    QTest::newRow("folder in place, row not committed") << "placed" << false;
-    QTest::newRow("row committed") << "committed" << true;
+    QTest::addColumn<bool>("recorded");   // the killed creation's row was committed
+    QTest::addColumn<bool>("restarted");  // a power cut: the machine started again since
+    QTest::newRow("folder in place, row not committed") << "placed" << false << false;
+    QTest::newRow("folder in place, row not committed, then a restart")
+        << "placed" << false << true;
+    QTest::newRow("row committed") << "committed" << true << false;
+    QTest::newRow("row committed, then a restart") << "committed" << true << true;
 }
 
 // A New Database killed once the year folder is in its place: without its
-// row, the folder is no year and the next New Database of the year takes it
-// back and makes the year; with its row, it is the year, listed as such, and
-// its opening takes the stopped creation's mark out.
+// row, the folder is no year and the next New Database of the year on that
+// machine, also after a restart, takes it back and makes the year; with its
+// row, it is the year, listed as such, and its opening takes the stopped
+// creation's mark out.
 void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
     QFETCH(QString, step);
     QFETCH(bool, recorded);
+    QFETCH(bool, restarted);
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
     QProcess killed;
     killed.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -541,6 +550,8 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
     QVERIFY(QFileInfo::exists(yearFile("2558")));
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), recorded ? 1 : 0);
 
+    std::optional<vxtest::Restarted> restart;
+    if (restarted) restart.emplace();
     vxtest::PromptScript script;
     createYear(script, "2558");
     QVERIFY2(script.finished(), qPrintable(script.report()));
@@ -567,6 +578,9 @@ void ServiceYearTest::yearFolderOfAnotherCreationStays_data() {
     const QString beingCreated = QString::fromUtf8("ปีการให้บริการ 2558 กำลังถูกสร้างที่เครื่อง ");
     QTest::newRow("live program of this workstation") << "" << beingCreated;
     QTest::newRow("another workstation") << "ward-b" << beingCreated + "ward-b ";
+    // Told by the name its clerks know it by.
+    QTest::newRow("another machine of this host name")
+        << vxtest::SameHostNameOtherMachine() << beingCreated + WorkstationName() + " ";
     // The information box of the year that exists, as before.
     QTest::newRow("no mark: a removed year's or an older build's")
         << QString() << QString::fromUtf8("ปีการให้บริการนี้มีอยู่ในระบบแล้ว");
@@ -601,6 +615,46 @@ void ServiceYearTest::yearFolderOfAnotherCreationStays() {
     QCOMPARE(script.last().englishText, QString("Sorry! Can not create group"));
     QCOMPARE(folderListing(folder), before);
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), 0);
+}
+
+// Clerk B types the year just after clerk A, whose creation holds the system
+// database, and waits at the lock question; meanwhile A's creation records
+// the year. B's Yes is told that the year was made meanwhile, not asked to
+// delete it, and nothing of B's creation is left.
+void ServiceYearTest::yearMadeMeanwhileByAnotherWorkstationIsToldSo() {
+    start("ZRN44HM", {kOwnMainRow});
+    {
+        QSqlDatabase held = QSqlDatabase::addDatabase("QSQLITE", "creationOfA");
+        held.setDatabaseName(systemFile());
+        QVERIFY(held.open());
+        QSqlQuery(held).exec("BEGIN IMMEDIATE");
+        vxtest::PromptScript script;
+        script.message("1", {"2558"});
+        script.message("6").whenShown([&held, this] {
+            QSqlQuery(held).exec("ROLLBACK");
+            QProcess a;
+            a.setProcessChannelMode(QProcess::ForwardedChannels);
+            a.start(QCoreApplication::applicationFilePath(),
+                    {kCreatingArgument, folder_->path(), "2558", "none"});
+            QVERIFY(a.waitForFinished(vxtest::kHangMs));
+            QCOMPARE(a.exitCode(), 3);
+        });
+        script.message("1");
+        window_->menuClicked("mnuFileItem", 1);
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QVERIFY2(
+            script.last().thaiText.startsWith(QString::fromUtf8("ปีการให้บริการ 2558 ถูกสร้างที่เครื่องอื่น")),
+            qPrintable(script.last().thaiText));
+        held.close();
+    }
+    QSqlDatabase::removeDatabase("creationOfA");
+    QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList WHERE DBName = '2558'"), 1);
+    QCOMPARE(folderListing(folder_->path()).filter(QRegularExpression("2558")),
+             QStringList{"2558"});
+    vxtest::PromptScript script;
+    openYear(script, "2558");
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(state().CurrentServiceYear, QString("2558"));
 }
 
 void ServiceYearTest::failedOpenKeepsTheOpenYear() {

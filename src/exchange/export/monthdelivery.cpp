@@ -148,31 +148,63 @@ bool keepEarlier(int folder, const QString& target, QString* kept, QString* reas
     return false;
 }
 
+// A copy taken back that stays in its place, not counted as sent; kept names
+// the file sent before where it waits aside.
+QString copyStaysText(const QString& target, const QString& kept, const QString& why) {
+    const QString place = QDir::toNativeSeparators(target);
+    if (kept.isEmpty())
+        return BilingualText{
+            QStringLiteral("This export's file %1 could not be taken back (%2): it stays there "
+                           "and does not count as sent. Please export the month again.")
+                .arg(place, why),
+            QStringLiteral("ไม่สามารถนำไฟล์ %1 ของการส่งครั้งนี้ออกได้ (%2) ไฟล์ยังอยู่ที่เดิมแต่ไม่นับว่าส่งแล้ว "
+                           "กรุณาส่งข้อมูลเดือนนี้ใหม่อีกครั้ง")
+                .arg(place, why)}
+            .pick();
+    const QString aside = QDir::toNativeSeparators(kept);
+    return BilingualText{
+        QStringLiteral("The file sent before could not be put back in its place (%3): %1 now "
+                       "holds this export's file, which does not count as sent, and the file "
+                       "sent before is kept as %2. Please export the month again: the next "
+                       "export into that folder puts its file in place and removes the kept one.")
+            .arg(place, aside, why),
+        QStringLiteral("ไม่สามารถนำไฟล์ที่ส่งไว้ก่อนหน้านี้กลับเข้าที่ได้ (%3) ขณะนี้ %1 เป็นไฟล์ของการส่งครั้งนี้ "
+                       "ซึ่งไม่นับว่าส่งแล้ว และไฟล์ที่ส่งไว้ก่อนหน้านี้เก็บไว้เป็น %2 กรุณาส่งข้อมูลเดือนนี้ใหม่อีกครั้ง "
+                       "การส่งครั้งต่อไปไปยังโฟลเดอร์นั้นจะวางไฟล์ใหม่และลบไฟล์ที่เก็บไว้")
+            .arg(place, aside, why)}
+        .pick();
+}
+
+bool holdsCopy(int folder, const PlacedCopy& copy) {
+    struct stat file {};
+    return ::fstatat(folder, nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+           quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode;
+}
+
 // Puts the kept file back in place of the copy placed, in one step; when the
 // place no longer holds that copy (another file was put there since), the
 // kept one just goes. A copy displaced while it was placed (the staged name
 // swapped for another's file) is replaced by the kept file all the same.
-void putBack(int folder, const PlacedCopy& copy, const QString& kept, bool displaced) {
+// Empty text, or what stays and why.
+QString putBack(int folder, const PlacedCopy& copy, const QString& kept, bool displaced) {
     const QByteArray keptName = nameIn(kept);
-    struct stat file {};
-    const bool ours =
-        displaced ||
-        (::fstatat(folder, nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
-         quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode);
-    if (ours &&
-        ::renameat(folder, keptName.constData(), folder, nameIn(copy.path).constData()) == 0)
-        return;
-    if (!ours) ::unlinkat(folder, keptName.constData(), 0);
+    if (!displaced && !holdsCopy(folder, copy)) {
+        ::unlinkat(folder, keptName.constData(), 0);
+        return QString();
+    }
+    if (::renameat(folder, keptName.constData(), folder, nameIn(copy.path).constData()) == 0)
+        return QString();
+    return copyStaysText(copy.path, kept, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Takes a placed copy back: removed while its name still holds that very
 // file. Another workstation may have put its own copy of the same name there
-// since (two exports of one month at once): that one stays.
-void removePlaced(int folder, const PlacedCopy& copy) {
-    struct stat file {};
-    if (::fstatat(folder, nameIn(copy.path).constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
-        quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode)
-        ::unlinkat(folder, nameIn(copy.path).constData(), 0);
+// since (two exports of one month at once): that one stays. Empty text, or
+// what stays and why.
+QString removePlaced(int folder, const PlacedCopy& copy) {
+    if (!holdsCopy(folder, copy) || ::unlinkat(folder, nameIn(copy.path).constData(), 0) == 0)
+        return QString();
+    return copyStaysText(copy.path, QString(), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Removes a kept file once the copy that replaced it counts as sent.
@@ -194,6 +226,12 @@ QString keptLeftText(const QString& kept) {
 }
 
 }  // namespace
+
+void TellAlso(QString* reason, const QString& more) {
+    if (!reason || more.isEmpty()) return;
+    if (!reason->isEmpty()) *reason += QLatin1Char('\n');
+    *reason += more;
+}
 
 void SetExportStepObserver(std::function<void(const QString& step)> observer) {
     stepObserver() = std::move(observer);
@@ -247,14 +285,16 @@ bool MonthDelivery::place(QString* reason) {
         QString kept;
         PlacedCopy copy;
         if (!keepEarlier(staged->folderFd(), staged->target(), &kept, reason)) {
-            takeBack();
+            TellAlso(reason, takeBack());
             return false;
         }
         placed_.push_back({{}, kept, staged.get()});
         ExportStepDone("kept");
         if (!staged->place(reason, &copy)) {
+            // In place but not lasting, or displaced: taken back all the same.
+            if (!copy.path.isEmpty()) placed_.back().copy = copy;
             if (staged->displaced()) placed_.back().copy.path = staged->target();
-            takeBack();
+            TellAlso(reason, takeBack());
             return false;
         }
         placed_.back().copy = copy;
@@ -264,19 +304,22 @@ bool MonthDelivery::place(QString* reason) {
     return true;
 }
 
-void MonthDelivery::takeBack() {
+QString MonthDelivery::takeBack() {
+    QStringList left;
     for (const Placed& placed : placed_) {
         const int folder = placed.staged->folderFd();
         const bool displaced = placed.staged->displaced();
         if (placed.kept.isEmpty())
-            removePlaced(folder, placed.copy);
+            left << removePlaced(folder, placed.copy);
         else if (placed.copy.path.isEmpty())
             dropKept(folder, placed.kept);
         else
-            putBack(folder, placed.copy, placed.kept, displaced);
+            left << putBack(folder, placed.copy, placed.kept, displaced);
     }
     placed_.clear();
     removeStaged();
+    left.removeAll(QString());
+    return left.join(QLatin1Char('\n'));
 }
 
 QString MonthDelivery::settle() {

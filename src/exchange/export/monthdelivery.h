@@ -45,12 +45,13 @@ public:
     // kept aside until settle() or takeBack(): at every moment the place holds the one or the
     // other, whole. False when another export placed a file of the month since this one looked, or
     // when a copy cannot be placed or the file sent before cannot be kept (reason tells which); no
-    // copy of this export stays in place then. Throws DataError, the copies placed then left for
-    // takeBack().
+    // copy of this export stays in place then, unless it could not be taken back, which reason
+    // tells too. Throws DataError, the copies placed then left for takeBack().
     bool place(QString* reason);
     // Takes back the copies placed: the file sent before is put back where
-    // one was, and another export's own copy is left.
-    void takeBack();
+    // one was, and another export's own copy is left. Empty text, or which
+    // copy stays in its place, not sent, and why.
+    QString takeBack();
     // Once the copies placed count as sent: the files sent before that were
     // kept aside go. Empty text, or what stays and why.
     QString settle();
@@ -78,6 +79,8 @@ private:
 // sent before are gone); tests see what a kill or a failure at that moment
 // leaves. Empty: none.
 void SetExportStepObserver(std::function<void(const QString& step)> observer);
+// Adds more, when there is any, on a line of its own after reason.
+void TellAlso(QString* reason, const QString& more);
 void ExportStepDone(const char* step);
 
 }  // namespace vx

@@ -409,8 +409,9 @@ bool placeAndMark(const ExportRequest& r, const QString& databasePath, MonthDeli
             }
         }
     } catch (const DataError& error) {
-        delivery.takeBack();
+        const QString left = delivery.takeBack();
         *reason = error.description();
+        TellAlso(reason, left);
         return false;
     } catch (...) {
         delivery.takeBack();

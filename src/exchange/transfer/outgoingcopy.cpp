@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace vx {
@@ -78,6 +79,23 @@ QString replacedBeforePlacedText(const QString& target) {
         QStringLiteral("สำเนาไฟล์ %1 ที่เขียนไว้ในโฟลเดอร์ %2 ถูกแทนที่ด้วยไฟล์อื่นก่อนนำเข้าที่ "
                        "จึงไม่ได้วางไฟล์นี้ กรุณาลองอีกครั้ง")
             .arg(info.fileName(), folder)}
+        .pick();
+}
+
+// The copy stands in its place, but the folder's new name did not reach its
+// disk: a power cut may still take it away.
+QString notDurableText(const QString& target, const QString& why) {
+    const QFileInfo info(target);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    return BilingualText{
+        QStringLiteral("The disk of the folder %2 did not confirm that the file %1 was written "
+                       "there (%3), so it does not count as put in place. Check the disk (a "
+                       "memory stick taken out, a failing or full disk), then try again.")
+            .arg(info.fileName(), folder, why),
+        QStringLiteral("ดิสก์ของโฟลเดอร์ %2 ไม่ยืนยันว่าได้เขียนไฟล์ %1 แล้ว (%3) "
+                       "จึงไม่นับว่าได้วางไฟล์นี้ กรุณาตรวจสอบดิสก์ (หน่วยความจำที่ถูกถอดออก "
+                       "ดิสก์ที่เสียหรือเต็ม) แล้วลองอีกครั้ง")
+            .arg(info.fileName(), folder, why)}
         .pick();
 }
 
@@ -185,10 +203,13 @@ bool OutgoingCopy::place(QString* error, PlacedCopy* placed) {
     displaced_ = false;
     const QString name = targetName();
     bool done = false;
+    QString unsynced;  // why the folder's new name may not have reached its disk
     if (!workName_.isEmpty()) {
         QString problem;
-        done = work_.placeFile(workName_, folder_.fd(), name, false, &problem) ||
-               sameFile(folder_.fd(), name, device_, inode_);
+        const bool whole = work_.placeFile(workName_, folder_.fd(), name, false, &problem);
+        // Renamed in, but its folder's sync failed: in place, not lasting.
+        done = whole || sameFile(folder_.fd(), name, device_, inode_);
+        if (done && !whole) unsynced = problem;
         // One disk to look at, two mounts to the kernel: written beside.
         if (!done && sameFile(work_.fd(), workName_, device_, inode_)) {
             const QString source = workName_;
@@ -218,14 +239,20 @@ bool OutgoingCopy::place(QString* error, PlacedCopy* placed) {
                 if (error) *error = replacedBeforePlacedText(target_);
                 return false;
             }
+            if (::fsync(folder_.fd()) != 0) unsynced = QString::fromLocal8Bit(std::strerror(errno));
         }
     }
     if (!done) {
         if (error) *error = CannotWriteCopyText(target_);
         return false;
     }
-    ::fsync(folder_.fd());
+    // The caller learns of a copy in place even when it does not count, so
+    // that it can take it back.
     if (placed) *placed = {target_, quint64(device_), quint64(inode_)};
+    if (!unsynced.isEmpty()) {
+        if (error) *error = notDurableText(target_, unsynced);
+        return false;
+    }
     return true;
 }
 

@@ -32,10 +32,12 @@ public:
     // regular file stands in target's place (told as what it is), or no copy
     // can be written.
     bool stage(const QString& name, bool move, QString* error);
-    // Renames the staged copy over target in one step. False, with error,
-    // when it cannot; displaced() then tells whether what stood at target
-    // was replaced all the same (by a file not this copy, swapped in for the
-    // staged one on another disk).
+    // Renames the staged copy over target in one step, and makes the new name
+    // last with its folder. False, with error, when it cannot; displaced()
+    // then tells whether what stood at target was replaced all the same (by a
+    // file not this copy, swapped in for the staged one on another disk). A
+    // copy renamed in whose folder could not be synced is in place but does
+    // not count: false, with placed filled so that the caller may take it back.
     bool place(QString* error, PlacedCopy* placed = nullptr);
     bool displaced() const { return displaced_; }
 

@@ -11,10 +11,10 @@
 namespace vx {
 
 // The program folder, and with it the work folder Temp, may be shared by
-// several workstations. Work left there names the workstation and the process
-// that made it, so that a start-up removes only work of this workstation whose
-// process has ended (a crash or a kill), never that of a program still running
-// elsewhere.
+// several workstations. Work left there names the machine, its boot and the
+// process that made it, so that a start-up removes only work of this machine
+// whose process has ended (a crash, a kill, a power cut and restart), never
+// that of a program still running elsewhere.
 
 // A work folder names its owner at every moment, so that a kill at any point
 // leaves nothing a later start cannot attribute: while it is made or removed
@@ -61,9 +61,9 @@ private:
     QString folder_;
 };
 // Removes the exchange work folders (export-*, package-*, open-*) under
-// workFolder that this host's ended processes left behind, under their own
+// workFolder that this machine's ended processes left behind, under their own
 // names with their mark or under a transit name. Folders without an owner, of
-// other hosts or of live processes, and every other file, stay. Returns how
+// other machines or of live processes, and every other file, stay. Returns how
 // many were removed.
 int RemoveAbandonedWorkFolders(const QString& workFolder);
 // The same for the work folders under parent whose names match patterns.
@@ -71,7 +71,7 @@ int RemoveAbandonedWorkFolders(const QString& parent, const QStringList& pattern
 // The owner a work folder's mark names under its own name; empty without one.
 QString WorkFolderOwner(const QString& folder);
 // True when folder, under its own name, holds the mark of an ended process
-// of this workstation.
+// of this machine (see IsAbandonedHere).
 bool IsAbandonedWorkFolder(const QString& folder);
 // Told each step that makes or removes a work folder, after it is done
 // ("made", "marked", "renamed", "emptied", "unmarked", "removed"); tests see
@@ -88,7 +88,7 @@ QString KeptCopyName(const QString& target);
 // "<file>.kept-<tag>", and either being written as ".<that>.part-<random>");
 // empty text for any other name.
 QString StagedCopyOwner(const QString& name);
-// Removes, from folder, staged and kept copies that this host's ended
+// Removes, from folder, staged and kept copies that this machine's ended
 // processes left, also while they were being written.
 void RemoveAbandonedStagedCopies(const QString& folder);
 

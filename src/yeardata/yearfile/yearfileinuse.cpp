@@ -36,7 +36,7 @@ QString canonicalKey(const QString& yearFile) {
 }
 
 QString ownMarkerName() {
-    QString name = WorkstationName().left(64);
+    QString name = WorkstationId().left(64);
     for (QChar& c : name)
         if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-' && c != u'+') c = u'_';
     return name + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()) +
@@ -44,10 +44,10 @@ QString ownMarkerName() {
 }
 
 // The lines a lock file of Qt begins with (process id, program, machine), so
-// that marks of either kind read alike.
+// that marks of either kind read alike; the machine as its workstation id.
 QByteArray ownMarkerContents() {
     return QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-           QCoreApplication::applicationName().toUtf8() + '\n' + WorkstationName().toUtf8() + '\n';
+           QCoreApplication::applicationName().toUtf8() + '\n' + WorkstationId().toUtf8() + '\n';
 }
 
 // The mark is written in the folder held open, as a regular file of this
@@ -80,11 +80,11 @@ bool writeMarker(const QString& path, QString* problem) {
 
 struct MarkHolder {
     qint64 pid = 0;
-    QString workstation;
+    QString workstation;  // its workstation id
 };
 
-// A lock file of Qt gives the host name and, two lines on, the boot id; the
-// program's own marks give the workstation name on the host's line.
+// A lock file of Qt gives the host name, then the machine id and the boot id;
+// the program's own marks give the workstation id on the host's line.
 std::optional<MarkHolder> readHolder(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -94,13 +94,15 @@ std::optional<MarkHolder> readHolder(const QString& path) {
     const qint64 pid = lines[0].trimmed().toLongLong(&isNumber);
     if (!isNumber || pid <= 0) return std::nullopt;
     const QString host = QString::fromUtf8(lines[2].trimmed());
-    const QByteArray boot = lines.size() > 4 ? lines[4].trimmed() : QByteArray();
-    return MarkHolder{pid, WorkstationNameOf(host, boot)};
+    if (lines.size() < 5) return MarkHolder{pid, host};
+    return MarkHolder{pid, WorkstationIdOf(host, lines[4].trimmed(), lines[3].trimmed())};
 }
 
 bool markerIsLive(const QFileInfo& marker) {
     const std::optional<MarkHolder> holder = readHolder(marker.filePath());
-    if (holder && holder->workstation == WorkstationName()) return !ProcessEnded(holder->pid);
+    if (holder && IsThisMachine(holder->workstation))
+        return !IsAbandonedHere(QString::number(holder->pid) + QLatin1Char('@') +
+                                holder->workstation);
     const QDateTime refreshed = marker.lastModified().toUTC();
     return refreshed.isValid() &&
            refreshed >

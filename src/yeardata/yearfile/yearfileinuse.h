@@ -9,17 +9,18 @@ namespace vx {
 // SQLite keeps no lock file while a database is open, so the system keeps its
 // own in-use mark beside each year file: a folder "<name>.inuse" holding one
 // mark file per process that has the year open, naming the process and its
-// workstation (WorkstationName). The holder refreshes its file's time every
+// workstation (WorkstationId). The holder refreshes its file's time every
 // minute from a background thread.
 //
 // A mark is judged by reading it, never by taking it over (another clerk's file
-// may not be ours to take): a mark of this workstation counts while its process
-// runs; one of another workstation, or one that cannot be read, counts until
-// kYearFileStaleAfter has passed since its last refresh. A mark whose time lies
-// ahead of this machine's clock (a workstation whose clock runs ahead) counts
-// until that time is ten minutes past: while its holder's clock is ahead, a
-// refresh that stopped cannot be told from one that goes on, and counting it
-// as gone would let a compaction or restore replace a year file still open.
+// may not be ours to take): a mark of this machine counts while its process
+// runs, and never after the machine restarted; one of another machine, or one
+// that cannot be read, counts until kYearFileStaleAfter has passed since its
+// last refresh. A mark whose time lies ahead of this machine's clock (a
+// workstation whose clock runs ahead) counts until that time is ten minutes
+// past: while its holder's clock is ahead, a refresh that stopped cannot be
+// told from one that goes on, and counting it as gone would let a compaction
+// or restore replace a year file still open.
 inline constexpr std::chrono::minutes kYearFileStaleAfter{10};
 
 // Marks yearFile as open by this process (the year-opening code calls it

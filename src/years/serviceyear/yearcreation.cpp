@@ -106,9 +106,10 @@ bool sameFile(const std::optional<struct stat>& a, const std::optional<struct st
     return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
 }
 
-// The workstation a year folder's owner mark names ("<pid>@<workstation>").
+// The workstation a year folder's owner mark names ("<pid>@<workstation id>"),
+// as the clerk knows it.
 QString markedWorkstation(const QString& folder) {
-    return WorkFolderOwner(folder).section(QLatin1Char('@'), 1).left(64);
+    return ShownWorkstationName(WorkFolderOwner(folder).section(QLatin1Char('@'), 1)).left(64);
 }
 
 // A year folder still marked by its creation is no year yet: the clerk is
@@ -122,6 +123,17 @@ void sayBeingCreated(const QString& year, const QString& workstation) {
                 u"ปีการให้บริการ %1 กำลังถูกสร้างที่เครื่อง %2 หรือการสร้างที่เครื่องนั้นหยุดไปก่อนบันทึกปีการให้บริการ "
                 "กรุณาลองใหม่เมื่อสร้างเสร็จแล้ว การสร้างที่หยุดไปจะถูกนำออกเมื่อสร้างปีนี้ใหม่ที่เครื่องนั้น"_s.arg(
                     year, workstation));
+}
+
+// The year was listed by another program while this one waited for the
+// system database's write lock.
+void sayMadeMeanwhile(const QString& year) {
+    ShowMessage(BoxOk,
+                u"The service year %1 was created at another workstation, or by another clerk, "
+                "while this one waited for its turn. It is in the list of service years: open it "
+                "from there."_s.arg(year),
+                u"ปีการให้บริการ %1 ถูกสร้างที่เครื่องอื่นหรือโดยผู้ใช้อื่นแล้วระหว่างที่เครื่องนี้รอ "
+                "ปีนี้อยู่ในรายการปีการให้บริการแล้ว เปิดใช้ได้จากรายการนั้น"_s.arg(year));
 }
 
 // True when GroupList holds a row that names the year or its folder; inside
@@ -334,27 +346,36 @@ bool insertGroupRow(const QString& year) {
     return true;
 }
 
+enum class Creation { Made, MadeMeanwhile, Refused };
+
 // The GroupList row, the year number and the year's database, all or nothing.
 // Another workstation's write met at the begin or at the commit is asked
 // about, and Yes tries that step again; No ends the creation with nothing kept.
-bool createServiceYear(const QString& year) {
+// A year listed while this one waited (another workstation made it) is told,
+// and left as it is.
+Creation createServiceYear(const QString& year) {
     YearUnderConstruction build(year);
     try {
-        if (!RunOnSystemDatabase(&BeginWriteTransaction)) return false;
+        if (!RunOnSystemDatabase(&BeginWriteTransaction)) return Creation::Refused;
         const QSqlDatabase system = SystemConnection();
+        if (FindYearDbName(year)) {
+            RollbackWriteTransaction(system);
+            sayMadeMeanwhile(year);
+            return Creation::MadeMeanwhile;
+        }
         takeBackStoppedCreation(year);
         insertGroupRow(year);
         if (!build.make() || !RunWithLockRetry([&system] { CommitWriteTransaction(system); })) {
             RollbackWriteTransaction(system);
-            return false;
+            return Creation::Refused;
         }
         stepDone("committed");
         build.keep();
-        return true;
+        return Creation::Made;
     } catch (const DataError& error) {
         RollbackWriteTransaction(SystemConnection());
         showSystemFailure(error);
-        return false;
+        return Creation::Refused;
     }
 }
 
@@ -422,7 +443,9 @@ void CreateNewGroup(const NewYearPrompts& prompts) {
             u"ปีการให้บริการ '"_s + typed + u"'ได้มีการจัดตั้งแล้ว,ห้ามมีการจัดซ้ำ"_s);
         return ShowStatusMessage(QString());
     }
-    if (!createServiceYear(year)) return refuse();
+    const Creation created = createServiceYear(year);
+    if (created == Creation::Refused) return refuse();
+    if (created == Creation::MadeMeanwhile) return ShowStatusMessage(QString());
     ShowMessage(BoxOk, u"Group '"_s + year + prompts.createdMessage.english,
                 prompts.createdMessage.thai);
     ShowStatusMessage(QString());

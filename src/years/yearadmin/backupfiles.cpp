@@ -105,17 +105,35 @@ QString cannotWriteText(const QString& file, const QString& reason) {
                            QStringLiteral("Cannot write the file %1: %2").arg(file, reason));
 }
 
-// A new numbered folder name in the chosen folder, this user's own (another
-// clerk may have put a folder of theirs under the new name before it was
-// opened), shared like the chosen folder and marked as this process's.
-FolderHandle makeNumberedFolder(int chosenFd, const QString& name) {
-    FolderHandle folder = openFolderAt(chosenFd, name);
+// Removes a folder this backup made under name in the chosen folder, held by
+// folder: what it holds, then the name, only while the name holds that folder.
+void removeMadeFolder(int chosenFd, const FolderHandle& folder, const QString& name) {
+    const std::optional<struct stat> made = statOf(folder.fd());
+    if (EmptyHeldFolder(folder.fd()) && sameFile(statAt(chosenFd, name), made))
+        ::unlinkat(chosenFd, native(name).constData(), AT_REMOVEDIR);
+}
+
+// A folder made for this backup under transit, a name of this process's
+// alone, and held: this user's own (another clerk may have put a folder of
+// theirs under the name before it was opened), shared like the chosen folder
+// and marked as this process's. A folder of an ended process of this very tag
+// (its process id come round again) is taken back first.
+FolderHandle makeMarkedFolder(int chosenFd, const QString& transit) {
+    if (::mkdirat(chosenFd, native(transit).constData(), 0700) != 0) {
+        if (errno != EEXIST || !RemoveWorkFolder(PathThroughFolder(chosenFd, transit)) ||
+            ::mkdirat(chosenFd, native(transit).constData(), 0700) != 0)
+            return {};
+    }
+    stepDone("made");
+    FolderHandle folder = openFolderAt(chosenFd, transit);
     const std::optional<struct stat> made = folder.isValid() ? statOf(folder.fd()) : std::nullopt;
     if (!made || made->st_uid != ::geteuid()) return {};
     ShareOpenedFolder(chosenFd, folder.fd());
-    if (MarkWorkFolder(throughFolder(folder))) return folder;
-    if (sameFile(statAt(chosenFd, name), made))
-        ::unlinkat(chosenFd, native(name).constData(), AT_REMOVEDIR);
+    if (MarkWorkFolder(throughFolder(folder))) {
+        stepDone("marked");
+        return folder;
+    }
+    removeMadeFolder(chosenFd, folder, transit);
     return {};
 }
 
@@ -158,22 +176,32 @@ BackupFolder NewBackupFolder(const QString& chosenFolder, const QString& dbName)
     if (!IsPlainYearName(dbName)) return backup;
     backup.chosen = OpenSharedFolder(chosenFolder, false);
     if (!backup.chosen.isValid()) return backup;
+    const int chosen = backup.chosen.fd();
     const QString base = QStringLiteral("Backup_") + dbName + QLatin1Char('_');
-    for (int n = 1; n <= kBackupNumbers; ++n) {
-        const QString name = base + QString::number(1000 + n).right(3);
-        if (statAt(backup.chosen.fd(), name)) continue;
-        // mkdir fails when another workstation made the same folder meanwhile.
-        if (::mkdirat(backup.chosen.fd(), native(name).constData(), 0700) != 0) {
-            if (errno == EEXIST) continue;
+    const auto numbered = [&base](int n) { return base + QString::number(1000 + n).right(3); };
+    int n = 1;
+    while (n <= kBackupNumbers && statAt(chosen, numbered(n))) ++n;
+    if (n > kBackupNumbers) return backup;
+    // Made whole under a name that names this process, so that a kill at any
+    // moment leaves a folder the next backup can attribute; then renamed to
+    // the first free number, never over a folder another workstation made
+    // there meanwhile.
+    const QString transit = StagedCopyName(numbered(n));
+    FolderHandle folder = makeMarkedFolder(chosen, transit);
+    if (!folder.isValid()) return backup;
+    for (; n <= kBackupNumbers; ++n) {
+        const QString name = numbered(n);
+        if (::renameat2(chosen, native(transit).constData(), chosen, native(name).constData(),
+                        RENAME_NOREPLACE) == 0) {
+            backup.folder = std::move(folder);
+            backup.name = name;
+            backup.path = withSlash(chosenFolder) + name + QLatin1Char('/');
+            stepDone("folder");
             return backup;
         }
-        backup.folder = makeNumberedFolder(backup.chosen.fd(), name);
-        if (!backup.folder.isValid()) return backup;
-        backup.name = name;
-        backup.path = withSlash(chosenFolder) + name + QLatin1Char('/');
-        stepDone("folder");
-        return backup;
+        if (errno != EEXIST && errno != ENOTEMPTY) break;
     }
+    removeMadeFolder(chosen, folder, transit);
     return backup;
 }
 

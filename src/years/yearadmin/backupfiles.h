@@ -30,8 +30,9 @@ struct BackupFolder {
 // Creates the first free backup folder chosenFolder/Backup_<dbName>_NNN/ (NNN
 // from 001 to 999, then 000); an existing folder is never reused. Invalid
 // when every name is taken or the folder cannot be made. The folder names
-// this process as its owner until FinishBackupFolder, so that what a killed
-// backup leaves can be told from a backup.
+// this process as its owner from its making until FinishBackupFolder, so that
+// what a killed backup leaves can be told from a backup: it is made and
+// marked under a name of this process's, then renamed to its number.
 BackupFolder NewBackupFolder(const QString& chosenFolder, const QString& dbName);
 // Takes the owner's name out of a backup folder whose backup is in place.
 bool FinishBackupFolder(const BackupFolder& backup);
@@ -39,14 +40,16 @@ bool FinishBackupFolder(const BackupFolder& backup);
 // descriptor, and its name only while the name holds that folder.
 void RemoveBackupFolder(const BackupFolder& backup);
 // Removes from the numbered backup folders of chosenFolder what backups of
-// this workstation's ended processes left: their work folders, and a numbered
-// folder whose backup never reached its place. One whose file is in place
-// stays as a backup. Folders of live processes or other workstations stay.
+// this machine's ended processes left (also before a restart): their work
+// folders, and a numbered folder whose backup never reached its place. One
+// whose file is in place stays as a backup. Folders of live processes or
+// other workstations stay.
 void RemoveAbandonedBackups(const QString& chosenFolder);
-// Told each step of a backup once it is done ("folder" when the numbered
-// folder is made, "snapshot" when the year's copy is written aside, "placed"
-// when the backup's file is in place); tests see through it what a kill at
-// that moment would leave. Empty: none.
+// Told each step of a backup once it is done ("made" and "marked" for the
+// new folder under its name of this process's, "folder" when it has its
+// number, "snapshot" when the year's copy is written aside, "placed" when the
+// backup's file is in place); tests see through it what a kill at that moment
+// would leave. Empty: none.
 void SetBackupStepObserver(std::function<void(const QString& step)> observer);
 
 // The service year a numbered backup folder's name gives (Backup_2557_003
