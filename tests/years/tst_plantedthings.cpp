@@ -372,6 +372,12 @@ void PlantedThingsTest::writersNeverLeaveTheFolder_data() {
     row("delivered copy, link to outside file", "copy into SentData", "SentData/month.mdb",
         LinkToFile, true, true);
     row("report template, FIFO", "exchange summary", "TempRpt.mdb", Fifo, true, true);
+    // A template is read only as the regular file it is: a link could lead
+    // to a file of the clerk reading it, and its copy to the others.
+    row("report template, link to outside file", "exchange summary", "TempRpt.mdb", LinkToFile,
+        true, true);
+    row("year template, link to outside file", "new year", "ZRN_Data.MDB", LinkToFile, true,
+        false);
     row("Temp, link to outside folder", "exchange summary", "Temp", LinkToFolder, true, true);
     // The summary's data file lies in a folder of the clerk's own: the names
     // it once took in Temp itself are passed over.

@@ -234,7 +234,34 @@ bool CreateNewSharedFile(const QString& path, QString* problem) {
 
 int OpenRegularFileToRead(const QString& path, QString* problem) {
     // Non-blocking: opening a FIFO would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    const QFileInfo file(path);
+    int fd = -1;
+    if (walkTo(file.absolutePath(), state().AppFolder).shared) {
+        // A file of the program folder (a template, a year) is reached through
+        // its folder held, and a link at its name is not followed: it could
+        // lead to a file the clerk reading may read and no other.
+        QString why;
+        const FolderHandle folder = OpenSharedFolder(file.absolutePath(), false, &why);
+        if (!folder.isValid()) {
+            *problem = why.isEmpty() ? cannotOpenText(file.absolutePath(), errno) : why;
+            return -1;
+        }
+        fd = ::openat(folder.fd(), QFile::encodeName(file.fileName()).constData(),
+                      kReadFlags | O_NOFOLLOW);
+        const int error = errno;
+        if (fd < 0) {
+            const QString inTheWay = SharedFileProblem(folder.fd(), file.fileName(), path);
+            if (!inTheWay.isEmpty()) {
+                *problem = inTheWay;
+                errno = error;
+                return -1;
+            }
+        }
+        errno = error;
+    } else {
+        fd = ::open(QFile::encodeName(path).constData(), kReadFlags);
+    }
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
     const int error = errno;
