@@ -1,9 +1,13 @@
 // What one clerk leaves in the shared program folder (a link to a file or a
-// folder outside it, a link to nowhere, a FIFO, a file where a folder belongs)
-// never makes another clerk's program, or root's, write outside the folder:
-// each writer refuses, naming what is in the way, and nothing outside changes.
-// Every case runs as the second clerk of the group and once as root, each in a
-// process of its own (the test runs as root to start them; otherwise it skips).
+// folder outside it, a link to nowhere, a FIFO, a file where a folder belongs,
+// or a folder swapped for a link while a job works) never makes another
+// clerk's program, or root's, write or remove anything outside the folder,
+// nor read a file there in place of its own (a year, a journal, a template):
+// each job refuses, naming what is in the way, or works on its own files
+// only, and ends; nothing outside changes. Every case runs as the second
+// clerk of the group and once as root, each in a process of its own (the test
+// runs as root to start them; otherwise it skips). A job that hangs is caught
+// by the process's wait.
 
 #include "app/mainwindow/writablefolders.h"
 #include "core/data/connections.h"
