@@ -11,6 +11,7 @@
 
 #include "app/mainwindow/writablefolders.h"
 #include "core/data/connections.h"
+#include "core/files/inifile.h"
 #include "core/files/workstation.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
@@ -135,6 +136,17 @@ Outcome runWriter(const QString& writer, const QString& folder) {
             const ReportSource source(report, request);
             QSqlQuery rows(source.database());
             outcome.wrote = rows.exec("SELECT count(*) FROM Doctor, GroupList") && rows.next();
+        } catch (const ReportTemplateError& failure) {
+            error = failure.message();
+        }
+    } else if (writer == "settings read") {
+        // A value not there: the default, as for a missing file.
+        outcome.wrote =
+            ReadIniValue("System", "NoSuchKey", folder + "/System.ini", "kept") == "kept";
+    } else if (writer == "report template read") {
+        try {
+            outcome.wrote =
+                !LoadReportTemplate(folder + "/Report/ImportExportInformation.json").name.isEmpty();
         } catch (const ReportTemplateError& failure) {
             error = failure.message();
         }
@@ -380,8 +392,12 @@ void PlantedThingsTest::writersNeverLeaveTheFolder_data() {
     // to a file of the clerk reading it, and its copy to the others.
     row("report template, link to outside file", "exchange summary", "TempRpt.mdb", LinkToFile,
         true, true);
-    row("year template, link to outside file", "new year", "ZRN_Data.MDB", LinkToFile, true,
-        false);
+    row("year template, link to outside file", "new year", "ZRN_Data.MDB", LinkToFile, true, false);
+    row("settings, FIFO", "settings read", "System.ini", Fifo, false, false);
+    row("report template file, FIFO", "report template read", "Report/ImportExportInformation.json",
+        Fifo, true, true);
+    row("report template file, link to outside file", "report template read",
+        "Report/ImportExportInformation.json", LinkToFile, true, true);
     row("Temp, link to outside folder", "exchange summary", "Temp", LinkToFolder, true, true);
     // The summary's data file lies in a folder of the clerk's own: the names
     // it once took in Temp itself are passed over.
