@@ -6,7 +6,10 @@
 #include "app/mainwindow/writablefolders.h"
 #include "app/startupwarmup.h"
 #include "app/windowregistration.h"
+#include "core/data/connections.h"
+#include "core/data/heldpathvfs.h"
 #include "core/files/sharedlocks.h"
+#include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "yeardata/schema/schemacolumnfacts.h"
@@ -129,6 +132,14 @@ void CloseOnTermination(QWidget* window) {
 RunningProgram StartProgram(const QString& editionCode, const QString& programFolder,
                             const std::function<void()>& beforeCaptions) {
     RunningProgram program;
+    // Without the layer that opens every file safely, a FIFO or a link another
+    // clerk puts beside a database could hang the program or lead it astray.
+    if (!InstallHeldPathVfs()) {
+        if (beforeCaptions) beforeCaptions();
+        PlatformMessageBox(HeldPathVfsMissingText(), QStringLiteral("Vexmir"),
+                           QStringLiteral("critical"));
+        return program;
+    }
     // The lock file and the write check touch the disk (the program folder may
     // be a network share): those waits fall while the window is built, which
     // touches nothing outside this process.

@@ -17,8 +17,9 @@ int RunVexmir(int argc, char** argv, const QString& editionCode);
 
 // What a start leaves running: the main window and the lock that keeps a second
 // instance away. Empty when another instance runs on this machine for the
-// program folder, or when the program folder cannot be written (the clerk has
-// been told so).
+// program folder, when the program folder cannot be written, or when SQLite
+// cannot take the layer that opens its files safely (the clerk has been told
+// so).
 struct RunningProgram {
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<FrmMain> window;

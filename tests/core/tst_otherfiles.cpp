@@ -475,18 +475,25 @@ private slots:
         const QString usersFile = QDir(temp).filePath(u"OtherData-keep.db"_s);
         QVERIFY(writeFile(usersFile, "the user's own"));
         QString copy;
+        QString copyFolder;
         {
             OtherDataFile file(path);
             file.requireTables({{u"DateTest"_s, {}}});
             file.requireTables({{u"DATETEST"_s, {}}});  // already copied: nothing twice
             copy = file.sqlitePath();
-            QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(temp).absoluteFilePath());
+            // In a work folder of the clerk's own under Temp, reached through
+            // its descriptor.
+            copyFolder = QFileInfo(QFileInfo(copy).path()).symLinkTarget();
+            QCOMPARE(QFileInfo(copyFolder).absolutePath(), QFileInfo(temp).absoluteFilePath());
+            QVERIFY2(QFileInfo(copyFolder).fileName().startsWith(u"otherdata-"_s),
+                     qPrintable(copyFolder));
+            QCOMPARE(int(QFileInfo(copyFolder).permissions() & 0x0077), 0);
             QSqlQuery query(file.openConnection(u"otherfile"_s));
             QVERIFY(query.exec(u"SELECT count(*) FROM DateTest"_s) && query.next());
             QCOMPARE(query.value(0).toInt(), 6);
             QVERIFY(!query.exec(u"DELETE FROM DateTest"_s));
         }
-        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFileInfo::exists(copyFolder));
         QVERIFY(!QSqlDatabase::contains(u"otherfile"_s));
         QCOMPARE(filesIn(temp), QStringList{u"OtherData-keep.db"_s});
         QFile file(usersFile);

@@ -1,16 +1,14 @@
 #include "core/state/sharedstate.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/summary/exchangesummary.h"
+#include "exchange/transfer/workfiles.h"
 #include "exchangesites.h"
 #include "support/promptscript.h"
 
-#include <QSet>
 #include <QSqlRecord>
 #include <QTest>
 
-#include <latch>
-#include <thread>
-#include <vector>
+#include <sys/stat.h>
 
 using namespace vx;
 using namespace exchangetest;
@@ -70,48 +68,12 @@ QString centralFile(Site& m, bool withDeleted) {
 class ExchangeSummaryTest : public QObject {
     Q_OBJECT
 private slots:
-    void reportFilesTakeTheFirstFreeName() {
-        QTemporaryDir dir;
-        const auto take = [&] { return QFileInfo(TakeReportDataPath(dir.path())).fileName(); };
-        QCOMPARE(take(), QString("TempRpt.mdb"));
-        QCOMPARE(take(), QString("TempRpt0.mdb"));
-        QCOMPARE(take(), QString("TempRpt1.mdb"));
-        QFile::remove(dir.filePath("TempRpt.mdb"));
-        QCOMPARE(take(), QString("TempRpt.mdb"));
-        // Each name is taken by the file made under it.
-        for (const QString name : {"TempRpt.mdb", "TempRpt0.mdb", "TempRpt1.mdb"})
-            QCOMPARE(QFileInfo(dir.filePath(name)).size(), 0);
-        QCOMPARE(TakeReportDataPath(dir.filePath("missing")), QString());
-    }
-
-    // Workstations building summaries in the shared work folder at the same
-    // moment: every build gets a file of its own.
-    void buildsAtOnceNeverShareAFile() {
-        QTemporaryDir dir;
-        constexpr int kBuilders = 8;
-        constexpr int kBuilds = 40;
-        std::latch start(kBuilders);
-        std::vector<QStringList> taken(kBuilders);
-        std::vector<std::thread> builders;
-        for (int b = 0; b < kBuilders; ++b)
-            builders.emplace_back([&, b] {
-                start.arrive_and_wait();
-                for (int i = 0; i < kBuilds; ++i) taken[b] << TakeReportDataPath(dir.path());
-            });
-        for (std::thread& builder : builders) builder.join();
-        QSet<QString> paths;
-        for (const QStringList& list : taken)
-            for (const QString& path : list) {
-                QVERIFY(!path.isEmpty());
-                paths.insert(path);
-            }
-        QCOMPARE(paths.size(), kBuilders * kBuilds);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), kBuilders * kBuilds);
-    }
-
-    // A report data file another workstation has taken is passed over and
-    // never touched.
-    void buildPassesOverAFileTakenElsewhere() {
+    // Each build's report data file lies in a work folder of the clerk's own
+    // under Temp, which no other clerk may enter: the names a build once took
+    // in Temp itself (another workstation's file, a FIFO at its journal's
+    // name) are passed over and never touched, and the file goes with its
+    // folder.
+    void reportFileLiesInAFolderOfItsOwn() {
         Site m(kEditionMain, "M1", "MAIN");
         const QString transfer = centralFile(m, false);
         const QString elsewhere = m.file("Temp/TempRpt.mdb");
@@ -120,14 +82,33 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("another workstation's summary");
         }
-        const ReportData data =
+        QVERIFY(::mkfifo(QFile::encodeName(elsewhere + "-journal").constData(), 0666) == 0);
+        const ReportData first =
             BuildExchangeReport(transfer, kMarch, SummaryNames::MainHospital, true);
-        QVERIFY(data.built);
-        QCOMPARE(QFileInfo(data.path).fileName(), QString("TempRpt0.mdb"));
-        QCOMPARE(reportRow(data.path).value("InpatientSupraNumber").toInt(), 3);
+        const ReportData second = BuildImportSummary(transfer, kMarch);
+        QVERIFY(first.built && second.built);
+        QVERIFY(first.path != second.path);
+        for (const ReportData* data : {&first, &second}) {
+            QCOMPARE(QFileInfo(data->path).fileName(), QString("TempRpt.mdb"));
+            const QFileInfo folder(ShownWorkText(QFileInfo(data->path).path(), data->path));
+            QCOMPARE(folder.absolutePath(), m.file("Temp"));
+            QVERIFY2(folder.fileName().startsWith("report-"), qPrintable(folder.filePath()));
+            QCOMPARE(int(folder.permissions() & 0x0077), 0);  // nothing for group and others
+            QCOMPARE(reportRow(data->path).value("InpatientSupraNumber").toInt(), 3);
+        }
         QFile f(elsewhere);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("another workstation's summary"));
+        struct stat fifo {};
+        QVERIFY(::lstat(QFile::encodeName(elsewhere + "-journal").constData(), &fifo) == 0 &&
+                S_ISFIFO(fifo.st_mode));
+        const QString firstFolder = ShownWorkText(QFileInfo(first.path).path(), first.path);
+        RemoveReportData(first.path);
+        QVERIFY(!QFileInfo::exists(firstFolder));
+        QVERIFY(QFile::exists(second.path));
+        RemoveReportData(second.path);
+        QCOMPARE(QDir(m.file("Temp")).entryList({"report-*"}, QDir::Dirs | QDir::Hidden),
+                 QStringList());
         RemoveTransferFiles(transfer);
     }
 

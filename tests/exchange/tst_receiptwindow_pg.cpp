@@ -254,7 +254,8 @@ void ReceiptWindowPgTest::filesThatCannotBeOpened() {
     QCOMPARE(text(w, "editReceiveDate"), QString("15/05/2548"));
     QCOMPARE(w->reportDataPath(), earlier);
     const QDir work(year_->file("Temp"));
-    QCOMPARE(work.entryList({"TempRpt*"}, QDir::Files), QStringList{QFileInfo(earlier).fileName()});
+    QCOMPARE(work.entryList({"report-*"}, QDir::Dirs),
+             QStringList{QFileInfo(shownWorkFolderOf(earlier)).fileName()});
     QCOMPARE(w->receivedDatabasePath(), earlierDatabase);
     QCOMPARE(
         work.entryList({"open-*", "bad.*", "other.*"}, QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -272,7 +273,7 @@ void ReceiptWindowPgTest::filesThatCannotBeOpened() {
     click(w, "btnReport");
     QCOMPARE(previewPages, 1);
     QVERIFY(close(w));
-    QCOMPARE(work.entryList({"TempRpt*"}, QDir::Files), QStringList());
+    QCOMPARE(work.entryList({"report-*"}, QDir::Dirs), QStringList());
     QVERIFY2(script.finished(), qPrintable(script.report()));
 }
 

@@ -14,6 +14,7 @@
 #include "exchange/export/monthdelivery.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/packages/chronicregisterpackage.h"
+#include "exchange/summary/exchangesummary.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
 #include "exchangesites.h"
@@ -325,6 +326,60 @@ private slots:
                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                          .isEmpty(),
                      qPrintable(context));
+        }
+    }
+
+    // The exchange summary's figures lie in a work folder of the clerk's own:
+    // the racer finds no name in it to swap or write, and cannot move the
+    // folder itself out of the sticky Temp. Run as clerk B and as root.
+    void summaryIsOutOfTheRacersReach() {
+        for (const bool asRoot : {false, true}) {
+            const std::optional<vxtest::Clerk> runner =
+                asRoot ? std::nullopt : std::optional(vxtest::clerkB());
+            exchangetest::Site site(kEditionNetwork, "N1", "SUB");
+            site.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+            const QString program = site.path();
+            QVERIFY(QDir().mkpath(program + "/SentData"));
+            QTemporaryDir chosen;
+            QTemporaryDir lair;
+            QTemporaryDir outside;
+            vxtest::ShareWithClerks(program, true);
+            vxtest::ShareWithClerks(chosen.path(), true);
+            QVERIFY(::chmod(QFile::encodeName(program + "/Temp").constData(), 03775) == 0);
+            vxtest::GiveToClerk(lair.path(), vxtest::clerkA());
+            vxtest::SwapRacer racer(vxtest::clerkA(), lair.path());
+            const QString inside = program + "/Temp/report-*/TempRpt.mdb*";
+            const QStringList told = runForked(runner, [&] {
+                Prompt::setHandler([](const PromptRequest&) {
+                    PromptAnswer answer;
+                    answer.button = "Ok";
+                    return answer;
+                });
+                exchangetest::activateInstallation(kEditionNetwork, program, "N1");
+                ExportRequest request;
+                request.month = QDate(2024, 3, 1);
+                request.outputFolder = chosen.path();
+                const ExportOutcome outcome = RunMonthlyExport(request);
+                const ReportData summary = BuildExchangeReport(outcome.databasePath, request.month,
+                                                               SummaryNames::SubHospital, true);
+                QStringList lines = racer.swap(inside, outside.path());
+                lines += racer.swap(program + "/Temp/report-*", outside.path());
+                lines << QString("built %1, sent %2").arg(summary.built).arg(outcome.sent);
+                RemoveReportData(summary.path);
+                RemoveTransferFiles(outcome.databasePath);
+                return lines;
+            });
+            const QString context = (asRoot ? "root: " : "clerk B: ") + told.join(" | ");
+            QVERIFY2(told.size() == 3, qPrintable(context));
+            QVERIFY2(told[0] == "none " + inside, qPrintable(context));
+            QVERIFY2(told[1].startsWith("refused " + program + "/Temp/report-"),
+                     qPrintable(context));
+            QVERIFY2(told[2] == "built 1, sent 1", qPrintable(context));
+            QVERIFY2(QDir(program + "/Temp")
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                         .isEmpty(),
+                     qPrintable(context));
+            QVERIFY2(QDir(outside.path()).isEmpty(), qPrintable(context));
         }
     }
 

@@ -557,7 +557,7 @@ private slots:
         const QString told = script.last().text;
         QVERIFY2(told.contains(link ? target + " is a symbolic link to " +
                                           outside.filePath("elsewhere.zip")
-                                    : target + " is not a plain file (a FIFO"),
+                                    : target + " is a FIFO, not a plain file"),
                  qPrintable(told));
         // Nothing beside what stands there (a FIFO is listed by none).
         for (const QString& place : {output.path(), n.file("SentData")})

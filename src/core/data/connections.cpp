@@ -8,8 +8,10 @@
 #include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 
 #include <fcntl.h>
@@ -66,6 +68,20 @@ std::map<QString, HeldFile>& heldFiles() {
     return held;
 }
 
+// The files attached to each connection, their folders held as long as it is open.
+std::multimap<QString, HeldFile>& attachedFiles() {
+    static std::multimap<QString, HeldFile> attached;
+    return attached;
+}
+
+// A file of the shared program folder, which any clerk may swap.
+bool liesInProgramFolder(const QString& filePath) {
+    const QString program = state().AppFolder;
+    if (program.isEmpty()) return false;
+    const QString folder = QDir::cleanPath(QFileInfo(program).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(filePath).absoluteFilePath()).startsWith(folder + u'/');
+}
+
 std::optional<struct stat> regularFileAt(const HeldFile& file) {
     struct stat info {};
     if (::fstatat(file.folder.fd(), file.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -87,14 +103,30 @@ HeldFile holdFolderOf(const QString& filePath) {
         throw FileNotFoundError(filePath);
     if (!problem.isEmpty()) throw DataError(DataErrorNumber::CannotRead, problem, problem);
     const std::optional<struct stat> info = regularFileAt(held);
-    if (!info) throw FileNotFoundError(filePath);
+    if (!info) {
+        // Swapped since it was looked at: told as what stands there now.
+        const QString now = SharedFileProblem(held.folder.fd(), file.fileName(), held.path);
+        if (!now.isEmpty()) throw DataError(DataErrorNumber::CannotRead, now, now);
+        throw FileNotFoundError(filePath);
+    }
     held.device = info->st_dev;
     held.inode = info->st_ino;
     return held;
 }
 
+// Nothing at filePath, or something there that is no regular file, named for
+// what it is.
+DataError notAFileError(const QString& filePath) {
+    struct stat there {};
+    if (::lstat(QFile::encodeName(filePath).constData(), &there) != 0)
+        return FileNotFoundError(filePath);
+    const QString problem = NotARegularFileText(filePath, there.st_mode);
+    return DataError(DataErrorNumber::CannotRead, problem, problem);
+}
+
 QSqlDatabase addConnection(const QString& driver, const QString& connectionName) {
-    InstallHeldPathVfs();
+    if (driver == QLatin1String("QSQLITE") && !InstallHeldPathVfs())
+        RaiseDataError(DataErrorNumber::CannotRead, HeldPathVfsMissingText());
     CloseConnection(connectionName);
     ClearColumnFactsCache();
     return QSqlDatabase::addDatabase(driver, connectionName);
@@ -131,10 +163,11 @@ QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& 
                                   const SqliteOpenOptions& options) {
     std::optional<HeldFile> held;
     // A path through a folder the caller holds is taken as it is.
-    if (options.throughHeldFolder && !IsHeldPath(QFile::encodeName(filePath).constData()))
+    if ((options.throughHeldFolder || liesInProgramFolder(filePath)) &&
+        !IsHeldPath(QFile::encodeName(filePath).constData()))
         held = holdFolderOf(filePath);
     else if (!QFileInfo(filePath).isFile())
-        throw FileNotFoundError(filePath);
+        throw notAFileError(filePath);
     QString connectOptions =
         QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(options.busyTimeoutMs);
     if (options.readOnly) connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -160,6 +193,69 @@ QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& 
                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(wait)));
     };
     return openAndSetUp(connectionName, statements, {}, waitOften);
+}
+
+void AttachSqliteFile(const QSqlDatabase& db, const QString& filePath, const QString& alias) {
+    RequirePlainIdentifier(alias);
+    if (IsHeldPath(QFile::encodeName(filePath).constData())) {
+        if (!QFileInfo(filePath).isFile()) throw FileNotFoundError(filePath);
+        ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + alias, {filePath});
+        return;
+    }
+    HeldFile held = holdFolderOf(filePath);
+    const int folderFd = held.folder.fd();
+    const QString reached = PathThroughFolder(folderFd, QFile::decodeName(held.name));
+    // Known before the engine opens it, so that what it refuses there is
+    // told by the folder's name.
+    {
+        const std::lock_guard lock(heldFilesMutex());
+        attachedFiles().emplace(db.connectionName(), std::move(held));
+    }
+    try {
+        ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + alias, {reached});
+    } catch (const DataError&) {
+        const std::lock_guard lock(heldFilesMutex());
+        auto [first, last] = attachedFiles().equal_range(db.connectionName());
+        for (auto file = first; file != last; ++file)
+            if (file->second.folder.fd() == folderFd) {
+                attachedFiles().erase(file);
+                break;
+            }
+        throw;
+    }
+}
+
+QString ShownSqlitePaths(const QString& text) {
+    static const QRegularExpression heldFolder(QStringLiteral("/proc/self/fd/(\\d+)(?![0-9])"));
+    const std::lock_guard lock(heldFilesMutex());
+    const auto shownFolder = [](int fd) -> std::optional<QString> {
+        for (const auto& [name, file] : heldFiles())
+            if (file.folder.fd() == fd) return QFileInfo(file.path).absolutePath();
+        for (const auto& [name, file] : attachedFiles())
+            if (file.folder.fd() == fd) return QFileInfo(file.path).absolutePath();
+        return std::nullopt;
+    };
+    QString shown;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator held = heldFolder.globalMatch(text); held.hasNext();) {
+        const QRegularExpressionMatch match = held.next();
+        const std::optional<QString> folder = shownFolder(match.captured(1).toInt());
+        shown += text.mid(from, match.capturedStart() - from) +
+                 (folder ? QDir::toNativeSeparators(*folder) : match.captured());
+        from = match.capturedEnd();
+    }
+    return shown + text.mid(from);
+}
+
+QString HeldPathVfsMissingText() {
+    return ThaiThenEnglish(
+        QStringLiteral("ไม่สามารถเตรียมการเปิดไฟล์ข้อมูลอย่างปลอดภัยได้ (SQLite %1 ไม่ยอมให้เปลี่ยนวิธีเปิดไฟล์) "
+                       "โปรแกรมจึงไม่เปิดไฟล์ข้อมูลใดเลย กรุณาแจ้งผู้ดูแลระบบ")
+            .arg(QString::fromLatin1(sqlite3_libversion())),
+        QStringLiteral("The safe way of opening data files cannot be set up (SQLite %1 lets no "
+                       "one replace how it opens files), so the program opens no data file. "
+                       "Tell the system administrator.")
+            .arg(QString::fromLatin1(sqlite3_libversion())));
 }
 
 QString SqliteFilePath(const QSqlDatabase& db) {
@@ -249,6 +345,7 @@ void CloseConnection(const QString& connectionName) {
     // The folder is let go only once the engine has closed the file.
     const std::lock_guard lock(heldFilesMutex());
     heldFiles().erase(connectionName);
+    attachedFiles().erase(connectionName);
 }
 
 }  // namespace vx

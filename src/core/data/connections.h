@@ -19,7 +19,8 @@ struct SqliteOpenOptions {
     int busyTimeoutMs = LockWaitMs();
     bool foreignKeys = true;
     bool readOnly = false;
-    // For a file of the shared program folder, which any clerk may swap: the
+    // For a file of the shared program folder, which any clerk may swap (any
+    // file under the program folder is always opened so): the
     // file is reached through its folder, opened as OpenSharedFolder opens it
     // and held by its descriptor while the connection is open, and the engine
     // opens it and its journal through that descriptor, never following a
@@ -35,6 +36,21 @@ struct SqliteOpenOptions {
 // database or is damaged 3000; the connection is then removed.
 QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& filePath,
                                   const SqliteOpenOptions& options = {});
+
+// Attaches the SQLite file filePath to the connection db as alias (a plain
+// name), reached as throughHeldFolder reaches a connection's file: its folder
+// held by descriptor until the connection closes, a link or anything but a
+// regular file at its name refused, naming it. A path through a folder the
+// caller holds is taken as it is. Throws DataError.
+void AttachSqliteFile(const QSqlDatabase& db, const QString& filePath, const QString& alias);
+
+// text with every folder the connections hold ("/proc/self/fd/N", as the
+// engine names their files) told as the clerk knows it; other text as it is.
+QString ShownSqlitePaths(const QString& text);
+
+// What the clerk is told when SQLite cannot take the layer that opens every
+// file safely (InstallHeldPathVfs), and so no database is opened.
+QString HeldPathVfsMissingText();
 
 // The file of a SQLite connection as the clerk knows it: the path it was
 // opened by, also when the engine reaches it through a held folder.

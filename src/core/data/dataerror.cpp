@@ -1,11 +1,18 @@
 #include "core/data/dataerror.h"
 
+#include "core/data/connections.h"
+#include "core/data/heldpathvfs.h"
 #include "core/data/sqldialect.h"
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <sys/stat.h>
+
+#include <optional>
 
 namespace vx {
 
@@ -92,6 +99,26 @@ QString duplicateKeyText(const QString& engineText) {
     return told.pick() + QLatin1Char('\n') + engineText;
 }
 
+// The engine's errors when a file it needed could not be opened or used.
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoError = 10;
+constexpr int kSqliteCannotOpen = 14;
+
+bool mayComeFromRefusedOpen(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    return ok && (code == kSqliteReadOnly || code == kSqliteIoError || code == kSqliteCannotOpen);
+}
+
+// The file the safe open refused (the database, its journal, an attached
+// file), named as the clerk knows it and told for what it is.
+QString refusedOpenText(const RefusedOpen& refused) {
+    const QString path = ShownSqlitePaths(refused.path);
+    if (refused.kind == S_IFLNK)
+        return LinkInTheWayText(path, ShownSqlitePaths(refused.linkTarget));
+    return NotARegularFileText(path, refused.kind);
+}
+
 }  // namespace
 
 DataError DataErrorFromSql(const QSqlDatabase& db, const QSqlError& error) {
@@ -100,6 +127,13 @@ DataError DataErrorFromSql(const QSqlDatabase& db, const QSqlError& error) {
     QString description = error.databaseText();
     if (description.isEmpty()) description = error.driverText();
     if (isDuplicateKey(dialect, error)) description = duplicateKeyText(description);
+    if (dialect.isSqlite()) description = ShownSqlitePaths(description);
+    if (dialect.isSqlite() && mayComeFromRefusedOpen(error)) {
+        if (const std::optional<RefusedOpen> refused = TakeRefusedOpen()) {
+            const QString told = refusedOpenText(*refused);
+            return DataError(number, told + QLatin1Char('\n') + description, told);
+        }
+    }
     return DataError(number, description);
 }
 

@@ -1,5 +1,6 @@
 #include "core/files/inifile.h"
 
+#include "core/files/sharedpath.h"
 #include "core/files/thaitext.h"
 
 #include <QFile>
@@ -54,8 +55,13 @@ QString trailingBlanksRemoved(QString text) {
 QString ReadIniValue(const QString& section, const QString& key, const QString& filePath,
                      const QString& defaultValue) {
     std::optional<QString> value;
-    QFile file(filePath);
-    if (!section.isEmpty() && !key.isEmpty() && file.open(QIODevice::ReadOnly))
+    // Only a regular file is read, as a missing one is not: a FIFO put in
+    // its place would hold the program for ever.
+    QString problem;
+    const int fd =
+        section.isEmpty() || key.isEmpty() ? -1 : OpenRegularFileToRead(filePath, &problem);
+    QFile file;
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         value = findValue(DecodeThaiText(file.readAll()), section, key);
     QString result = value ? withoutEnclosingQuotes(*value) : trailingBlanksRemoved(defaultValue);
     if (result.isEmpty()) return defaultValue;

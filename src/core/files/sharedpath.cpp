@@ -197,7 +197,7 @@ QString SharedFileProblem(int folderFd, const QString& name, const QString& path
     const std::optional<struct stat> there = statAt(folderFd, name);
     if (!there || S_ISREG(there->st_mode)) return QString();
     if (S_ISLNK(there->st_mode)) return LinkInTheWayText(path, linkTarget(folderFd, name));
-    return NotARegularFileText(path);
+    return NotARegularFileText(path, there->st_mode);
 }
 
 QString SharedFileProblem(const QString& path) {
@@ -234,7 +234,34 @@ bool CreateNewSharedFile(const QString& path, QString* problem) {
 
 int OpenRegularFileToRead(const QString& path, QString* problem) {
     // Non-blocking: opening a FIFO would otherwise wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    const QFileInfo file(path);
+    int fd = -1;
+    if (walkTo(file.absolutePath(), state().AppFolder).shared) {
+        // A file of the program folder (a template, a year) is reached through
+        // its folder held, and a link at its name is not followed: it could
+        // lead to a file the clerk reading may read and no other.
+        QString why;
+        const FolderHandle folder = OpenSharedFolder(file.absolutePath(), false, &why);
+        if (!folder.isValid()) {
+            *problem = why.isEmpty() ? cannotOpenText(file.absolutePath(), errno) : why;
+            return -1;
+        }
+        fd = ::openat(folder.fd(), QFile::encodeName(file.fileName()).constData(),
+                      kReadFlags | O_NOFOLLOW);
+        const int error = errno;
+        if (fd < 0) {
+            const QString inTheWay = SharedFileProblem(folder.fd(), file.fileName(), path);
+            if (!inTheWay.isEmpty()) {
+                *problem = inTheWay;
+                errno = error;
+                return -1;
+            }
+        }
+        errno = error;
+    } else {
+        fd = ::open(QFile::encodeName(path).constData(), kReadFlags);
+    }
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
     const int error = errno;
@@ -246,7 +273,7 @@ int OpenRegularFileToRead(const QString& path, QString* problem) {
                             QStringLiteral("Cannot open the file %1: %2")
                                 .arg(shown(path), QString::fromLocal8Bit(std::strerror(error))));
     else
-        *problem = NotARegularFileText(path);
+        *problem = NotARegularFileText(path, info.st_mode);
     return -1;
 }
 
@@ -273,7 +300,40 @@ QString LinkInTheWayText(const QString& path, const QString& target) {
             .arg(shown(path), shown(target)));
 }
 
-QString NotARegularFileText(const QString& path) {
+namespace {
+
+// What kind of file stands where a regular file belongs, in both languages.
+struct KindWords {
+    QString thai;
+    QString english;
+};
+
+std::optional<KindWords> kindWords(mode_t kind) {
+    switch (kind & S_IFMT) {
+        case S_IFIFO:
+            return KindWords{QStringLiteral("FIFO"), QStringLiteral("a FIFO")};
+        case S_IFDIR:
+            return KindWords{QStringLiteral("โฟลเดอร์"), QStringLiteral("a folder")};
+        case S_IFCHR:
+        case S_IFBLK:
+            return KindWords{QStringLiteral("อุปกรณ์"), QStringLiteral("a device")};
+        case S_IFSOCK:
+            return KindWords{QStringLiteral("ซ็อกเก็ต"), QStringLiteral("a socket")};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+QString NotARegularFileText(const QString& path, mode_t kind) {
+    if (const std::optional<KindWords> words = kindWords(kind))
+        return ThaiThenEnglish(
+            QStringLiteral("%1 เป็น%2 ไม่ใช่ไฟล์ข้อมูลธรรมดา โปรแกรมจึงไม่ใช้ กรุณาแจ้งผู้ดูแลระบบให้ลบออก")
+                .arg(shown(path), words->thai),
+            QStringLiteral("%1 is %2, not a plain file; the program does not use it. Ask the "
+                           "system administrator to remove it.")
+                .arg(shown(path), words->english));
     return ThaiThenEnglish(
         QStringLiteral("%1 ไม่ใช่ไฟล์ข้อมูลธรรมดา (อาจเป็น FIFO โฟลเดอร์ หรืออุปกรณ์) โปรแกรมจึงไม่ใช้ "
                        "กรุณาแจ้งผู้ดูแลระบบให้ลบออก")

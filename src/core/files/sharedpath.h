@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace vx {
 
 // What lies in the shared program folder is outside input: any clerk may have
@@ -74,8 +76,9 @@ QString ShownWithFolderName(QString text, const QString& shownFolder);
 QString ThaiThenEnglish(const QString& thai, const QString& english);
 // path is a link to target, which the program does not write through.
 QString LinkInTheWayText(const QString& path, const QString& target);
-// path is something other than a regular file (kind: a FIFO, a folder, ...).
-QString NotARegularFileText(const QString& path);
+// path is something other than a regular file; kind (a stat mode) names what
+// it is ("... is a FIFO") where known.
+QString NotARegularFileText(const QString& path, mode_t kind = 0);
 // path is a file where the program keeps a folder.
 QString NotAFolderText(const QString& path);
 

@@ -3,7 +3,7 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
-#include "core/files/sharedfolder.h"
+#include "core/files/heldworkfolder.h"
 #include "core/otherfiles/jetcopy.h"
 #include "core/otherfiles/jetreader.h"
 #include "core/state/sharedstate.h"
@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -104,6 +103,7 @@ struct OtherDataFile::State {
     OtherFileFormat format = OtherFileFormat::Sqlite;
     std::unique_ptr<SqliteCatalog> sqlite;
     std::unique_ptr<JetReader> jet;
+    HeldWorkFolder copyFolder;
     QString copyPath;
     QStringList copiedTables;
     QStringList connections;
@@ -125,20 +125,20 @@ struct OtherDataFile::State {
         for (const JetColumn& column : jet->columns(table)) names.append(column.name);
         return names;
     }
+    // The copy lies in a work folder of this clerk's alone under Temp, held
+    // by its descriptor until the file is closed: no other clerk reaches it,
+    // and its removal follows no name another clerk could swap.
     void makeCopyFile() {
         const QString folder = OtherDataTempFolder();
-        if (!MakeSharedFolder(folder))
-            RaiseDataError(
-                DataErrorNumber::Unspecified,
-                QStringLiteral("Could not make the folder '") + folder + QStringLiteral("'."));
-        // A new file of a name no one else holds: a user's file is never replaced.
-        QTemporaryFile file(QDir(folder).filePath(QStringLiteral("OtherData-XXXXXX.db")));
-        file.setAutoRemove(false);
-        if (!file.open())
+        QString problem;
+        copyFolder = HeldWorkFolder::make(folder, QStringLiteral("otherdata"), &problem);
+        if (!copyFolder.isValid())
             RaiseDataError(DataErrorNumber::Unspecified,
-                           QStringLiteral("Could not make a temporary file in '") + folder +
-                               QStringLiteral("'."));
-        copyPath = file.fileName();
+                           problem.isEmpty()
+                               ? QStringLiteral("Could not make a temporary file in '") + folder +
+                                     QStringLiteral("'.")
+                               : problem);
+        copyPath = copyFolder.filePath(QStringLiteral("OtherData.db"));
     }
 };
 
@@ -164,11 +164,8 @@ OtherDataFile::OtherDataFile(const QString& filePath, const QString& chosenPath)
 }
 
 OtherDataFile::~OtherDataFile() {
+    // The copy's folder goes with the state, once no connection has the copy open.
     for (const QString& name : std::as_const(d_->connections)) CloseConnection(name);
-    if (!d_->copyPath.isEmpty()) {
-        QFile::remove(d_->copyPath);
-        QFile::remove(d_->copyPath + QStringLiteral("-journal"));
-    }
 }
 
 OtherFileFormat OtherDataFile::format() const {

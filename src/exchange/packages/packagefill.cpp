@@ -29,7 +29,7 @@ void FillPackageDatabase(const QString& databasePath, const QString& sourceFile,
         const QSqlDatabase db = OpenSqliteConnection(kConnection, databasePath);
         // A fresh copy that a failure throws away needs no journal on disk.
         ExecuteSql(db, QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
-        ExecuteSql(db, QStringLiteral("ATTACH DATABASE ? AS ") + kPackageSource, {sourceFile});
+        AttachSqliteFile(db, sourceFile, kPackageSource);
         ExecuteSql(db, QStringLiteral("BEGIN"));
         try {
             work(db);

@@ -198,14 +198,14 @@ void FrmImportToKov::OpenReceivedFile() {
         BuildImportSummary(extracted->databasePath, month,
                            [&summary](const QString& path) { summary = path; });
     } catch (const DataError&) {
-        if (!summary.isEmpty()) QFile::remove(summary);
+        RemoveReportData(summary);
         RemoveTransferFiles(extracted->databasePath);
         return fileError();
     }
     // The last file opened replaces the one before; its extraction and its
     // summary go with it.
     RemoveTransferFiles(workDatabase_);
-    if (!reportData_.isEmpty()) QFile::remove(reportData_);
+    RemoveReportData(reportData_);
     workDatabase_ = extracted->databasePath;
     reportData_ = summary;
     month_ = month;

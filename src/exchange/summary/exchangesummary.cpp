@@ -4,22 +4,15 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "core/files/reporthandoff.h"
-#include "core/files/sharedfolder.h"
 #include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/prompt.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workfiles.h"
+#include "exchange/transfer/workowner.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace vx {
 
@@ -125,60 +118,37 @@ void fromTable(const BuildConnections& c, const QString& table, const QString& c
     }
 }
 
-// The template's bytes into a report data file this build has taken, which
-// no other build writes. Only a regular file is copied: a FIFO in the
-// template's place would wait for ever, a device would never end.
+// The template's bytes into the report data file of this build's own work
+// folder. Only a regular file is copied: a FIFO in the template's place would
+// wait for ever, a device would never end.
 void copyTemplate(const QString& path) {
     const QString templatePath = state().AppFolder + QStringLiteral("/TempRpt.mdb");
-    if (!QFileInfo::exists(templatePath)) throw FileNotFoundError(templatePath);
-    QString problem;
-    const int fromFd = OpenRegularFileToRead(templatePath, &problem);
-    if (fromFd < 0) RaiseDataError(DataErrorNumber::Unspecified, problem);
-    QFile from;
-    from.open(fromFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    const int toFd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    QFile to;
-    bool copied = toFd >= 0 && to.open(toFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    while (copied && !from.atEnd()) {
-        const QByteArray block = from.read(1 << 20);
-        copied = !block.isEmpty() && to.write(block) == block.size();
-    }
-    if (!copied || !to.flush())
-        RaiseDataError(DataErrorNumber::Unspecified,
-                       WorkFolderUnwritableText(QFileInfo(path).absolutePath()));
+    const QFileInfo file(path);
+    const HeldWorkFolder* work = HeldWorkFolderAt(file.path());
+    QString error = WorkFolderUnwritableText();
+    if (!work || !CopyIntoWorkFolder(templatePath, *work, file.fileName(), &error))
+        RaiseDataError(DataErrorNumber::Unspecified, error);
 }
 
+// The report data file lies in a work folder of this clerk's alone under
+// Temp, held by its descriptor from the build to the removal: no other clerk
+// can change the figures between the build and the report, nor put anything
+// in the file's place.
 ReportData newReportFile() {
-    const QString folder = ExchangeWorkFolder();
+    // What stands in Temp's way is told as it is.
     QString problem;
-    if (!MakeSharedFolder(folder, &problem)) RaiseDataError(DataErrorNumber::Unspecified, problem);
-    const QString path = TakeReportDataPath(folder);
-    if (path.isEmpty())
-        RaiseDataError(DataErrorNumber::Unspecified, WorkFolderUnwritableText(folder));
-    return ReportData{path, false};
+    if (!OpenSharedFolder(ExchangeWorkFolder(), true, &problem).isValid())
+        RaiseDataError(DataErrorNumber::Unspecified,
+                       problem.isEmpty() ? WorkFolderUnwritableText() : problem);
+    const QString folder = MakeWorkSubfolder(QStringLiteral("report"));
+    if (folder.isEmpty()) RaiseDataError(DataErrorNumber::Unspecified, WorkFolderUnwritableText());
+    return ReportData{folder + QStringLiteral("/TempRpt.mdb"), false};
 }
 
 }  // namespace
 
-QString TakeReportDataPath(const QString& folder) {
-    const FolderHandle held = OpenSharedFolder(folder, false);
-    if (!held.isValid()) return QString();
-    QString name = QStringLiteral("TempRpt.mdb");
-    for (int counter = 0;; ++counter) {
-        // O_EXCL: made here, or refused because the name is taken (by a link
-        // too, which is never followed).
-        const int fd = ::openat(held.fd(), QFile::encodeName(name).constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Shared like the program's other files, whatever the umask.
-            ShareOpenedFile(held.fd(), fd);
-            ::close(fd);
-            return QDir(folder).filePath(name);
-        }
-        if (errno != EEXIST) return QString();
-        name = QStringLiteral("TempRpt%1.mdb").arg(counter);
-    }
+void RemoveReportData(const QString& reportDataPath) {
+    if (!reportDataPath.isEmpty()) RemoveWorkFolder(QFileInfo(reportDataPath).path());
 }
 
 ReportData BuildExchangeReport(const QString& transferDatabase, const QDate& month,

@@ -8,20 +8,18 @@
 namespace vx {
 
 // The report data file of an exchange summary: a copy of the program folder's
-// TempRpt.mdb in the work folder, holding one ImportExportReport row that the
-// summary report "ImportExportInformation" shows.
-
-// Makes a new empty file under the first free name of the series TempRpt.mdb,
-// TempRpt0.mdb, TempRpt1.mdb ... in folder and returns its path. Workstations
-// share the work folder: the name is taken by making the file, which fails
-// on a name another build has made meanwhile, so no two builds ever share a
-// file. Empty text when no file can be made there.
-QString TakeReportDataPath(const QString& folder);
+// TempRpt.mdb in a work folder of this clerk's alone under Temp ("report-*"),
+// held by its descriptor, holding one ImportExportReport row that the summary
+// report "ImportExportInformation" shows.
 
 struct ReportData {
-    QString path;        // the file made, kept for the report and the clean-up
+    QString path;        // the file through its held folder, for the report and the removal
     bool built = false;  // the file holds the summary row
 };
+
+// Removes a report data file with its work folder, through the folder's
+// descriptor; nothing for an empty path.
+void RemoveReportData(const QString& reportDataPath);
 
 // Whose name the exchange summary shows: the sending network hospital's
 // (network export, opening a network file) or the main hospital's (export to

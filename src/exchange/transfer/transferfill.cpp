@@ -1,5 +1,6 @@
 #include "exchange/transfer/transferfill.h"
 
+#include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "exchange/transfer/exchangemonth.h"
@@ -237,7 +238,9 @@ void FillTransferDatabase(const QSqlDatabase& working, const QString& yearFile,
     // (the zip is made only after the connection has closed).
     ExecuteSql(working, QStringLiteral("PRAGMA main.journal_mode = MEMORY"));
     ExecuteSql(working, QStringLiteral("PRAGMA main.synchronous = OFF"));
-    ExecuteSql(working, QStringLiteral("ATTACH DATABASE ? AS ") + kYear, {yearFile});
+    // The year is reached through its folder held: a link put in place of
+    // the folder or the file leads nowhere.
+    AttachSqliteFile(working, yearFile, kYear);
     try {
         ExecuteSql(working, QStringLiteral("BEGIN"));
         for (const TableRule& rule : tableRules()) {

@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <map>
 #include <memory>
@@ -24,6 +28,7 @@ const QString kMarkName = QStringLiteral(".owner");
 const QString kStagedInfix = QStringLiteral(".part-");
 const QString kKeptInfix = QStringLiteral(".kept-");
 const QStringList kWorkFolderPatterns = {QStringLiteral("export-*"), QStringLiteral("package-*"),
+                                         QStringLiteral("otherdata-*"), QStringLiteral("report-*"),
                                          QStringLiteral("open-*")};
 
 // Only a plain file is read: a FIFO or a link planted as the mark would hold
@@ -38,6 +43,12 @@ QString readMark(const QString& folder) {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) length = ::read(fd, text, sizeof text);
     ::close(fd);
     return length > 0 ? QString::fromUtf8(text, length).trimmed() : QString();
+}
+
+// "/proc/self/fd/N": a folder this process holds, opened again through /proc.
+bool IsHeldFolderPath(const QString& folder) {
+    static const QRegularExpression held(QStringLiteral("^/proc/self/fd/\\d+/?$"));
+    return held.match(folder).hasMatch();
 }
 
 std::function<void(const QString&)>& stepObserver() {
@@ -129,30 +140,57 @@ bool MakeMarkedFolder(const QString& parent, const QString& name) {
 bool RemoveWorkFolder(const QString& path) {
     if (path.isEmpty()) return false;
     if (const std::unique_ptr<HeldWorkFolder> held = takeHeld(path)) return held->remove();
+    // Every step goes through the folders held by descriptor, the parent
+    // opened once it is checked: a link put in place of either leads no
+    // removal elsewhere.
     const QFileInfo info(path);
-    if (!info.isDir() || info.isSymLink()) return false;
-    QString folder = info.absoluteFilePath();
+    const FolderHandle parent = OpenSharedFolder(info.absolutePath(), false);
+    if (!parent.isValid()) return false;
+    QByteArray name = QFile::encodeName(info.fileName());
+    const auto openFolder = [&parent](const QByteArray& at) {
+        return FolderHandle(
+            ::openat(parent.fd(), at.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    };
+    FolderHandle folder = openFolder(name);
+    if (!folder.isValid()) return false;
     if (!info.fileName().contains(kStagedInfix)) {
         // The mark is read from a shared folder: only a tag that stays a name
         // names the transit folder.
-        QString tag = readMark(folder);
+        QString tag = readMark(PathThroughFolder(folder.fd(), QString()));
         if (tag.isEmpty() || tag.contains(QLatin1Char('/')) || tag.contains(QLatin1Char('\\')))
             tag = OwnerTag();
-        const QString transit = transitName(folder, tag);
-        // Where the rename fails the folder goes where it is, its mark last.
-        if (QDir().rename(folder, transit)) {
-            folder = transit;
+        const QByteArray transit = QFile::encodeName(transitName(info.fileName(), tag));
+        // Where the rename fails the folder goes where it is, its mark last;
+        // one met under the transit name that is not the folder held stays.
+        if (::renameat2(parent.fd(), name.constData(), parent.fd(), transit.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            struct stat renamed {};
+            struct stat held {};
+            if (::fstatat(parent.fd(), transit.constData(), &renamed, AT_SYMLINK_NOFOLLOW) != 0 ||
+                ::fstat(folder.fd(), &held) != 0 || renamed.st_dev != held.st_dev ||
+                renamed.st_ino != held.st_ino)
+                return false;
+            name = transit;
             stepDone("renamed");
         }
     }
-    if (!EmptySharedFolder(folder, {kMarkName})) return false;
+    if (!EmptyOpenedFolder(folder.fd(), {kMarkName})) return false;
     stepDone("emptied");
-    const QFileInfo mark(QDir(folder).filePath(kMarkName));
-    if (mark.exists() || mark.isSymLink()) {
-        if (!QFile::remove(mark.filePath())) return false;
+    const QByteArray mark = QFile::encodeName(kMarkName);
+    struct stat there {};
+    if (::fstatat(folder.fd(), mark.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::unlinkat(folder.fd(), mark.constData(), S_ISDIR(there.st_mode) ? AT_REMOVEDIR : 0) !=
+            0)
+            return false;
         stepDone("unmarked");
     }
-    if (!QDir().rmdir(folder)) return false;
+    // Only the folder held goes: one swapped in under its name stays.
+    struct stat named {};
+    struct stat held {};
+    if (::fstatat(parent.fd(), name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(folder.fd(), &held) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino || ::unlinkat(parent.fd(), name.constData(), AT_REMOVEDIR) != 0)
+        return false;
     stepDone("removed");
     return true;
 }
@@ -181,8 +219,13 @@ bool IsAbandonedWorkFolder(const QString& folder) {
 }
 
 bool UnmarkWorkFolder(const QString& folder) {
-    const QString mark = QDir(folder).filePath(kMarkName);
-    return QFile::remove(mark) || !QFileInfo(mark).exists();
+    const FolderHandle held = IsHeldFolderPath(folder)
+                                  ? FolderHandle(::open(QFile::encodeName(folder).constData(),
+                                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                                  : OpenSharedFolder(folder, false);
+    if (!held.isValid()) return false;
+    const QByteArray mark = QFile::encodeName(kMarkName);
+    return ::unlinkat(held.fd(), mark.constData(), 0) == 0 || errno == ENOENT;
 }
 
 WorkFolderInScope::~WorkFolderInScope() {
@@ -225,12 +268,28 @@ QString StagedCopyOwner(const QString& name) {
 }
 
 void RemoveAbandonedStagedCopies(const QString& folder) {
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QLatin1Char('*') + kStagedInfix + QLatin1Char('*'),
-                                    QLatin1Char('*') + kKeptInfix + QLatin1Char('*')},
-                                   QDir::Files | QDir::Hidden);
-    for (const QFileInfo& file : files)
-        if (IsAbandonedHere(StagedCopyOwner(file.fileName()))) QFile::remove(file.filePath());
+    // The folder is held once it is checked, and every name is removed from
+    // it: a link put in place of the folder, or of a folder above it, leads
+    // no removal elsewhere.
+    const FolderHandle held = OpenSharedFolder(folder, false);
+    if (!held.isValid()) return;
+    const int listed = ::dup(held.fd());
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    QList<QByteArray> abandoned;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.contains(kStagedInfix) && !name.contains(kKeptInfix)) continue;
+        struct stat info {};
+        if (::fstatat(held.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && IsAbandonedHere(StagedCopyOwner(name)))
+            abandoned.append(QByteArray(entry->d_name));
+    }
+    ::closedir(entries);
+    for (const QByteArray& name : abandoned) ::unlinkat(held.fd(), name.constData(), 0);
 }
 
 }  // namespace vx

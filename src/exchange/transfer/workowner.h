@@ -60,8 +60,9 @@ public:
 private:
     QString folder_;
 };
-// Removes the exchange work folders (export-*, package-*, open-*) under
-// workFolder that this machine's ended processes left behind, under their own
+// Removes the work folders (export-*, package-*, otherdata-*, report-*,
+// open-*) under workFolder that this machine's ended processes left behind,
+// under their own
 // names with their mark or under a transit name. Folders without an owner, of
 // other machines or of live processes, and every other file, stay. Returns how
 // many were removed.

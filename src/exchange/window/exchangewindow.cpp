@@ -8,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,13 +198,18 @@ bool ExchangeWindow::SaveRecord(int& fieldId) {
     return false;
 }
 
+void ExchangeWindow::setReportDataPath(const QString& path) {
+    if (path != reportData_) RemoveReportData(reportData_);
+    reportData_ = path;
+}
+
 void ExchangeWindow::viewReport() {
     if (reportData_.isEmpty()) return;
     ShowExchangeReport(reportData_);
 }
 
 void ExchangeWindow::removeWorkFiles() {
-    if (!reportData_.isEmpty()) QFile::remove(reportData_);
+    RemoveReportData(reportData_);
     RemoveTransferFiles(workDatabase_);
     reportData_.clear();
     workDatabase_.clear();

@@ -23,7 +23,8 @@ public:
     ~ExchangeWindow() override;
 
     const QString& reportDataPath() const { return reportData_; }
-    void setReportDataPath(const QString& path) { reportData_ = path; }
+    // The summary of the last piece of work: the one before goes with its folder.
+    void setReportDataPath(const QString& path);
     // Empties the file, month, hospital code, name and type.
     void clearFileFields();
     void FocusField(int fieldId) override;

@@ -137,13 +137,14 @@ void ReportSource::attach(const QString& path, int index) {
     if (!QFileInfo(path).isFile())
         throw ReportTemplateError(QStringLiteral("The data file ") + path +
                                   QStringLiteral(" cannot be found."));
-    // Attached files share the read-only opening of the first one.
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("ATTACH DATABASE ? AS source%1").arg(index));
-    query.addBindValue(path);
-    if (!query.exec())
+    // Attached files share the read-only opening of the first one, and are
+    // reached through their folders held, as the first one is.
+    try {
+        AttachSqliteFile(database(), path, QStringLiteral("source%1").arg(index));
+    } catch (const DataError& error) {
         throw ReportTemplateError(QStringLiteral("The data file ") + path +
-                                  QStringLiteral(" cannot be opened: ") + query.lastError().text());
+                                  QStringLiteral(" cannot be opened: ") + error.description());
+    }
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 #include "reports/layer/reporttemplate.h"
 
+#include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "core/values/amounts.h"
 #include "core/values/dateconversions.h"
@@ -104,10 +105,17 @@ QString ReportTemplatePath(const QString& reportFolder, const QString& name) {
 }
 
 ReportTemplate LoadReportTemplate(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read only as the regular file at its name: a FIFO there would never
+    // end, a link could lead anywhere.
+    QString problem;
+    const int fd = OpenRegularFileToRead(path, &problem);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw ReportTemplateError(QStringLiteral("The report template ") + path +
-                                      QStringLiteral(" cannot be found or read."),
+                                      QStringLiteral(" cannot be found or read.") +
+                                      (QFileInfo::exists(path) || QFileInfo(path).isSymLink()
+                                           ? QStringLiteral(" ") + problem
+                                           : QString()),
                                   ReportErrorNumber::Template);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);

@@ -6,7 +6,6 @@
 #include "core/ui/prompt.h"
 #include "yeardata/yeardb/yeardb.h"
 
-#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -121,10 +120,11 @@ std::optional<QString> previousYearDbName(const QString& year) {
     return dbName;
 }
 
+// The previous year is reached through its folder held by descriptor: a link
+// another clerk puts in place of the folder or the file leads nowhere.
 void copyBetweenFiles(const QString& newYearFile, const QString& previousFile) {
-    if (!QFileInfo(previousFile).isFile()) throw FileNotFoundError(previousFile);
     const QSqlDatabase db = OpenSqliteConnection(kCopyConnection, newYearFile);
-    ExecuteSql(db, u"ATTACH DATABASE ? AS previous"_s, {previousFile});
+    AttachSqliteFile(db, previousFile, u"previous"_s);
     try {
         MasterDataCopy(db, u"main"_s, u"previous"_s).run();
     } catch (const DataError&) {
