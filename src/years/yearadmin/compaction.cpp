@@ -282,7 +282,13 @@ bool CompactDataFile(const QString& yearFile, const QString& secondFile) {
 }
 
 bool RemoveLeftoverCompactionCopy(const QString& yearFolder) {
-    const QString copy = QDir(yearFolder).filePath(kCompactionCopyFile);
+    // Looked for and removed through the year folder held, so that a folder
+    // swapped for a link meanwhile leads no removal elsewhere.
+    QString problem;
+    const FolderHandle folder = OpenSharedFolder(yearFolder, false, &problem);
+    if (!folder.isValid())
+        return !QFileInfo(yearFolder).isSymLink() && !QFileInfo::exists(yearFolder);
+    const QString copy = PathThroughFolder(folder.fd(), kCompactionCopyFile);
     const auto present = [&] {
         if (QFileInfo::exists(copy)) return true;
         for (const QString& side : SqliteSideFiles(copy))
@@ -290,7 +296,7 @@ bool RemoveLeftoverCompactionCopy(const QString& yearFolder) {
         return false;
     };
     if (!present()) return true;
-    const QString yearFile = QDir(yearFolder).filePath(kYearDataFile);
+    const QString yearFile = PathThroughFolder(folder.fd(), kYearDataFile);
     // Without the year file there is no lock to tell a running compaction by.
     if (!QFileInfo::exists(yearFile)) return false;
     try {
