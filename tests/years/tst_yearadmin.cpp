@@ -18,10 +18,14 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
+
+#include <unistd.h>
 #include <QWidget>
 
 #include <future>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace vx;
 using yeartest::Db;
@@ -127,6 +131,7 @@ private slots:
     void leftoverCopyStaysWhileTheYearIsLocked();
     void compactionOfMissingFileFailsAndChangesNothing();
     void compactionStaysInTheYearFolderItHolds();
+    void leftoversOfALinkedYearFolderStay();
 
     void compactCommandWithoutYearAsksToOpenOne();
     void compactCommandStopsOnCancelOrOpenWindow();
@@ -386,6 +391,35 @@ void YearAdminTest::leftoverCopyStaysWhileTheYearIsLocked() {
     QVERIFY(RemoveLeftoverCompactionCopy(folder));
     QCOMPARE(leftInFolder(folder), QStringList());
     QVERIFY(RemoveLeftoverCompactionCopy(folder_->file("2556")));  // no year file, no copy
+}
+
+// Another clerk moves the year folder away and puts a link to a folder of
+// theirs in its name, holding files of the names the program removes there:
+// neither this process's in-use mark nor a leftover compaction copy is removed
+// through the link.
+void YearAdminTest::leftoversOfALinkedYearFolderStay() {
+    if (::geteuid() != 0) QSKIP("giving the link another clerk's owner needs root");
+    const QString folder = folder_->file("2557");
+    QVERIFY(MarkYearFileInUse(yearFile_));
+    const QStringList marks = QDir(YearFileMarkerFolder(yearFile_)).entryList(QDir::Files);
+    QCOMPARE(marks.size(), 1);
+    QTemporaryDir outside;
+    QVERIFY(QDir(outside.path()).mkpath("ZRN_Data.inuse"));
+    const QStringList planted = {"ZRN_Data.mdb", "ZRN_Backup.mdb",
+                                 "ZRN_Data.inuse/" + marks.first()};
+    for (const QString& name : planted) {
+        QFile canary(outside.filePath(name));
+        QVERIFY(canary.open(QIODevice::WriteOnly) && canary.write("canary") == 6);
+    }
+    QVERIFY(QDir().rename(folder, folder + ".aside"));
+    QVERIFY(QFile::link(outside.path(), folder));
+    QVERIFY(::lchown(QFile::encodeName(folder).constData(), 61001, 61001) == 0);
+    ReleaseYearFileInUse(yearFile_);
+    QVERIFY(!RemoveLeftoverCompactionCopy(folder));
+    for (const QString& name : planted)
+        QVERIFY2(QFileInfo::exists(outside.filePath(name)), qPrintable(name));
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(folder + ".aside", folder));
 }
 
 // Another clerk moves the year folder away once the compaction holds the lock

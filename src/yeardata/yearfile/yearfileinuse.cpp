@@ -110,6 +110,24 @@ bool markerIsLive(const QFileInfo& marker) {
                    -std::chrono::duration_cast<std::chrono::seconds>(kYearFileStaleAfter).count());
 }
 
+// The mark folder removed when no mark is left in it, and this process's mark
+// before when given, through the year folder held: a folder swapped for a link
+// meanwhile leads no removal elsewhere.
+void removeOwnMark(const QString& markFolder, const QString& marker = QString()) {
+    const QFileInfo folder(markFolder);
+    QString problem;
+    const FolderHandle year = OpenSharedFolder(folder.absolutePath(), false, &problem);
+    if (!year.isValid()) return;
+    const QByteArray folderName = QFile::encodeName(folder.fileName());
+    if (!marker.isEmpty()) {
+        const FolderHandle held(::openat(year.fd(), folderName.constData(),
+                                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (held.isValid())
+            ::unlinkat(held.fd(), QFile::encodeName(QFileInfo(marker).fileName()).constData(), 0);
+    }
+    ::unlinkat(year.fd(), folderName.constData(), AT_REMOVEDIR);
+}
+
 // The marks this process holds, refreshed by one background thread so that a
 // busy user-interface thread never lets them look abandoned.
 class MarkerRegistry {
@@ -122,10 +140,7 @@ public:
         wake_.notify_all();
         if (refresher_.joinable()) refresher_.join();
         std::lock_guard lock(mutex_);
-        for (const auto& [key, marker] : held_) {
-            QFile::remove(marker);
-            QDir().rmdir(YearFileMarkerFolder(key));
-        }
+        for (const auto& [key, marker] : held_) removeOwnMark(YearFileMarkerFolder(key), marker);
         held_.clear();
     }
 
@@ -144,7 +159,7 @@ public:
             // Its last holder may have removed the folder meanwhile; an empty
             // folder this user may not write in (another clerk's, made before
             // marks were shared) is made anew.
-            QDir().rmdir(folder);
+            removeOwnMark(folder);
         }
         return false;
     }
@@ -154,9 +169,9 @@ public:
         const QString key = canonicalKey(yearFile);
         const auto held = held_.find(key);
         if (held == held_.end()) return;
-        QFile::remove(held->second);
+        // The folder goes only when no other mark is left.
+        removeOwnMark(YearFileMarkerFolder(key), held->second);
         held_.erase(held);
-        QDir().rmdir(YearFileMarkerFolder(key));  // only when no other mark is left
     }
 
 private:
