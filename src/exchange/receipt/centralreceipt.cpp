@@ -432,19 +432,17 @@ void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
 // lost its first-receipt mark, so that the row is left as it is.
 QString headerChanges(const ReceivedTable& t, const QStringList& written) {
     QStringList held, received;
-    if (t.renumbered)
-        for (const QString& mark : {QStringLiteral("OnTime"), QStringLiteral("ReceiveDate")}) {
-            held << t.name + QLatin1Char('.') + mark;
-            received << QStringLiteral("EXCLUDED.") + mark;
-        }
     for (const QString& column : written)
         if (!t.key.contains(column, Qt::CaseInsensitive)) {
             held << t.name + QLatin1Char('.') + column;
             received << QStringLiteral("EXCLUDED.") + column;
         }
     // The mark first: a header found the first time differs there already.
-    return QStringLiteral("(%1.ReceivedOnce, %2) IS DISTINCT FROM (0, %3)")
-        .arg(t.name, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
+    const QString changes =
+        QStringLiteral("(%1.ReceivedOnce, %2) IS DISTINCT FROM (0, %3)")
+            .arg(t.name, held.join(QStringLiteral(", ")), received.join(QStringLiteral(", ")));
+    if (!t.renumbered) return changes;
+    return QStringLiteral("(%1 OR %2)").arg(changes, FoundServiceMarksChange(t));
 }
 
 // A date as the server reads it in a statement's text (Null for none).
@@ -460,9 +458,10 @@ void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const 
                      const QString& receiveDate, const QString& onTime, const QString& rows,
                      const QString& lastRows) {
     NoteReceivedServices(central, t, staging(t.name), receiveDate, onTime);
-    if (!ranOncePerKey(central, upsert.arg(ServiceMarkedRows(t, rows, receiveDate))))
-        ExecuteSql(central, upsert.arg(ServiceMarkedRows(t, lastRows, receiveDate)));
-    SetServiceMarks(central, t, staging(t.name));
+    const QString noting = NotingWrittenRows(t, upsert);
+    if (!ranOncePerKey(central, noting.arg(ServiceMarkedRows(t, rows, receiveDate))))
+        ExecuteSql(central, noting.arg(ServiceMarkedRows(t, lastRows, receiveDate)));
+    SetServiceMarks(central, t);
 }
 
 // A header new to the central database is marked as first received with its

@@ -25,6 +25,11 @@ QString keptMarksOf(const ReceivedTable& t) {
     return t.name + QStringLiteral("KeptMarks");
 }
 
+// The entries a receipt added or changed.
+QString notedOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_noted_") + t.name;
+}
+
 QString marksOf(const ReceivedTable& t) {
     return QStringLiteral("rcv_service_marks_") + t.name;
 }
@@ -141,20 +146,27 @@ void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
 
 // ---- the services of the file's cards ----
 
-// The cards of the file, and those held under the file's numbers, that hold
-// more than one entry under a number or on a date: only there can a service be
-// more than one entry, and only there can the file change what is one.
-QString cardsOfSeveralEntries(const ReceivedTable& t, const QString& staged) {
+// The cards whose services the receipt may have changed: those of the entries
+// it added or changed, and those held under the same numbers (whether a number
+// carries another card or date tells renumbered services). Only a card holding
+// another entry under an entry's number or on its date can hold a service of
+// more than one entry.
+QString cardsOfSeveralEntries(const ReceivedTable& t) {
     const QString hospitals = listOf(hospitalsOf(t));
     QStringList underNumber;
-    for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = s.%1").arg(column);
+    for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = n.%1").arg(column);
+    QStringList sameCard;
+    for (const QString& column : hospitalsOf(t) + QStringList{kCard})
+        sameCard << QStringLiteral("o.%1 = e.%1").arg(column);
     return QStringLiteral(
-               "SELECT %1, %2 FROM %3 WHERE %2 <> '' AND (%1, %2) IN (SELECT %1, %4 FROM %5 AS "
-               "s UNION SELECT %8, o.%2 FROM %3 AS o JOIN %5 AS s ON %9) GROUP BY %1, %2 HAVING "
-               "count(*) > count(DISTINCT %6) OR count(%7) > count(DISTINCT %7)")
-        .arg(hospitals, kCard, storeOf(t), cardOf(QStringLiteral("s")), staged, kNumber,
-             t.dateColumn, listOf(hospitalsOf(t), QStringLiteral("o")),
-             underNumber.join(QStringLiteral(" AND ")));
+               "WITH e AS (SELECT %1, %2, %3, %4 FROM %5 UNION SELECT %6, o.%2, o.%3, o.%4 FROM "
+               "%7 AS o JOIN %5 AS n ON %8 AND o.%2 <> n.%2) SELECT DISTINCT %1, %2 FROM e WHERE "
+               "%2 <> '' AND EXISTS (SELECT 1 FROM %7 AS o WHERE %9 AND (o.%3 = e.%3 OR o.%4 = "
+               "e.%4) AND (o.%3, %10) IS DISTINCT FROM (e.%3, %11))")
+        .arg(hospitals, kCard, kNumber, t.dateColumn, notedOf(t),
+             listOf(hospitalsOf(t), QStringLiteral("o")), storeOf(t),
+             underNumber.join(QStringLiteral(" AND ")), sameCard.join(QStringLiteral(" AND ")))
+        .arg(dateOf(t, QStringLiteral("o")), dateOf(t, QStringLiteral("e")));
 }
 
 // Whether the number of the store's entry k carries another live card or date.
@@ -250,19 +262,29 @@ void NoteReceivedServices(const QSqlDatabase& central, const ReceivedTable& t,
                              .arg(listOf(t.key), staged);
     const QString day = listOf(hospitalsOf(t)) + QStringLiteral(", ") +
                         cardOf(QStringLiteral("s")) + QStringLiteral(", s.") + t.dateColumn;
+    const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
+    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 "
+                                       "WITH NO DATA")
+                            .arg(notedOf(t), listOf(noted), storeOf(t)));
     ExecuteSql(
         central,
-        QStringLiteral(
-            "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, ReceiveDate, OnTime) "
-            "SELECT %2, %5, %4, rcv_live, NOT rcv_live, rcv_live AND count(*) FILTER (WHERE "
-            "rcv_live) OVER (PARTITION BY %6) > 1, %7, %8 FROM (%9) AS s ON CONFLICT (%10) DO "
-            "UPDATE SET %11, ReceiveDate = CASE WHEN %12 THEN EXCLUDED.ReceiveDate ELSE "
-            "k.ReceiveDate END, OnTime = CASE WHEN %12 THEN EXCLUDED.OnTime ELSE k.OnTime END "
-            "WHERE %12 OR %13")
-            .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, cardOf(QStringLiteral("s")), day,
-                 receiveDate, onTime, last)
-            .arg(entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
-                 flagsGained.join(QStringLiteral(" OR "))));
+        QStringLiteral("WITH noted AS (%1 RETURNING %2) INSERT INTO %3 SELECT * FROM noted")
+            .arg(QStringLiteral("%1"), listOf(noted, QStringLiteral("k")), notedOf(t))
+            .arg(QStringLiteral(
+                     "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, ReceiveDate, "
+                     "OnTime) "
+                     "SELECT %2, %5, %4, rcv_live, NOT rcv_live, rcv_live AND count(*) FILTER "
+                     "(WHERE "
+                     "rcv_live) OVER (PARTITION BY %6) > 1, %7, %8 FROM (%9) AS s ON CONFLICT "
+                     "(%10) DO "
+                     "UPDATE SET %11, ReceiveDate = CASE WHEN %12 THEN EXCLUDED.ReceiveDate ELSE "
+                     "k.ReceiveDate END, OnTime = CASE WHEN %12 THEN EXCLUDED.OnTime ELSE k.OnTime "
+                     "END "
+                     "WHERE %12 OR %13")
+                     .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn,
+                          cardOf(QStringLiteral("s")), day, receiveDate, onTime, last)
+                     .arg(entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
+                          flagsGained.join(QStringLiteral(" OR ")))));
 }
 
 QString ServiceMarkedRows(const ReceivedTable& t, const QString& rows, const QString& receiveDate) {
@@ -275,18 +297,56 @@ QString ServiceMarkedRows(const ReceivedTable& t, const QString& rows, const QSt
              sameRow(t, QStringLiteral("k"), QStringLiteral("r")));
 }
 
-QString FoundServiceUpdate(const ReceivedTable& t, const QString& updates) {
-    // A row new to the agency under a held number is first received, unless
-    // the held service turns out to have moved there (SetServiceMarks).
-    return updates +
-           QStringLiteral(
-               ", ReceivedOnce = CASE WHEN EXCLUDED.ReceivedOnce = 1 AND (%1, %2.%3) "
-               "IS DISTINCT FROM (%4, EXCLUDED.%3) THEN 1 ELSE 0 END, OnTime = "
-               "EXCLUDED.OnTime, ReceiveDate = EXCLUDED.ReceiveDate")
-               .arg(cardOf(t.name), t.name, t.dateColumn, cardOf(QStringLiteral("EXCLUDED")));
+namespace {
+
+// The received row's marks (EXCLUDED) are earlier than those the central row
+// t holds.
+QString receivedEarlier(const ReceivedTable& t) {
+    return QStringLiteral(
+               "(%1.ReceiveDate IS NULL OR EXCLUDED.ReceiveDate < %1.ReceiveDate OR "
+               "(EXCLUDED.ReceiveDate = %1.ReceiveDate AND EXCLUDED.OnTime > %1.OnTime))")
+        .arg(t.name);
 }
 
-void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const QString& staged) {
+}  // namespace
+
+QString FoundServiceUpdate(const ReceivedTable& t, const QString& updates) {
+    // The same row as held keeps its service's marks unless its own are
+    // earlier; a row new to the agency under a held number is first received,
+    // unless the held service turns out to have moved there. SetServiceMarks
+    // then sets the marks of every service the receipt changed.
+    const QString same =
+        QStringLiteral("(%1, %2.%3) IS NOT DISTINCT FROM (%4, EXCLUDED.%3)")
+            .arg(cardOf(t.name), t.name, t.dateColumn, cardOf(QStringLiteral("EXCLUDED")));
+    const QString keep = QStringLiteral("%1 AND NOT %2").arg(same, receivedEarlier(t));
+    return updates + QStringLiteral(
+                         ", ReceivedOnce = CASE WHEN EXCLUDED.ReceivedOnce = 1 AND NOT "
+                         "%1 THEN 1 ELSE 0 END, OnTime = CASE WHEN %2 THEN %3.OnTime "
+                         "ELSE EXCLUDED.OnTime END, ReceiveDate = CASE WHEN %2 THEN "
+                         "%3.ReceiveDate ELSE EXCLUDED.ReceiveDate END")
+                         .arg(same, keep, t.name);
+}
+
+QString FoundServiceMarksChange(const ReceivedTable& t) {
+    return receivedEarlier(t);
+}
+
+QString NotingWrittenRows(const ReceivedTable& t, const QString& upsert) {
+    const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
+    QStringList returned;
+    for (const QString& column : noted)
+        returned << (column == kCard ? cardOf(t.name) : t.name + QLatin1Char('.') + column);
+    return QStringLiteral(
+               "WITH written AS (%1 RETURNING %2) INSERT INTO %3 (%4) SELECT * FROM "
+               "written")
+        .arg(upsert, returned.join(QStringLiteral(", ")), notedOf(t), listOf(noted));
+}
+
+void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
+    // A month received again as it was changes no entry.
+    QSqlQuery any =
+        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(notedOf(t)));
+    if (!any.next() || !any.value(0).toBool()) return;
     const QStringList columns = rowColumns(t);
     const int count = int(columns.size());
     QSqlQuery entries(central);
@@ -297,7 +357,7 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const 
             "c.ReceiveDate, c.OnTime, c.%2 IS NOT NULL FROM %3 AS k JOIN (%4) AS n USING (%5, "
             "%6) LEFT JOIN %7 AS c ON %8 ORDER BY %9, k.%6")
             .arg(listOf(columns, QStringLiteral("k")), kNumber, storeOf(t),
-                 cardsOfSeveralEntries(t, staged), listOf(hospitalsOf(t)), kCard, t.name,
+                 cardsOfSeveralEntries(t), listOf(hospitalsOf(t)), kCard, t.name,
                  sameRow(t, QStringLiteral("k"), QStringLiteral("c")),
                  listOf(hospitalsOf(t), QStringLiteral("k")))
             .arg(numberElsewhere(t));

@@ -43,10 +43,18 @@ QString ServiceMarkedRows(const ReceivedTable& t, const QString& rows, const QSt
 // marks those of the received row, the first-receipt mark lost unless another
 // patient's service new to the agency took the number.
 QString FoundServiceUpdate(const ReceivedTable& t, const QString& updates);
+// The condition that a found header's marks change even when nothing else of
+// it does.
+QString FoundServiceMarksChange(const ReceivedTable& t);
 
-// After the rows are written: every held row of a card the file carries whose
-// service (above) holds more rows than itself takes the service's marks, and
-// is no longer first received when they are not its own.
-void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t, const QString& staged);
+// The upsert of the header rows of t, the rows it writes noted for
+// SetServiceMarks as the entries NoteReceivedServices changed are.
+QString NotingWrittenRows(const ReceivedTable& t, const QString& upsert);
+
+// After the rows are written: every held row of a card whose entries the
+// receipt changed (NoteReceivedServices), or of a card held under their
+// numbers, takes its service's marks where they are not its own; earlier
+// marks make it no longer first received, its own make it first received.
+void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t);
 
 }  // namespace vx
