@@ -14,6 +14,8 @@
 #include "exchange/receipt/pgcopy.h"
 #include "exchange/receipt/receiptfailure.h"
 #include "exchange/receipt/receivedtables.h"
+#include "exchange/receipt/repeatwatch.h"
+#include "exchange/receipt/serverruns.h"
 #include "exchange/receipt/servicemarks.h"
 #include "yeardata/schema/schema.h"
 
@@ -255,7 +257,7 @@ QString stateOf(TypeFault fault, schema::ColumnType type, const char* text, int 
 // is none (ValueTypeFault), which the server would otherwise read as it reads
 // its own input ("today", "NaN", "02/03/2024" ...).
 void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
-              const QString& target, bool numbered) {
+              const QString& target, bool numbered, const std::vector<RepeatWatch*>& watches = {}) {
     const QStringList columns = TemplateColumns(table);
     // An empty text is no value in a column of numbers or dates.
     std::vector<bool> textColumn;
@@ -293,12 +295,14 @@ void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
             for (int i = 0; i < count; ++i) {
                 const int type = sqlite3_column_type(statement, i + 1);
                 if (type == SQLITE_NULL) {
+                    for (RepeatWatch* watch : watches) watch->value(i, "", 0);
                     copy.null();
                     continue;
                 }
                 const auto* text =
                     reinterpret_cast<const char*>(sqlite3_column_text(statement, i + 1));
                 const int size = sqlite3_column_bytes(statement, i + 1);
+                for (RepeatWatch* watch : watches) watch->value(i, text, size);
                 if (const auto unfit = texts.check(i, rowid, text, size, type == SQLITE_BLOB))
                     refuse(unfit->english(), unfit->thai());
                 if (!textColumn[size_t(i)]) {
@@ -321,6 +325,7 @@ void copyRows(const QSqlDatabase& central, sqlite3* file, const QString& table,
                     copy.text(text, size);
             }
             copy.endRow();
+            for (RepeatWatch* watch : watches) watch->endRow();
         }
         if (step != SQLITE_DONE)
             RaiseDataError(DataErrorNumber::Damaged,
@@ -360,41 +365,35 @@ void indexForLookUp(const QSqlDatabase& central, const QString& table, const QSt
     describeToPlanner(central, table);
 }
 
+// The positions of columns among the template's columns of table.
+std::vector<int> positionsOf(const QString& table, const QStringList& columns) {
+    const QStringList all = TemplateColumns(table);
+    std::vector<int> positions;
+    for (const QString& column : columns)
+        for (int i = 0; i < int(all.size()); ++i)
+            if (all.at(i).compare(column, Qt::CaseInsensitive) == 0) positions.push_back(i);
+    return positions;
+}
+
 // The file's rows of table in a work table of the transaction, numbered in the
-// file's order.
-void stage(const QSqlDatabase& central, sqlite3* file, const QString& table) {
+// file's order. For a chronic service header, whether a key occurs in two rows,
+// and a card (with its hospital codes), is seen on the way.
+StagedRepeats stage(const QSqlDatabase& central, sqlite3* file, const QString& table,
+                    const ReceivedTable* services = nullptr) {
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT "
                                        "0::bigint AS rcv_ord, %2 FROM %3 WITH NO DATA")
                             .arg(staging(table), joined(TemplateColumns(table)), table));
-    copyRows(central, file, table, staging(table), true);
-}
-
-void runPlain(const QSqlDatabase& central, const QString& sql) {
-    QSqlQuery q(central);
-    if (!q.exec(sql)) throw DataErrorFromSql(central, q.lastError());
-}
-
-// Runs a statement that takes each staged row as the only one of its key. False,
-// with nothing of the statement kept, when a key repeats after all: the server
-// refuses to change a row twice in one statement. A file rarely repeats a key,
-// so the rows are not searched for repeats beforehand.
-bool ranOncePerKey(const QSqlDatabase& central, const QString& sql,
-                   const QVariantList& values = {}) {
-    const QString savepoint = QStringLiteral("rcv_once_per_key");
-    runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
-    QSqlQuery q(central);
-    const SqlDialect dialect(central);
-    bool ran = q.prepare(sql);
-    for (const QVariant& value : values) q.addBindValue(dialect.bindValue(value));
-    ran = ran && q.exec();
-    if (ran) {
-        runPlain(central, QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
-        return true;
+    if (!services) {
+        copyRows(central, file, table, staging(table), true);
+        return {};
     }
-    const QSqlError error = q.lastError();
-    runPlain(central, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-    if (error.nativeErrorCode() == QLatin1String("21000")) return false;
-    throw DataErrorFromSql(central, error);
+    QStringList card = services->key;
+    card.removeAll(QStringLiteral("TransactionNumber"));
+    card << QStringLiteral("IDCardNumber");
+    RepeatWatch keys(positionsOf(table, services->key));
+    RepeatWatch cards(positionsOf(table, card));
+    copyRows(central, file, table, staging(table), true, {&keys, &cards});
+    return {keys.repeated(), cards.repeated()};
 }
 
 // ---- the central tables ----
@@ -421,7 +420,7 @@ void receiveReference(const QSqlDatabase& central, const ReceivedTable& t) {
     const QString upsert =
         QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ON CONFLICT (%4) DO UPDATE SET %5")
             .arg(t.name, joined(written), QStringLiteral("%1"), key, updateList(written, t.key));
-    if (ranOncePerKey(central, upsert.arg(staging(t.name)))) return;
+    if (RanOncePerKey(central, upsert.arg(staging(t.name)))) return;
     ExecuteSql(central, upsert.arg(QStringLiteral("(SELECT DISTINCT ON (%1) * FROM %2 ORDER BY %1, "
                                                   "rcv_ord DESC) AS s")
                                        .arg(key, staging(t.name))));
@@ -451,17 +450,9 @@ QString dateValue(const QDate& date) {
                           : QStringLiteral("CAST(NULL AS date)");
 }
 
-// The rows of a chronic service header: each row's marks are those of its
-// service as all receipts show it (servicemarks.h). rows, then lastRows when a
-// key repeats after all: the written columns with rcv_once and rcv_on_time.
-void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
-                     const QString& receiveDate, const QString& onTime, const QString& rows,
-                     const QString& lastRows) {
-    NoteReceivedServices(central, t, staging(t.name), receiveDate, onTime);
-    const QString noting = NotingWrittenRows(t, upsert);
-    if (!ranOncePerKey(central, noting.arg(ServiceMarkedRows(t, rows, receiveDate))))
-        ExecuteSql(central, noting.arg(ServiceMarkedRows(t, lastRows, receiveDate)));
-    SetServiceMarks(central, t);
+bool exists(const QSqlDatabase& central, const QString& rows) {
+    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (%1)").arg(rows));
+    return q.next() && q.value(0).toBool();
 }
 
 // A header new to the central database is marked as first received with its
@@ -471,7 +462,7 @@ void receiveServices(const QSqlDatabase& central, const ReceivedTable& t, const 
 // those its first row of the last row's service set, its columns those of its
 // last.
 void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
-                   const ReceiptOptions& options) {
+                   const ReceiptOptions& options, const StagedRepeats& repeats) {
     const QStringList written = WrittenColumns(t.name);
     const QString key = joined(t.key);
     const QString receiveDate = dateValue(options.receiveDate);
@@ -504,11 +495,12 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "ORDER BY rcv_ord) AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
             .arg(joined(written), key, onTime, staging(t.name), service);
     if (t.renumbered) {
-        receiveServices(central, t, upsert, receiveDate, onTime, once, lastOfEachKey);
+        ReceiveServiceRows(central, t, upsert, {once, lastOfEachKey}, receiveDate, onTime, repeats);
+        SetServiceMarks(central, t);
         return;
     }
     const QString marked = QStringLiteral("SELECT r.*, %1 FROM (%2) AS r").arg(receiveDate);
-    if (!ranOncePerKey(central, upsert.arg(marked.arg(once))))
+    if (!RanOncePerKey(central, upsert.arg(marked.arg(once))))
         ExecuteSql(central, upsert.arg(marked.arg(lastOfEachKey)));
 }
 
@@ -522,11 +514,6 @@ const ReceivedTable& headerOf(const ReceivedTable& detail) {
 QString ofReceivedHeader(const ReceivedTable& header, const QString& detail) {
     return QStringLiteral("EXISTS (SELECT 1 FROM %1 AS k WHERE %2)")
         .arg(staging(header.name), matchOn(header.key, detail, QStringLiteral("k")));
-}
-
-bool exists(const QSqlDatabase& central, const QString& rows) {
-    QSqlQuery q = ExecuteSql(central, QStringLiteral("SELECT EXISTS (%1)").arg(rows));
-    return q.next() && q.value(0).toBool();
 }
 
 bool centralHoldsDetails(const QSqlDatabase& central, const ReceivedTable& header,
@@ -715,8 +702,8 @@ void ReceiveCentralFile(const QSqlDatabase& central, const QSqlDatabase& file,
                     receiveReference(central, t);
                     break;
                 case ReceivedKind::Header:
-                    stage(central, source, t.name);
-                    receiveHeader(central, t, options);
+                    receiveHeader(central, t, options,
+                                  stage(central, source, t.name, t.renumbered ? &t : nullptr));
                     break;
                 case ReceivedKind::Detail:
                     receiveDetail(central, source, t);

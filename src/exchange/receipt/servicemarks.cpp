@@ -3,6 +3,7 @@
 #include "core/data/dataerror.h"
 #include "core/data/sqlexec.h"
 #include "exchange/receipt/pgcopy.h"
+#include "exchange/receipt/serverruns.h"
 #include "exchange/receipt/servicejoin.h"
 
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -28,6 +30,11 @@ QString keptMarksOf(const ReceivedTable& t) {
 // The entries a receipt added or changed.
 QString notedOf(const ReceivedTable& t) {
     return QStringLiteral("rcv_noted_") + t.name;
+}
+
+// The cards whose services a receipt looks at again.
+QString cardsOf(const ReceivedTable& t) {
+    return QStringLiteral("rcv_service_cards_") + t.name;
 }
 
 QString marksOf(const ReceivedTable& t) {
@@ -79,11 +86,16 @@ QString sameRow(const ReceivedTable& t, const QString& k, const QString& r) {
     return parts.join(QStringLiteral(" AND "));
 }
 
-// The unique index the store's entries are found by; its hospital codes and
-// card lead, so that it also finds a card's entries.
+// The unique index the store's entries are found by. The number leads: a file
+// brings its rows in the order of their numbers, so that its entries go to the
+// index's end, and the entries under a number are found by it. A card's
+// entries are looked for in bulk, through the table.
 QString entryIndex(const ReceivedTable& t) {
-    return QStringLiteral("%1, %2, %3, (%4)")
-        .arg(listOf(hospitalsOf(t)), kCard, kNumber, dateOf(t, QString()));
+    return QStringLiteral("%1, %2, (%3)").arg(listOf(t.key), kCard, dateOf(t, QString()));
+}
+
+QString entryIndexName(const ReceivedTable& t) {
+    return storeOf(t) + QStringLiteral("_entry");
 }
 
 bool exists(const QSqlDatabase& central, const QString& relation) {
@@ -107,10 +119,8 @@ void makeStore(const QSqlDatabase& central, const ReceivedTable& t) {
         ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 boolean NOT NULL "
                                            "DEFAULT false")
                                 .arg(store, flag));
-    ExecuteSql(central,
-               QStringLiteral("CREATE UNIQUE INDEX %1_row ON %1 (%2)").arg(store, entryIndex(t)));
-    ExecuteSql(central,
-               QStringLiteral("CREATE INDEX %1_number ON %1 (%2)").arg(store, listOf(t.key)));
+    ExecuteSql(central, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                            .arg(entryIndexName(t), store, entryIndex(t)));
     // A year received before: each held row with its marks, and each service's
     // marks an earlier version kept while no row held them, as a row of that
     // card and date without a number.
@@ -131,42 +141,44 @@ void makeStore(const QSqlDatabase& central, const ReceivedTable& t) {
     ExecuteSql(central, QStringLiteral("DROP TABLE ") + keptMarksOf(t));
 }
 
-// The server's statistics of a table may say it is empty while it holds a
-// year (taken while a receipt's rows were not yet committed); a nested loop
-// chosen on them would read the whole table once for each row of the file.
+// A store made by an earlier version is found by card first, with the number in
+// an index of its own: its entries take the index of this one instead.
+void reindexStore(const QSqlDatabase& central, const ReceivedTable& t) {
+    const QString store = storeOf(t);
+    ExecuteSql(central, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                            .arg(entryIndexName(t), store, entryIndex(t)));
+    ExecuteSql(central, QStringLiteral("DROP INDEX IF EXISTS %1_row").arg(store));
+    ExecuteSql(central, QStringLiteral("DROP INDEX IF EXISTS %1_number").arg(store));
+}
+
 void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
-    QSqlQuery was =
-        ExecuteSql(central, QStringLiteral("SELECT current_setting('enable_nestloop')"));
-    const QString previous = was.next() ? was.value(0).toString() : QStringLiteral("on");
-    ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', 'off', true)"));
+    const NestedLoopsOff noNestedLoops(central);
     ExecuteSql(central, sql);
-    ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', ?, true)"),
-               {previous});
 }
 
 // ---- the services of the file's cards ----
 
 // The cards whose services the receipt may have changed: those of the entries
-// it added or changed, and those held under the same numbers (whether a number
-// carries another card or date tells renumbered services). Only a card holding
-// another entry under an entry's number or on its date can hold a service of
-// more than one entry.
+// it added or changed or of the rows it gave back an entry, and those held
+// under the same numbers (whether a number carries another card or date tells
+// renumbered services). Only a card holding two entries under one number or
+// on one date can hold a service of more than one entry. The entries are
+// looked through in bulk, cards of one entry first set aside, since a month's
+// file brings mostly cards of one entry each.
 QString cardsOfSeveralEntries(const ReceivedTable& t) {
     const QString hospitals = listOf(hospitalsOf(t));
     QStringList underNumber;
     for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = n.%1").arg(column);
-    QStringList sameCard;
-    for (const QString& column : hospitalsOf(t) + QStringList{kCard})
-        sameCard << QStringLiteral("o.%1 = e.%1").arg(column);
     return QStringLiteral(
-               "WITH e AS (SELECT %1, %2, %3, %4 FROM %5 UNION SELECT %6, o.%2, o.%3, o.%4 FROM "
-               "%7 AS o JOIN %5 AS n ON %8 AND o.%2 <> n.%2) SELECT DISTINCT %1, %2 FROM e WHERE "
-               "%2 <> '' AND EXISTS (SELECT 1 FROM %7 AS o WHERE %9 AND (o.%3 = e.%3 OR o.%4 = "
-               "e.%4) AND (o.%3, %10) IS DISTINCT FROM (e.%3, %11))")
-        .arg(hospitals, kCard, kNumber, t.dateColumn, notedOf(t),
-             listOf(hospitalsOf(t), QStringLiteral("o")), storeOf(t),
-             underNumber.join(QStringLiteral(" AND ")), sameCard.join(QStringLiteral(" AND ")))
-        .arg(dateOf(t, QStringLiteral("o")), dateOf(t, QStringLiteral("e")));
+               "WITH e AS MATERIALIZED (SELECT %1, o.%2, o.%3, %4 AS rcv_day FROM %5 AS o WHERE "
+               "o.%2 <> '' AND (%1, o.%2) IN (SELECT %6, %2 FROM %7 UNION ALL SELECT %1, o.%2 "
+               "FROM %5 AS o JOIN %7 AS n ON %8 AND o.%2 <> n.%2)), m AS MATERIALIZED (SELECT * "
+               "FROM e WHERE (%6, %2) IN (SELECT %6, %2 FROM e GROUP BY %6, %2 HAVING count(*) > "
+               "1)) SELECT %6, %2 FROM m GROUP BY %6, %2, %3 HAVING count(*) > 1 UNION SELECT "
+               "%6, %2 FROM m GROUP BY %6, %2, rcv_day HAVING count(*) > 1")
+        .arg(listOf(hospitalsOf(t), QStringLiteral("o")), kCard, kNumber,
+             dateOf(t, QStringLiteral("o")), storeOf(t), hospitals, notedOf(t),
+             underNumber.join(QStringLiteral(" AND ")));
 }
 
 // Whether the number of the store's entry k carries another live card or date.
@@ -231,22 +243,64 @@ int copyChangedMarks(PgCopy& copy, std::vector<HeldRow>& card) {
 
 void PrepareServiceMarks(const QSqlDatabase& central) {
     for (const ReceivedTable& t : ReceivedTables()) {
-        if (!t.renumbered || exists(central, storeOf(t))) continue;
+        if (!t.renumbered) continue;
+        const bool made = exists(central, storeOf(t));
+        if (made && exists(central, entryIndexName(t))) continue;
         BeginWriteTransaction(central);
         try {
-            makeStore(central, t);
+            if (made)
+                reindexStore(central, t);
+            else
+                makeStore(central, t);
             CommitWriteTransaction(central);
         } catch (const DataError&) {
             RollbackWriteTransaction(central);
-            // Another receipt made it meanwhile.
-            if (!exists(central, storeOf(t))) throw;
+            // Another receipt made or reindexed it meanwhile.
+            if (!exists(central, storeOf(t)) || !exists(central, entryIndexName(t))) throw;
         }
     }
 }
 
-void NoteReceivedServices(const QSqlDatabase& central, const ReceivedTable& t,
-                          const QString& staged, const QString& receiveDate,
-                          const QString& onTime) {
+namespace {
+
+// The file's rows (rows) as r: each with what the store held of its entry
+// before the receipt, this receipt's on-time mark of it, whether this
+// receipt's marks are earlier than those held, and, for an entry held,
+// whether the central row of its key holds it.
+QString rowsWithEntries(const ReceivedTable& t, const QString& rows, const QString& receiveDate,
+                        const QString& onTime) {
+    QStringList sameKey;
+    for (const QString& column : t.key) sameKey << QStringLiteral("c.%1 = s.%1").arg(column);
+    const QString heldAs = QStringLiteral("c.%1 IS NOT NULL AND %2 = %3 AND %4 = %5")
+                               .arg(kMain, cardOf(QStringLiteral("c")), cardOf(QStringLiteral("s")),
+                                    dateOf(t, QStringLiteral("c")), dateOf(t, QStringLiteral("s")));
+    return QStringLiteral(
+               "r AS MATERIALIZED (SELECT s.*, k.ReceiveDate AS rcv_k_date, k.OnTime AS "
+               "rcv_k_on_time, k.EverLive AS rcv_k_live, k.EverDeleted AS rcv_k_deleted, "
+               "k.Shared AS rcv_k_shared, k.EverLive IS NOT NULL AS rcv_k_found, (k.ReceiveDate "
+               "IS NULL OR %1 < k.ReceiveDate OR (%1 = k.ReceiveDate AND s.rcv_this_on_time > "
+               "k.OnTime)) AS rcv_earlier, (%2) AS rcv_held FROM (SELECT *, "
+               "COALESCE(Deleted, 0) = 0 AS rcv_live, %3 AS rcv_this_on_time FROM (%4) AS s0) AS "
+               "s LEFT JOIN %5 AS k ON %6 LEFT JOIN %7 AS c ON %8)")
+        .arg(receiveDate, heldAs, onTime, rows, storeOf(t),
+             sameRow(t, QStringLiteral("k"), QStringLiteral("s")), t.name,
+             sameKey.join(QStringLiteral(" AND ")));
+}
+
+// The days (hospitals, card, date) that more than one live row of r carries:
+// the second services of a day.
+QString sharedDays(const ReceivedTable& t) {
+    return QStringLiteral(
+               "d AS (SELECT %1, %2 AS rcv_card, %3 AS rcv_day FROM r WHERE rcv_live GROUP BY "
+               "%1, %2, %3 HAVING count(*) > 1)")
+        .arg(listOf(hospitalsOf(t)), cardOf(QStringLiteral("r")), dateOf(t, QStringLiteral("r")));
+}
+
+// The entries of r the store lacks or holds with later marks or fewer flags,
+// added or changed: only an earlier mark is taken and flags are only gained.
+// Where no card repeats in the file, no day does, and no row is a second
+// service of its day.
+QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat) {
     const QString earlier = QStringLiteral(
         "(k.ReceiveDate IS NULL OR EXCLUDED.ReceiveDate < k.ReceiveDate OR (EXCLUDED.ReceiveDate "
         "= k.ReceiveDate AND EXCLUDED.OnTime > k.OnTime))");
@@ -255,46 +309,82 @@ void NoteReceivedServices(const QSqlDatabase& central, const ReceivedTable& t,
         flagsSet << QStringLiteral("%1 = k.%1 OR EXCLUDED.%1").arg(flag);
         flagsGained << QStringLiteral("(EXCLUDED.%1 AND NOT k.%1)").arg(flag);
     }
-    // What the file says of each number is its last row there.
-    const QString last = QStringLiteral(
-                             "SELECT DISTINCT ON (%1) *, COALESCE(Deleted, 0) = 0 AS rcv_live "
-                             "FROM %2 ORDER BY %1, rcv_ord DESC")
-                             .arg(listOf(t.key), staged);
-    const QString day = listOf(hospitalsOf(t)) + QStringLiteral(", ") +
-                        cardOf(QStringLiteral("s")) + QStringLiteral(", s.") + t.dateColumn;
+    QString days, shared = QStringLiteral("false");
+    if (cardsRepeat) {
+        QStringList sameDay;
+        for (const QString& column : hospitalsOf(t))
+            sameDay << QStringLiteral("d.%1 = r.%1").arg(column);
+        sameDay << QStringLiteral("d.rcv_card = ") + cardOf(QStringLiteral("r"))
+                << QStringLiteral("d.rcv_day = ") + dateOf(t, QStringLiteral("r"));
+        days = QStringLiteral(" LEFT JOIN d ON ") + sameDay.join(QStringLiteral(" AND "));
+        shared = QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)");
+    }
+    const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
+    return QStringLiteral(
+               "noted AS (INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, "
+               "ReceiveDate, OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, %8, "
+               "r.rcv_this_on_time FROM r%9 WHERE NOT r.rcv_k_found OR r.rcv_earlier OR "
+               "(r.rcv_live AND NOT r.rcv_k_live) OR (NOT r.rcv_live AND NOT r.rcv_k_deleted) OR "
+               "(%7 AND NOT r.rcv_k_shared) ON CONFLICT (%10) DO UPDATE SET %11, ReceiveDate = "
+               "CASE WHEN %12 THEN EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, OnTime = CASE "
+               "WHEN %12 THEN EXCLUDED.OnTime ELSE k.OnTime END WHERE %12 OR %13 RETURNING %14)")
+        .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
+             cardOf(QStringLiteral("r")), shared, receiveDate, days)
+        .arg(entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
+             flagsGained.join(QStringLiteral(" OR ")), listOf(noted, QStringLiteral("k")));
+}
+
+// The rows of r written through upsert, each with the earlier of the marks its
+// entry held and this receipt's; a row whose entry an earlier receipt carried
+// is not first received.
+QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& receiveDate) {
+    const QString marked =
+        QStringLiteral(
+            "SELECT %1, CASE WHEN NOT rcv_earlier AND rcv_k_date <> %2 THEN 0 ELSE rcv_once END, "
+            "CASE WHEN rcv_earlier THEN rcv_this_on_time ELSE rcv_k_on_time END, CASE WHEN "
+            "rcv_earlier THEN %2 ELSE rcv_k_date END FROM r")
+            .arg(listOf(WrittenColumns(t.name)), receiveDate);
+    return QStringLiteral("written AS (%1)").arg(upsert.arg(marked));
+}
+
+}  // namespace
+
+namespace {
+
+// One statement: what the store held before is read once, for the entries and
+// for the marks of the rows written. A row whose entry the store held as it is
+// but no central row holds (a held row given back its number, card and date)
+// is noted too: its service may carry earlier marks than its entry.
+QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
+                          const QString& receiveDate, const QString& onTime, bool cardsRepeat) {
+    QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
+    if (cardsRepeat) parts << sharedDays(t);
+    parts << noteEntries(t, receiveDate, cardsRepeat) << writeRows(t, upsert, receiveDate);
+    return QStringLiteral(
+               "WITH %1 INSERT INTO %2 SELECT * FROM noted UNION ALL SELECT %3, %4, %5, %6 FROM r "
+               "WHERE rcv_k_found AND NOT rcv_held AND NOT rcv_earlier AND NOT (rcv_live AND NOT "
+               "rcv_k_live) AND NOT (NOT rcv_live AND NOT rcv_k_deleted)")
+        .arg(parts.join(QStringLiteral(", ")), notedOf(t), listOf(hospitalsOf(t)),
+             cardOf(QStringLiteral("r")), kNumber, t.dateColumn);
+}
+
+}  // namespace
+
+void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
+                        const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
+                        const StagedRepeats& repeats) {
     const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 "
                                        "WITH NO DATA")
                             .arg(notedOf(t), listOf(noted), storeOf(t)));
-    ExecuteSql(
-        central,
-        QStringLiteral("WITH noted AS (%1 RETURNING %2) INSERT INTO %3 SELECT * FROM noted")
-            .arg(QStringLiteral("%1"), listOf(noted, QStringLiteral("k")), notedOf(t))
-            .arg(QStringLiteral(
-                     "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, ReceiveDate, "
-                     "OnTime) "
-                     "SELECT %2, %5, %4, rcv_live, NOT rcv_live, rcv_live AND count(*) FILTER "
-                     "(WHERE "
-                     "rcv_live) OVER (PARTITION BY %6) > 1, %7, %8 FROM (%9) AS s ON CONFLICT "
-                     "(%10) DO "
-                     "UPDATE SET %11, ReceiveDate = CASE WHEN %12 THEN EXCLUDED.ReceiveDate ELSE "
-                     "k.ReceiveDate END, OnTime = CASE WHEN %12 THEN EXCLUDED.OnTime ELSE k.OnTime "
-                     "END "
-                     "WHERE %12 OR %13")
-                     .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn,
-                          cardOf(QStringLiteral("s")), day, receiveDate, onTime, last)
-                     .arg(entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
-                          flagsGained.join(QStringLiteral(" OR ")))));
-}
-
-QString ServiceMarkedRows(const ReceivedTable& t, const QString& rows, const QString& receiveDate) {
-    // A row whose service an earlier receipt carried is not first received.
-    return QStringLiteral(
-               "SELECT %1, CASE WHEN k.ReceiveDate <> %2 THEN 0 ELSE r.rcv_once END, "
-               "COALESCE(k.OnTime, r.rcv_on_time), COALESCE(k.ReceiveDate, %2) FROM (%3) AS r "
-               "LEFT JOIN %4 AS k ON %5")
-        .arg(listOf(WrittenColumns(t.name), QStringLiteral("r")), receiveDate, rows, storeOf(t),
-             sameRow(t, QStringLiteral("k"), QStringLiteral("r")));
+    const NestedLoopsOff noNestedLoops(central);
+    // What a receipt remembers of a number is the file's last row of it, so a
+    // repeated key, once seen, takes the last rows.
+    if (!repeats.keys && RanOncePerKey(central, receiptOfServices(t, upsert, rows.each, receiveDate,
+                                                                  onTime, repeats.cards)))
+        return;
+    ExecuteSql(central, receiptOfServices(t, upsert, rows.lastOfEachKey, receiveDate, onTime,
+                                          repeats.cards));
 }
 
 namespace {
@@ -331,36 +421,34 @@ QString FoundServiceMarksChange(const ReceivedTable& t) {
     return receivedEarlier(t);
 }
 
-QString NotingWrittenRows(const ReceivedTable& t, const QString& upsert) {
-    const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
-    QStringList returned;
-    for (const QString& column : noted)
-        returned << (column == kCard ? cardOf(t.name) : t.name + QLatin1Char('.') + column);
-    return QStringLiteral(
-               "WITH written AS (%1 RETURNING %2) INSERT INTO %3 (%4) SELECT * FROM "
-               "written")
-        .arg(upsert, returned.join(QStringLiteral(", ")), notedOf(t), listOf(noted));
-}
-
 void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     // A month received again as it was changes no entry.
     QSqlQuery any =
         ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(notedOf(t)));
     if (!any.next() || !any.value(0).toBool()) return;
+    runWithoutNestedLoops(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2")
+                                       .arg(cardsOf(t), cardsOfSeveralEntries(t)));
+    QSqlQuery cards =
+        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(cardsOf(t)));
+    if (!cards.next() || !cards.value(0).toBool()) return;
+    ExecuteSql(central, QStringLiteral("ANALYZE ") + cardsOf(t));
     const QStringList columns = rowColumns(t);
     const int count = int(columns.size());
     QSqlQuery entries(central);
     entries.setForwardOnly(true);
+    // The store is read whole and its entries of the cards picked out; each is
+    // then looked up by its number, in the store and among the held rows.
     const QString select =
         QStringLiteral(
-            "SELECT %1, k.EverLive, k.EverDeleted, k.Shared, %10, k.ReceiveDate, k.OnTime, "
-            "c.ReceiveDate, c.OnTime, c.%2 IS NOT NULL FROM %3 AS k JOIN (%4) AS n USING (%5, "
-            "%6) LEFT JOIN %7 AS c ON %8 ORDER BY %9, k.%6")
-            .arg(listOf(columns, QStringLiteral("k")), kNumber, storeOf(t),
-                 cardsOfSeveralEntries(t), listOf(hospitalsOf(t)), kCard, t.name,
+            "SELECT %1, k.EverLive, k.EverDeleted, k.Shared, %9, k.ReceiveDate, k.OnTime, "
+            "c.ReceiveDate, c.OnTime, c.rcv_held IS NOT NULL FROM %2 AS k JOIN %3 AS n USING "
+            "(%4, %5) LEFT JOIN LATERAL (SELECT c.ReceiveDate, c.OnTime, true AS rcv_held FROM "
+            "%6 AS c WHERE %7) AS c ON true ORDER BY %8, k.%5")
+            .arg(listOf(columns, QStringLiteral("k")), storeOf(t), cardsOf(t),
+                 listOf(hospitalsOf(t)), kCard, t.name,
                  sameRow(t, QStringLiteral("k"), QStringLiteral("c")),
-                 listOf(hospitalsOf(t), QStringLiteral("k")))
-            .arg(numberElsewhere(t));
+                 listOf(hospitalsOf(t), QStringLiteral("k")), numberElsewhere(t));
+    std::optional<NestedLoopsOff> noNestedLoops(std::in_place, central);
     if (!entries.exec(select)) throw DataErrorFromSql(central, entries.lastError());
     // Read whole before the connection runs anything else.
     const int numberAt = int(columns.indexOf(kNumber));
@@ -386,6 +474,7 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
         held.push_back(std::move(row));
     }
     entries.finish();
+    noNestedLoops.reset();
     if (held.empty()) return;
 
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, "

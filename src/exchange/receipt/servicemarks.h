@@ -27,17 +27,29 @@ namespace vx {
 // receipt's. Throws DataError.
 void PrepareServiceMarks(const QSqlDatabase& central);
 
-// Remembers the rows of staged (the file's rows of the header table t, every
-// column of the template) with this receipt's marks: receiveDate, an SQL date,
-// and onTime, an SQL expression over a staged row.
-void NoteReceivedServices(const QSqlDatabase& central, const ReceivedTable& t,
-                          const QString& staged, const QString& receiveDate, const QString& onTime);
+// What the file's rows of a chronic service header were seen to repeat while
+// they were staged; each true where not looked at.
+struct StagedRepeats {
+    bool keys = true;   // a key in two rows
+    bool cards = true;  // a card of one hospital in two rows
+};
 
-// rows (the written columns of t, then rcv_once and rcv_on_time) followed by
-// the marks each takes: ReceivedOnce (0 where an earlier receipt carried the
-// row), OnTime, ReceiveDate, those of the row as remembered by
-// NoteReceivedServices (receiveDate where it is not).
-QString ServiceMarkedRows(const ReceivedTable& t, const QString& rows, const QString& receiveDate);
+// The file's rows of a header table as received: the written columns, then
+// rcv_once and rcv_on_time; each row, or the last of each key where a key
+// repeats.
+struct ServiceRows {
+    QString each;
+    QString lastOfEachKey;
+};
+
+// Receives the file's rows of the header table t: each key's row goes through
+// upsert (its %1 the rows with ReceivedOnce, OnTime and ReceiveDate) and is
+// remembered with this receipt's marks: receiveDate, an SQL date, and onTime,
+// an SQL expression over a row. A row takes the earlier of its remembered marks
+// and this receipt's; ReceivedOnce is 0 where an earlier receipt carried it.
+void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
+                        const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
+                        const StagedRepeats& repeats);
 
 // The update of a found header of t: its columns as received (updates), the
 // marks those of the received row, the first-receipt mark lost unless another
@@ -47,12 +59,8 @@ QString FoundServiceUpdate(const ReceivedTable& t, const QString& updates);
 // it does.
 QString FoundServiceMarksChange(const ReceivedTable& t);
 
-// The upsert of the header rows of t, the rows it writes noted for
-// SetServiceMarks as the entries NoteReceivedServices changed are.
-QString NotingWrittenRows(const ReceivedTable& t, const QString& upsert);
-
 // After the rows are written: every held row of a card whose entries the
-// receipt changed (NoteReceivedServices), or of a card held under their
+// receipt changed (ReceiveServiceRows), or of a card held under their
 // numbers, takes its service's marks where they are not its own; earlier
 // marks make it no longer first received, its own make it first received.
 void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t);

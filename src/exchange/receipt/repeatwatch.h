@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace vx {
+
+// Tells, while a file's rows stream by, whether the values of some of their
+// columns occur together in two rows: far cheaper than asking the server once
+// the rows are in. A missing value counts as an empty text.
+class RepeatWatch {
+public:
+    // columns: the positions watched, among those each row gives.
+    explicit RepeatWatch(std::vector<int> columns);
+
+    // Each value of a row, in any order, then endRow.
+    void value(int column, const char* text, int size);
+    void endRow();
+
+    bool repeated() const { return repeated_; }
+
+private:
+    std::vector<int> slotOf_;  // the slot of each column of the row, -1 when not watched
+    std::vector<std::string> row_;
+    std::unordered_set<std::string> seen_;
+    bool repeated_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+namespace vx {
+
+// Runs a statement that takes each row it reads as the only one of its key.
+// False, with nothing of the statement kept, when a key repeats after all: the
+// server refuses to change a row twice in one statement. Throws DataError on
+// any other failure.
+bool RanOncePerKey(const QSqlDatabase& central, const QString& sql,
+                   const QVariantList& values = {});
+
+// While alive, the server's planner chooses no nested loop in the transaction.
+// The statistics of a table may say it is empty while it holds a year (taken
+// while a receipt's rows were not yet committed); a nested loop chosen on them
+// would read the whole table once for each row of the file.
+class NestedLoopsOff {
+public:
+    explicit NestedLoopsOff(const QSqlDatabase& central);
+    ~NestedLoopsOff();
+    NestedLoopsOff(const NestedLoopsOff&) = delete;
+    NestedLoopsOff& operator=(const NestedLoopsOff&) = delete;
+
+private:
+    QSqlDatabase central_;
+    QString previous_;
+};
+
+}  // namespace vx
