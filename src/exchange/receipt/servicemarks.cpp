@@ -158,27 +158,25 @@ void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
 
 // ---- the services of the file's cards ----
 
-// The cards whose services the receipt may have changed: those of the entries
-// it added or changed or of the rows it gave back an entry, and those held
-// under the same numbers (whether a number carries another card or date tells
-// renumbered services). Only a card holding two entries under one number or
-// on one date can hold a service of more than one entry. The entries are
-// looked through in bulk, cards of one entry first set aside, since a month's
-// file brings mostly cards of one entry each.
+// The cards whose services the receipt may have changed: those of the rows
+// noted as maybe beside other entries, and those held under their numbers
+// (whether a number carries another card or date tells renumbered services);
+// of these, those holding two entries under one number or on one date, the
+// only cards whose services can be of more than one entry.
 QString cardsOfSeveralEntries(const ReceivedTable& t) {
     const QString hospitals = listOf(hospitalsOf(t));
     QStringList underNumber;
     for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = n.%1").arg(column);
     return QStringLiteral(
-               "WITH e AS MATERIALIZED (SELECT %1, o.%2, o.%3, %4 AS rcv_day FROM %5 AS o WHERE "
-               "o.%2 <> '' AND (%1, o.%2) IN (SELECT %6, %2 FROM %7 UNION ALL SELECT %1, o.%2 "
-               "FROM %5 AS o JOIN %7 AS n ON %8 AND o.%2 <> n.%2)), m AS MATERIALIZED (SELECT * "
-               "FROM e WHERE (%6, %2) IN (SELECT %6, %2 FROM e GROUP BY %6, %2 HAVING count(*) > "
-               "1)) SELECT %6, %2 FROM m GROUP BY %6, %2, %3 HAVING count(*) > 1 UNION SELECT "
-               "%6, %2 FROM m GROUP BY %6, %2, rcv_day HAVING count(*) > 1")
-        .arg(listOf(hospitalsOf(t), QStringLiteral("o")), kCard, kNumber,
-             dateOf(t, QStringLiteral("o")), storeOf(t), hospitals, notedOf(t),
-             underNumber.join(QStringLiteral(" AND ")));
+               "WITH n AS MATERIALIZED (SELECT %1, %2 FROM %3 WHERE rcv_beside), c AS (SELECT "
+               "%4, %2 FROM n UNION SELECT %5, o.%2 FROM %6 AS o JOIN n ON %7), e AS MATERIALIZED "
+               "(SELECT %5, o.%2, o.%8, %9 AS rcv_day FROM %6 AS o WHERE o.%2 <> '' AND (%5, o.%2) "
+               "IN (SELECT %4, %2 FROM c)) SELECT %4, %2 FROM e GROUP BY %4, %2, %8 HAVING "
+               "count(*) > 1 UNION SELECT %4, %2 FROM e GROUP BY %4, %2, rcv_day HAVING count(*) "
+               "> 1")
+        .arg(listOf(t.key), kCard, notedOf(t), hospitals,
+             listOf(hospitalsOf(t), QStringLiteral("o")), storeOf(t),
+             underNumber.join(QStringLiteral(" AND ")), kNumber, dateOf(t, QStringLiteral("o")));
 }
 
 // Whether the number of the store's entry k carries another live card or date.
@@ -287,19 +285,65 @@ QString rowsWithEntries(const ReceivedTable& t, const QString& rows, const QStri
              sameKey.join(QStringLiteral(" AND ")));
 }
 
-// The days (hospitals, card, date) that more than one live row of r carries:
-// the second services of a day.
-QString sharedDays(const ReceivedTable& t) {
-    return QStringLiteral(
-               "d AS (SELECT %1, %2 AS rcv_card, %3 AS rcv_day FROM r WHERE rcv_live GROUP BY "
-               "%1, %2, %3 HAVING count(*) > 1)")
-        .arg(listOf(hospitalsOf(t)), cardOf(QStringLiteral("r")), dateOf(t, QStringLiteral("r")));
+// A row of r's day, as the store tells it: hospitals, card, date.
+QString dayOfRow(const ReceivedTable& t, const QString& alias) {
+    return listOf(hospitalsOf(t), alias) + QStringLiteral(", ") + cardOf(alias) +
+           QStringLiteral(", ") + dateOf(t, alias);
 }
 
-// The entries of r the store lacks or holds with later marks or fewer flags,
-// added or changed: only an earlier mark is taken and flags are only gained.
-// Where no card repeats in the file, no day does, and no row is a second
-// service of its day.
+// The days that more than one row of r carries (d: live rows only, the second
+// services of a day; dd: any rows, entries of one day under two numbers).
+QString repeatedDays(const ReceivedTable& t, const QString& name, bool liveOnly) {
+    return QStringLiteral(
+               "%1 AS (SELECT %2, %3 AS rcv_card, %4 AS rcv_day FROM r%5 GROUP BY %2, %3, %4 "
+               "HAVING count(*) > 1)")
+        .arg(name, listOf(hospitalsOf(t)), cardOf(QStringLiteral("r")),
+             dateOf(t, QStringLiteral("r")),
+             liveOnly ? QStringLiteral(" WHERE rcv_live") : QString());
+}
+
+QString onRepeatedDay(const ReceivedTable& t, const QString& name) {
+    QStringList same;
+    for (const QString& column : hospitalsOf(t))
+        same << QStringLiteral("%1.%2 = r.%2").arg(name, column);
+    same << QStringLiteral("%1.rcv_card = %2").arg(name, cardOf(QStringLiteral("r")))
+         << QStringLiteral("%1.rcv_day = %2").arg(name, dateOf(t, QStringLiteral("r")));
+    return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
+}
+
+// The new entries of r whose number (x1) or day (x2) the store held another
+// entry of before the receipt: only these, the entries r held and those of a
+// day the file carries twice, can be of a service of more than one entry.
+QString entriesBeside(const ReceivedTable& t) {
+    return QStringLiteral(
+               "x1 AS (SELECT %1 FROM r WHERE NOT rcv_k_found AND (%1) IN (SELECT %1 FROM %2)), "
+               "x2 AS (SELECT %1 FROM r WHERE NOT rcv_k_found AND (%3) IN (SELECT %4 FROM %2 AS "
+               "o))")
+        .arg(listOf(t.key), storeOf(t), dayOfRow(t, QStringLiteral("r")),
+             dayOfRow(t, QStringLiteral("o")));
+}
+
+QString onEntryBeside(const ReceivedTable& t, const QString& name) {
+    QStringList same;
+    for (const QString& column : t.key) same << QStringLiteral("%1.%2 = r.%2").arg(name, column);
+    return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
+}
+
+// The rows of r whose entries the store lacks or holds with later marks or
+// fewer flags. Where no card repeats in the file, no day does, and no row is a
+// second service of its day.
+QString entryChanges(bool cardsRepeat) {
+    QString changes = QStringLiteral(
+        "(NOT r.rcv_k_found OR r.rcv_earlier OR (r.rcv_live AND NOT r.rcv_k_live) OR (NOT "
+        "r.rcv_live AND NOT r.rcv_k_deleted)");
+    if (cardsRepeat)
+        changes += QStringLiteral(
+            " OR (r.rcv_live AND d.rcv_card IS NOT NULL AND NOT "
+            "r.rcv_k_shared)");
+    return changes + QLatin1Char(')');
+}
+
+// The entries of r changed: added, or given an earlier mark or more flags.
 QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat) {
     const QString earlier = QStringLiteral(
         "(k.ReceiveDate IS NULL OR EXCLUDED.ReceiveDate < k.ReceiveDate OR (EXCLUDED.ReceiveDate "
@@ -309,29 +353,19 @@ QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool car
         flagsSet << QStringLiteral("%1 = k.%1 OR EXCLUDED.%1").arg(flag);
         flagsGained << QStringLiteral("(EXCLUDED.%1 AND NOT k.%1)").arg(flag);
     }
-    QString days, shared = QStringLiteral("false");
-    if (cardsRepeat) {
-        QStringList sameDay;
-        for (const QString& column : hospitalsOf(t))
-            sameDay << QStringLiteral("d.%1 = r.%1").arg(column);
-        sameDay << QStringLiteral("d.rcv_card = ") + cardOf(QStringLiteral("r"))
-                << QStringLiteral("d.rcv_day = ") + dateOf(t, QStringLiteral("r"));
-        days = QStringLiteral(" LEFT JOIN d ON ") + sameDay.join(QStringLiteral(" AND "));
-        shared = QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)");
-    }
-    const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
+    const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
+                                       : QStringLiteral("false");
     return QStringLiteral(
                "noted AS (INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, "
                "ReceiveDate, OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, %8, "
-               "r.rcv_this_on_time FROM r%9 WHERE NOT r.rcv_k_found OR r.rcv_earlier OR "
-               "(r.rcv_live AND NOT r.rcv_k_live) OR (NOT r.rcv_live AND NOT r.rcv_k_deleted) OR "
-               "(%7 AND NOT r.rcv_k_shared) ON CONFLICT (%10) DO UPDATE SET %11, ReceiveDate = "
-               "CASE WHEN %12 THEN EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, OnTime = CASE "
-               "WHEN %12 THEN EXCLUDED.OnTime ELSE k.OnTime END WHERE %12 OR %13 RETURNING %14)")
+               "r.rcv_this_on_time FROM r%9 WHERE %10 ON CONFLICT (%11) DO UPDATE SET %12, "
+               "ReceiveDate = CASE WHEN %13 THEN EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, "
+               "OnTime = CASE WHEN %13 THEN EXCLUDED.OnTime ELSE k.OnTime END WHERE %13 OR %14)")
         .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
-             cardOf(QStringLiteral("r")), shared, receiveDate, days)
-        .arg(entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
-             flagsGained.join(QStringLiteral(" OR ")), listOf(noted, QStringLiteral("k")));
+             cardOf(QStringLiteral("r")), shared, receiveDate,
+             cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
+        .arg(entryChanges(cardsRepeat), entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
+             flagsGained.join(QStringLiteral(" OR ")));
 }
 
 // The rows of r written through upsert, each with the earlier of the marks its
@@ -347,25 +381,32 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
     return QStringLiteral("written AS (%1)").arg(upsert.arg(marked));
 }
 
-}  // namespace
-
-namespace {
-
 // One statement: what the store held before is read once, for the entries and
-// for the marks of the rows written. A row whose entry the store held as it is
-// but no central row holds (a held row given back its number, card and date)
-// is noted too: its service may carry earlier marks than its entry.
+// for the marks of the rows written. The rows whose entries changed are noted,
+// and so are those whose entry the store held as it is but no central row
+// holds (a held row given back its number, card and date): its service may
+// carry earlier marks than its entry. Each is noted with whether it may be of
+// a service of more than one entry.
 QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
                           const QString& receiveDate, const QString& onTime, bool cardsRepeat) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
-    if (cardsRepeat) parts << sharedDays(t);
-    parts << noteEntries(t, receiveDate, cardsRepeat) << writeRows(t, upsert, receiveDate);
+    QString joins = onEntryBeside(t, QStringLiteral("x1")) + onEntryBeside(t, QStringLiteral("x2"));
+    QString beside =
+        QStringLiteral("r.rcv_k_found OR x1.%1 IS NOT NULL OR x2.%1 IS NOT NULL").arg(kNumber);
+    if (cardsRepeat) {
+        parts << repeatedDays(t, QStringLiteral("d"), true)
+              << repeatedDays(t, QStringLiteral("dd"), false);
+        joins += onRepeatedDay(t, QStringLiteral("d")) + onRepeatedDay(t, QStringLiteral("dd"));
+        beside += QStringLiteral(" OR dd.rcv_card IS NOT NULL");
+    }
+    parts << entriesBeside(t) << noteEntries(t, receiveDate, cardsRepeat)
+          << writeRows(t, upsert, receiveDate);
     return QStringLiteral(
-               "WITH %1 INSERT INTO %2 SELECT * FROM noted UNION ALL SELECT %3, %4, %5, %6 FROM r "
-               "WHERE rcv_k_found AND NOT rcv_held AND NOT rcv_earlier AND NOT (rcv_live AND NOT "
-               "rcv_k_live) AND NOT (NOT rcv_live AND NOT rcv_k_deleted)")
-        .arg(parts.join(QStringLiteral(", ")), notedOf(t), listOf(hospitalsOf(t)),
-             cardOf(QStringLiteral("r")), kNumber, t.dateColumn);
+               "WITH %1 INSERT INTO %2 SELECT %3, %4, r.%5, r.%6, %7 FROM r%8 WHERE %9 OR NOT "
+               "r.rcv_held")
+        .arg(parts.join(QStringLiteral(", ")), notedOf(t),
+             listOf(hospitalsOf(t), QStringLiteral("r")), cardOf(QStringLiteral("r")), kNumber,
+             t.dateColumn, beside, joins, entryChanges(cardsRepeat));
 }
 
 }  // namespace
@@ -374,8 +415,8 @@ void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, con
                         const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
                         const StagedRepeats& repeats) {
     const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
-    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2 FROM %3 "
-                                       "WITH NO DATA")
+    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, false "
+                                       "AS rcv_beside FROM %3 WITH NO DATA")
                             .arg(notedOf(t), listOf(noted), storeOf(t)));
     const NestedLoopsOff noNestedLoops(central);
     // What a receipt remembers of a number is the file's last row of it, so a
@@ -422,9 +463,11 @@ QString FoundServiceMarksChange(const ReceivedTable& t) {
 }
 
 void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
-    // A month received again as it was changes no entry.
-    QSqlQuery any =
-        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(notedOf(t)));
+    // A month received again as it was changes no entry, and a month of new
+    // services each alone on its number and day leaves every service one row.
+    QSqlQuery any = ExecuteSql(
+        central,
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE rcv_beside)").arg(notedOf(t)));
     if (!any.next() || !any.value(0).toBool()) return;
     runWithoutNestedLoops(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2")
                                        .arg(cardsOf(t), cardsOfSeveralEntries(t)));
