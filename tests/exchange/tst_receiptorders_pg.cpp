@@ -553,6 +553,15 @@ void ReceiptOrdersPgTest::namedHistories_data() {
                             {{"N1/1 card2 03-05", "N1/2 card1 03-05"}, on(20, 6, true)}}
         << QStringList{"N1/1 card2 03-05: 2005-06-20 on time 0",
                        "N1/2 card1 03-05: 2005-04-15 on time 1"};
+    // The merge moved a service to a new number; a later month gave its old
+    // number to another patient, which tells the first service was renumbered,
+    // though no file carried that patient beside it.
+    QTest::newRow("an old number given to another card in a later file")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
+                            {{"N1/2 card1 03-05"}, on(20, 5)},
+                            {{"N1/1 card2 03-20"}, on(20, 6, true)}}
+        << QStringList{"N1/2 card1 03-05: 2005-04-15 on time 1",
+                       "N1/1 card2 03-20: 2005-06-20 on time 0"};
     // An older file entered after a newer one with an earlier receive date:
     // the earliest dated receipt gives the marks.
     QTest::newRow("an older file received later, dated earlier")

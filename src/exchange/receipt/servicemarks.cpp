@@ -158,25 +158,10 @@ void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
 
 // ---- the services of the file's cards ----
 
-// The cards whose services the receipt may have changed: those of the rows
-// noted as maybe beside other entries, and those held under their numbers
-// (whether a number carries another card or date tells renumbered services);
-// of these, those holding two entries under one number or on one date, the
-// only cards whose services can be of more than one entry.
+// The cards whose services the receipt may have changed, as it noted them.
 QString cardsOfSeveralEntries(const ReceivedTable& t) {
-    const QString hospitals = listOf(hospitalsOf(t));
-    QStringList underNumber;
-    for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = n.%1").arg(column);
-    return QStringLiteral(
-               "WITH n AS MATERIALIZED (SELECT %1, %2 FROM %3 WHERE rcv_beside), c AS (SELECT "
-               "%4, %2 FROM n UNION SELECT %5, o.%2 FROM %6 AS o JOIN n ON %7), e AS MATERIALIZED "
-               "(SELECT %5, o.%2, o.%8, %9 AS rcv_day FROM %6 AS o WHERE o.%2 <> '' AND (%5, o.%2) "
-               "IN (SELECT %4, %2 FROM c)) SELECT %4, %2 FROM e GROUP BY %4, %2, %8 HAVING "
-               "count(*) > 1 UNION SELECT %4, %2 FROM e GROUP BY %4, %2, rcv_day HAVING count(*) "
-               "> 1")
-        .arg(listOf(t.key), kCard, notedOf(t), hospitals,
-             listOf(hospitalsOf(t), QStringLiteral("o")), storeOf(t),
-             underNumber.join(QStringLiteral(" AND ")), kNumber, dateOf(t, QStringLiteral("o")));
+    return QStringLiteral("SELECT DISTINCT %1, %2 FROM %3 WHERE %2 <> ''")
+        .arg(listOf(hospitalsOf(t)), kCard, notedOf(t));
 }
 
 // Whether the number of the store's entry k carries another live card or date.
@@ -262,27 +247,19 @@ void PrepareServiceMarks(const QSqlDatabase& central) {
 namespace {
 
 // The file's rows (rows) as r: each with what the store held of its entry
-// before the receipt, this receipt's on-time mark of it, whether this
-// receipt's marks are earlier than those held, and, for an entry held,
-// whether the central row of its key holds it.
+// before the receipt, this receipt's on-time mark of it, and whether this
+// receipt's marks are earlier than those held.
 QString rowsWithEntries(const ReceivedTable& t, const QString& rows, const QString& receiveDate,
                         const QString& onTime) {
-    QStringList sameKey;
-    for (const QString& column : t.key) sameKey << QStringLiteral("c.%1 = s.%1").arg(column);
-    const QString heldAs = QStringLiteral("c.%1 IS NOT NULL AND %2 = %3 AND %4 = %5")
-                               .arg(kMain, cardOf(QStringLiteral("c")), cardOf(QStringLiteral("s")),
-                                    dateOf(t, QStringLiteral("c")), dateOf(t, QStringLiteral("s")));
     return QStringLiteral(
                "r AS MATERIALIZED (SELECT s.*, k.ReceiveDate AS rcv_k_date, k.OnTime AS "
                "rcv_k_on_time, k.EverLive AS rcv_k_live, k.EverDeleted AS rcv_k_deleted, "
                "k.Shared AS rcv_k_shared, k.EverLive IS NOT NULL AS rcv_k_found, (k.ReceiveDate "
                "IS NULL OR %1 < k.ReceiveDate OR (%1 = k.ReceiveDate AND s.rcv_this_on_time > "
-               "k.OnTime)) AS rcv_earlier, (%2) AS rcv_held FROM (SELECT *, "
-               "COALESCE(Deleted, 0) = 0 AS rcv_live, %3 AS rcv_this_on_time FROM (%4) AS s0) AS "
-               "s LEFT JOIN %5 AS k ON %6 LEFT JOIN %7 AS c ON %8)")
-        .arg(receiveDate, heldAs, onTime, rows, storeOf(t),
-             sameRow(t, QStringLiteral("k"), QStringLiteral("s")), t.name,
-             sameKey.join(QStringLiteral(" AND ")));
+               "k.OnTime)) AS rcv_earlier FROM (SELECT *, COALESCE(Deleted, 0) = 0 AS rcv_live, "
+               "%2 AS rcv_this_on_time FROM (%3) AS s0) AS s LEFT JOIN %4 AS k ON %5)")
+        .arg(receiveDate, onTime, rows, storeOf(t),
+             sameRow(t, QStringLiteral("k"), QStringLiteral("s")));
 }
 
 // A row of r's day, as the store tells it: hospitals, card, date.
@@ -311,19 +288,48 @@ QString onRepeatedDay(const ReceivedTable& t, const QString& name) {
     return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
 }
 
-// The new entries of r whose number (x1) or day (x2) the store held another
-// entry of before the receipt: only these, the entries r held and those of a
-// day the file carries twice, can be of a service of more than one entry.
+// What the store held beside the new entries of r before the receipt: p, the
+// entries under their numbers; x1, the new entries whose number held an entry
+// of their card (a service moved); x2, those whose day held another entry (a
+// service renumbered, or a second of the day); b, the cards of entries under
+// their numbers whose day held another entry (the number now carrying another
+// card may tell a renumbered service there). A new entry beside none of these
+// is a service of its own, and so is every other service of its card.
 QString entriesBeside(const ReceivedTable& t) {
+    QStringList underNumber, sameDay;
+    for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = r.%1").arg(column);
+    for (const QString& column : hospitalsOf(t))
+        sameDay << QStringLiteral("q.%1 = p.%1").arg(column);
+    sameDay << cardOf(QStringLiteral("q")) + QStringLiteral(" = p.rcv_card")
+            << dateOf(t, QStringLiteral("q")) + QStringLiteral(" = p.rcv_day")
+            << QStringLiteral("q.%1 IS DISTINCT FROM p.rcv_number").arg(kNumber);
     return QStringLiteral(
-               "x1 AS (SELECT %1 FROM r WHERE NOT rcv_k_found AND (%1) IN (SELECT %1 FROM %2)), "
-               "x2 AS (SELECT %1 FROM r WHERE NOT rcv_k_found AND (%3) IN (SELECT %4 FROM %2 AS "
-               "o))")
-        .arg(listOf(t.key), storeOf(t), dayOfRow(t, QStringLiteral("r")),
-             dayOfRow(t, QStringLiteral("o")));
+               "p AS MATERIALIZED (SELECT %1, %2 AS rcv_card, %3 AS rcv_day, o.%4 AS "
+               "rcv_number, %2 = %5 AS rcv_same_card FROM r JOIN %6 AS o ON %7 WHERE NOT "
+               "r.rcv_k_found), x1 AS (SELECT DISTINCT %8 FROM p WHERE rcv_same_card), x2 AS "
+               "(SELECT %8 FROM r WHERE NOT rcv_k_found AND (%9) IN (SELECT %10 FROM %6 AS o)), "
+               "b AS (SELECT DISTINCT %11, rcv_card FROM p WHERE NOT rcv_same_card AND EXISTS "
+               "(SELECT 1 FROM %6 AS q WHERE %12))")
+        .arg(listOf(t.key, QStringLiteral("r")), cardOf(QStringLiteral("o")),
+             dateOf(t, QStringLiteral("o")), kNumber, cardOf(QStringLiteral("r")), storeOf(t),
+             underNumber.join(QStringLiteral(" AND ")), listOf(t.key),
+             dayOfRow(t, QStringLiteral("r")))
+        .arg(dayOfRow(t, QStringLiteral("o")), listOf(hospitalsOf(t)),
+             sameDay.join(QStringLiteral(" AND ")));
 }
 
-QString onEntryBeside(const ReceivedTable& t, const QString& name) {
+// The rows of r whose entry the store held and a central row of their key
+// holds as it is.
+QString rowsHeld(const ReceivedTable& t) {
+    QStringList same;
+    for (const QString& column : t.key) same << QStringLiteral("c.%1 = r.%1").arg(column);
+    same << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("r"))
+         << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("r"));
+    return QStringLiteral("h AS (SELECT %1 FROM r JOIN %2 AS c ON %3 WHERE r.rcv_k_found)")
+        .arg(listOf(t.key, QStringLiteral("r")), t.name, same.join(QStringLiteral(" AND ")));
+}
+
+QString onKey(const ReceivedTable& t, const QString& name) {
     QStringList same;
     for (const QString& column : t.key) same << QStringLiteral("%1.%2 = r.%2").arg(name, column);
     return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
@@ -382,15 +388,16 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
 }
 
 // One statement: what the store held before is read once, for the entries and
-// for the marks of the rows written. The rows whose entries changed are noted,
-// and so are those whose entry the store held as it is but no central row
-// holds (a held row given back its number, card and date): its service may
-// carry earlier marks than its entry. Each is noted with whether it may be of
-// a service of more than one entry.
+// for the marks of the rows written. The cards whose services the receipt may
+// have changed are noted: those of the rows whose entries changed and may sit
+// beside another entry (or whose entry the store held, where the marks may
+// reach more: a held row given back its number, card and date takes its
+// service's), and those b finds.
 QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
                           const QString& receiveDate, const QString& onTime, bool cardsRepeat) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
-    QString joins = onEntryBeside(t, QStringLiteral("x1")) + onEntryBeside(t, QStringLiteral("x2"));
+    QString joins = onKey(t, QStringLiteral("x1")) + onKey(t, QStringLiteral("x2")) +
+                    onKey(t, QStringLiteral("h"));
     QString beside =
         QStringLiteral("r.rcv_k_found OR x1.%1 IS NOT NULL OR x2.%1 IS NOT NULL").arg(kNumber);
     if (cardsRepeat) {
@@ -399,14 +406,14 @@ QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const Q
         joins += onRepeatedDay(t, QStringLiteral("d")) + onRepeatedDay(t, QStringLiteral("dd"));
         beside += QStringLiteral(" OR dd.rcv_card IS NOT NULL");
     }
-    parts << entriesBeside(t) << noteEntries(t, receiveDate, cardsRepeat)
+    parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat)
           << writeRows(t, upsert, receiveDate);
     return QStringLiteral(
-               "WITH %1 INSERT INTO %2 SELECT %3, %4, r.%5, r.%6, %7 FROM r%8 WHERE %9 OR NOT "
-               "r.rcv_held")
+               "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE (%6 OR h.%7 IS NULL) AND "
+               "(%8) UNION ALL SELECT * FROM b")
         .arg(parts.join(QStringLiteral(", ")), notedOf(t),
-             listOf(hospitalsOf(t), QStringLiteral("r")), cardOf(QStringLiteral("r")), kNumber,
-             t.dateColumn, beside, joins, entryChanges(cardsRepeat));
+             listOf(hospitalsOf(t), QStringLiteral("r")), cardOf(QStringLiteral("r")), joins,
+             entryChanges(cardsRepeat), kNumber, beside);
 }
 
 }  // namespace
@@ -414,10 +421,9 @@ QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const Q
 void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
                         const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
                         const StagedRepeats& repeats) {
-    const QStringList noted = hospitalsOf(t) + QStringList{kCard, kNumber, t.dateColumn};
-    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, false "
-                                       "AS rcv_beside FROM %3 WITH NO DATA")
-                            .arg(notedOf(t), listOf(noted), storeOf(t)));
+    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3 FROM "
+                                       "%4 WITH NO DATA")
+                            .arg(notedOf(t), listOf(hospitalsOf(t)), kCard, storeOf(t)));
     const NestedLoopsOff noNestedLoops(central);
     // What a receipt remembers of a number is the file's last row of it, so a
     // repeated key, once seen, takes the last rows.
@@ -465,9 +471,8 @@ QString FoundServiceMarksChange(const ReceivedTable& t) {
 void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     // A month received again as it was changes no entry, and a month of new
     // services each alone on its number and day leaves every service one row.
-    QSqlQuery any = ExecuteSql(
-        central,
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE rcv_beside)").arg(notedOf(t)));
+    QSqlQuery any =
+        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(notedOf(t)));
     if (!any.next() || !any.value(0).toBool()) return;
     runWithoutNestedLoops(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2")
                                        .arg(cardsOf(t), cardsOfSeveralEntries(t)));
