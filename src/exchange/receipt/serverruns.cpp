@@ -36,19 +36,36 @@ bool RanOncePerKey(const QSqlDatabase& central, const QString& sql, const QVaria
     throw DataErrorFromSql(central, error);
 }
 
-NestedLoopsOff::NestedLoopsOff(const QSqlDatabase& central) : central_(central) {
-    QSqlQuery was =
-        ExecuteSql(central, QStringLiteral("SELECT current_setting('enable_nestloop')"));
-    previous_ = was.next() ? was.value(0).toString() : QStringLiteral("on");
-    ExecuteSql(central, QStringLiteral("SELECT set_config('enable_nestloop', 'off', true)"));
+namespace {
+
+QString setting(const QSqlDatabase& central, const QString& name) {
+    QSqlQuery was = ExecuteSql(central, QStringLiteral("SELECT current_setting(?)"), {name});
+    return was.next() ? was.value(0).toString() : QStringLiteral("on");
 }
 
-NestedLoopsOff::~NestedLoopsOff() {
-    // The setting is the transaction's own: a failed transaction, rolled back,
-    // takes it back anyway.
+void set(const QSqlDatabase& central, const QString& name, const QString& value) {
+    ExecuteSql(central, QStringLiteral("SELECT set_config(?, ?, true)"), {name, value});
+}
+
+const QString kNestedLoops = QStringLiteral("enable_nestloop");
+const QString kMergeJoins = QStringLiteral("enable_mergejoin");
+
+}  // namespace
+
+HashJoinsOnly::HashJoinsOnly(const QSqlDatabase& central)
+    : central_(central),
+      nestedLoops_(setting(central, kNestedLoops)),
+      mergeJoins_(setting(central, kMergeJoins)) {
+    set(central, kNestedLoops, QStringLiteral("off"));
+    set(central, kMergeJoins, QStringLiteral("off"));
+}
+
+HashJoinsOnly::~HashJoinsOnly() {
+    // The settings are the transaction's own: a failed transaction, rolled
+    // back, takes them back anyway.
     try {
-        ExecuteSql(central_, QStringLiteral("SELECT set_config('enable_nestloop', ?, true)"),
-                   {previous_});
+        set(central_, kNestedLoops, nestedLoops_);
+        set(central_, kMergeJoins, mergeJoins_);
     } catch (const DataError&) {
     }
 }

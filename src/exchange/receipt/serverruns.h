@@ -13,20 +13,22 @@ namespace vx {
 bool RanOncePerKey(const QSqlDatabase& central, const QString& sql,
                    const QVariantList& values = {});
 
-// While alive, the server's planner chooses no nested loop in the transaction.
-// The statistics of a table may say it is empty while it holds a year (taken
-// while a receipt's rows were not yet committed); a nested loop chosen on them
-// would read the whole table once for each row of the file.
-class NestedLoopsOff {
+// While alive, the server's planner joins by hashing only, in the
+// transaction. The statistics of a table may say it is empty while it holds a
+// year (taken while a receipt's rows were not yet committed): a nested loop
+// chosen on them would read the whole table once for each row of the file, and
+// a merge join would sort a month's rows to meet a handful.
+class HashJoinsOnly {
 public:
-    explicit NestedLoopsOff(const QSqlDatabase& central);
-    ~NestedLoopsOff();
-    NestedLoopsOff(const NestedLoopsOff&) = delete;
-    NestedLoopsOff& operator=(const NestedLoopsOff&) = delete;
+    explicit HashJoinsOnly(const QSqlDatabase& central);
+    ~HashJoinsOnly();
+    HashJoinsOnly(const HashJoinsOnly&) = delete;
+    HashJoinsOnly& operator=(const HashJoinsOnly&) = delete;
 
 private:
     QSqlDatabase central_;
-    QString previous_;
+    QString nestedLoops_;
+    QString mergeJoins_;
 };
 
 }  // namespace vx

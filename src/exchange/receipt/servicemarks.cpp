@@ -151,8 +151,8 @@ void reindexStore(const QSqlDatabase& central, const ReceivedTable& t) {
     ExecuteSql(central, QStringLiteral("DROP INDEX IF EXISTS %1_number").arg(store));
 }
 
-void runWithoutNestedLoops(const QSqlDatabase& central, const QString& sql) {
-    const NestedLoopsOff noNestedLoops(central);
+void runWithHashJoins(const QSqlDatabase& central, const QString& sql) {
+    const HashJoinsOnly hashJoinsOnly(central);
     ExecuteSql(central, sql);
 }
 
@@ -289,12 +289,13 @@ QString onRepeatedDay(const ReceivedTable& t, const QString& name) {
 }
 
 // What the store held beside the new entries of r before the receipt: p, the
-// entries under their numbers; x1, the new entries whose number held an entry
-// of their card (a service moved); x2, those whose day held another entry (a
-// service renumbered, or a second of the day); b, the cards of entries under
-// their numbers whose day held another entry (the number now carrying another
-// card may tell a renumbered service there). A new entry beside none of these
-// is a service of its own, and so is every other service of its card.
+// entries under their numbers; x1, the cards of new entries whose number held
+// an entry of their card (a service moved); x2, those of new entries whose day
+// held another entry (a service renumbered, or a second of the day); b, the
+// cards of entries under their numbers whose day held another entry (the
+// number now carrying another card may tell a renumbered service there). A new
+// entry beside none of these is a service of its own, and so is every other
+// service of its card.
 QString entriesBeside(const ReceivedTable& t) {
     QStringList underNumber, sameDay;
     for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = r.%1").arg(column);
@@ -306,16 +307,15 @@ QString entriesBeside(const ReceivedTable& t) {
     return QStringLiteral(
                "p AS MATERIALIZED (SELECT %1, %2 AS rcv_card, %3 AS rcv_day, o.%4 AS "
                "rcv_number, %2 = %5 AS rcv_same_card FROM r JOIN %6 AS o ON %7 WHERE NOT "
-               "r.rcv_k_found), x1 AS (SELECT DISTINCT %8 FROM p WHERE rcv_same_card), x2 AS "
-               "(SELECT %8 FROM r WHERE NOT rcv_k_found AND (%9) IN (SELECT %10 FROM %6 AS o)), "
-               "b AS (SELECT DISTINCT %11, rcv_card FROM p WHERE NOT rcv_same_card AND EXISTS "
-               "(SELECT 1 FROM %6 AS q WHERE %12))")
+               "r.rcv_k_found), x1 AS (SELECT %8, rcv_card FROM p WHERE rcv_same_card), x2 AS "
+               "(SELECT %8, %5 FROM r WHERE NOT rcv_k_found AND (%9) IN (SELECT %10 FROM %6 AS "
+               "o)), b AS (SELECT DISTINCT %8, rcv_card FROM p WHERE NOT rcv_same_card AND "
+               "EXISTS (SELECT 1 FROM %6 AS q WHERE %11))")
         .arg(listOf(t.key, QStringLiteral("r")), cardOf(QStringLiteral("o")),
              dateOf(t, QStringLiteral("o")), kNumber, cardOf(QStringLiteral("r")), storeOf(t),
-             underNumber.join(QStringLiteral(" AND ")), listOf(t.key),
+             underNumber.join(QStringLiteral(" AND ")), listOf(hospitalsOf(t)),
              dayOfRow(t, QStringLiteral("r")))
-        .arg(dayOfRow(t, QStringLiteral("o")), listOf(hospitalsOf(t)),
-             sameDay.join(QStringLiteral(" AND ")));
+        .arg(dayOfRow(t, QStringLiteral("o")), sameDay.join(QStringLiteral(" AND ")));
 }
 
 // The rows of r whose entry the store held and a central row of their key
@@ -396,21 +396,20 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
 QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
                           const QString& receiveDate, const QString& onTime, bool cardsRepeat) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
-    QString joins = onKey(t, QStringLiteral("x1")) + onKey(t, QStringLiteral("x2")) +
-                    onKey(t, QStringLiteral("h"));
-    QString beside =
-        QStringLiteral("r.rcv_k_found OR x1.%1 IS NOT NULL OR x2.%1 IS NOT NULL").arg(kNumber);
+    QString joins = onKey(t, QStringLiteral("h"));
+    QString beside = QStringLiteral(" UNION ALL SELECT * FROM x1 UNION ALL SELECT * FROM x2");
     if (cardsRepeat) {
         parts << repeatedDays(t, QStringLiteral("d"), true)
               << repeatedDays(t, QStringLiteral("dd"), false);
-        joins += onRepeatedDay(t, QStringLiteral("d")) + onRepeatedDay(t, QStringLiteral("dd"));
-        beside += QStringLiteral(" OR dd.rcv_card IS NOT NULL");
+        joins += onRepeatedDay(t, QStringLiteral("d"));
+        beside +=
+            QStringLiteral(" UNION ALL SELECT %1, rcv_card FROM dd").arg(listOf(hospitalsOf(t)));
     }
     parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat)
           << writeRows(t, upsert, receiveDate);
     return QStringLiteral(
-               "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE (%6 OR h.%7 IS NULL) AND "
-               "(%8) UNION ALL SELECT * FROM b")
+               "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE r.rcv_k_found AND (%6 OR "
+               "h.%7 IS NULL)%8 UNION ALL SELECT * FROM b")
         .arg(parts.join(QStringLiteral(", ")), notedOf(t),
              listOf(hospitalsOf(t), QStringLiteral("r")), cardOf(QStringLiteral("r")), joins,
              entryChanges(cardsRepeat), kNumber, beside);
@@ -424,7 +423,7 @@ void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, con
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3 FROM "
                                        "%4 WITH NO DATA")
                             .arg(notedOf(t), listOf(hospitalsOf(t)), kCard, storeOf(t)));
-    const NestedLoopsOff noNestedLoops(central);
+    const HashJoinsOnly hashJoinsOnly(central);
     // What a receipt remembers of a number is the file's last row of it, so a
     // repeated key, once seen, takes the last rows.
     if (!repeats.keys && RanOncePerKey(central, receiptOfServices(t, upsert, rows.each, receiveDate,
@@ -474,8 +473,8 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     QSqlQuery any =
         ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(notedOf(t)));
     if (!any.next() || !any.value(0).toBool()) return;
-    runWithoutNestedLoops(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2")
-                                       .arg(cardsOf(t), cardsOfSeveralEntries(t)));
+    runWithHashJoins(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2")
+                                  .arg(cardsOf(t), cardsOfSeveralEntries(t)));
     QSqlQuery cards =
         ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(cardsOf(t)));
     if (!cards.next() || !cards.value(0).toBool()) return;
@@ -496,7 +495,7 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
                  listOf(hospitalsOf(t)), kCard, t.name,
                  sameRow(t, QStringLiteral("k"), QStringLiteral("c")),
                  listOf(hospitalsOf(t), QStringLiteral("k")), numberElsewhere(t));
-    std::optional<NestedLoopsOff> noNestedLoops(std::in_place, central);
+    std::optional<HashJoinsOnly> hashJoinsOnly(std::in_place, central);
     if (!entries.exec(select)) throw DataErrorFromSql(central, entries.lastError());
     // Read whole before the connection runs anything else.
     const int numberAt = int(columns.indexOf(kNumber));
@@ -522,7 +521,7 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
         held.push_back(std::move(row));
     }
     entries.finish();
-    noNestedLoops.reset();
+    hashJoinsOnly.reset();
     if (held.empty()) return;
 
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, "
@@ -551,7 +550,7 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
         copy.finish();
     }
     if (changed == 0) return;
-    runWithoutNestedLoops(
+    runWithHashJoins(
         central,
         QStringLiteral("UPDATE %1 AS c SET ReceiveDate = m.ReceiveDate, OnTime = "
                        "m.OnTime, ReceivedOnce = m.ReceivedOnce FROM %2 AS m WHERE %3")
