@@ -38,6 +38,7 @@ private slots:
     void receivedAgainHoldsTheFilesDetails();
     void repeatedDetailKeyIsRefused();
     void twoReceiptsAtOnce();
+    void serviceAddedMeanwhileByAnotherReceipt();
     void secondOfTwoReceiptsIsAskedToRetry_data();
     void secondOfTwoReceiptsIsAskedToRetry();
     void refusedFilesWriteNothing_data();
@@ -673,6 +674,42 @@ void ReceiptPgTest::twoReceiptsAtOnce() {
     QCOMPARE(centralCount("InpatientChargesDtl"), total == "2000" ? 3 : 1);
     QCOMPARE(centralCount("InpatientDiagnosisDtl"), 1);
     QCOMPARE(rows(central(), "SELECT ReceivedOnce FROM InpatientHdr"), QStringList{"0"});
+}
+
+// Another receipt adds what this one's file carries of a chronic service while
+// this one runs: this receipt waits for it, then takes its service as the
+// other left it, keeping the other's earlier marks.
+void ReceiptPgTest::serviceAddedMeanwhileByAnotherReceipt() {
+    {
+        CentralFile file(year_->folder() + "/Temp", "before");
+        file.chronicService(2, "N1", "2005-03-06");
+        receive(file, "15/04/2548", false, true);
+    }
+    CentralFile file(year_->folder() + "/Temp", "service");
+    file.chronicService(1, "N1", "2005-03-05");
+    file.close();
+    HeldRows other(
+        "INSERT INTO ChronicPaymentReceipts (TransactionNumber, MainHospitalCode, "
+        "SubHospitalCode, IDCardNumber, ServiceDate, ReceiveDate, OnTime, EverLive) VALUES (1, "
+        "'M1', 'N1', '3100100123456', '2005-03-05', '2005-04-01', 1, true)");
+    QVERIFY(other.held());
+    const LockWatcher watcher;
+    ReceiptOnThread receipt("meanwhile", file.path(), 0);
+    const auto releaseOnExit = qScopeGuard([&] { other.release(); });
+    const bool waited =
+        LockWatcher::until([&] { return watcher.waits(receipt.serverProcess(), other.process()); },
+                           [&] { return receipt.finished(); });
+    other.release();
+    receipt.wait();
+    QVERIFY(waited);
+    QCOMPARE(receipt.failure(), QString());
+    QCOMPARE(rows(central(),
+                  "SELECT TransactionNumber, ReceiveDate, ReceivedOnce, OnTime FROM ChronicPayment "
+                  "ORDER BY 1"),
+             QStringList({"1|2005-04-01|0|1", "2|2005-04-15|1|1"}));
+    QCOMPARE(rows(central(),
+                  "SELECT ReceiveDate FROM ChronicPaymentReceipts WHERE TransactionNumber = 1"),
+             QStringList{"2005-04-01"});
 }
 
 void ReceiptPgTest::secondOfTwoReceiptsIsAskedToRetry_data() {

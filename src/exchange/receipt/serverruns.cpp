@@ -19,7 +19,12 @@ void runPlain(const QSqlDatabase& central, const QString& sql) {
 }  // namespace
 
 bool RanOncePerKey(const QSqlDatabase& central, const QString& sql, const QVariantList& values) {
-    const QString savepoint = QStringLiteral("rcv_once_per_key");
+    return RanUnlessRefused(central, sql, {QStringLiteral("21000")}, values);
+}
+
+bool RanUnlessRefused(const QSqlDatabase& central, const QString& sql, const QStringList& states,
+                      const QVariantList& values) {
+    const QString savepoint = QStringLiteral("rcv_unless_refused");
     runPlain(central, QStringLiteral("SAVEPOINT ") + savepoint);
     QSqlQuery q(central);
     const SqlDialect dialect(central);
@@ -32,7 +37,7 @@ bool RanOncePerKey(const QSqlDatabase& central, const QString& sql, const QVaria
     }
     const QSqlError error = q.lastError();
     runPlain(central, QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
-    if (error.nativeErrorCode() == QLatin1String("21000")) return false;
+    if (states.contains(error.nativeErrorCode())) return false;
     throw DataErrorFromSql(central, error);
 }
 

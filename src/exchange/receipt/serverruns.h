@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace vx {
@@ -12,6 +13,11 @@ namespace vx {
 // any other failure.
 bool RanOncePerKey(const QSqlDatabase& central, const QString& sql,
                    const QVariantList& values = {});
+
+// Runs a statement; false, with nothing of it kept, when the server refuses it
+// with one of the given SQLSTATE codes. Throws DataError on any other failure.
+bool RanUnlessRefused(const QSqlDatabase& central, const QString& sql, const QStringList& states,
+                      const QVariantList& values = {});
 
 // While alive, the server's planner joins by hashing only, in the
 // transaction. The statistics of a table may say it is empty while it holds a

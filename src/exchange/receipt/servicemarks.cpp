@@ -350,7 +350,11 @@ QString entryChanges(bool cardsRepeat) {
 }
 
 // The entries of r changed: added, or given an earlier mark or more flags.
-QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat) {
+// With newApart, the entries the store lacked are added without looking for a
+// conflict: faster, and refused (23505) only where another receipt added one
+// of them meanwhile.
+QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
+                    bool newApart) {
     const QString earlier = QStringLiteral(
         "(k.ReceiveDate IS NULL OR EXCLUDED.ReceiveDate < k.ReceiveDate OR (EXCLUDED.ReceiveDate "
         "= k.ReceiveDate AND EXCLUDED.OnTime > k.OnTime))");
@@ -361,17 +365,26 @@ QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool car
     }
     const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
                                        : QStringLiteral("false");
-    return QStringLiteral(
-               "noted AS (INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, "
-               "ReceiveDate, OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, %8, "
-               "r.rcv_this_on_time FROM r%9 WHERE %10 ON CONFLICT (%11) DO UPDATE SET %12, "
-               "ReceiveDate = CASE WHEN %13 THEN EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, "
-               "OnTime = CASE WHEN %13 THEN EXCLUDED.OnTime ELSE k.OnTime END WHERE %13 OR %14)")
-        .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
-             cardOf(QStringLiteral("r")), shared, receiveDate,
-             cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
-        .arg(entryChanges(cardsRepeat), entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
-             flagsGained.join(QStringLiteral(" OR ")));
+    const QString insert =
+        QStringLiteral(
+            "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, ReceiveDate, OnTime) "
+            "SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, %8, r.rcv_this_on_time FROM r%9")
+            .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
+                 cardOf(QStringLiteral("r")), shared, receiveDate,
+                 cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString());
+    const QString changed =
+        QStringLiteral(
+            "%1 WHERE %2 ON CONFLICT (%3) DO UPDATE SET %4, ReceiveDate = CASE WHEN %5 THEN "
+            "EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, OnTime = CASE WHEN %5 THEN "
+            "EXCLUDED.OnTime ELSE k.OnTime END WHERE %5 OR %6")
+            .arg(insert,
+                 newApart ? QStringLiteral("r.rcv_k_found AND ") + entryChanges(cardsRepeat)
+                          : entryChanges(cardsRepeat),
+                 entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
+                 flagsGained.join(QStringLiteral(" OR ")));
+    if (!newApart) return QStringLiteral("noted AS (%1)").arg(changed);
+    return QStringLiteral("added AS (%1 WHERE NOT r.rcv_k_found), noted AS (%2)")
+        .arg(insert, changed);
 }
 
 // The rows of r written through upsert, each with the earlier of the marks its
@@ -394,7 +407,8 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
 // reach more: a held row given back its number, card and date takes its
 // service's), and those b finds.
 QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
-                          const QString& receiveDate, const QString& onTime, bool cardsRepeat) {
+                          const QString& receiveDate, const QString& onTime, bool cardsRepeat,
+                          bool newApart) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
     QString joins = onKey(t, QStringLiteral("h"));
     QString beside = QStringLiteral(" UNION ALL SELECT * FROM x1 UNION ALL SELECT * FROM x2");
@@ -405,7 +419,7 @@ QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const Q
         beside +=
             QStringLiteral(" UNION ALL SELECT %1, rcv_card FROM dd").arg(listOf(hospitalsOf(t)));
     }
-    parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat)
+    parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat, newApart)
           << writeRows(t, upsert, receiveDate);
     return QStringLiteral(
                "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE r.rcv_k_found AND (%6 OR "
@@ -425,12 +439,15 @@ void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, con
                             .arg(notedOf(t), listOf(hospitalsOf(t)), kCard, storeOf(t)));
     const HashJoinsOnly hashJoinsOnly(central);
     // What a receipt remembers of a number is the file's last row of it, so a
-    // repeated key, once seen, takes the last rows.
-    if (!repeats.keys && RanOncePerKey(central, receiptOfServices(t, upsert, rows.each, receiveDate,
-                                                                  onTime, repeats.cards)))
+    // repeated key, once seen, takes the last rows; so does a key the server
+    // finds repeated, or a receipt beside this one that added an entry first.
+    if (!repeats.keys && RanUnlessRefused(central,
+                                          receiptOfServices(t, upsert, rows.each, receiveDate,
+                                                            onTime, repeats.cards, true),
+                                          {QStringLiteral("21000"), QStringLiteral("23505")}))
         return;
     ExecuteSql(central, receiptOfServices(t, upsert, rows.lastOfEachKey, receiveDate, onTime,
-                                          repeats.cards));
+                                          repeats.cards, false));
 }
 
 namespace {
