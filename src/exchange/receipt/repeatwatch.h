@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -7,8 +8,10 @@
 namespace vx {
 
 // Tells, while a file's rows stream by, whether the values of some of their
-// columns occur together in two rows: far cheaper than asking the server once
-// the rows are in. A missing value counts as an empty text.
+// columns may occur together in two rows: far cheaper than asking the server
+// once the rows are in. Rows are told apart by a 64-bit digest of their values,
+// so two rows of different values are taken for a repeat once in a great while;
+// a repeat is never missed. A missing value counts as an empty text.
 class RepeatWatch {
 public:
     // columns: the positions watched, among those each row gives.
@@ -23,7 +26,7 @@ public:
 private:
     std::vector<int> slotOf_;  // the slot of each column of the row, -1 when not watched
     std::vector<std::string> row_;
-    std::unordered_set<std::string> seen_;
+    std::unordered_set<std::uint64_t> seen_;
     bool repeated_ = false;
 };
 
