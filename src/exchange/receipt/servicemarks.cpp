@@ -27,14 +27,9 @@ QString keptMarksOf(const ReceivedTable& t) {
     return t.name + QStringLiteral("KeptMarks");
 }
 
-// The entries a receipt added or changed.
+// The cards a receipt noted to look at again.
 QString notedOf(const ReceivedTable& t) {
     return QStringLiteral("rcv_noted_") + t.name;
-}
-
-// The cards whose services a receipt looks at again.
-QString cardsOf(const ReceivedTable& t) {
-    return QStringLiteral("rcv_service_cards_") + t.name;
 }
 
 QString marksOf(const ReceivedTable& t) {
@@ -159,8 +154,8 @@ void runWithHashJoins(const QSqlDatabase& central, const QString& sql) {
 // ---- the services of the file's cards ----
 
 // The cards whose services the receipt may have changed, as it noted them.
-QString cardsOfSeveralEntries(const ReceivedTable& t) {
-    return QStringLiteral("SELECT DISTINCT %1, %2 FROM %3 WHERE %2 <> ''")
+QString notedCards(const ReceivedTable& t) {
+    return QStringLiteral("(SELECT DISTINCT %1, %2 FROM %3 WHERE %2 <> '')")
         .arg(listOf(hospitalsOf(t)), kCard, notedOf(t));
 }
 
@@ -487,15 +482,10 @@ QString FoundServiceMarksChange(const ReceivedTable& t) {
 void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     // A month received again as it was changes no entry, and a month of new
     // services each alone on its number and day leaves every service one row.
-    QSqlQuery any =
-        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(notedOf(t)));
+    QSqlQuery any = ExecuteSql(
+        central,
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 <> '')").arg(notedOf(t), kCard));
     if (!any.next() || !any.value(0).toBool()) return;
-    runWithHashJoins(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS %2")
-                                  .arg(cardsOf(t), cardsOfSeveralEntries(t)));
-    QSqlQuery cards =
-        ExecuteSql(central, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(cardsOf(t)));
-    if (!cards.next() || !cards.value(0).toBool()) return;
-    ExecuteSql(central, QStringLiteral("ANALYZE ") + cardsOf(t));
     const QStringList columns = rowColumns(t);
     const int count = int(columns.size());
     QSqlQuery entries(central);
@@ -508,7 +498,7 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
             "c.ReceiveDate, c.OnTime, c.rcv_held IS NOT NULL FROM %2 AS k JOIN %3 AS n USING "
             "(%4, %5) LEFT JOIN LATERAL (SELECT c.ReceiveDate, c.OnTime, true AS rcv_held FROM "
             "%6 AS c WHERE %7) AS c ON true ORDER BY %8, k.%5")
-            .arg(listOf(columns, QStringLiteral("k")), storeOf(t), cardsOf(t),
+            .arg(listOf(columns, QStringLiteral("k")), storeOf(t), notedCards(t),
                  listOf(hospitalsOf(t)), kCard, t.name,
                  sameRow(t, QStringLiteral("k"), QStringLiteral("c")),
                  listOf(hospitalsOf(t), QStringLiteral("k")), numberElsewhere(t));

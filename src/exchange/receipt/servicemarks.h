@@ -59,10 +59,11 @@ QString FoundServiceUpdate(const ReceivedTable& t, const QString& updates);
 // it does.
 QString FoundServiceMarksChange(const ReceivedTable& t);
 
-// After the rows are written: every held row of a card whose entries the
-// receipt changed (ReceiveServiceRows), or of a card held under their
-// numbers, takes its service's marks where they are not its own; earlier
-// marks make it no longer first received, its own make it first received.
+// After the rows are written: every held row of a card ReceiveServiceRows
+// noted (its changed rows that sit beside another entry of their number or
+// day, and the cards under their numbers that a reused number may join) takes
+// its service's marks where they are not its own; earlier marks make it no
+// longer first received, its own make it first received.
 void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t);
 
 }  // namespace vx
