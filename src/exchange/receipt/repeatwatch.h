@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace vx {
@@ -21,13 +19,13 @@ public:
     void value(int column, const char* text, int size);
     void endRow();
 
-    bool repeated() const { return repeated_; }
+    // Once every row has been given.
+    bool repeated();
 
 private:
-    std::vector<int> slotOf_;  // the slot of each column of the row, -1 when not watched
-    std::vector<std::string> row_;
-    std::unordered_set<std::uint64_t> seen_;
-    bool repeated_ = false;
+    std::vector<int> slotOf_;          // the slot of each column of the row, -1 when not watched
+    std::vector<std::uint64_t> row_;   // the digest of each watched value of the row
+    std::vector<std::uint64_t> rows_;  // the digest of each row
 };
 
 }  // namespace vx
