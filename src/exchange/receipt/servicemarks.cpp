@@ -72,10 +72,17 @@ QString dateOf(const ReceivedTable& t, const QString& alias) {
                : QStringLiteral("COALESCE(%1.%2, '-infinity'::date)").arg(alias, t.dateColumn);
 }
 
+// "a.c = b.c" for each column c.
+QStringList sameColumns(const QStringList& columns, const QString& a, const QString& b) {
+    QStringList parts;
+    for (const QString& column : columns)
+        parts << QStringLiteral("%1.%3 = %2.%3").arg(a, b, column);
+    return parts;
+}
+
 // The store's entry k is the central or received row r.
 QString sameRow(const ReceivedTable& t, const QString& k, const QString& r) {
-    QStringList parts;
-    for (const QString& column : t.key) parts << QStringLiteral("%1.%3 = %2.%3").arg(k, r, column);
+    QStringList parts = sameColumns(t.key, k, r);
     parts << QStringLiteral("%1.%2 = %3").arg(k, kCard, cardOf(r))
           << dateOf(t, k) + QStringLiteral(" = ") + dateOf(t, r);
     return parts.join(QStringLiteral(" AND "));
@@ -161,8 +168,7 @@ QString notedCards(const ReceivedTable& t) {
 
 // Whether the number of the store's entry k carries another live card or date.
 QString numberElsewhere(const ReceivedTable& t) {
-    QStringList match;
-    for (const QString& column : t.key) match << QStringLiteral("o.%1 = k.%1").arg(column);
+    const QStringList match = sameColumns(t.key, QStringLiteral("o"), QStringLiteral("k"));
     return QStringLiteral(
                "EXISTS (SELECT 1 FROM %1 AS o WHERE %2 AND o.EverLive AND (o.%3, %4) <> (k.%3, "
                "%5))")
@@ -275,9 +281,7 @@ QString repeatedDays(const ReceivedTable& t, const QString& name, bool liveOnly)
 }
 
 QString onRepeatedDay(const ReceivedTable& t, const QString& name) {
-    QStringList same;
-    for (const QString& column : hospitalsOf(t))
-        same << QStringLiteral("%1.%2 = r.%2").arg(name, column);
+    QStringList same = sameColumns(hospitalsOf(t), name, QStringLiteral("r"));
     same << QStringLiteral("%1.rcv_card = %2").arg(name, cardOf(QStringLiteral("r")))
          << QStringLiteral("%1.rcv_day = %2").arg(name, dateOf(t, QStringLiteral("r")));
     return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
@@ -292,10 +296,8 @@ QString onRepeatedDay(const ReceivedTable& t, const QString& name) {
 // entry beside none of these is a service of its own, and so is every other
 // service of its card.
 QString entriesBeside(const ReceivedTable& t) {
-    QStringList underNumber, sameDay;
-    for (const QString& column : t.key) underNumber << QStringLiteral("o.%1 = r.%1").arg(column);
-    for (const QString& column : hospitalsOf(t))
-        sameDay << QStringLiteral("q.%1 = p.%1").arg(column);
+    const QStringList underNumber = sameColumns(t.key, QStringLiteral("o"), QStringLiteral("r"));
+    QStringList sameDay = sameColumns(hospitalsOf(t), QStringLiteral("q"), QStringLiteral("p"));
     sameDay << cardOf(QStringLiteral("q")) + QStringLiteral(" = p.rcv_card")
             << dateOf(t, QStringLiteral("q")) + QStringLiteral(" = p.rcv_day")
             << QStringLiteral("q.%1 IS DISTINCT FROM p.rcv_number").arg(kNumber);
@@ -316,8 +318,7 @@ QString entriesBeside(const ReceivedTable& t) {
 // The rows of r whose entry the store held and a central row of their key
 // holds as it is.
 QString rowsHeld(const ReceivedTable& t) {
-    QStringList same;
-    for (const QString& column : t.key) same << QStringLiteral("c.%1 = r.%1").arg(column);
+    QStringList same = sameColumns(t.key, QStringLiteral("c"), QStringLiteral("r"));
     same << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("r"))
          << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("r"));
     return QStringLiteral("h AS (SELECT %1 FROM r JOIN %2 AS c ON %3 WHERE r.rcv_k_found)")
@@ -325,9 +326,8 @@ QString rowsHeld(const ReceivedTable& t) {
 }
 
 QString onKey(const ReceivedTable& t, const QString& name) {
-    QStringList same;
-    for (const QString& column : t.key) same << QStringLiteral("%1.%2 = r.%2").arg(name, column);
-    return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
+    return QStringLiteral(" LEFT JOIN %1 ON %2")
+        .arg(name, sameColumns(t.key, name, QStringLiteral("r")).join(QStringLiteral(" AND ")));
 }
 
 // The rows of r whose entries the store lacks or holds with later marks or
