@@ -9,22 +9,31 @@
 namespace vx {
 
 // A job hands SQLite a file in a folder it holds by descriptor as
-// "/proc/self/fd/N/name". SQLite's own full-path step would read /proc's link
-// back to the folder's name, which another clerk can swap; the VFS this
-// installs as SQLite's default takes such a path as it is. Every file the
-// engine opens, by any path (a database, its journal, an attached file), is
-// opened without following a link at its last name and without waiting (a
-// FIFO would wait for a writer for ever), and refused unless it is a regular
-// file (or a folder, which SQLite opens only to sync it). Every other step is
-// SQLite's own unix VFS's. Call before any database opens; later calls do
-// nothing. False when the engine offers no way to put the layer in place: no
-// database may be opened then.
+// "/proc/self/fd/N/name". The VFS this installs as SQLite's default names
+// such a file, for the engine and for what it records for its crash recovery
+// (a journal's super-journal, the journals a super-journal lists), by the
+// folder's absolute path as the kernel gives it now, which any process (the
+// program with other descriptors, another workstation, an administrator's
+// sqlite3) finds the same files by; and every call the engine makes by such
+// a name (open, access, stat, unlink, the folder's sync) goes through the
+// held descriptor, never by the name another clerk can swap. A held folder
+// is known by its identity, so a descriptor closed and reused for another
+// file is never taken for it. Every file the engine opens, by any path (a
+// database, its journal, an attached file), is opened without following a
+// link at its last name and without waiting (a FIFO would wait for a writer
+// for ever), and refused unless it is a regular file (or a folder, which
+// SQLite opens only to sync it). A name in no held folder (a journal listed
+// in another process's super-journal) is reached by its path under the same
+// rules. Every other step is SQLite's own unix VFS's. Call before any
+// database opens; later calls do nothing. False when the engine offers no
+// way to put the layer in place: no database may be opened then.
 bool InstallHeldPathVfs();
 
 // True when path goes through a held descriptor ("/proc/self/fd/N...").
 bool IsHeldPath(const char* path);
 
-// A file the layer refused to open: the path as the engine named it, what
+// A file the layer refused to open: the path as the engine named it (through
+// its held folder as "/proc/self/fd/N/name" when it lies in one), what
 // lay there (S_IFLNK, S_IFIFO, S_IFCHR, ...) and, for a link, where it leads.
 struct RefusedOpen {
     QString path;

@@ -1,0 +1,409 @@
+// A commit over two files (the year and a file attached to it) killed at
+// moments spread from its first write to its end. Whoever opens the year
+// next, the program with other descriptor numbers or an administrator's
+// sqlite3, finds it whole and holding what it held before or the whole
+// result, and the attached file whole: what the engine records for its
+// recovery (a journal's super-journal and the journals it lists) leads every
+// process to the same files.
+
+#include "core/data/connections.h"
+#include "core/data/heldpathvfs.h"
+#include "core/files/ziptool.h"
+#include "exchange/merge/mainmerge.h"
+#include "exchange/packages/chronicregisterpackage.h"
+#include "exchangesites.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+using namespace vx;
+using namespace exchangetest;
+
+namespace {
+
+const char* const kCommittingArgument = "--committing-workstation";
+const QString kMerge = QStringLiteral("merge");
+const QString kRegister = QStringLiteral("register package");
+const QString kExport = QStringLiteral("central export");
+
+// ---- the workstation killed inside its commit ----
+
+// Every write, removal and folder sync the engine makes, counted; the
+// process kills itself before the one numbered killAt.
+int operations = 0;
+int killAt = 0;
+
+void nextOperation() {
+    if (++operations == killAt) ::kill(::getpid(), SIGKILL);
+}
+
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+using UnlinkCall = int (*)(const char*);
+using OpenDirectoryCall = int (*)(const char*, int*);
+WriteCall engineWrite = nullptr;
+PwriteCall enginePwrite = nullptr;
+PwriteCall enginePwrite64 = nullptr;
+UnlinkCall engineUnlink = nullptr;
+OpenDirectoryCall engineOpenDirectory = nullptr;
+
+ssize_t countedWrite(int fd, const void* data, size_t size) {
+    nextOperation();
+    return engineWrite(fd, data, size);
+}
+ssize_t countedPwrite(int fd, const void* data, size_t size, off_t at) {
+    nextOperation();
+    return enginePwrite(fd, data, size, at);
+}
+ssize_t countedPwrite64(int fd, const void* data, size_t size, off_t at) {
+    nextOperation();
+    return enginePwrite64(fd, data, size, at);
+}
+int countedUnlink(const char* path) {
+    nextOperation();
+    return engineUnlink(path);
+}
+int countedOpenDirectory(const char* path, int* fd) {
+    nextOperation();
+    return engineOpenDirectory(path, fd);
+}
+
+template <typename Call>
+void count(sqlite3_vfs* vfs, const char* name, Call& original, Call counted) {
+    original = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
+    if (original) vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(counted));
+}
+
+void countEngineOperations() {
+    InstallHeldPathVfs();
+    sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+    count(vfs, "write", engineWrite, countedWrite);
+    count(vfs, "pwrite", enginePwrite, countedPwrite);
+    count(vfs, "pwrite64", enginePwrite64, countedPwrite64);
+    count(vfs, "unlink", engineUnlink, countedUnlink);
+    count(vfs, "openDirectory", engineOpenDirectory, countedOpenDirectory);
+}
+
+int highestDescriptor() {
+    int highest = 0;
+    for (const QString& name :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::AllEntries))
+        highest = std::max(highest, name.toInt());
+    return highest;
+}
+
+// The job of kind on the installation in folder with input (a zip), each box
+// answered OK. Says "fds" and its highest descriptor when the job begins,
+// then "done" and the count of operations once the job has committed.
+int runCommittingWorkstation(int argc, char** argv) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString kind = args[2];
+    const QString folder = args[3];
+    const QString input = args[4];
+    killAt = args[5].toInt();
+    QTextStream out(stdout);
+    const auto done = [&out] { out << "done " << operations << Qt::endl; };
+    activateInstallation(kind == kRegister ? kEditionNetwork : kEditionMain, folder,
+                         kind == kRegister ? "NA" : "M1");
+    SetFileWaitPauses(std::chrono::milliseconds(1));
+    Prompt::setHandler([](const PromptRequest& r) {
+        PromptAnswer answer;
+        answer.button = r.kind == PromptKind::MessageBox ? QString("Ok") : QString("1");
+        return answer;
+    });
+    countEngineOperations();
+    out << "fds " << highestDescriptor() << Qt::endl;
+    operations = 0;
+    bool finished = false;
+    if (kind == kMerge) {
+        // What the merge does after its commit (its log) is no part of it.
+        SetMergeStepObserver([&](const QString& step) {
+            if (step != "committed") return;
+            done();
+            ::_exit(0);
+        });
+        const auto opened = OpenNetworkTransferFile(input);
+        finished = opened && MergeNetworkFile(*opened);
+    } else if (kind == kRegister) {
+        finished = UpdateChronicRegisterFromPackage(input);
+    } else {
+        ExportRequest r;
+        r.scope = TransferScope::All;
+        r.month = QDate(2024, 3, 1);
+        r.outputFolder = input;
+        finished = RunMonthlyExport(r).sent;
+    }
+    if (finished) done();
+    return finished ? 0 : 1;
+}
+
+// ---- the test's side ----
+
+QStringList tablesOf(const QSqlDatabase& db) {
+    QStringList tables;
+    QSqlQuery q(db);
+    q.exec("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (q.next()) tables << q.value(0).toString();
+    return tables;
+}
+
+// Every row of every table of the file.
+QStringList contentOf(const QSqlDatabase& db) {
+    return everyRow(db, tablesOf(db));
+}
+
+QStringList contentOf(const QString& file) {
+    const FileDb db(file);
+    return contentOf(db.db());
+}
+
+// What an administrator's sqlite3 says of the file's integrity; opening it,
+// it rolls back a transaction a killed process left.
+QString sqliteShellCheck(const QString& file) {
+    QProcess shell;
+    shell.start("sqlite3", {"-batch", file, "PRAGMA integrity_check"});
+    if (!shell.waitForFinished(vxtest::kHangMs)) return "<hung>";
+    return QString::fromUtf8(shell.readAllStandardOutput() + shell.readAllStandardError())
+        .trimmed();
+}
+
+bool copyFolder(const QString& from, const QString& to) {
+    return QProcess::execute("cp", {"-a", from + "/.", to}) == 0;
+}
+
+QString fileUnder(const QString& folder, const QString& name) {
+    QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
+
+// An installation as the job finds it, and what the job takes in.
+struct Setup {
+    QTemporaryDir folder;
+    QTemporaryDir inputs;
+    QString input;                // the zip, or the export's output folder
+    QString attached;             // the name of the file the job attaches to the year
+    QStringList attachedContent;  // as it arrived; empty: only its integrity is checked
+};
+
+// The network hospital N1's March (visits, chronic services) sent to the
+// main hospital, whose year holds N1's services under the file's numbers for
+// other patients: the merge renumbers them and keeps its log in the year.
+void setUpMerge(Setup& s) {
+    {
+        Site n(kEditionNetwork, "N1", "SUB");
+        for (int i = 0; i < 30; ++i) {
+            const QString card = QString::number(3100000000000LL + i);
+            n.saveVisit(card, QDateTime(QDate(2024, 3, 1 + i % 28), QTime(9, 30)));
+            n.saveChronicService(card, QDate(2024, 3, 1 + i % 28));
+        }
+        s.input = n.sendMonth(QDate(2024, 3, 1), s.inputs.path());
+    }
+    Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่ายหนึ่ง");
+    for (int i = 0; i < 10; ++i)
+        m.saveChronicService(QString::number(3900000000000LL + i), QDate(2024, 2, 1 + i), 30000,
+                             "N1", "SUB");
+    m.deactivate();
+    QVERIFY(copyFolder(m.path(), s.folder.path()));
+    s.attached = "N1_03_2567.mdb";
+    const auto files = ExtractTransferFile(s.input, s.inputs.path());
+    QVERIFY(files);
+    s.attachedContent = contentOf(files->databasePath);
+    RemoveTransferFiles(files->databasePath);
+}
+
+// The main hospital's register package, taken by its network hospital NA.
+void setUpRegister(Setup& s) {
+    {
+        Site m(kEditionMain, "M1", "MAIN");
+        m.addHospital("NA", "SUB", "รพ.เครือข่ายเอ");
+        for (int i = 0; i < 20; ++i)
+            m.saveChronicService(QString::number(3200000000000LL + i), QDate(2024, 2, 1 + i), 30000,
+                                 "NA", "SUB");
+        vxtest::PromptScript script;
+        script.box().box();
+        QVERIFY(TransferChronicRegister(s.inputs.path()));
+    }
+    Site n(kEditionNetwork, "NA", "SUB");
+    for (int i = 0; i < 5; ++i)
+        n.saveChronicService(QString::number(3300000000000LL + i), QDate(2024, 1, 1 + i));
+    n.deactivate();
+    QVERIFY(copyFolder(n.path(), s.folder.path()));
+    s.input = s.folder.filePath("Temp/ZRN_ChronicPatient.zip");
+    QVERIFY(QFile::copy(s.inputs.filePath("ZRN_ChronicPatient.zip"), s.input));
+    s.attached = "ZRN_ChronicPatient.mdb";
+    const QString unpacked = s.inputs.filePath("unpacked");
+    QDir().mkpath(unpacked);
+    QVERIFY(ExtractZipEntry(s.inputs.filePath("ZRN_ChronicPatient.zip"), s.attached, unpacked));
+    s.attachedContent = contentOf(unpacked + "/" + s.attached);
+}
+
+// The main hospital's March of its own and its network hospital's, sent to
+// the agency: the export marks what it sent with the sent file attached.
+void setUpExport(Setup& s) {
+    Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่ายหนึ่ง");
+    for (int i = 0; i < 20; ++i) {
+        const QString card = QString::number(3400000000000LL + i);
+        m.saveVisit(card, QDateTime(QDate(2024, 3, 1 + i), QTime(10, 0)));
+        m.saveChronicService(card, QDate(2024, 3, 1 + i));
+    }
+    m.deactivate();
+    QVERIFY(copyFolder(m.path(), s.folder.path()));
+    s.input = s.inputs.path();
+}
+
+struct JobRun {
+    bool killed = false;
+    int highestDescriptor = 0;
+    int operations = -1;  // counted to the commit, when it was not killed
+    QString output;
+};
+
+JobRun runJob(const QString& kind, const QString& folder, const QString& input, int killAt) {
+    QProcess job;
+    job.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    job.start(QCoreApplication::applicationFilePath(),
+              {kCommittingArgument, kind, folder, input, QString::number(killAt)});
+    JobRun run;
+    if (!job.waitForFinished(vxtest::kHangMs)) return run;
+    run.output = QString::fromUtf8(job.readAllStandardOutput());
+    run.killed = job.exitStatus() == QProcess::CrashExit;
+    for (const QString& line : run.output.split('\n')) {
+        if (line.startsWith("fds ")) run.highestDescriptor = line.mid(4).toInt();
+        if (line.startsWith("done ")) run.operations = line.mid(5).toInt();
+    }
+    return run;
+}
+
+// Descriptors on /dev/null in every free number up to highest, for as long
+// as it lives: what this process opens next has a number above them.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(int highest) {
+        int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        for (; fd >= 0 && fd <= highest; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+            taken_.push_back(fd);
+        if (fd >= 0) ::close(fd);
+    }
+    ~DescriptorsTaken() {
+        for (const int fd : taken_) ::close(fd);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    std::vector<int> taken_;
+};
+
+// The moments to kill the job at: each of the last operations, where its
+// commit lies, and a spread over those before.
+QList<int> killingMoments(int operations) {
+    constexpr int kEach = 40;
+    constexpr int kSpread = 6;
+    QList<int> moments;
+    const int each = std::min(operations, kEach);
+    const int before = operations - each;
+    for (int i = 0; i < kSpread && before > 0; ++i) moments << 1 + (before - 1) * i / kSpread;
+    for (int k = before + 1; k <= operations; ++k) moments << k;
+    return moments;
+}
+
+}  // namespace
+
+class KilledCommitsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void killedCommitLeavesFilesWhole_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shellOpensFirst");
+        for (const QString& kind : {kMerge, kRegister, kExport})
+            for (const bool shell : {false, true})
+                QTest::addRow("%s, opened next by %s", qPrintable(kind),
+                              shell ? "sqlite3" : "the program")
+                    << kind << shell;
+    }
+
+    void killedCommitLeavesFilesWhole() {
+        QFETCH(QString, kind);
+        QFETCH(bool, shellOpensFirst);
+        Setup setup;
+        if (kind == kMerge) setUpMerge(setup);
+        if (kind == kRegister) setUpRegister(setup);
+        if (kind == kExport) setUpExport(setup);
+        if (QTest::currentTestFailed()) return;
+        const QString yearFile = "/" + kYear + "/ZRN_Data.mdb";
+        const QStringList before = contentOf(setup.folder.path() + yearFile);
+
+        // The whole job, counted, gives the year's whole result.
+        QTemporaryDir whole;
+        QVERIFY(copyFolder(setup.folder.path(), whole.path()));
+        const QString wholeInput = QString(setup.input).replace(setup.folder.path(), whole.path());
+        const JobRun complete = runJob(kind, whole.path(), wholeInput, 0);
+        QVERIFY2(complete.operations > 0, qPrintable(complete.output));
+        const QStringList after = contentOf(whole.path() + yearFile);
+        QVERIFY(after != before);
+
+        int killed = 0;
+        for (const int moment : killingMoments(complete.operations)) {
+            const QString at =
+                QString("killed before operation %1 of %2: ").arg(moment).arg(complete.operations);
+            QTemporaryDir dir;
+            QVERIFY(copyFolder(setup.folder.path(), dir.path()));
+            const QString input = QString(setup.input).replace(setup.folder.path(), dir.path());
+            const JobRun run = runJob(kind, dir.path(), input, moment);
+            QVERIFY2(run.killed || run.operations >= 0, qPrintable(at + run.output));
+            killed += run.killed ? 1 : 0;
+
+            const QString year = dir.path() + yearFile;
+            if (shellOpensFirst) QCOMPARE(sqliteShellCheck(year), QString("ok"));
+            {
+                // Numbered above every descriptor the job held when it began.
+                const DescriptorsTaken taken(run.highestDescriptor + 1);
+                state().AppFolder = dir.path();
+                QString integrity;
+                QStringList content;
+                try {
+                    const QSqlDatabase db = OpenSqliteConnection("RecoveredYear", year);
+                    integrity = value(db, "PRAGMA integrity_check");
+                    content = contentOf(db);
+                } catch (const DataError& error) {
+                    integrity = error.description();
+                }
+                CloseConnection("RecoveredYear");
+                QVERIFY2(integrity == "ok", qPrintable(at + integrity));
+                QVERIFY2(content == before || content == after, qPrintable(at + "neither"));
+            }
+            QCOMPARE(sqliteShellCheck(year), QString("ok"));
+
+            const QString attached = fileUnder(dir.path(), setup.attached);
+            if (attached.isEmpty()) continue;
+            QCOMPARE(sqliteShellCheck(attached), QString("ok"));
+            if (!setup.attachedContent.isEmpty())
+                QVERIFY2(contentOf(attached) == setup.attachedContent, qPrintable(at));
+        }
+        QVERIFY(killed > 0);
+        state().AppFolder.clear();
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc > 1 && QByteArray(argv[1]) == kCommittingArgument)
+        return runCommittingWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    KilledCommitsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_killedcommits.moc"
