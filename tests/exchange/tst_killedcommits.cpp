@@ -12,6 +12,7 @@
 #include "exchange/merge/mainmerge.h"
 #include "exchange/packages/chronicregisterpackage.h"
 #include "exchangesites.h"
+#include "years/serviceyear/masterdata.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -33,6 +34,7 @@ const char* const kCommittingArgument = "--committing-workstation";
 const QString kMerge = QStringLiteral("merge");
 const QString kRegister = QStringLiteral("register package");
 const QString kExport = QStringLiteral("central export");
+const QString kNewYear = QStringLiteral("new year's master data");
 
 // ---- the workstation killed inside its commit ----
 
@@ -136,6 +138,8 @@ int runCommittingWorkstation(int argc, char** argv) {
         finished = opened && MergeNetworkFile(*opened);
     } else if (kind == kRegister) {
         finished = UpdateChronicRegisterFromPackage(input);
+    } else if (kind == kNewYear) {
+        finished = CopyMasterDataIntoFile("2568", input);
     } else {
         ExportRequest r;
         r.scope = TransferScope::All;
@@ -182,6 +186,7 @@ bool copyFolder(const QString& from, const QString& to) {
 }
 
 QString fileUnder(const QString& folder, const QString& name) {
+    if (name.startsWith('/')) return folder + name;
     QDirIterator it(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
 }
@@ -190,8 +195,10 @@ QString fileUnder(const QString& folder, const QString& name) {
 struct Setup {
     QTemporaryDir folder;
     QTemporaryDir inputs;
-    QString input;                // the zip, or the export's output folder
-    QString attached;             // the name of the file the job attaches to the year
+    QString input;  // the zip, the export's output folder or the new year's file
+    QString written = "/" + kYear + "/ZRN_Data.mdb";  // in the folder
+    // The file the job attaches: its name, or its path in the folder.
+    QString attached;
     QStringList attachedContent;  // as it arrived; empty: only its integrity is checked
 };
 
@@ -263,6 +270,24 @@ void setUpExport(Setup& s) {
     s.input = s.inputs.path();
 }
 
+// The year after 2567 being made: its file, the template's copy, takes the
+// master data of 2567 (physicians, hospitals, users), which is attached.
+void setUpNewYear(Setup& s) {
+    Site m(kEditionMain, "M1", "MAIN");
+    m.addHospital("N1", "SUB", "รพ.ลูกข่ายหนึ่ง");
+    for (int i = 0; i < 30; ++i) m.doctor(QString("D%1").arg(i), QString("หมอ %1").arg(i));
+    exec(SystemConnection(), "INSERT INTO GroupList (ID, GroupName, DBName) VALUES (1, ?, ?)",
+         {"2024-01-01", kYear});
+    m.deactivate();
+    QVERIFY(copyFolder(m.path(), s.folder.path()));
+    QVERIFY(QDir(s.folder.path()).mkdir("2568"));
+    s.written = "/2568/ZRN_Data.mdb";
+    s.input = s.folder.path() + s.written;
+    QVERIFY(QFile::copy(s.folder.filePath("ZRN_Data.MDB"), s.input));
+    s.attached = "/" + kYear + "/ZRN_Data.mdb";
+    s.attachedContent = contentOf(s.folder.path() + s.attached);
+}
+
 struct JobRun {
     bool killed = false;
     int highestDescriptor = 0;
@@ -327,7 +352,7 @@ private slots:
     void killedCommitLeavesFilesWhole_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("shellOpensFirst");
-        for (const QString& kind : {kMerge, kRegister, kExport})
+        for (const QString& kind : {kMerge, kRegister, kExport, kNewYear})
             for (const bool shell : {false, true})
                 QTest::addRow("%s, opened next by %s", qPrintable(kind),
                               shell ? "sqlite3" : "the program")
@@ -341,8 +366,9 @@ private slots:
         if (kind == kMerge) setUpMerge(setup);
         if (kind == kRegister) setUpRegister(setup);
         if (kind == kExport) setUpExport(setup);
+        if (kind == kNewYear) setUpNewYear(setup);
         if (QTest::currentTestFailed()) return;
-        const QString yearFile = "/" + kYear + "/ZRN_Data.mdb";
+        const QString yearFile = setup.written;
         const QStringList before = contentOf(setup.folder.path() + yearFile);
 
         // The whole job, counted, gives the year's whole result.
