@@ -254,6 +254,36 @@ private slots:
         QCOMPARE(rowsAndLock(attached), QString("1"));
         QCOMPARE(readFile(outsideFile), kOutside);
     }
+
+    // A clerk renames the folder a connection holds and makes another at its
+    // name: the journal stays beside the database the connection holds, and
+    // nothing goes into the other folder.
+    void renamedHeldFolderKeepsItsJournal() {
+        QTemporaryDir program;
+        const QString folder = program.filePath(QStringLiteral("2567"));
+        const QString moved = program.filePath(QStringLiteral("moved"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(makeDatabase(folder + QStringLiteral("/data.mdb")));
+        FolderHandle held = OpenSharedFolder(folder, false);
+        QVERIFY(held.isValid());
+        SqliteOpenOptions options;
+        options.busyTimeoutMs = 0;
+        OpenSqliteConnection(kConnection, PathThroughFolder(held.fd(), QStringLiteral("data.mdb")),
+                             options);
+        const QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+        ExecuteSql(db, QStringLiteral("INSERT INTO t VALUES (2)"));
+
+        QVERIFY(QFile::rename(folder, moved));
+        QVERIFY(QDir().mkdir(folder));
+        ExecuteSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        ExecuteSql(db, QStringLiteral("INSERT INTO t VALUES (3)"));
+        QVERIFY(QFile::exists(moved + QStringLiteral("/data.mdb-journal")));
+        ExecuteSql(db, QStringLiteral("COMMIT"));
+        CloseConnection(kConnection);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
+        QCOMPARE(rowsAndLock(moved + QStringLiteral("/data.mdb")), QString("1,2,3"));
+    }
 };
 
 QTEST_GUILESS_MAIN(SafeOpensTest)

@@ -50,11 +50,14 @@ thread_local std::optional<RefusedOpen> refused;
 
 // A folder a caller holds by descriptor and has handed the engine a file in,
 // known by its identity so that a descriptor closed and given to another
-// file is never taken for it.
+// file is never taken for it, and by the path the engine was given for it,
+// which keeps leading to the descriptor after a clerk renames the folder and
+// puts another at that name.
 struct HeldFolder {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    std::string path;
 };
 
 std::mutex& heldFoldersMutex() {
@@ -90,13 +93,15 @@ std::string folderPathOf(int fd) {
     return path.empty() || path.front() != '/' ? std::string() : path;
 }
 
-bool rememberHeldFolder(int fd) {
+bool rememberHeldFolder(int fd, const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
     const std::lock_guard lock(heldFoldersMutex());
     std::vector<HeldFolder>& folders = heldFolders();
-    std::erase_if(folders, [fd](const HeldFolder& folder) { return folder.fd == fd; });
-    folders.push_back({fd, info.st_dev, info.st_ino});
+    std::erase_if(folders, [&](const HeldFolder& folder) {
+        return folder.fd == fd && (folder.path == path || !isFolder(fd, folder));
+    });
+    folders.push_back({fd, info.st_dev, info.st_ino, path});
     return true;
 }
 
@@ -116,7 +121,7 @@ public:
                 held = folders.erase(held);
                 continue;
             }
-            if (folderPathOf(held->fd) == folder) {
+            if (held->path == folder) {
                 // Its own copy stays the same folder while it is used.
                 const int copy = ::fcntl(held->fd, F_DUPFD_CLOEXEC, 3);
                 if (copy >= 0 && isFolder(copy, *held)) {
@@ -262,10 +267,9 @@ std::optional<std::string> pathOfHeld(const char* name) {
     errno = 0;
     const long fd = std::strtol(number, &end, 10);
     if (end == number || *end != '/' || errno != 0 || fd < 0 || fd > INT_MAX) return std::nullopt;
-    if (!rememberHeldFolder(int(fd))) return std::nullopt;
-    std::string folder = folderPathOf(int(fd));
-    if (folder.empty()) return std::nullopt;
-    if (folder == "/") folder.clear();
+    const std::string folder = folderPathOf(int(fd));
+    if (folder.empty() || !rememberHeldFolder(int(fd), folder)) return std::nullopt;
+    if (folder == "/") return std::string(end);
     return folder + end;
 }
 
