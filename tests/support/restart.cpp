@@ -64,7 +64,11 @@ Restarted::~Restarted() {
     vx::SetWorkstationName(before_);
 }
 
-bool BeginBootNow() {
+namespace {
+
+// A time namespace for the children of this process (and for this process
+// once it runs a program), whose boot began now.
+bool makeBootOfNow() {
     if (::unshare(CLONE_NEWTIME) != 0) return false;
     // The boot clock is taken back to zero at this moment, and with it the
     // boot's beginning brought forward to now; the offset is read before it
@@ -83,9 +87,15 @@ bool BeginBootNow() {
     const int offsets = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
     const bool written = offsets >= 0 && ::write(offsets, offset, size_t(length)) == length;
     if (offsets >= 0) ::close(offsets);
+    return written;
+}
+
+}  // namespace
+
+bool BeginBootNow() {
+    if (!makeBootOfNow()) return false;
     // The namespace is its children's until this process enters it itself.
-    const int space =
-        written ? ::open("/proc/self/ns/time_for_children", O_RDONLY | O_CLOEXEC) : -1;
+    const int space = ::open("/proc/self/ns/time_for_children", O_RDONLY | O_CLOEXEC);
     const bool entered = space >= 0 && ::setns(space, CLONE_NEWTIME) == 0;
     if (space >= 0) ::close(space);
     return entered;
@@ -113,8 +123,10 @@ bool RunRestarted(const std::function<void()>& steps) {
 }
 
 void StartsAfterARestart(QProcess& process) {
+    // The process may still share this one's memory until it runs the
+    // program, which then enters the namespace made for it.
     process.setChildProcessModifier([] {
-        if (BeginBootNow()) return;
+        if (makeBootOfNow()) return;
         static const char kCannot[] = "cannot begin a boot of its own\n";
         [[maybe_unused]] const ssize_t told = ::write(2, kCannot, sizeof kCannot - 1);
         ::_exit(127);

@@ -659,21 +659,24 @@ void BackupTest::failedBackupLeavesNoFolder() {
 void BackupTest::killedBackupsLeftoversGoAtTheNextBackup_data() {
     QTest::addColumn<bool>("compressed");
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("restarted");    // a power cut: the next backup after a restart
+    // Who backs up next: "" this machine on the same boot, "restart" this
+    // machine after a power cut, "same image" a machine installed from the
+    // same disk image, running meanwhile, whose backup leaves all of it.
+    QTest::addColumn<QString>("next");
     QTest::addColumn<QStringList>("left");  // the backup folders after the next backup
     const QStringList one{"Backup_2557_001"};
     const QStringList two{"Backup_2557_001", "Backup_2557_002"};
-    for (const bool restarted : {false, true}) {
-        const auto row = [restarted](const char* name) -> QTestData& {
-            return QTest::addRow("%s%s", name, restarted ? ", then a restart" : "");
+    for (const QString next : {"", "restart", "same image"}) {
+        const auto row = [next](const char* name) -> QTestData& {
+            return QTest::addRow("%s%s", name, next.isEmpty() ? "" : qPrintable(", then " + next));
         };
-        row("compressed, folder made") << true << "made" << restarted << one;
-        row("compressed, folder marked") << true << "marked" << restarted << one;
-        row("compressed, folder numbered") << true << "folder" << restarted << one;
-        row("compressed, year copied aside") << true << "snapshot" << restarted << one;
-        row("compressed, zip in place") << true << "placed" << restarted << two;
-        row("plain, year copied aside") << false << "snapshot" << restarted << one;
-        row("plain, file in place") << false << "placed" << restarted << two;
+        row("compressed, folder made") << true << "made" << next << one;
+        row("compressed, folder marked") << true << "marked" << next << one;
+        row("compressed, folder numbered") << true << "folder" << next << one;
+        row("compressed, year copied aside") << true << "snapshot" << next << one;
+        row("compressed, zip in place") << true << "placed" << next << two;
+        row("plain, year copied aside") << false << "snapshot" << next << one;
+        row("plain, file in place") << false << "placed" << next << two;
     }
 }
 
@@ -681,12 +684,15 @@ void BackupTest::killedBackupsLeftoversGoAtTheNextBackup_data() {
 // next backup there, on the same boot or after a restart, removes the work
 // folder holding the year's copy and the folder that never received its
 // backup, numbered or still under its owner's name; one whose file reached
-// its place stays as a backup. Nothing else is left in the folders.
+// its place stays as a backup. Nothing else is left in the folders. A machine
+// of the same disk image that runs meanwhile cannot tell the work from a
+// running backup of its twin's, and leaves it as it is.
 void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
     QFETCH(bool, compressed);
     QFETCH(QString, step);
-    QFETCH(bool, restarted);
+    QFETCH(QString, next);
     QFETCH(QStringList, left);
+    if (next == "restart" && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
     QTemporaryDir outside;
     const QString chosen = outside.path();
     QProcess killed;
@@ -699,15 +705,31 @@ void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
     QCOMPARE(listing(chosen).size(), 1);
     QVERIFY2(listing(chosen).first().startsWith("Backup_2557_001"), qPrintable(listing(chosen)[0]));
 
-    std::optional<vxtest::Restarted> restart;
-    if (restarted) restart.emplace();
-    vxtest::PromptScript script;
-    script.dialog(press("2557", chosen, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
-    OpenBackupDialog(folder_->path() + "/");
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text, QString("สำรองข้อมูลเรียบร้อยแล้ว"));
-    QCOMPARE(listing(chosen), left);
+    const QString killedWork = listing(chosen).first();
+    const QStringList killedLeft = listing(chosen + "/" + killedWork);
+    const auto backUp = [&] {
+        vxtest::PromptScript script;
+        script.dialog(press("2557", chosen, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
+        OpenBackupDialog(folder_->path() + "/");
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text, QString("สำรองข้อมูลเรียบร้อยแล้ว"));
+    };
+    if (next == "restart") {
+        QVERIFY(vxtest::RunRestarted(backUp));
+    } else if (next == "same image") {
+        const vxtest::Restarted twin;
+        backUp();
+    } else {
+        backUp();
+    }
     const QString file = compressed ? "ZRN_Data.zip" : "ZRN_Data.mdb";
+    if (next == "same image") {
+        QCOMPARE(listing(chosen).size(), 2);
+        QVERIFY(listing(chosen).contains(killedWork));
+        QCOMPARE(listing(chosen + "/" + killedWork), killedLeft);
+        return;
+    }
+    QCOMPARE(listing(chosen), left);
     for (const QString& backup : left) QCOMPARE(listing(chosen + "/" + backup), QStringList{file});
 }
 
