@@ -11,6 +11,7 @@
 #include "yearadmintest.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 #include "years/yearadmin/backupfiles.h"
+#include "years/yearadmin/compaction.h"
 #include "years/yearadmin/frmbackup.h"
 #include "years/yearadmin/yearadmin.h"
 
@@ -26,9 +27,13 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -142,6 +147,8 @@ private slots:
 
     void restoreRefusedWhileYearInUse_data();
     void restoreRefusedWhileYearInUse();
+    void thingsPlantedAmongTheMarksAreNoUse_data();
+    void thingsPlantedAmongTheMarksAreNoUse();
     void agencyRestoreChangesNothing();
     void restoreFromParentFolderFindsNoFile();
     void restoreRefusalsKeepCurrentFile_data();
@@ -416,6 +423,79 @@ void BackupTest::restoreRefusedWhileYearInUse() {
     else
         QVERIFY2(script.last().text.contains(markFolder), qPrintable(script.last().text));
     QCOMPARE(yeartest::fileHash(yearFile_), before);
+}
+
+void BackupTest::thingsPlantedAmongTheMarksAreNoUse_data() {
+    QTest::addColumn<QString>("planted");  // at ZRN_Data.inuse/x.lock
+    QTest::addColumn<QString>("job");
+    for (const char* planted :
+         {"link to a FIFO", "FIFO", "link to a live mark", "socket", "folder"})
+        for (const char* job : {"in-use check", "compaction", "restore"})
+            QTest::addRow("%s, %s", planted, job) << QString(planted) << QString(job);
+}
+
+// A clerk may put anything among the year's in-use marks. Only a regular
+// file is a mark: a FIFO, a link (to a FIFO, or to a file that reads as this
+// very program's live mark), a socket or a folder named as a mark neither
+// holds the in-use check, the compaction or the restore, nor counts as use,
+// and stays as it is.
+void BackupTest::thingsPlantedAmongTheMarksAreNoUse() {
+    QFETCH(QString, planted);
+    QFETCH(QString, job);
+    const QString backup = job == "restore" ? backupYear(false) : QString();
+    QTemporaryDir outside;
+    const QString marks = YearFileMarkerFolder(yearFile_);
+    const QString mark = marks + "/x.lock";
+    QVERIFY(QDir().mkpath(marks));
+    const QByteArray fifo = QFile::encodeName(outside.filePath("fifo"));
+    QVERIFY(::mkfifo(fifo.constData(), 0666) == 0);
+    if (planted == "link to a FIFO") {
+        QVERIFY(QFile::link(outside.filePath("fifo"), mark));
+    } else if (planted == "FIFO") {
+        QVERIFY(::mkfifo(QFile::encodeName(mark).constData(), 0666) == 0);
+    } else if (planted == "link to a live mark") {
+        QFile live(outside.filePath("live.lock"));
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        live.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nvexmir\n" +
+                   WorkstationId().toUtf8() + "\n");
+        live.close();
+        QVERIFY(QFile::link(live.fileName(), mark));
+    } else if (planted == "socket") {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(mark);
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        ::close(socket);
+    } else {
+        QVERIFY(QDir().mkpath(mark));
+    }
+    struct stat before {};
+    QVERIFY(::lstat(QFile::encodeName(mark).constData(), &before) == 0);
+    // In a child that a hang ends after a while: the job returns, or fails.
+    const bool done = vxtest::RunForked([&] {
+        ::alarm(unsigned(vxtest::kHangMs / 1000));
+        if (job == "in-use check") return !IsYearFileInUse(yearFile_);
+        if (job == "compaction") {
+            QString error;
+            const bool compacted =
+                CompactYearFile(yearFile_, folder_->file("2557/ZRN_Backup.mdb"), &error);
+            if (!compacted) std::printf("%s\n", qPrintable(error));
+            return compacted;
+        }
+        vxtest::PromptScript script;
+        script.dialog(press("2557", backup)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
+        OpenRestoreDialog(folder_->path() + "/");
+        if (!script.finished()) std::printf("%s\n", qPrintable(script.report()));
+        return script.finished() && script.last().text == QString("นำข้อมูลที่สำรองไว้ขึ้นมาใช้เรียบร้อยแล้ว");
+    });
+    std::fflush(stdout);
+    QVERIFY(done);
+    struct stat after {};
+    QVERIFY(::lstat(QFile::encodeName(mark).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 void BackupTest::agencyRestoreChangesNothing() {
