@@ -304,6 +304,7 @@ bool IsYearFileInUse(const QString& yearFile, QString* cannotTell) {
             *cannotTell = YearUseUnknownText(QString::fromLocal8Bit(std::strerror(errno)));
         return true;
     }
+    ::rewinddir(entries);  // the copy shares the held descriptor's place
     bool live = false;
     QList<QByteArray> dead;
     while (const dirent* entry = ::readdir(entries)) {
