@@ -47,9 +47,16 @@ QString endedProcessTag() {
     return QString::fromLatin1(shell.readAllStandardOutput()).trimmed() + "@" + WorkstationId();
 }
 
-// The tag of a process of this machine before it was restarted: its process
-// id now names a process that runs (the first of the system).
+// The tag of a process of this machine's boot whose process id names a
+// process that runs (the first of the system): after a restart (judged in
+// RunRestarted) it is one the restart ended.
 QString beforeRestartTag() {
+    return "1@" + WorkstationId();
+}
+
+// The tag of a process of a machine installed from the same disk image,
+// running now: this host name and machine id, another boot.
+QString sameImageTag() {
     return "1@" + vxtest::AnotherBootOfThisMachine();
 }
 
@@ -169,7 +176,7 @@ private slots:
         workFolder(temp + "/export-running", OwnerTag());
         workFolder(temp + "/open-elsewhere", ended.section('@', 0, 0) + "@another-workstation");
         workFolder(temp + "/export-twin", ended.section('@', 0, 0) + "@" + sameHostNameElsewhere());
-        workFolder(temp + "/export-before-restart", beforeRestartTag());
+        workFolder(temp + "/export-same-image", sameImageTag());
         workFolder(temp + "/export-unmarked", QString());
         workFolder(temp + "/mine-killed", ended);
         // A clerk's FIFO or link as the mark holds no start and names no owner.
@@ -180,7 +187,7 @@ private slots:
         QVERIFY(QFile::link(temp + "/ended-mark", temp + "/export-linked/.owner"));
         // Killed while a folder was made or removed under its transit name.
         QVERIFY(QDir().mkpath(temp + "/open-made.part-" + ended));
-        QVERIFY(QDir().mkpath(temp + "/package-made.part-" + beforeRestartTag()));
+        QVERIFY(QDir().mkpath(temp + "/package-made.part-" + sameImageTag()));
         workFolder(temp + "/export-marked.part-" + ended, ended);
         workFolder(temp + "/package-unmarked.part-" + ended, QString());
         workFolder(temp + "/export-live.part-" + OwnerTag(), OwnerTag());
@@ -195,18 +202,21 @@ private slots:
             QVERIFY(started.window);
             QVERIFY2(script.finished(), qPrintable(script.report()));
         }
-        QCOMPARE(listing(temp),
-                 QStringList(
-                     {"TempRpt.mdb", "TempRpt0.mdb", "ended-mark", "export-fifo", "export-linked",
-                      "export-live.part-" + OwnerTag(), "export-running", "export-twin",
-                      "export-unmarked", "mine-killed", "notes.txt", "open-elsewhere",
-                      "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation"}));
+        QCOMPARE(
+            listing(temp),
+            QStringList({"TempRpt.mdb", "TempRpt0.mdb", "ended-mark", "export-fifo",
+                         "export-linked", "export-live.part-" + OwnerTag(), "export-running",
+                         "export-same-image", "export-twin", "export-unmarked", "mine-killed",
+                         "notes.txt", "open-elsewhere",
+                         "open-other.part-" + ended.section('@', 0, 0) + "@another-workstation",
+                         "package-made.part-" + sameImageTag()}));
         QCOMPARE(listing(temp + "/open-elsewhere"), QStringList({".owner", "N1_03_2567.mdb"}));
     }
 
     void startRemovesYearWorkOfEndedProcesses_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("restarted");  // the start after a power cut
         QTest::addColumn<bool>("stays");
         const QString ended = endedProcessTag();
         const QString elsewhere = ended.section('@', 0, 0) + "@another-workstation";
@@ -217,40 +227,53 @@ private slots:
              {".newyear-2567-0123456789ab", "2567/.restore-0123456789ab",
               "Backup_2567_001/.staging-0123456789ab", "Temp/package-0123456789ab"}) {
             const auto row = [&](const char* whose, const QString& name, const QString& owner,
-                                 bool stays) {
-                QTest::addRow("%s, %s", qPrintable(folder), whose) << name << owner << stays;
+                                 bool restarted, bool stays) {
+                QTest::addRow("%s, %s", qPrintable(folder), whose)
+                    << name << owner << restarted << stays;
             };
-            row("ended process", folder, ended, false);
+            row("ended process", folder, ended, false, false);
             row("ended process, killed under its transit name", folder + ".part-" + ended, "",
-                false);
-            row("process before a restart", folder, beforeRestartTag(), false);
+                false, false);
+            row("process before a restart", folder, beforeRestartTag(), true, false);
             row("process before a restart, under its transit name",
-                folder + ".part-" + beforeRestartTag(), "", false);
-            row("live process", folder, OwnerTag(), true);
-            row("another workstation's", folder, elsewhere, true);
-            row("another workstation's transit name", folder + ".part-" + elsewhere, "", true);
-            row("another machine of this host name", folder, twin, true);
+                folder + ".part-" + beforeRestartTag(), "", true, false);
+            row("live process", folder, OwnerTag(), false, true);
+            row("another workstation's", folder, elsewhere, false, true);
+            row("another workstation's transit name", folder + ".part-" + elsewhere, "", false,
+                true);
+            row("another machine of this host name", folder, twin, false, true);
+            row("a machine of the same disk image, running", folder, sameImageTag(), false, true);
+            row("a machine of the same disk image, running, under its transit name",
+                folder + ".part-" + sameImageTag(), "", false, true);
+            row("another workstation's, after a restart", folder, elsewhere, true, true);
         }
     }
 
     // What New Database, Restore, a compressed Backup and the network start
-    // package left when their process ended goes at the next start; the work
-    // of a program still running, here or elsewhere, stays.
+    // package left when their process ended goes at the next start, also
+    // after a power cut; the work of a program still running, here, elsewhere
+    // or on a machine installed from the same disk image, stays.
     void startRemovesYearWorkOfEndedProcesses() {
         QFETCH(QString, folder);
         QFETCH(QString, owner);
+        QFETCH(bool, restarted);
         QFETCH(bool, stays);
+        if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
         QTemporaryDir program;
         vxtest::copyBuiltProgramFiles(program.path());
         const QString left = program.filePath(folder);
         workFolder(left, owner);
         writeFile(QFileInfo(left).path() + "/notes.txt");
-        {
+        const auto start = [&] {
             vxtest::PromptScript script;
             RunningProgram started = StartProgram(kEditionMain, program.path());
             QVERIFY(started.window);
             QVERIFY2(script.finished(), qPrintable(script.report()));
-        }
+        };
+        if (restarted)
+            QVERIFY(vxtest::RunRestarted(start));
+        else
+            start();
         QCOMPARE(QFileInfo::exists(left), stays);
         QVERIFY(QFileInfo::exists(QFileInfo(left).path() + "/notes.txt"));
     }
@@ -304,7 +327,7 @@ private slots:
         QTemporaryDir work;
         const QString folder = MakeWorkSubfolder("export", work.path());
         QVERIFY(!folder.isEmpty());
-        QVERIFY(!IsAbandonedHere(OwnerTag()));
+        QVERIFY(!IsAbandonedHere(OwnerTag(), MarkTime()));
         QCOMPARE(RemoveAbandonedWorkFolders(work.path()), 0);
         QVERIFY(QFileInfo::exists(folder));
         RemoveTransferFiles(folder + "/N1_03_2567.mdb");
@@ -325,6 +348,7 @@ private slots:
     // of that id (here this very test) runs.
     void aKillAtAnyStepLeavesWorkTheNextStartRemoves() {
         QFETCH(bool, restarted);
+        if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
         QTemporaryDir work;
         QTemporaryDir snapshots;
         const QString ended = restarted ? OwnerTag() : endedProcessTag();
@@ -345,16 +369,20 @@ private slots:
         QCOMPARE(RemoveAbandonedWorkFolders(work.path()), 1);
         SetWorkFolderStepObserver({});
         QCOMPARE(listing(work.path()), QStringList());
-        std::optional<vxtest::Restarted> restart;
-        if (restarted) restart.emplace();
-        for (int step = 1; step <= steps.size(); ++step) {
-            const QString left = snapshots.filePath(QString::number(step));
-            RemoveAbandonedWorkFolders(left);
-            QVERIFY2(listing(left).isEmpty(), qPrintable(QString("after step %1 (%2): %3")
-                                                             .arg(step)
-                                                             .arg(steps.at(step - 1))
-                                                             .arg(listing(left).join(", "))));
-        }
+        const auto nextStarts = [&] {
+            for (int step = 1; step <= steps.size(); ++step) {
+                const QString left = snapshots.filePath(QString::number(step));
+                RemoveAbandonedWorkFolders(left);
+                QVERIFY2(listing(left).isEmpty(), qPrintable(QString("after step %1 (%2): %3")
+                                                                 .arg(step)
+                                                                 .arg(steps.at(step - 1))
+                                                                 .arg(listing(left).join(", "))));
+            }
+        };
+        if (restarted)
+            QVERIFY(vxtest::RunRestarted(nextStarts));
+        else
+            nextStarts();
         QCOMPARE(steps, QStringList({"made", "marked", "renamed", "renamed", "emptied", "unmarked",
                                      "removed", "renamed", "emptied", "unmarked", "removed"}));
     }
@@ -397,24 +425,34 @@ private slots:
     }
 
     void copiesAKilledExportLeftBeside_data() {
-        // %1: an ended process's tag, %2: that of a process still running here,
-        // %3: that of a process before this machine was restarted
+        // %1: an ended process's tag, %2: that of a process still running here
+        // (one a restart ends), %3: that of a process of a machine installed
+        // from the same disk image, running now
         QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("restarted");  // the next export after a power cut
         QTest::addColumn<bool>("removed");
-        QTest::newRow("a staged copy") << "N1_03_2567.zip.part-%1" << true;
-        QTest::newRow("a staged copy being written")
-            << ".N1_03_2567.zip.part-%1.part-3k9x1q" << true;
-        QTest::newRow("a kept copy") << "N1_03_2567.zip.kept-%1" << true;
-        QTest::newRow("a kept copy being written") << ".N1_03_2567.zip.kept-%1.part-3k9x1q" << true;
-        QTest::newRow("a staged copy before a restart") << "N1_03_2567.zip.part-%3" << true;
-        QTest::newRow("a staged copy being written before a restart")
-            << ".N1_03_2567.zip.part-%3.part-3k9x1q" << true;
-        QTest::newRow("a kept copy before a restart") << "N1_03_2567.zip.kept-%3" << true;
-        QTest::newRow("another workstation's copy being written")
-            << ".N1_03_2567.zip.part-1@another-workstation.part-3k9x1q" << false;
-        QTest::newRow("a running export's copy being written")
-            << ".N1_03_2567.zip.part-%2.part-3k9x1q" << false;
-        QTest::newRow("a running export's kept copy") << "N1_03_2567.zip.kept-%2" << false;
+        const auto row = [](const char* whose, const char* name, bool restarted, bool removed) {
+            QTest::addRow("%s%s", whose, restarted ? ", then a restart" : "")
+                << QString::fromLatin1(name) << restarted << removed;
+        };
+        row("a staged copy", "N1_03_2567.zip.part-%1", false, true);
+        row("a staged copy being written", ".N1_03_2567.zip.part-%1.part-3k9x1q", false, true);
+        row("a kept copy", "N1_03_2567.zip.kept-%1", false, true);
+        row("a kept copy being written", ".N1_03_2567.zip.kept-%1.part-3k9x1q", false, true);
+        row("another workstation's copy being written",
+            ".N1_03_2567.zip.part-1@another-workstation.part-3k9x1q", false, false);
+        for (const bool restarted : {false, true}) {
+            row("a running export's staged copy", "N1_03_2567.zip.part-%2", restarted, restarted);
+            row("a running export's copy being written", ".N1_03_2567.zip.part-%2.part-3k9x1q",
+                restarted, restarted);
+            row("a running export's kept copy", "N1_03_2567.zip.kept-%2", restarted, restarted);
+        }
+        row("the same disk image's running export's staged copy", "N1_03_2567.zip.part-%3", false,
+            false);
+        row("the same disk image's running export's copy being written",
+            ".N1_03_2567.zip.part-%3.part-3k9x1q", false, false);
+        row("the same disk image's running export's kept copy", "N1_03_2567.zip.kept-%3", false,
+            false);
     }
 
     // What an export killed while it wrote or kept a copy leaves beside the
@@ -423,22 +461,30 @@ private slots:
     // workstation, and leaves another workstation's or a running one's.
     void copiesAKilledExportLeftBeside() {
         QFETCH(QString, name);
+        QFETCH(bool, restarted);
         QFETCH(bool, removed);
+        if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
         Site n(kEditionNetwork, "N1", "SUB");
         n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
         QTemporaryDir output;
         const QString left = QString(name)
                                  .replace("%1", endedProcessTag())
-                                 .replace("%2", "1@" + WorkstationId())
-                                 .replace("%3", beforeRestartTag());
+                                 .replace("%2", beforeRestartTag())
+                                 .replace("%3", sameImageTag());
         for (const QString& folder : {output.path(), n.file("SentData")})
             writeFile(folder + "/" + left, "torn");
-        vxtest::PromptScript script;
-        script.box();
-        const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
-        RemoveTransferFiles(outcome.databasePath);
-        QVERIFY2(script.finished(), qPrintable(script.report()));
-        QVERIFY(outcome.sent);
+        const auto nextExport = [&] {
+            vxtest::PromptScript script;
+            script.box();
+            const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
+            RemoveTransferFiles(outcome.databasePath);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+            QVERIFY(outcome.sent);
+        };
+        if (restarted)
+            QVERIFY(vxtest::RunRestarted(nextExport));
+        else
+            nextExport();
         const QStringList expected =
             removed ? QStringList{"N1_03_2567.zip"} : QStringList{left, "N1_03_2567.zip"};
         for (const QString& folder : {output.path(), n.file("SentData")}) {

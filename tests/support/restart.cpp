@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTest>
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,6 +19,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace vxtest {
@@ -55,6 +62,75 @@ Restarted::Restarted() : before_(vx::WorkstationId()) {
 
 Restarted::~Restarted() {
     vx::SetWorkstationName(before_);
+}
+
+namespace {
+
+// A time namespace for the children of this process (and for this process
+// once it runs a program), whose boot began now.
+bool makeBootOfNow() {
+    if (::unshare(CLONE_NEWTIME) != 0) return false;
+    // The boot clock is taken back to zero at this moment, and with it the
+    // boot's beginning brought forward to now; the offset is read before it
+    // is written, so the clock never goes below zero.
+    struct timespec sinceBoot {};
+    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+    long long seconds = -static_cast<long long>(sinceBoot.tv_sec);
+    long nanoseconds = -sinceBoot.tv_nsec;
+    if (nanoseconds < 0) {
+        seconds -= 1;
+        nanoseconds += 1000000000L;
+    }
+    char offset[64];
+    const int length =
+        std::snprintf(offset, sizeof offset, "%d %lld %ld\n", CLOCK_BOOTTIME, seconds, nanoseconds);
+    const int offsets = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
+    const bool written = offsets >= 0 && ::write(offsets, offset, size_t(length)) == length;
+    if (offsets >= 0) ::close(offsets);
+    return written;
+}
+
+}  // namespace
+
+bool BeginBootNow() {
+    if (!makeBootOfNow()) return false;
+    // The namespace is its children's until this process enters it itself.
+    const int space = ::open("/proc/self/ns/time_for_children", O_RDONLY | O_CLOEXEC);
+    const bool entered = space >= 0 && ::setns(space, CLONE_NEWTIME) == 0;
+    if (space >= 0) ::close(space);
+    return entered;
+}
+
+bool CanRestart() {
+    return ::geteuid() == 0;
+}
+
+bool RunRestarted(const std::function<void()>& steps) {
+    std::fflush(nullptr);
+    return RunForked([&] {
+        if (!BeginBootNow()) {
+            std::printf("cannot begin a boot of its own: %s\n", std::strerror(errno));
+            std::fflush(nullptr);
+            return false;
+        }
+        {
+            const Restarted restart;
+            steps();
+        }
+        std::fflush(nullptr);
+        return !QTest::currentTestFailed();
+    });
+}
+
+void StartsAfterARestart(QProcess& process) {
+    // The process may still share this one's memory until it runs the
+    // program, which then enters the namespace made for it.
+    process.setChildProcessModifier([] {
+        if (makeBootOfNow()) return;
+        static const char kCannot[] = "cannot begin a boot of its own\n";
+        [[maybe_unused]] const ssize_t told = ::write(2, kCannot, sizeof kCannot - 1);
+        ::_exit(127);
+    });
 }
 
 bool RunForked(const std::function<bool()>& work) {

@@ -11,6 +11,7 @@
 #include "yearadmintest.h"
 #include "yeardata/yearfile/yearfileinuse.h"
 #include "years/yearadmin/backupfiles.h"
+#include "years/yearadmin/compaction.h"
 #include "years/yearadmin/frmbackup.h"
 #include "years/yearadmin/yearadmin.h"
 
@@ -26,9 +27,13 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -142,6 +147,8 @@ private slots:
 
     void restoreRefusedWhileYearInUse_data();
     void restoreRefusedWhileYearInUse();
+    void thingsPlantedAmongTheMarksAreNoUse_data();
+    void thingsPlantedAmongTheMarksAreNoUse();
     void agencyRestoreChangesNothing();
     void restoreFromParentFolderFindsNoFile();
     void restoreRefusalsKeepCurrentFile_data();
@@ -418,6 +425,79 @@ void BackupTest::restoreRefusedWhileYearInUse() {
     QCOMPARE(yeartest::fileHash(yearFile_), before);
 }
 
+void BackupTest::thingsPlantedAmongTheMarksAreNoUse_data() {
+    QTest::addColumn<QString>("planted");  // at ZRN_Data.inuse/x.lock
+    QTest::addColumn<QString>("job");
+    for (const char* planted :
+         {"link to a FIFO", "FIFO", "link to a live mark", "socket", "folder"})
+        for (const char* job : {"in-use check", "compaction", "restore"})
+            QTest::addRow("%s, %s", planted, job) << QString(planted) << QString(job);
+}
+
+// A clerk may put anything among the year's in-use marks. Only a regular
+// file is a mark: a FIFO, a link (to a FIFO, or to a file that reads as this
+// very program's live mark), a socket or a folder named as a mark neither
+// holds the in-use check, the compaction or the restore, nor counts as use,
+// and stays as it is.
+void BackupTest::thingsPlantedAmongTheMarksAreNoUse() {
+    QFETCH(QString, planted);
+    QFETCH(QString, job);
+    const QString backup = job == "restore" ? backupYear(false) : QString();
+    QTemporaryDir outside;
+    const QString marks = YearFileMarkerFolder(yearFile_);
+    const QString mark = marks + "/x.lock";
+    QVERIFY(QDir().mkpath(marks));
+    const QByteArray fifo = QFile::encodeName(outside.filePath("fifo"));
+    QVERIFY(::mkfifo(fifo.constData(), 0666) == 0);
+    if (planted == "link to a FIFO") {
+        QVERIFY(QFile::link(outside.filePath("fifo"), mark));
+    } else if (planted == "FIFO") {
+        QVERIFY(::mkfifo(QFile::encodeName(mark).constData(), 0666) == 0);
+    } else if (planted == "link to a live mark") {
+        QFile live(outside.filePath("live.lock"));
+        QVERIFY(live.open(QIODevice::WriteOnly));
+        live.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nvexmir\n" +
+                   WorkstationId().toUtf8() + "\n");
+        live.close();
+        QVERIFY(QFile::link(live.fileName(), mark));
+    } else if (planted == "socket") {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(mark);
+        QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        ::close(socket);
+    } else {
+        QVERIFY(QDir().mkpath(mark));
+    }
+    struct stat before {};
+    QVERIFY(::lstat(QFile::encodeName(mark).constData(), &before) == 0);
+    // In a child that a hang ends after a while: the job returns, or fails.
+    const bool done = vxtest::RunForked([&] {
+        ::alarm(unsigned(vxtest::kHangMs / 1000));
+        if (job == "in-use check") return !IsYearFileInUse(yearFile_);
+        if (job == "compaction") {
+            QString error;
+            const bool compacted =
+                CompactYearFile(yearFile_, folder_->file("2557/ZRN_Backup.mdb"), &error);
+            if (!compacted) std::printf("%s\n", qPrintable(error));
+            return compacted;
+        }
+        vxtest::PromptScript script;
+        script.dialog(press("2557", backup)).message("1", {"boss", "bosspw"}).box("Ok").box("Ok");
+        OpenRestoreDialog(folder_->path() + "/");
+        if (!script.finished()) std::printf("%s\n", qPrintable(script.report()));
+        return script.finished() && script.last().text == QString("นำข้อมูลที่สำรองไว้ขึ้นมาใช้เรียบร้อยแล้ว");
+    });
+    std::fflush(stdout);
+    QVERIFY(done);
+    struct stat after {};
+    QVERIFY(::lstat(QFile::encodeName(mark).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
 void BackupTest::agencyRestoreChangesNothing() {
     const QString backup = backupYear(false);
     QVERIFY(!backup.isEmpty());
@@ -659,21 +739,24 @@ void BackupTest::failedBackupLeavesNoFolder() {
 void BackupTest::killedBackupsLeftoversGoAtTheNextBackup_data() {
     QTest::addColumn<bool>("compressed");
     QTest::addColumn<QString>("step");
-    QTest::addColumn<bool>("restarted");    // a power cut: the next backup after a restart
+    // Who backs up next: "" this machine on the same boot, "restart" this
+    // machine after a power cut, "same image" a machine installed from the
+    // same disk image, running meanwhile, whose backup leaves all of it.
+    QTest::addColumn<QString>("next");
     QTest::addColumn<QStringList>("left");  // the backup folders after the next backup
     const QStringList one{"Backup_2557_001"};
     const QStringList two{"Backup_2557_001", "Backup_2557_002"};
-    for (const bool restarted : {false, true}) {
-        const auto row = [restarted](const char* name) -> QTestData& {
-            return QTest::addRow("%s%s", name, restarted ? ", then a restart" : "");
+    for (const QString next : {"", "restart", "same image"}) {
+        const auto row = [next](const char* name) -> QTestData& {
+            return QTest::addRow("%s%s", name, next.isEmpty() ? "" : qPrintable(", then " + next));
         };
-        row("compressed, folder made") << true << "made" << restarted << one;
-        row("compressed, folder marked") << true << "marked" << restarted << one;
-        row("compressed, folder numbered") << true << "folder" << restarted << one;
-        row("compressed, year copied aside") << true << "snapshot" << restarted << one;
-        row("compressed, zip in place") << true << "placed" << restarted << two;
-        row("plain, year copied aside") << false << "snapshot" << restarted << one;
-        row("plain, file in place") << false << "placed" << restarted << two;
+        row("compressed, folder made") << true << "made" << next << one;
+        row("compressed, folder marked") << true << "marked" << next << one;
+        row("compressed, folder numbered") << true << "folder" << next << one;
+        row("compressed, year copied aside") << true << "snapshot" << next << one;
+        row("compressed, zip in place") << true << "placed" << next << two;
+        row("plain, year copied aside") << false << "snapshot" << next << one;
+        row("plain, file in place") << false << "placed" << next << two;
     }
 }
 
@@ -681,12 +764,15 @@ void BackupTest::killedBackupsLeftoversGoAtTheNextBackup_data() {
 // next backup there, on the same boot or after a restart, removes the work
 // folder holding the year's copy and the folder that never received its
 // backup, numbered or still under its owner's name; one whose file reached
-// its place stays as a backup. Nothing else is left in the folders.
+// its place stays as a backup. Nothing else is left in the folders. A machine
+// of the same disk image that runs meanwhile cannot tell the work from a
+// running backup of its twin's, and leaves it as it is.
 void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
     QFETCH(bool, compressed);
     QFETCH(QString, step);
-    QFETCH(bool, restarted);
+    QFETCH(QString, next);
     QFETCH(QStringList, left);
+    if (next == "restart" && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
     QTemporaryDir outside;
     const QString chosen = outside.path();
     QProcess killed;
@@ -699,15 +785,31 @@ void BackupTest::killedBackupsLeftoversGoAtTheNextBackup() {
     QCOMPARE(listing(chosen).size(), 1);
     QVERIFY2(listing(chosen).first().startsWith("Backup_2557_001"), qPrintable(listing(chosen)[0]));
 
-    std::optional<vxtest::Restarted> restart;
-    if (restarted) restart.emplace();
-    vxtest::PromptScript script;
-    script.dialog(press("2557", chosen, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
-    OpenBackupDialog(folder_->path() + "/");
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(script.last().text, QString("สำรองข้อมูลเรียบร้อยแล้ว"));
-    QCOMPARE(listing(chosen), left);
+    const QString killedWork = listing(chosen).first();
+    const QStringList killedLeft = listing(chosen + "/" + killedWork);
+    const auto backUp = [&] {
+        vxtest::PromptScript script;
+        script.dialog(press("2557", chosen, compressed)).message("1", {"boss", "bosspw"}).box("Ok");
+        OpenBackupDialog(folder_->path() + "/");
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(script.last().text, QString("สำรองข้อมูลเรียบร้อยแล้ว"));
+    };
+    if (next == "restart") {
+        QVERIFY(vxtest::RunRestarted(backUp));
+    } else if (next == "same image") {
+        const vxtest::Restarted twin;
+        backUp();
+    } else {
+        backUp();
+    }
     const QString file = compressed ? "ZRN_Data.zip" : "ZRN_Data.mdb";
+    if (next == "same image") {
+        QCOMPARE(listing(chosen).size(), 2);
+        QVERIFY(listing(chosen).contains(killedWork));
+        QCOMPARE(listing(chosen + "/" + killedWork), killedLeft);
+        return;
+    }
+    QCOMPARE(listing(chosen), left);
     for (const QString& backup : left) QCOMPARE(listing(chosen + "/" + backup), QStringList{file});
 }
 

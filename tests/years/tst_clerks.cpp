@@ -68,9 +68,12 @@ const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้�
 // window), or "refused\t<why>".
 class ClerkStep {
 public:
+    // restarted: the step runs in a boot that began when it started, as after
+    // a power cut.
     ClerkStep(const Clerk& clerk, const QString& folder, const QString& workstation,
-              const QStringList& step) {
+              const QStringList& step, bool restarted = false) {
         vxtest::GiveToClerk(runtime_.path(), clerk);
+        if (restarted) vxtest::StartsAfterARestart(process_);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         process_.setProcessEnvironment(env);
@@ -363,26 +366,39 @@ void ClerksTest::compactionWaitsForTheOtherClerksOpenYear_data() {
     QTest::addColumn<QString>("holderMachine");
     QTest::addColumn<int>("markMinutes");         // the dead mark's time, from now
     QTest::addColumn<QString>("judgingMachine");  // the compaction's after the kill
+    QTest::addColumn<bool>("restarted");          // its boot began after the kill
     QTest::addColumn<bool>("countsAfterKill");
-    QTest::newRow("same machine") << QString() << 0 << QString() << false;
+    const QString anotherBoot = vxtest::AnotherBootOfThisMachine();
+    QTest::newRow("same machine") << QString() << 0 << QString() << false << false;
     QTest::newRow("same machine, restarted since")
-        << QString() << -1 << vxtest::AnotherBootOfThisMachine() << false;
-    QTest::newRow("other machine, refreshed a minute ago") << "ward-b" << -1 << QString() << true;
-    QTest::newRow("other machine, silent eleven minutes") << "ward-b" << -11 << QString() << false;
-    QTest::newRow("other machine, clock an hour ahead") << "ward-b" << 60 << QString() << true;
+        << QString() << -1 << anotherBoot << true << false;
+    QTest::newRow("other machine, refreshed a minute ago")
+        << "ward-b" << -1 << QString() << false << true;
+    QTest::newRow("other machine, silent eleven minutes")
+        << "ward-b" << -11 << QString() << false << false;
+    QTest::newRow("other machine, clock an hour ahead")
+        << "ward-b" << 60 << QString() << false << true;
     QTest::newRow("other machine of this host name")
-        << vxtest::SameHostNameOtherMachine() << -1 << QString() << true;
+        << vxtest::SameHostNameOtherMachine() << -1 << QString() << false << true;
+    // Installed from the same disk image: this host name and machine id under
+    // another boot, its mark refreshed since this boot began.
+    QTest::newRow("machine of the same disk image, refreshed a minute ago")
+        << QString() << -1 << anotherBoot << false << true;
+    QTest::newRow("machine of the same disk image, silent eleven minutes")
+        << QString() << -11 << anotherBoot << false << false;
 }
 
 // While the other clerk has the year open, the compaction is refused; once
 // that program is killed, a mark of this machine stops counting at once, also
-// after a restart (a power cut), one of another machine once it is ten
-// minutes without a refresh.
+// after a restart (a power cut), one of another machine, a machine of the
+// same disk image included, once it is ten minutes without a refresh.
 void ClerksTest::compactionWaitsForTheOtherClerksOpenYear() {
     QFETCH(QString, holderMachine);
     QFETCH(int, markMinutes);
     QFETCH(QString, judgingMachine);
+    QFETCH(bool, restarted);
     QFETCH(bool, countsAfterKill);
+    if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
     installShared(true);
     const QByteArray hash = yeartest::fileHash(yearFile());
     ClerkStep holder(clerkB(), folder(), holderMachine, {"hold"});
@@ -400,7 +416,7 @@ void ClerksTest::compactionWaitsForTheOtherClerksOpenYear() {
     QVERIFY(mark.setFileTime(QDateTime::currentDateTime().addSecs(60 * markMinutes),
                              QFileDevice::FileModificationTime));
     mark.close();
-    QCOMPARE(ClerkStep(clerkA(), folder(), judgingMachine, {"compact"}).outcome(),
+    QCOMPARE(ClerkStep(clerkA(), folder(), judgingMachine, {"compact"}, restarted).outcome(),
              countsAfterKill ? refused : QString("compacted"));
     QCOMPARE(QFileInfo::exists(left[0].filePath()), countsAfterKill);
     QCOMPARE(ClerkStep(clerkB(), folder(), {}, {"save"}).outcome(), QString("saved"));

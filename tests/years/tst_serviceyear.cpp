@@ -540,6 +540,7 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
     QFETCH(QString, step);
     QFETCH(bool, recorded);
     QFETCH(bool, restarted);
+    if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
     QProcess killed;
     killed.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -550,26 +551,31 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
     QVERIFY(QFileInfo::exists(yearFile("2558")));
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), recorded ? 1 : 0);
 
-    std::optional<vxtest::Restarted> restart;
-    if (restarted) restart.emplace();
-    vxtest::PromptScript script;
-    createYear(script, "2558");
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    if (recorded)
-        QCOMPARE(script.last().englishText,
-                 QString("Group Name '2558' Already Exist, Sorry! Duplicate Name Not Allow"));
+    const auto createAgain = [&] {
+        vxtest::PromptScript script;
+        createYear(script, "2558");
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        if (recorded)
+            QCOMPARE(script.last().englishText,
+                     QString("Group Name '2558' Already Exist, Sorry! Duplicate Name Not Allow"));
+        else
+            QVERIFY2(script.last().englishText.startsWith("Group '2558"),
+                     qPrintable(script.last().englishText));
+        QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList WHERE DBName = '2558'"), 1);
+        QCOMPARE(count(yearFile("2558"), "SELECT count(*) FROM SubHospital WHERE ThisHospital = 1"),
+                 1);
+        QCOMPARE(folderListing(folder_->path()).filter(QRegularExpression("^2558")),
+                 QStringList{"2558"});
+        openYear(script, "2558");
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+        QCOMPARE(state().CurrentServiceYear, QString("2558"));
+        QVERIFY(w.menuItem("mnuFileItem", 9)->isEnabled());
+        QVERIFY(!QFileInfo::exists(folder_->file("2558/.owner")));
+    };
+    if (restarted)
+        QVERIFY(vxtest::RunRestarted(createAgain));
     else
-        QVERIFY2(script.last().englishText.startsWith("Group '2558"),
-                 qPrintable(script.last().englishText));
-    QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList WHERE DBName = '2558'"), 1);
-    QCOMPARE(count(yearFile("2558"), "SELECT count(*) FROM SubHospital WHERE ThisHospital = 1"), 1);
-    QCOMPARE(folderListing(folder_->path()).filter(QRegularExpression("^2558")),
-             QStringList{"2558"});
-    openYear(script, "2558");
-    QVERIFY2(script.finished(), qPrintable(script.report()));
-    QCOMPARE(state().CurrentServiceYear, QString("2558"));
-    QVERIFY(w.menuItem("mnuFileItem", 9)->isEnabled());
-    QVERIFY(!QFileInfo::exists(folder_->file("2558/.owner")));
+        createAgain();
 }
 
 void ServiceYearTest::yearFolderOfAnotherCreationStays_data() {
@@ -581,6 +587,8 @@ void ServiceYearTest::yearFolderOfAnotherCreationStays_data() {
     // Told by the name its clerks know it by.
     QTest::newRow("another machine of this host name")
         << vxtest::SameHostNameOtherMachine() << beingCreated + WorkstationName() + " ";
+    QTest::newRow("a machine of the same disk image, running")
+        << vxtest::AnotherBootOfThisMachine() << beingCreated + WorkstationName() + " ";
     // The information box of the year that exists, as before.
     QTest::newRow("no mark: a removed year's or an older build's")
         << QString() << QString::fromUtf8("ปีการให้บริการนี้มีอยู่ในระบบแล้ว");

@@ -1,10 +1,12 @@
 #include "core/data/connections.h"
 #include "core/data/dataerror.h"
 #include "core/dispatch/windowhost.h"
+#include "core/files/workstation.h"
 #include "core/state/sharedstate.h"
 #include "core/ui/msgbox.h"
 #include "core/ui/statusbar.h"
 #include "support/promptscript.h"
+#include "support/restart.h"
 #include "support/savingworkstations.h"
 #include "support/testenv.h"
 #include "support/waits.h"
@@ -206,24 +208,47 @@ void YearAdminTest::markerFollowsOpenAndClose() {
 }
 
 void YearAdminTest::abandonedMarkersDoNotBlock_data() {
-    QTest::addColumn<bool>("deadHere");
+    // "dead here": a process of this machine that ended; "elsewhere": one of
+    // another machine; "running here": the first process of this boot, which
+    // runs; "same image": one of a machine installed from the same disk image
+    // (this host name and machine id, another boot), running now.
+    QTest::addColumn<QString>("holder");
     QTest::addColumn<int>("minutesOld");
+    QTest::addColumn<bool>("restarted");  // judged after a power cut and restart
     QTest::addColumn<bool>("inUse");
-    QTest::newRow("dead process on this host") << true << 0 << false;
-    QTest::newRow("other host, refreshed") << false << 1 << true;
-    QTest::newRow("other host, silent too long") << false << 11 << false;
+    QTest::newRow("dead process on this host") << "dead here" << 0 << false << false;
+    QTest::newRow("other host, refreshed") << "elsewhere" << 1 << false << true;
+    QTest::newRow("other host, silent too long") << "elsewhere" << 11 << false << false;
+    QTest::newRow("process on this host, running") << "running here" << 1 << false << true;
+    QTest::newRow("process on this host, then a restart") << "running here" << 1 << true << false;
+    QTest::newRow("other host, then a restart") << "elsewhere" << 1 << true << true;
+    QTest::newRow("same disk image, refreshed") << "same image" << 1 << false << true;
+    QTest::newRow("same disk image, silent too long") << "same image" << 11 << false << false;
 }
 
 void YearAdminTest::abandonedMarkersDoNotBlock() {
-    QFETCH(bool, deadHere);
+    QFETCH(QString, holder);
     QFETCH(int, minutesOld);
+    QFETCH(bool, restarted);
     QFETCH(bool, inUse);
+    if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
     const QString scratch = folder_->file("scratch.lock");
+    // The program's own marks name the holder's workstation on the host's line.
+    const auto ownMark = [](const QString& workstation) {
+        return "1\nvexmir\n" + workstation.toUtf8() + "\n";
+    };
     const QByteArray contents =
-        deadHere ? lockContents(scratch, deadPid()) : lockContents(scratch, 4242, "elsewhere-host");
+        holder == "dead here"      ? lockContents(scratch, deadPid())
+        : holder == "elsewhere"    ? lockContents(scratch, 4242, "elsewhere-host")
+        : holder == "running here" ? ownMark(WorkstationId())
+                                   : ownMark(vxtest::AnotherBootOfThisMachine());
     writeMarker(yearFile_, "marker.lock", contents,
                 QDateTime::currentDateTime().addSecs(-60 * minutesOld));
-    QCOMPARE(IsYearFileInUse(yearFile_), inUse);
+    const auto judge = [&] { QCOMPARE(IsYearFileInUse(yearFile_), inUse); };
+    if (restarted)
+        QVERIFY(vxtest::RunRestarted(judge));
+    else
+        judge();
     QCOMPARE(QFileInfo::exists(YearFileMarkerFolder(yearFile_) + "/marker.lock"), inUse);
 }
 

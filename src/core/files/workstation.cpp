@@ -1,10 +1,14 @@
 #include "core/files/workstation.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace vx {
 
@@ -37,11 +41,28 @@ QString idOf(const Workstation& station) {
     return id;
 }
 
+// The machine id systemd-machine-id-setup writes, read before the one D-Bus
+// keeps (which Qt reads first and which may be a file of its own, left as the
+// disk image had it when /etc/machine-id was made anew).
+QByteArray ownMachineId() {
+    QFile etc(QStringLiteral("/etc/machine-id"));
+    if (etc.open(QIODevice::ReadOnly)) {
+        const QByteArray id = etc.readLine(64).trimmed();
+        static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{32}$"));
+        if (hex.match(QString::fromLatin1(id)).hasMatch()) return id;
+    }
+    return QSysInfo::machineUniqueId();
+}
+
 const Workstation& ownMachine() {
     static const Workstation own{QSysInfo::machineHostName(),
                                  shortId(QString::fromLatin1(QSysInfo::bootUniqueId())),
-                                 shortId(QString::fromLatin1(QSysInfo::machineUniqueId()))};
+                                 shortId(QString::fromLatin1(ownMachineId()))};
     return own;
+}
+
+std::chrono::nanoseconds sinceEpoch(const struct timespec& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
 Workstation& workstationOverride() {
@@ -52,6 +73,11 @@ Workstation& workstationOverride() {
 const Workstation& current() {
     const Workstation& set = workstationOverride();
     return set.host.isEmpty() ? ownMachine() : set;
+}
+
+// Another boot than this one's, where both are known.
+bool isOfAnotherBoot(const Workstation& named) {
+    return !named.boot.isEmpty() && !current().boot.isEmpty() && named.boot != current().boot;
 }
 
 }  // namespace
@@ -87,6 +113,22 @@ QString OwnerTag() {
     return QString::number(QCoreApplication::applicationPid()) + QLatin1Char('@') + WorkstationId();
 }
 
+MarkTime MarkTimeOf(const struct stat& entry) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::max(sinceEpoch(entry.st_mtim), sinceEpoch(entry.st_ctim))));
+}
+
+std::chrono::system_clock::time_point ThisBootBegan() {
+    struct timespec now {};
+    struct timespec sinceBoot {};
+    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch(now) -
+                                                                        sinceEpoch(sinceBoot)));
+}
+
 bool ProcessEnded(qint64 pid) {
     // A process of another user answers EPERM: it runs.
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -99,7 +141,11 @@ bool IsThisMachine(const QString& workstationId) {
            (named.machine.isEmpty() || named.machine == here.machine);
 }
 
-bool IsAbandonedHere(const QString& tag) {
+bool IsThisBoot(const QString& workstationId) {
+    return IsThisMachine(workstationId) && !isOfAnotherBoot(partsOf(workstationId));
+}
+
+bool IsAbandonedHere(const QString& tag, const MarkTime& markedAt) {
     const qsizetype at = tag.indexOf(QLatin1Char('@'));
     if (at <= 0) return false;
     bool isNumber = false;
@@ -107,9 +153,9 @@ bool IsAbandonedHere(const QString& tag) {
     if (!isNumber || pid <= 0) return false;
     const QString id = tag.mid(at + 1);
     if (!IsThisMachine(id)) return false;
-    // No process outlives its machine's boot.
-    const QString boot = partsOf(id).boot;
-    if (!boot.isEmpty() && !current().boot.isEmpty() && boot != current().boot) return true;
+    // No process outlives its machine's boot; a boot that began after the
+    // mark was last changed ended its process.
+    if (isOfAnotherBoot(partsOf(id))) return markedAt && *markedAt < ThisBootBegan();
     return ProcessEnded(pid);
 }
 

@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+
 namespace vx {
 
 // The program folder may be shared by several workstations. What a program
@@ -13,9 +18,15 @@ namespace vx {
 // power cut, a kill, a restart), whatever now runs under its process id.
 //
 // A machine is told by what survives its restart: its host name and, where
-// the system gives one, the start of its machine id, which tells apart two
-// machines of one host name (installed from one disk image). The start of the
-// kernel's boot id only tells which boot of the machine the process ran in.
+// the system gives one, the start of its machine id (/etc/machine-id, or where
+// that is missing /var/lib/dbus/machine-id), which tells apart two machines of
+// one host name. The start of the kernel's boot id only tells which boot of
+// the machine the process ran in.
+//
+// Machines installed from one disk image share host name and machine id until
+// one is changed, and run at once under boots of their own: a mark of another
+// boot is another machine's running work unless that boot is over, which the
+// mark shows when it was last changed before this boot began.
 
 // This machine as the clerk knows it: its host name ("ward3").
 QString WorkstationName();
@@ -39,15 +50,33 @@ void SetWorkstationName(const QString& workstationId);
 
 // "<process id>@<workstation id>" of this process.
 QString OwnerTag();
+// When a mark was last changed, as its folder entry (never what a link there
+// leads to) tells it: the later of its modification and status change, so
+// that a name a rename gave, which keeps the file's own modification time,
+// counts from the rename. Empty: unknown.
+using MarkTime = std::optional<std::chrono::system_clock::time_point>;
+MarkTime MarkTimeOf(const struct stat& entry);
+// When this boot of the machine began: the wall clock less the time since the
+// boot (what /proc/stat's btime gives to the second; a time namespace moves
+// both).
+std::chrono::system_clock::time_point ThisBootBegan();
 // True when no process of that id runs on this machine.
 bool ProcessEnded(qint64 pid);
 // True when the workstation id names this machine, under whatever boot. An
 // id without a machine id names every machine of its host name that gives
 // none, and, as marks written before machine ids were, this one.
 bool IsThisMachine(const QString& workstationId);
-// True when tag names a process of this machine that is no longer running:
-// one of an earlier boot, or of this boot that has ended. Tags of other
+// True when the workstation id names this machine under this boot, or under
+// no boot at all (as marks written before boot ids were): its processes are
+// this machine's to judge.
+bool IsThisBoot(const QString& workstationId);
+// True when tag, read from a mark last changed at markedAt, names a process of
+// this machine that is no longer running: one of this boot that has ended, or
+// one of another boot whose mark was last changed before this boot began (a
+// restart ended it). A mark of another boot changed since this boot began, or
+// at a time unknown, is another machine's of this host name and machine id,
+// running now (one installed from the same disk image). Tags of other
 // machines, and text that is no tag, are never abandoned.
-bool IsAbandonedHere(const QString& tag);
+bool IsAbandonedHere(const QString& tag, const MarkTime& markedAt);
 
 }  // namespace vx

@@ -31,18 +31,25 @@ const QStringList kWorkFolderPatterns = {QStringLiteral("export-*"), QStringLite
                                          QStringLiteral("otherdata-*"), QStringLiteral("report-*"),
                                          QStringLiteral("open-*")};
 
+// What a mark tells: its owner's tag, and when it was last changed.
+struct Mark {
+    QString tag;
+    MarkTime changed;
+};
+
 // Only a plain file is read: a FIFO or a link planted as the mark would hold
 // every start, or lead it out of the folder.
-QString readMark(const QString& folder) {
+Mark readMark(const QString& folder) {
     const int fd = ::open(QFile::encodeName(QDir(folder).filePath(kMarkName)).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return QString();
+    if (fd < 0) return {};
     struct stat info {};
     char text[1024];
     ssize_t length = -1;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) length = ::read(fd, text, sizeof text);
     ::close(fd);
-    return length > 0 ? QString::fromUtf8(text, length).trimmed() : QString();
+    if (length <= 0) return {};
+    return {QString::fromUtf8(text, length).trimmed(), MarkTimeOf(info)};
 }
 
 // "/proc/self/fd/N": a folder this process holds, opened again through /proc.
@@ -64,12 +71,16 @@ QString transitName(const QString& path, const QString& tag) {
     return path + kStagedInfix + tag;
 }
 
-// The owner of a work folder: named by its transit name, or by its mark.
-QString ownerOf(const QFileInfo& folder) {
+// The owner of a work folder in the folder held as parentFd: named by its
+// transit name, the folder itself its mark, or by its mark file.
+Mark ownerOf(int parentFd, const QFileInfo& folder) {
     const QString name = folder.fileName();
     const qsizetype transit = name.lastIndexOf(kStagedInfix);
-    if (transit >= 0) return name.mid(transit + kStagedInfix.size());
-    return readMark(folder.filePath());
+    if (transit < 0) return readMark(folder.filePath());
+    struct stat info {};
+    if (::fstatat(parentFd, QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {name.mid(transit + kStagedInfix.size()), MarkTimeOf(info)};
 }
 
 struct HeldFolders {
@@ -156,7 +167,7 @@ bool RemoveWorkFolder(const QString& path) {
     if (!info.fileName().contains(kStagedInfix)) {
         // The mark is read from a shared folder: only a tag that stays a name
         // names the transit folder.
-        QString tag = readMark(PathThroughFolder(folder.fd(), QString()));
+        QString tag = readMark(PathThroughFolder(folder.fd(), QString())).tag;
         if (tag.isEmpty() || tag.contains(QLatin1Char('/')) || tag.contains(QLatin1Char('\\')))
             tag = OwnerTag();
         const QByteArray transit = QFile::encodeName(transitName(info.fileName(), tag));
@@ -201,21 +212,26 @@ int RemoveAbandonedWorkFolders(const QString& workFolder) {
 
 int RemoveAbandonedWorkFolders(const QString& parent, const QStringList& patterns) {
     int removed = 0;
+    const FolderHandle held = OpenSharedFolder(parent, false);
+    if (!held.isValid()) return 0;
     const QFileInfoList folders =
         QDir(parent).entryInfoList(patterns, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& folder : folders) {
-        if (folder.isSymLink() || !IsAbandonedHere(ownerOf(folder))) continue;
+        if (folder.isSymLink()) continue;
+        const Mark owner = ownerOf(held.fd(), folder);
+        if (!IsAbandonedHere(owner.tag, owner.changed)) continue;
         if (RemoveWorkFolder(folder.filePath())) ++removed;
     }
     return removed;
 }
 
 QString WorkFolderOwner(const QString& folder) {
-    return readMark(folder);
+    return readMark(folder).tag;
 }
 
 bool IsAbandonedWorkFolder(const QString& folder) {
-    return IsAbandonedHere(readMark(folder));
+    const Mark owner = readMark(folder);
+    return IsAbandonedHere(owner.tag, owner.changed);
 }
 
 bool UnmarkWorkFolder(const QString& folder) {
@@ -285,7 +301,7 @@ void RemoveAbandonedStagedCopies(const QString& folder) {
         if (!name.contains(kStagedInfix) && !name.contains(kKeptInfix)) continue;
         struct stat info {};
         if (::fstatat(held.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && IsAbandonedHere(StagedCopyOwner(name)))
+            S_ISREG(info.st_mode) && IsAbandonedHere(StagedCopyOwner(name), MarkTimeOf(info)))
             abandoned.append(QByteArray(entry->d_name));
     }
     ::closedir(entries);

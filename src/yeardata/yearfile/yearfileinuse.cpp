@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,12 +84,17 @@ struct MarkHolder {
     QString workstation;  // its workstation id
 };
 
+// What a mark in the held mark folder tells: its holder where its text names
+// one, and its entry's times.
+struct ReadMark {
+    std::optional<MarkHolder> holder;
+    struct stat entry {};
+};
+
 // A lock file of Qt gives the host name, then the machine id and the boot id;
 // the program's own marks give the workstation id on the host's line.
-std::optional<MarkHolder> readHolder(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QList<QByteArray> lines = file.read(4096).split('\n');
+std::optional<MarkHolder> holderIn(const QByteArray& text) {
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3) return std::nullopt;
     bool isNumber = false;
     const qint64 pid = lines[0].trimmed().toLongLong(&isNumber);
@@ -98,16 +104,39 @@ std::optional<MarkHolder> readHolder(const QString& path) {
     return MarkHolder{pid, WorkstationIdOf(host, lines[4].trimmed(), lines[3].trimmed())};
 }
 
-bool markerIsLive(const QFileInfo& marker) {
-    const std::optional<MarkHolder> holder = readHolder(marker.filePath());
-    if (holder && IsThisMachine(holder->workstation))
-        return !IsAbandonedHere(QString::number(holder->pid) + QLatin1Char('@') +
-                                holder->workstation);
-    const QDateTime refreshed = marker.lastModified().toUTC();
-    return refreshed.isValid() &&
-           refreshed >
-               QDateTime::currentDateTimeUtc().addSecs(
-                   -std::chrono::duration_cast<std::chrono::seconds>(kYearFileStaleAfter).count());
+// The mark name in the held folder, read as the work folders' marks are:
+// never through a link, never waiting on a FIFO. Only a regular file is a
+// mark; anything else a clerk put there is none.
+std::optional<ReadMark> readMark(int folderFd, const char* name) {
+    ReadMark mark;
+    if (::fstatat(folderFd, name, &mark.entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(mark.entry.st_mode))
+        return std::nullopt;
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char text[4096];
+    ssize_t length = -1;
+    if (::fstat(fd, &mark.entry) == 0 && S_ISREG(mark.entry.st_mode))
+        length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (length < 0) return std::nullopt;
+    mark.holder = holderIn(QByteArray(text, length));
+    return mark;
+}
+
+bool markIsLive(const ReadMark& mark) {
+    if (mark.holder) {
+        const QString tag =
+            QString::number(mark.holder->pid) + QLatin1Char('@') + mark.holder->workstation;
+        if (IsAbandonedHere(tag, MarkTimeOf(mark.entry))) return false;
+        // A process of this boot runs; one of another boot that refreshed its
+        // mark since this boot began is another machine's, judged as one.
+        if (IsThisBoot(mark.holder->workstation)) return true;
+    }
+    const QDateTime refreshed = QDateTime::fromSecsSinceEpoch(mark.entry.st_mtim.tv_sec, Qt::UTC);
+    return refreshed >
+           QDateTime::currentDateTimeUtc().addSecs(
+               -std::chrono::duration_cast<std::chrono::seconds>(kYearFileStaleAfter).count());
 }
 
 // The mark folder removed when no mark is left in it, and this process's mark
@@ -267,15 +296,29 @@ bool IsYearFileInUse(const QString& yearFile, QString* cannotTell) {
         if (cannotTell) *cannotTell = YearUseUnknownText(problem);
         return true;
     }
-    const QDir folder(PathThroughFolder(held.fd(), QString()));
+    const int listed = ::dup(held.fd());
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0) ::close(listed);
+        if (cannotTell)
+            *cannotTell = YearUseUnknownText(QString::fromLocal8Bit(std::strerror(errno)));
+        return true;
+    }
+    ::rewinddir(entries);  // the copy shares the held descriptor's place
     bool live = false;
-    for (const QFileInfo& marker :
-         folder.entryInfoList({QLatin1Char('*') + kMarkerSuffix}, QDir::Files | QDir::Hidden)) {
-        if (markerIsLive(marker))
+    QList<QByteArray> dead;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!QFile::decodeName(entry->d_name).endsWith(kMarkerSuffix)) continue;
+        const std::optional<ReadMark> mark = readMark(held.fd(), entry->d_name);
+        if (!mark) continue;
+        if (markIsLive(*mark))
             live = true;
         else
-            QFile::remove(marker.filePath());  // where this user may
+            dead.append(QByteArray(entry->d_name));
     }
+    ::closedir(entries);
+    for (const QByteArray& name : dead)
+        ::unlinkat(held.fd(), name.constData(), 0);  // where this user may
     return live;
 }
 

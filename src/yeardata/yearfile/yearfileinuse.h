@@ -13,14 +13,17 @@ namespace vx {
 // minute from a background thread.
 //
 // A mark is judged by reading it, never by taking it over (another clerk's file
-// may not be ours to take): a mark of this machine counts while its process
-// runs, and never after the machine restarted; one of another machine, or one
-// that cannot be read, counts until kYearFileStaleAfter has passed since its
-// last refresh. A mark whose time lies ahead of this machine's clock (a
-// workstation whose clock runs ahead) counts until that time is ten minutes
-// past: while its holder's clock is ahead, a refresh that stopped cannot be
-// told from one that goes on, and counting it as gone would let a compaction
-// or restore replace a year file still open.
+// may not be ours to take), through the mark folder held open: only a regular
+// file is a mark, and none is opened through a link or waited on. A mark of
+// this machine counts while its process runs, and never after the machine
+// restarted (its boot began after the mark's last refresh); one of another
+// machine, of another boot refreshed since this boot began (a machine
+// installed from the same disk image), or one whose text names no holder,
+// counts until kYearFileStaleAfter has passed since its last refresh. A mark whose time lies ahead
+// of this machine's clock (a workstation whose clock runs ahead) counts until that time is ten
+// minutes past: while its holder's clock is ahead, a refresh that stopped cannot be told from one
+// that goes on, and counting it as gone would let a compaction or restore replace a year file still
+// open.
 inline constexpr std::chrono::minutes kYearFileStaleAfter{10};
 
 // Marks yearFile as open by this process (the year-opening code calls it
