@@ -70,7 +70,7 @@ Window* openWindow(const QString& key, const QVariant& argument = QString()) {
     vx::OpenFormByKey(key, argument);
     const int index = vx::FindOpenFormByKey(key);
     if (index < 0) return nullptr;
-    auto* w = qobject_cast<Window*>(vx::WindowHost::loadedWindows().at(index));
+    auto* w = qobject_cast<Window*>(vx::WindowHost::loadedForms().at(index));
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w) ? w : nullptr;
 }

@@ -343,7 +343,7 @@ void FirstTimeTest::newInTheListOpensTheHospitalWindow() {
     QVERIFY(state().HospitalIsSet);
     const int index = FindOpenFormByKey("FormMainHospitalFirstTime");
     QVERIFY(index >= 0);
-    auto* window = qobject_cast<FrmThisHospital*>(WindowHost::loadedWindows().at(index));
+    auto* window = qobject_cast<FrmThisHospital*>(WindowHost::loadedForms().at(index));
     QVERIFY(window);
     QCOMPARE(window->mode(), FrmThisHospital::Mode::FirstTime);
     QCOMPARE(year.count("SubHospital"), 0);

@@ -35,7 +35,7 @@ FrmImportExport* openExchange(const QString& key) {
     OpenFormByKey(key);
     const int index = FindOpenFormByKey(key);
     if (index < 0) return nullptr;
-    auto* w = qobject_cast<FrmImportExport*>(WindowHost::loadedWindows().at(index));
+    auto* w = qobject_cast<FrmImportExport*>(WindowHost::loadedForms().at(index));
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w) ? w : nullptr;
 }

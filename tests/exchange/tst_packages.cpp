@@ -129,7 +129,7 @@ QWidget* openWindow(const QString& key) {
     OpenFormByKey(key);
     const int index = FindOpenFormByKey(key);
     if (index < 0) return nullptr;
-    QWidget* w = WindowHost::loadedWindows().at(index);
+    QWidget* w = WindowHost::loadedForms().at(index);
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w) ? w : nullptr;
 }

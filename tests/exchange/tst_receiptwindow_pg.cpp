@@ -114,7 +114,7 @@ FrmImportToKov* ReceiptWindowPgTest::open() {
     OpenFormByKey("FormKOVImport", QString());
     const int index = FindOpenFormByKey("FormKOVImport");
     if (index < 0) return nullptr;
-    auto* w = qobject_cast<FrmImportToKov*>(WindowHost::loadedWindows().at(index));
+    auto* w = qobject_cast<FrmImportToKov*>(WindowHost::loadedForms().at(index));
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w, kNoTimeLimitMs) ? w : nullptr;
 }

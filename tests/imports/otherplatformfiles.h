@@ -66,7 +66,7 @@ inline vx::FrmImportExport* openMode(const QString& key) {
     vx::OpenFormByKey(key);
     const int index = vx::FindOpenFormByKey(key);
     if (index < 0) return nullptr;
-    auto* w = qobject_cast<vx::FrmImportExport*>(vx::WindowHost::loadedWindows().at(index));
+    auto* w = qobject_cast<vx::FrmImportExport*>(vx::WindowHost::loadedForms().at(index));
     QApplication::setActiveWindow(w);
     return QTest::qWaitForWindowActive(w) ? w : nullptr;
 }

@@ -73,7 +73,7 @@ FrmImportExport* openWindow() {
     OpenFormByKey(kKey);
     const int index = FindOpenFormByKey(kKey);
     return index < 0 ? nullptr
-                     : qobject_cast<FrmImportExport*>(WindowHost::loadedWindows().at(index));
+                     : qobject_cast<FrmImportExport*>(WindowHost::loadedForms().at(index));
 }
 
 QStringList rows(const ImportYear& year, const QString& sql) {
