@@ -147,39 +147,59 @@ void addAgainColumn(const QSqlDatabase& central, const ReceivedTable& t) {
                             .arg(storeOf(t), kAgain));
 }
 
-// The earlier version kept for a service it took to have moved the number of
-// the row that carried its marks (HolderNumber) and that row's own marks
-// (Alt...); for a service whose number a deleted row of another took, the
-// number alone. A service no row held has neither: its marks wait for its
-// card and date under another number.
+// The earlier version kept, for a service it took to have moved, the number
+// of the row that carried its marks on (HolderNumber) and that row's own
+// marks (Alt...): those of the row on the day it moved to, the next kept day
+// of the number and card or the held row's day; for a service whose number a
+// deleted row of another took, the number alone. A service no row held has
+// neither: its marks wait for its card and date under another number.
 void foldKeptMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     const QString store = storeOf(t);
     const QString kept = keptMarksOf(t);
-    const bool holders = hasColumn(central, kept, QStringLiteral("HolderNumber"));
-    if (holders) {
-        // The holder's row as received: its own marks.
-        QStringList holder = sameColumns(hospitalsOf(t), QStringLiteral("c"), QStringLiteral("k"));
-        holder << QStringLiteral("c.%1 = k.HolderNumber").arg(kNumber)
-               << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("k"));
-        ExecuteSql(central,
-                   QStringLiteral("UPDATE %1 AS e SET ReceiveDate = k.AltReceiveDate, OnTime = "
-                                  "k.AltOnTime, %2 = COALESCE(k.AltOnce, 1) = 0 FROM %3 AS k JOIN "
-                                  "%4 AS c ON %5 WHERE k.AltReceiveDate IS NOT NULL AND %6")
-                       .arg(store, kAgain, kept, t.name, holder.join(QStringLiteral(" AND ")),
-                            sameRow(t, QStringLiteral("e"), QStringLiteral("c"))));
+    if (!hasColumn(central, kept, QStringLiteral("HolderNumber"))) {
+        ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2, %3, %4, ReceiveDate, OnTime, "
+                                           "EverLive) SELECT %5, %6, w.%4, w.ReceiveDate, "
+                                           "w.OnTime, true FROM %7 AS w")
+                                .arg(store, listOf(hospitalsOf(t)), kCard, t.dateColumn,
+                                     listOf(hospitalsOf(t), QStringLiteral("w")),
+                                     cardOf(QStringLiteral("w")), kept));
+        return;
     }
-    // The service as its holder's number carried it first, or a row of its
-    // card and date without a number.
+    // The days a holder's number carried a card, in the order it moved.
+    const QString moves =
+        QStringLiteral(
+            "PARTITION BY %1, w.HolderNumber, %2, w.AltReceiveDate IS NULL ORDER BY "
+            "w.AltReceiveDate, w.AltOnTime DESC, w.%3")
+            .arg(listOf(hospitalsOf(t), QStringLiteral("w")), cardOf(QStringLiteral("w")),
+                 t.dateColumn);
+    QStringList holder = sameColumns(hospitalsOf(t), QStringLiteral("c"), QStringLiteral("x"));
+    holder << QStringLiteral("c.%1 = x.HolderNumber").arg(kNumber)
+           << cardOf(QStringLiteral("c")) + QStringLiteral(" = x.rcv_card");
+    ExecuteSql(
+        central,
+        QStringLiteral("UPDATE %1 AS e SET ReceiveDate = x.AltReceiveDate, OnTime = x.AltOnTime "
+                       "FROM (SELECT w.*, %2 AS rcv_card, lead(w.AltReceiveDate) OVER (%3) IS "
+                       "NULL AS rcv_last FROM %4 AS w WHERE w.HolderNumber IS NOT NULL AND "
+                       "w.AltReceiveDate IS NOT NULL) AS x JOIN %5 AS c ON %6 WHERE x.rcv_last "
+                       "AND %7")
+            .arg(store, cardOf(QStringLiteral("w")), moves, kept, t.name,
+                 holder.join(QStringLiteral(" AND ")),
+                 sameRow(t, QStringLiteral("e"), QStringLiteral("c"))));
+    // Each kept day under its holder's number, with the marks the row took
+    // there first; and a row of its card and date without a number.
+    const QString moved =
+        QStringLiteral("w.HolderNumber IS NOT NULL AND lag(w.AltReceiveDate) OVER m IS NOT NULL");
     ExecuteSql(
         central,
         QStringLiteral("INSERT INTO %1 AS k (%2, %3, %4, %5, ReceiveDate, OnTime, EverLive) SELECT "
-                       "%6, %7, %8, w.%5, w.ReceiveDate, w.OnTime, true FROM %9 AS w ON CONFLICT "
-                       "(%10) DO UPDATE SET EverLive = true, %11")
+                       "%6, w.HolderNumber, %7, w.%5, CASE WHEN %8 THEN lag(w.AltReceiveDate) "
+                       "OVER m ELSE w.ReceiveDate END, CASE WHEN %8 THEN lag(w.AltOnTime) OVER m "
+                       "ELSE w.OnTime END, true FROM %9 AS w WINDOW m AS (%10) ON CONFLICT (%11) "
+                       "DO UPDATE SET EverLive = true, %12")
             .arg(store, listOf(hospitalsOf(t)), kNumber, kCard, t.dateColumn,
-                 listOf(hospitalsOf(t), QStringLiteral("w")),
-                 holders ? QStringLiteral("w.HolderNumber") : QStringLiteral("NULL::integer"),
-                 cardOf(QStringLiteral("w")), kept)
-            .arg(entryIndex(t), earlierMarksSet()));
+                 listOf(hospitalsOf(t), QStringLiteral("w")), cardOf(QStringLiteral("w")), moved,
+                 kept)
+            .arg(moves, entryIndex(t), earlierMarksSet()));
 }
 
 // The table of the cards to look at again, for the transaction.
