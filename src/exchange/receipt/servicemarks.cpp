@@ -112,8 +112,10 @@ bool exists(const QSqlDatabase& central, const QString& relation) {
 const QStringList kFlags = {QStringLiteral("EverLive"), QStringLiteral("EverDeleted"),
                             QStringLiteral("Shared")};
 
-// Whether more than one receipt carried the entry (or one file twice): then
-// its number and card are no longer first received.
+// Whether more than one receipt carried the entry (or one file twice), where
+// its row cannot tell: a row that lost its first-receipt mark while holding
+// its entry's own marks was received again, so the flag is kept only for a
+// row that holds another entry's marks.
 const QString kAgain = QStringLiteral("ReceivedAgain");
 
 bool hasColumn(const QSqlDatabase& central, const QString& table, const QString& column) {
@@ -232,34 +234,19 @@ void makeStore(const QSqlDatabase& central, const ReceivedTable& t) {
     addAgainColumn(central, t);
     ExecuteSql(central, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                             .arg(entryIndexName(t), store, entryIndex(t)));
-    // A year received before: each held row with its marks, received again
-    // where it lost its first-receipt mark, and what the earlier version kept
-    // apart.
+    // A year received before: each held row with its marks, and what the
+    // earlier version kept apart.
     ExecuteSql(
         central,
         QStringLiteral("INSERT INTO %1 (%2, %3, %4, ReceiveDate, OnTime, EverLive, "
-                       "EverDeleted, %8) SELECT %5, %6, c.%4, c.ReceiveDate, c.OnTime, "
-                       "COALESCE(c.Deleted, 0) = 0, COALESCE(c.Deleted, 0) <> 0, "
-                       "COALESCE(c.ReceivedOnce, 1) = 0 FROM %7 AS c")
+                       "EverDeleted) SELECT %5, %6, c.%4, c.ReceiveDate, c.OnTime, "
+                       "COALESCE(c.Deleted, 0) = 0, COALESCE(c.Deleted, 0) <> 0 FROM %7 AS c")
             .arg(store, listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("c")),
-                 cardOf(QStringLiteral("c")), t.name, kAgain));
+                 cardOf(QStringLiteral("c")), t.name));
     if (!exists(central, keptMarksOf(t))) return;
     foldKeptMarks(central, t);
     markKeptCards(central, t);
     ExecuteSql(central, QStringLiteral("DROP TABLE ") + keptMarksOf(t));
-}
-
-// A store made by an earlier version of this one lacks whether an entry was
-// received again: a held row of its entry that lost its first-receipt mark
-// while holding its own marks was.
-void markReceivedAgain(const QSqlDatabase& central, const ReceivedTable& t) {
-    addAgainColumn(central, t);
-    ExecuteSql(
-        central,
-        QStringLiteral("UPDATE %1 AS e SET %2 = true FROM %3 AS c WHERE %4 AND "
-                       "c.ReceivedOnce = 0 AND (c.ReceiveDate, c.OnTime) = (e.ReceiveDate, "
-                       "e.OnTime)")
-            .arg(storeOf(t), kAgain, t.name, sameRow(t, QStringLiteral("e"), QStringLiteral("c"))));
 }
 
 // A store made by an earlier version is found by card first, with the number in
@@ -327,10 +314,13 @@ bool sameMarks(const ServiceMarks& a, const ServiceMarks& b) {
 }
 
 // Whether two receipts carried the number and card of the entry at: the entry
-// itself, or the number on another date too.
+// itself (as its flag or its row tells), or the number on another date too.
 bool receivedAgain(const std::vector<HeldRow>& card, size_t at) {
-    const ServiceEntry& e = card[at].entry;
-    if (card[at].again) return true;
+    const HeldRow& row = card[at];
+    const ServiceEntry& e = row.entry;
+    if (row.again) return true;
+    if (row.held && row.heldOnce == 0 && sameMarks({row.heldDate, row.heldOnTime}, e.marks))
+        return true;
     if (!e.hasNumber) return false;
     return std::any_of(card.begin(), card.end(), [&](const HeldRow& o) {
         return &o != &card[at] && o.entry.hasNumber && o.entry.number == e.number;
@@ -338,8 +328,9 @@ bool receivedAgain(const std::vector<HeldRow>& card, size_t at) {
 }
 
 // Streams the held rows of one card whose service's marks, or first-receipt
-// mark, differ from theirs. A row is first received while its number and card
-// came in one receipt and its marks are that receipt's.
+// mark, differ from theirs, and whether the entry's flag is to tell it was
+// received again. A row is first received while its number and card came in
+// one receipt and its marks are that receipt's.
 int copyChangedMarks(PgCopy& copy, std::vector<HeldRow>& card) {
     std::vector<ServiceEntry> entries;
     for (const HeldRow& row : card) entries.push_back(row.entry);
@@ -348,12 +339,15 @@ int copyChangedMarks(PgCopy& copy, std::vector<HeldRow>& card) {
     for (size_t i = 0; i < card.size(); ++i) {
         const HeldRow& row = card[i];
         if (!row.held) continue;
-        const int once = !receivedAgain(card, i) && sameMarks(marks[i], row.entry.marks) ? 1 : 0;
+        const bool again = receivedAgain(card, i);
+        const bool own = sameMarks(marks[i], row.entry.marks);
+        const int once = !again && own ? 1 : 0;
         if (sameMarks(marks[i], {row.heldDate, row.heldOnTime}) && once == row.heldOnce) continue;
         for (const QVariant& value : row.key) copyValue(copy, value);
         copyValue(copy, marks[i].receiveDate);
         copyValue(copy, marks[i].onTime);
         copyValue(copy, once);
+        copyValue(copy, again && !own && !row.again);
         copy.endRow();
         ++changed;
     }
@@ -371,7 +365,7 @@ void PrepareServiceMarks(const QSqlDatabase& central) {
                 makeStore(central, t);
             } else {
                 if (!exists(central, entryIndexName(t))) reindexStore(central, t);
-                if (!hasColumn(central, storeOf(t), kAgain)) markReceivedAgain(central, t);
+                addAgainColumn(central, t);
             }
             CommitWriteTransaction(central);
         } catch (const DataError&) {
@@ -462,7 +456,9 @@ QString rowsHeld(const ReceivedTable& t) {
     QStringList same = sameColumns(t.key, QStringLiteral("c"), QStringLiteral("r"));
     same << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("r"))
          << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("r"));
-    return QStringLiteral("h AS (SELECT %1 FROM r JOIN %2 AS c ON %3 WHERE r.rcv_k_found)")
+    return QStringLiteral(
+               "h AS (SELECT %1, c.ReceiveDate AS rcv_c_date, c.OnTime AS rcv_c_on_time FROM r "
+               "JOIN %2 AS c ON %3 WHERE r.rcv_k_found)")
         .arg(listOf(t.key, QStringLiteral("r")), t.name, same.join(QStringLiteral(" AND ")));
 }
 
@@ -485,39 +481,39 @@ QString entryChanges(bool cardsRepeat) {
     return changes + QLatin1Char(')');
 }
 
-// The entries of r changed: added, or given an earlier mark or more flags, or
-// found received again. With newApart, the entries the store lacked are added
-// without looking for a conflict: faster, and refused (23505) only where
-// another receipt added one of them meanwhile.
+// The entries of r changed: added, or given an earlier mark or more flags. With newApart, the
+// entries the store lacked are added without looking for a conflict: faster, and refused (23505)
+// only where another receipt added one of them meanwhile.
 QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
                     bool newApart) {
     const QString earlier = marksEarlier(QStringLiteral("EXCLUDED"), QStringLiteral("k"));
     QStringList flagsSet, flagsGained;
-    for (const QString& flag : kFlags) {
+    for (const QString& flag : kFlags + QStringList{kAgain}) {
         flagsSet << QStringLiteral("%1 = k.%1 OR EXCLUDED.%1").arg(flag);
         flagsGained << QStringLiteral("(EXCLUDED.%1 AND NOT k.%1)").arg(flag);
     }
-    // An entry met is one an earlier receipt carried.
-    flagsSet << kAgain + QStringLiteral(" = true");
-    flagsGained << QStringLiteral("NOT k.") + kAgain;
     const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
                                        : QStringLiteral("false");
+    // Received again while its row keeps marks other than its own (those of
+    // another entry of its service).
+    const QString againApart = QStringLiteral(
+        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND h.rcv_c_date IS NOT NULL "
+        "AND (h.rcv_c_date, h.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
     const QString insert =
         QStringLiteral(
             "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, %10, ReceiveDate, "
-            "OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, r.rcv_once = 0, %8, "
-            "r.rcv_this_on_time FROM r%9")
+            "OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, r.rcv_once = 0 OR "
+            "COALESCE(%11, false), %8, r.rcv_this_on_time FROM r%12%9")
             .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
                  cardOf(QStringLiteral("r")), shared, receiveDate,
                  cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
-            .arg(kAgain);
-    const QString foundAgain = QStringLiteral("(r.rcv_k_found AND NOT r.rcv_k_again)");
+            .arg(kAgain, againApart, onKey(t, QStringLiteral("h")));
     const QString changed =
         QStringLiteral("%1 WHERE %2 ON CONFLICT (%3) DO UPDATE SET %4, %5 WHERE %6 OR %7")
             .arg(insert,
-                 newApart ? QStringLiteral("r.rcv_k_found AND (%1 OR NOT r.rcv_k_again)")
-                                .arg(entryChanges(cardsRepeat))
-                          : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + foundAgain,
+                 newApart ? QStringLiteral("r.rcv_k_found AND (%1 OR %2)")
+                                .arg(entryChanges(cardsRepeat), againApart)
+                          : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + againApart,
                  entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlierMarksSet(), earlier,
                  flagsGained.join(QStringLiteral(" OR ")));
     if (!newApart) return QStringLiteral("noted AS (%1)").arg(changed);
@@ -678,9 +674,9 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     if (held.empty()) return;
 
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, "
-                                       "ReceiveDate, OnTime, 0::smallint AS ReceivedOnce FROM %3 "
-                                       "WITH NO DATA")
-                            .arg(marksOf(t), listOf(columns), storeOf(t)));
+                                       "ReceiveDate, OnTime, 0::smallint AS ReceivedOnce, %4 FROM "
+                                       "%3 WITH NO DATA")
+                            .arg(marksOf(t), listOf(columns), storeOf(t), kAgain));
     const auto sameCard = [&](const HeldRow& a, const HeldRow& b) {
         for (int i = 0; i < count; ++i)
             if (i != numberAt && i != dateAt && a.key.at(i) != b.key.at(i)) return false;
@@ -689,8 +685,8 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     int changed = 0;
     {
         PgCopy copy(central,
-                    QStringLiteral("COPY %1 (%2, ReceiveDate, OnTime, ReceivedOnce) FROM STDIN")
-                        .arg(marksOf(t), listOf(columns)));
+                    QStringLiteral("COPY %1 (%2, ReceiveDate, OnTime, ReceivedOnce, %3) FROM STDIN")
+                        .arg(marksOf(t), listOf(columns), kAgain));
         std::vector<HeldRow> card;
         for (HeldRow& row : held) {
             if (!card.empty() && !sameCard(card.front(), row)) {
@@ -708,6 +704,11 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
         QStringLiteral("UPDATE %1 AS c SET ReceiveDate = m.ReceiveDate, OnTime = "
                        "m.OnTime, ReceivedOnce = m.ReceivedOnce FROM %2 AS m WHERE %3")
             .arg(t.name, marksOf(t), sameRow(t, QStringLiteral("m"), QStringLiteral("c"))));
+    // A row received again that now holds another entry's marks no longer tells it.
+    runWithHashJoins(central,
+                     QStringLiteral("UPDATE %1 AS k SET %2 = true FROM %3 AS m WHERE m.%2 AND %4")
+                         .arg(storeOf(t), kAgain, marksOf(t),
+                              sameRow(t, QStringLiteral("k"), QStringLiteral("m"))));
 }
 
 }  // namespace vx
