@@ -484,6 +484,35 @@ QString entryChanges(bool cardsRepeat) {
 // The entries of r changed: added, or given an earlier mark or more flags. With newApart, the
 // entries the store lacked are added without looking for a conflict: faster, and refused (23505)
 // only where another receipt added one of them meanwhile.
+// Received again while its row keeps marks other than its own (those of
+// another entry of its service): a row that cannot tell it.
+QString againApart() {
+    return QStringLiteral(
+        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND h.rcv_c_date IS NOT NULL "
+        "AND (h.rcv_c_date, h.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
+}
+
+// The insert of r's rows into the store; held joins the held rows, which may
+// tell a row received again.
+QString entriesInsert(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
+                      bool held) {
+    const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
+                                       : QStringLiteral("false");
+    return QStringLiteral(
+               "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, %10, ReceiveDate, "
+               "OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, r.rcv_once = 0%11, "
+               "%8, r.rcv_this_on_time FROM r%12%9")
+        .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
+             cardOf(QStringLiteral("r")), shared, receiveDate,
+             cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
+        .arg(kAgain, held ? QStringLiteral(" OR COALESCE(%1, false)").arg(againApart()) : QString(),
+             held ? onKey(t, QStringLiteral("h")) : QString());
+}
+
+// The entries of r changed: added, or given an earlier mark or more flags.
+// With newApart, the entries the store lacked are added without looking for a
+// conflict: faster, and refused (23505) only where another receipt added one
+// of them meanwhile.
 QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
                     bool newApart) {
     const QString earlier = marksEarlier(QStringLiteral("EXCLUDED"), QStringLiteral("k"));
@@ -492,39 +521,27 @@ QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool car
         flagsSet << QStringLiteral("%1 = k.%1 OR EXCLUDED.%1").arg(flag);
         flagsGained << QStringLiteral("(EXCLUDED.%1 AND NOT k.%1)").arg(flag);
     }
-    const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
-                                       : QStringLiteral("false");
-    // Received again while its row keeps marks other than its own (those of
-    // another entry of its service).
-    const QString againApart = QStringLiteral(
-        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND h.rcv_c_date IS NOT NULL "
-        "AND (h.rcv_c_date, h.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
-    const QString insert =
-        QStringLiteral(
-            "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, %10, ReceiveDate, "
-            "OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, r.rcv_once = 0 OR "
-            "COALESCE(%11, false), %8, r.rcv_this_on_time FROM r%12%9")
-            .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
-                 cardOf(QStringLiteral("r")), shared, receiveDate,
-                 cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
-            .arg(kAgain, againApart, onKey(t, QStringLiteral("h")));
     const QString changed =
         QStringLiteral("%1 WHERE %2 ON CONFLICT (%3) DO UPDATE SET %4, %5 WHERE %6 OR %7")
-            .arg(insert,
+            .arg(entriesInsert(t, receiveDate, cardsRepeat, true),
                  newApart ? QStringLiteral("r.rcv_k_found AND (%1 OR %2)")
-                                .arg(entryChanges(cardsRepeat), againApart)
-                          : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + againApart,
+                                .arg(entryChanges(cardsRepeat), againApart())
+                          : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + againApart(),
                  entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlierMarksSet(), earlier,
                  flagsGained.join(QStringLiteral(" OR ")));
     if (!newApart) return QStringLiteral("noted AS (%1)").arg(changed);
     return QStringLiteral("added AS (%1 WHERE NOT r.rcv_k_found), noted AS (%2)")
-        .arg(insert, changed);
+        .arg(entriesInsert(t, receiveDate, cardsRepeat, false), changed);
 }
 
-// The rows of r written through upsert, each with the earlier of the marks its
-// entry held and this receipt's; a row whose number and card an earlier
-// receipt carried (or this file twice) is not first received.
-QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& receiveDate) {
+// The rows of r written, each with the earlier of the marks its entry held
+// and this receipt's; a row whose number and card an earlier receipt carried
+// (or this file twice) is not first received. With newApart, the rows under a
+// number the store never held, which no central row holds either, are
+// inserted without looking for a conflict (refused, 23505, only where another
+// receipt wrote one meanwhile); the others go through upsert.
+QString writeRows(const ReceivedTable& t, const ServiceWriters& writers, const QString& receiveDate,
+                  bool newApart) {
     const QString marked =
         QStringLiteral(
             "SELECT %1, CASE WHEN rcv_k_found OR rcv_once = 0 OR ra.%3 IS NOT NULL THEN 0 ELSE 1 "
@@ -532,7 +549,12 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
             "rcv_earlier THEN %2 ELSE rcv_k_date END FROM r%4")
             .arg(listOf(WrittenColumns(t.name), QStringLiteral("r")), receiveDate, kNumber,
                  onKey(t, QStringLiteral("ra")));
-    return QStringLiteral("written AS (%1)").arg(upsert.arg(marked));
+    if (!newApart) return QStringLiteral("written AS (%1)").arg(writers.upsert.arg(marked));
+    const QString unheld = QStringLiteral("NOT r.rcv_k_found AND pn.%1 IS NULL").arg(kNumber);
+    const QString split = marked + onKey(t, QStringLiteral("pn")) + QStringLiteral(" WHERE ");
+    return QStringLiteral("pn AS (SELECT DISTINCT %1 FROM p), fresh AS (%2), written AS (%3)")
+        .arg(listOf(t.key), writers.insert.arg(split + unheld),
+             writers.upsert.arg(split + QStringLiteral("NOT (%1)").arg(unheld)));
 }
 
 // One statement: what the store held before is read once, for the entries and
@@ -541,9 +563,9 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
 // beside another entry (or whose entry the store held, where the marks may
 // reach more: a held row given back its number, card and date takes its
 // service's), and those b finds.
-QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
-                          const QString& receiveDate, const QString& onTime, bool cardsRepeat,
-                          bool newApart) {
+QString receiptOfServices(const ReceivedTable& t, const ServiceWriters& writers,
+                          const QString& rows, const QString& receiveDate, const QString& onTime,
+                          bool cardsRepeat, bool newApart) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
     QString joins = onKey(t, QStringLiteral("h"));
     QString beside = QStringLiteral(" UNION ALL SELECT * FROM x1 UNION ALL SELECT * FROM x2");
@@ -555,7 +577,7 @@ QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const Q
             QStringLiteral(" UNION ALL SELECT %1, rcv_card FROM dd").arg(listOf(hospitalsOf(t)));
     }
     parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat, newApart)
-          << writeRows(t, upsert, receiveDate);
+          << writeRows(t, writers, receiveDate, newApart);
     return QStringLiteral(
                "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE r.rcv_k_found AND (%6 OR "
                "h.%7 IS NULL)%8 UNION ALL SELECT * FROM b")
@@ -566,8 +588,9 @@ QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const Q
 
 }  // namespace
 
-void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
-                        const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
+void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t,
+                        const ServiceWriters& writers, const ServiceRows& rows,
+                        const QString& receiveDate, const QString& onTime,
                         const StagedRepeats& repeats) {
     makeNoted(central, t);
     const HashJoinsOnly hashJoinsOnly(central);
@@ -575,11 +598,11 @@ void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, con
     // repeated key, once seen, takes the last rows; so does a key the server
     // finds repeated, or a receipt beside this one that added an entry first.
     if (!repeats.keys && RanUnlessRefused(central,
-                                          receiptOfServices(t, upsert, rows.each, receiveDate,
+                                          receiptOfServices(t, writers, rows.each, receiveDate,
                                                             onTime, repeats.cards, true),
                                           {QStringLiteral("21000"), QStringLiteral("23505")}))
         return;
-    ExecuteSql(central, receiptOfServices(t, upsert, rows.lastOfEachKey, receiveDate, onTime,
+    ExecuteSql(central, receiptOfServices(t, writers, rows.lastOfEachKey, receiveDate, onTime,
                                           repeats.cards, false));
 }
 
