@@ -379,20 +379,26 @@ void PrepareServiceMarks(const QSqlDatabase& central) {
 namespace {
 
 // The file's rows (rows) as r: each with what the store held of its entry
-// before the receipt, this receipt's on-time mark of it, and whether this
-// receipt's marks are earlier than those held.
+// before the receipt, this receipt's on-time mark of it, whether this
+// receipt's marks are earlier than those held, and the marks of the central
+// row that holds it as it is (rcv_held).
 QString rowsWithEntries(const ReceivedTable& t, const QString& rows, const QString& receiveDate,
                         const QString& onTime) {
+    QStringList held = sameColumns(t.key, QStringLiteral("c"), QStringLiteral("s"));
+    held << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("s"))
+         << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("s"));
     return QStringLiteral(
                "r AS MATERIALIZED (SELECT s.*, k.ReceiveDate AS rcv_k_date, k.OnTime AS "
                "rcv_k_on_time, k.EverLive AS rcv_k_live, k.EverDeleted AS rcv_k_deleted, "
                "k.Shared AS rcv_k_shared, k.%6 AS rcv_k_again, k.EverLive IS NOT NULL AS "
                "rcv_k_found, (k.ReceiveDate IS NULL OR %1 < k.ReceiveDate OR (%1 = k.ReceiveDate "
-               "AND s.rcv_this_on_time > k.OnTime)) AS rcv_earlier FROM (SELECT *, "
+               "AND s.rcv_this_on_time > k.OnTime)) AS rcv_earlier, c.ReceiveDate AS rcv_c_date, "
+               "c.OnTime AS rcv_c_on_time, c.%8 IS NOT NULL AS rcv_held FROM (SELECT *, "
                "COALESCE(Deleted, 0) = 0 AS rcv_live, %2 AS rcv_this_on_time FROM (%3) AS s0) AS "
-               "s LEFT JOIN %4 AS k ON %5)")
+               "s LEFT JOIN %4 AS k ON %5 LEFT JOIN %7 AS c ON %9)")
         .arg(receiveDate, onTime, rows, storeOf(t),
-             sameRow(t, QStringLiteral("k"), QStringLiteral("s")), kAgain);
+             sameRow(t, QStringLiteral("k"), QStringLiteral("s")), kAgain, t.name, kNumber,
+             held.join(QStringLiteral(" AND ")));
 }
 
 // A row of r's day, as the store tells it: hospitals, card, date.
@@ -450,18 +456,6 @@ QString entriesBeside(const ReceivedTable& t) {
              listOf(t.key));
 }
 
-// The rows of r whose entry the store held and a central row of their key
-// holds as it is.
-QString rowsHeld(const ReceivedTable& t) {
-    QStringList same = sameColumns(t.key, QStringLiteral("c"), QStringLiteral("r"));
-    same << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("r"))
-         << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("r"));
-    return QStringLiteral(
-               "h AS (SELECT %1, c.ReceiveDate AS rcv_c_date, c.OnTime AS rcv_c_on_time FROM r "
-               "JOIN %2 AS c ON %3 WHERE r.rcv_k_found)")
-        .arg(listOf(t.key, QStringLiteral("r")), t.name, same.join(QStringLiteral(" AND ")));
-}
-
 QString onKey(const ReceivedTable& t, const QString& name) {
     return QStringLiteral(" LEFT JOIN %1 ON %2")
         .arg(name, sameColumns(t.key, name, QStringLiteral("r")).join(QStringLiteral(" AND ")));
@@ -488,25 +482,24 @@ QString entryChanges(bool cardsRepeat) {
 // another entry of its service): a row that cannot tell it.
 QString againApart() {
     return QStringLiteral(
-        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND h.rcv_c_date IS NOT NULL "
-        "AND (h.rcv_c_date, h.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
+        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND r.rcv_held AND "
+        "(r.rcv_c_date, r.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
 }
 
-// The insert of r's rows into the store; held joins the held rows, which may
-// tell a row received again.
+// The insert of r's rows into the store; found, of rows whose entries it held,
+// which their held rows may tell received again.
 QString entriesInsert(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
-                      bool held) {
+                      bool found) {
     const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
                                        : QStringLiteral("false");
     return QStringLiteral(
                "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, %10, ReceiveDate, "
                "OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, r.rcv_once = 0%11, "
-               "%8, r.rcv_this_on_time FROM r%12%9")
+               "%8, r.rcv_this_on_time FROM r%9")
         .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
              cardOf(QStringLiteral("r")), shared, receiveDate,
              cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
-        .arg(kAgain, held ? QStringLiteral(" OR COALESCE(%1, false)").arg(againApart()) : QString(),
-             held ? onKey(t, QStringLiteral("h")) : QString());
+        .arg(kAgain, found ? QStringLiteral(" OR ") + againApart() : QString());
 }
 
 // The entries of r changed: added, or given an earlier mark or more flags.
@@ -567,7 +560,7 @@ QString receiptOfServices(const ReceivedTable& t, const ServiceWriters& writers,
                           const QString& rows, const QString& receiveDate, const QString& onTime,
                           bool cardsRepeat, bool newApart) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
-    QString joins = onKey(t, QStringLiteral("h"));
+    QString joins;
     QString beside = QStringLiteral(" UNION ALL SELECT * FROM x1 UNION ALL SELECT * FROM x2");
     if (cardsRepeat) {
         parts << repeatedDays(t, QStringLiteral("d"), true)
@@ -576,14 +569,14 @@ QString receiptOfServices(const ReceivedTable& t, const ServiceWriters& writers,
         beside +=
             QStringLiteral(" UNION ALL SELECT %1, rcv_card FROM dd").arg(listOf(hospitalsOf(t)));
     }
-    parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat, newApart)
+    parts << entriesBeside(t) << noteEntries(t, receiveDate, cardsRepeat, newApart)
           << writeRows(t, writers, receiveDate, newApart);
     return QStringLiteral(
                "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE r.rcv_k_found AND (%6 OR "
-               "h.%7 IS NULL)%8 UNION ALL SELECT * FROM b")
+               "NOT r.rcv_held)%7 UNION ALL SELECT * FROM b")
         .arg(parts.join(QStringLiteral(", ")), notedOf(t),
              listOf(hospitalsOf(t), QStringLiteral("r")), cardOf(QStringLiteral("r")), joins,
-             entryChanges(cardsRepeat), kNumber, beside);
+             entryChanges(cardsRepeat), beside);
 }
 
 }  // namespace
