@@ -146,9 +146,12 @@ void renumberServices(const QString& path) {
     QSqlDatabase::removeDatabase(QStringLiteral("renumber"));
 }
 
+// The central tables and the rows the agency keeps of every receipt: a month
+// received after this is new to the agency.
 void emptyCentral(const QSqlDatabase& central) {
     for (const ReceivedTable& t : ReceivedTables())
         exec(central, QStringLiteral("TRUNCATE ") + t.name);
+    QSqlQuery(central).exec(QStringLiteral("TRUNCATE ChronicPaymentReceipts"));
 }
 
 void analyseCentral(const QSqlDatabase& central) {

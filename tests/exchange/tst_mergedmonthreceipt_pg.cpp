@@ -564,9 +564,10 @@ void MergedMonthReceiptPgTest::renumberedServicesKeepTheirFirstReceipt_data() {
 // February's services, received on 20/03, come again under new numbers (3:
 // another patient's took theirs, 4: the same patient's March service did) on
 // 20/05, when a February service first received would be late. They keep their
-// first receipt; the March services under their old numbers are first
-// received on 20/05, in either order. Received again, every service keeps its
-// marks.
+// first receipt; the March services under their old numbers take the marks of
+// 20/05, in either order, and the one whose number and card February's file
+// carried too is no longer first received. Received again, every service keeps
+// its marks.
 void MergedMonthReceiptPgTest::renumberedServicesKeepTheirFirstReceipt() {
     QFETCH(QStringList, order);
     QFETCH(bool, late);
@@ -592,7 +593,7 @@ void MergedMonthReceiptPgTest::renumberedServicesKeepTheirFirstReceipt() {
                                        "2|" + kSamePatientsCard + "|03-10|2024-03-20|0|1"}));
     receiveAt(order.last(), "20/05/2567", late);
     const QStringList expected = {"1|" + kNetworksCard + "|03-20|2024-05-20|1|1",
-                                  "2|" + kSamePatientsCard + "|03-10|2024-05-20|1|1",
+                                  "2|" + kSamePatientsCard + "|03-10|2024-05-20|0|1",
                                   "3|" + kOwnCard + "|02-12|2024-03-20|0|1",
                                   "4|" + kSamePatientsCard + "|02-15|2024-03-20|0|1"};
     QCOMPARE(marks(), expected);

@@ -5,6 +5,7 @@
 #include "receiptkit.h"
 #include "support/promptscript.h"
 
+#include <QMap>
 #include <QScopeGuard>
 #include <QSqlRecord>
 #include <QTest>
@@ -31,6 +32,8 @@ private slots:
     void servicesUnderNewNumbersKeepTheirMarks_data();
     void servicesUnderNewNumbersKeepTheirMarks();
     void yearReceivedBeforeKeepsItsMarks();
+    void yearReceivedBeforeLendsNoMarks_data();
+    void yearReceivedBeforeLendsNoMarks();
     void keyTwiceOverAHeldStay_data();
     void keyTwiceOverAHeldStay();
     void staysOfTwoCardsKeepTheirOwnDetails();
@@ -285,6 +288,55 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
         << QStringList{"1|P|2005-04-15|0|1", "2|Q|2005-04-15|1|1", "3|P|2005-07-20|1|0"};
 }
 
+namespace {
+
+const QMap<QString, QString> kServiceCards = {
+    {"P", "1111111111111"}, {"Q", "2222222222222"}, {"R", "3333333333333"}};
+
+// A central file of N1's March services, each "number card day-of-March",
+// " deleted" after a deleted one.
+std::unique_ptr<CentralFile> servicesFile(const QString& folder, const QString& name,
+                                          const QStringList& services) {
+    auto file = std::make_unique<CentralFile>(folder, name);
+    [&] { QVERIFY(file->dropKeys("ChronicPayment")); }();
+    for (const QString& service : services) {
+        const QStringList parts = service.split(' ');
+        [&] {
+            QVERIFY(
+                file->exec("INSERT INTO ChronicPayment (TransactionNumber, MainHospitalCode, "
+                           "SubHospitalCode, HospitalType, IDCardNumber, ServiceDate, "
+                           "TotalFee, Deleted) VALUES (?, 'M1', 'N1', 'SUB', ?, ?, 50, ?)",
+                           {parts[0].toInt(), kServiceCards[parts[1]], "2005-03-" + parts[2],
+                            parts.size() > 3 ? 1 : 0}));
+        }();
+    }
+    return file;
+}
+
+// The files of a list of services, each file's after a "/".
+QList<QStringList> filesOf(const QStringList& services) {
+    QList<QStringList> files(1);
+    for (const QString& service : services) {
+        if (service == "/")
+            files.append(QStringList());
+        else
+            files.last() << service;
+    }
+    return files;
+}
+
+// The central chronic rows as "number|card|ReceiveDate|ReceivedOnce|OnTime".
+QStringList heldServices() {
+    QStringList held = rows(central(),
+                            "SELECT TransactionNumber, IDCardNumber, CAST(ReceiveDate AS text), "
+                            "ReceivedOnce, OnTime FROM ChronicPayment ORDER BY 1");
+    for (auto it = kServiceCards.begin(); it != kServiceCards.end(); ++it)
+        held.replaceInStrings(it.value(), it.key());
+    return held;
+}
+
+}  // namespace
+
 // March services received on 15/04 come again, some under other numbers, on
 // 20/06 (and a month later) with Late chosen: each service keeps the marks of
 // its first receipt, in the same file as the service now under its number or
@@ -294,44 +346,14 @@ void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks_data() {
 void ReceiptPgTest::servicesUnderNewNumbersKeepTheirMarks() {
     QFETCH(QStringList, later);
     QFETCH(QStringList, marks);
-    const QMap<QString, QString> cards = {
-        {"P", "1111111111111"}, {"Q", "2222222222222"}, {"R", "3333333333333"}};
-    const auto send = [&](const QString& name, const QStringList& services) {
-        auto file = std::make_unique<CentralFile>(year_->folder() + "/Temp", name);
-        [&] { QVERIFY(file->dropKeys("ChronicPayment")); }();
-        for (const QString& service : services) {
-            const QStringList parts = service.split(' ');
-            [&] {
-                QVERIFY(
-                    file->exec("INSERT INTO ChronicPayment (TransactionNumber, "
-                               "MainHospitalCode, SubHospitalCode, HospitalType, IDCardNumber, "
-                               "ServiceDate, TotalFee, Deleted) VALUES (?, 'M1', 'N1', 'SUB', ?, "
-                               "?, 50, ?)",
-                               {parts[0].toInt(), cards[parts[1]], "2005-03-" + parts[2],
-                                parts.size() > 3 ? 1 : 0}));
-            }();
-        }
-        return file;
-    };
-    auto first = send("first", {"1 P 05", "2 Q 06"});
+    auto first = servicesFile(year_->folder() + "/Temp", "first", {"1 P 05", "2 Q 06"});
     receive(*first, "15/04/2548", true, true);
-    QList<QStringList> files(1);
-    for (const QString& service : later) {
-        if (service == "/")
-            files.append(QStringList());
-        else
-            files.last() << service;
-    }
+    const QList<QStringList> files = filesOf(later);
     for (int i = 0; i < files.size(); ++i) {
-        auto file = send(QString("later%1").arg(i), files.at(i));
+        auto file = servicesFile(year_->folder() + "/Temp", QString("later%1").arg(i), files.at(i));
         receive(*file, QString("20/%1/2548").arg(6 + i, 2, 10, QChar('0')), true, true);
     }
-    QStringList held = rows(central(),
-                            "SELECT TransactionNumber, IDCardNumber, CAST(ReceiveDate AS text), "
-                            "ReceivedOnce, OnTime FROM ChronicPayment ORDER BY 1");
-    for (auto it = cards.begin(); it != cards.end(); ++it)
-        held.replaceInStrings(it.value(), it.key());
-    QCOMPARE(held, marks);
+    QCOMPARE(heldServices(), marks);
 }
 
 // A year an earlier version received holds its marks in the rows and, for a
@@ -367,6 +389,116 @@ void ReceiptPgTest::yearReceivedBeforeKeepsItsMarks() {
              QStringList({"1|2005-04-15|0|1", "4|2005-04-01|0|1"}));
     QCOMPARE(rows(central(), "SELECT to_regclass('chronicpaymentkeptmarks') IS NULL"),
              QStringList{"true"});
+}
+
+void ReceiptPgTest::yearReceivedBeforeLendsNoMarks_data() {
+    // Services as "number card day-of-March", each file's after a "/"; the
+    // files are received on 15/04, then on the 20th of each month from June,
+    // with Late chosen. The earlier version received the first files and left
+    // its rows' marks ("number|ReceiveDate|ReceivedOnce|OnTime") and the
+    // marks it kept apart ("card|day|ReceiveDate|OnTime|HolderNumber|
+    // AltReceiveDate|AltOnTime|AltOnce"); this one receives the rest.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("marks");
+    const QString moved = "P|05|2005-04-15|1|1|2005-06-20|0|1";
+    QTest::newRow("a moved service's first day under a new number")
+        << QStringList{"1 P 05", "/", "1 P 20"} << QStringList{"1|2005-04-15|0|1"}
+        << QStringList{moved} << QStringList{"2 P 05"}
+        << QStringList{"1|P|2005-06-20|0|0", "2|P|2005-04-15|0|1"};
+    QTest::newRow("a moved service sent again")
+        << QStringList{"1 P 05", "/", "1 P 20"} << QStringList{"1|2005-04-15|0|1"}
+        << QStringList{moved} << QStringList{"1 P 20"} << QStringList{"1|P|2005-04-15|0|1"};
+    QTest::newRow("a moved service and one waiting, each day under a new number")
+        << QStringList{"1 P 05", "2 Q 06", "/", "1 P 20", "2 R 07"}
+        << QStringList{"1|2005-04-15|0|1", "2|2005-06-20|1|0"}
+        << QStringList{moved, "Q|06|2005-04-15|1|-|-|-|-"} << QStringList{"3 Q 06", "4 P 05"}
+        << QStringList{"1|P|2005-06-20|0|0", "2|R|2005-06-20|1|0", "3|Q|2005-04-15|0|1",
+                       "4|P|2005-04-15|0|1"};
+    QTest::newRow("a service moved twice, its middle day under a new number")
+        << QStringList{"1 P 05", "/", "1 P 20", "/", "1 P 25"} << QStringList{"1|2005-04-15|0|1"}
+        << QStringList{"P|05|2005-04-15|1|1|2005-06-20|0|0", "P|20|2005-04-15|1|1|2005-07-20|0|1"}
+        << QStringList{"2 P 20"} << QStringList{"1|P|2005-04-15|0|1", "2|P|2005-06-20|0|0"};
+    QTest::newRow("a service waiting for its own number, which comes again")
+        << QStringList{"1 P 05", "/", "1 R 07 deleted"} << QStringList{"1|2005-06-20|1|0"}
+        << QStringList{"P|05|2005-04-15|1|1|-|-|-"} << QStringList{"1 P 05"}
+        << QStringList{"1|P|2005-04-15|0|1"};
+    QTest::newRow("a service waiting for its own number, its day under another")
+        << QStringList{"1 P 05", "/", "1 R 07 deleted"} << QStringList{"1|2005-06-20|1|0"}
+        << QStringList{"P|05|2005-04-15|1|1|-|-|-"} << QStringList{"3 P 05"}
+        << QStringList{"1|R|2005-06-20|1|0", "3|P|2005-07-20|1|0"};
+}
+
+// A year the earlier version received, with the tables it left: its rows'
+// marks, and apart from them a moved service's marks with the number of the
+// row that carried them on and that row's own marks, or a service's marks
+// waiting for its row. The next receipts lend no service's marks to another
+// row and leave none later than the files say: the rows end as this version
+// leaves them receiving every file from the start.
+void ReceiptPgTest::yearReceivedBeforeLendsNoMarks() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, marks);
+    const QList<QStringList> earlier = filesOf(before);
+    int sent = 0;
+    const auto receiveFiles = [&](const QList<QStringList>& files) {
+        for (const QStringList& services : files) {
+            auto file =
+                servicesFile(year_->folder() + "/Temp", QString("sent%1").arg(sent), services);
+            receive(
+                *file,
+                sent == 0 ? "15/04/2548" : QString("20/%1/2548").arg(5 + sent, 2, 10, QChar('0')),
+                true, true);
+            ++sent;
+        }
+    };
+    receiveFiles(earlier);
+    const auto plain = [](const QString& sql, const QVariantList& values = {}) {
+        return run(central(), sql, values);
+    };
+    for (const QString& row : left) {
+        const QStringList v = row.split('|');
+        QVERIFY(
+            plain("UPDATE ChronicPayment SET ReceiveDate = ?, ReceivedOnce = ?, OnTime = ? "
+                  "WHERE TransactionNumber = ?",
+                  {v[1], v[2].toInt(), v[3].toInt(), v[0].toInt()}));
+    }
+    // Made as the earlier version made it: its holder's columns added later.
+    const auto ddl = [](const QString& sql) { return QSqlQuery(central()).exec(sql); };
+    QVERIFY(ddl("DROP TABLE ChronicPaymentReceipts"));
+    QVERIFY(
+        ddl("CREATE TABLE ChronicPaymentKeptMarks (MainHospitalCode varchar(9), "
+            "SubHospitalCode varchar(9), IDCardNumber varchar(13), ServiceDate date, "
+            "ReceiveDate date, OnTime smallint, PRIMARY KEY (MainHospitalCode, "
+            "SubHospitalCode, IDCardNumber, ServiceDate))"));
+    QVERIFY(
+        ddl("ALTER TABLE ChronicPaymentKeptMarks ADD COLUMN HolderNumber integer, ADD "
+            "COLUMN AltReceiveDate date, ADD COLUMN AltOnTime smallint, ADD COLUMN AltOnce "
+            "smallint"));
+    for (const QString& row : kept) {
+        QVariantList values;
+        for (const QString& value : row.split('|'))
+            values << (value == "-" ? QVariant() : QVariant(value));
+        values[0] = kServiceCards[values[0].toString()];
+        values[1] = "2005-03-" + values[1].toString();
+        QVERIFY(
+            plain("INSERT INTO ChronicPaymentKeptMarks VALUES ('M1', 'N1', ?, ?, ?, ?, ?, "
+                  "?, ?, ?)",
+                  values));
+    }
+    receiveFiles(filesOf(after));
+    QCOMPARE(heldServices(), marks);
+    QCOMPARE(rows(central(), "SELECT to_regclass('chronicpaymentkeptmarks') IS NULL"),
+             QStringList{"true"});
+
+    year_->empty();
+    sent = 0;
+    receiveFiles(earlier + filesOf(after));
+    QCOMPARE(heldServices(), marks);
 }
 
 void ReceiptPgTest::keyTwiceOverAHeldStay_data() {

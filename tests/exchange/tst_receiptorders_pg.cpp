@@ -12,6 +12,10 @@
 // - they are those of a receipt whose file carried the row's card, with the
 //   on-time mark that receipt gave a row of that card;
 // - a row live at the end of two orders has the same marks in both.
+// After every receipt, every live row's marks are those the rule gives over
+// the received rows the agency keeps as they stand, and its first-receipt
+// mark is 1 only while one receipt carried its number and card and its marks
+// are that receipt's.
 // Named histories the generator once missed run in every order too, each with
 // the marks its rows must end with.
 //
@@ -23,6 +27,7 @@
 
 #include "core/data/connections.h"
 #include "exchange/receipt/centralreceipt.h"
+#include "exchange/receipt/servicejoin.h"
 #include "receiptkit.h"
 
 #include <QRandomGenerator>
@@ -294,6 +299,55 @@ QString marksText(const Marks& m) {
     return QString("%1 on time %2").arg(m.date.toString(Qt::ISODate)).arg(m.onTime);
 }
 
+// The marks the rule gives each entry of the received rows the agency keeps,
+// by hospital, number, card and day.
+std::map<RowKey, Marks> marksByRule() {
+    struct Entry {
+        QString main, hospital, card;
+        vx::ServiceEntry entry;
+    };
+    std::vector<Entry> entries;
+    QSqlQuery q(central());
+    q.exec(
+        "SELECT MainHospitalCode, SubHospitalCode, TransactionNumber, IDCardNumber, ServiceDate, "
+        "EverLive, EverDeleted, Shared, ReceiveDate, OnTime FROM ChronicPaymentReceipts");
+    while (q.next()) {
+        Entry e{q.value(0).toString(), q.value(1).toString(), q.value(3).toString(), {}};
+        e.entry.hasNumber = !q.value(2).isNull();
+        e.entry.number = q.value(2).toLongLong();
+        e.entry.date = q.value(4).toDate();
+        e.entry.ownService = e.main == e.hospital;
+        e.entry.everLive = q.value(5).toBool();
+        e.entry.everDeleted = q.value(6).toBool();
+        e.entry.shared = q.value(7).toBool();
+        e.entry.marks = {q.value(8).toDate(), q.value(9).toInt()};
+        entries.push_back(e);
+    }
+    std::map<std::tuple<QString, QString, QString>, std::vector<size_t>> cards;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        for (const Entry& o : entries)
+            if (e.entry.hasNumber && o.entry.hasNumber && o.main == e.main &&
+                o.hospital == e.hospital && o.entry.number == e.entry.number && o.entry.everLive &&
+                (o.card != e.card || o.entry.date != e.entry.date))
+                e.entry.numberElsewhere = true;
+        cards[{e.main, e.hospital, e.card}].push_back(i);
+    }
+    std::map<RowKey, Marks> out;
+    for (const auto& [card, at] : cards) {
+        std::vector<vx::ServiceEntry> services;
+        for (const size_t i : at) services.push_back(entries[i].entry);
+        const std::vector<vx::ServiceMarks> marks = vx::MarksOfServices(services);
+        for (size_t j = 0; j < at.size(); ++j) {
+            const Entry& e = entries[at[j]];
+            if (!e.entry.hasNumber) continue;
+            out[{e.hospital, int(e.entry.number), e.card.right(2).toInt(), e.entry.date}] = {
+                marks[j].receiveDate, marks[j].onTime};
+        }
+    }
+    return out;
+}
+
 // A history's files, their receipts, and the marks of the rows live at the end
 // of each order received so far.
 struct Received {
@@ -354,7 +408,8 @@ private:
     void makeFile(const QString& name, const CentralRows& rows);
     bool makeFiles(const std::vector<CentralRows>& files);
     QStringList receiveInOrder(Received& h, const std::vector<int>& order,
-                               std::map<RowKey, Marks>* held = nullptr);
+                               std::map<RowKey, QString>* held = nullptr);
+    QStringList faultsAfterReceipt(const Received& h, const std::vector<int>& received);
     QStringList receiveInEveryOrder(Received& h);
 
     std::unique_ptr<CentralYear> year_;
@@ -398,10 +453,12 @@ bool ReceiptOrdersPgTest::makeFiles(const std::vector<CentralRows>& files) {
 }
 
 // Receives the files in the order given, each with its own receipt, into an
-// empty central year; the faults found. held: the live rows' marks at the end.
+// empty central year; the faults found. held: the live rows' marks and
+// first-receipt marks at the end.
 QStringList ReceiptOrdersPgTest::receiveInOrder(Received& h, const std::vector<int>& order,
-                                                std::map<RowKey, Marks>* held) {
+                                                std::map<RowKey, QString>* held) {
     year_->empty();
+    std::vector<int> received;
     for (const int file : order) {
         const QString name = QString("orders%1").arg(file);
         SqliteOpenOptions readOnly;
@@ -419,6 +476,10 @@ QStringList ReceiptOrdersPgTest::receiveInOrder(Received& h, const std::vector<i
             return {QString("receipt of file %1 failed: %2").arg(file).arg(e.what())};
         }
         CloseConnection(name);
+        received.push_back(file);
+        const QStringList faults = faultsAfterReceipt(h, received);
+        if (!faults.isEmpty())
+            return QStringList{"after the receipt of file " + QString::number(file) + ":"} + faults;
     }
     // Each number's row as the last file carrying it left it.
     std::map<std::pair<QString, int>, Row> last;
@@ -426,7 +487,9 @@ QStringList ReceiptOrdersPgTest::receiveInOrder(Received& h, const std::vector<i
         for (const Row& r : h.files[file]) last[{r.hospital, r.number}] = r;
     QStringList faults;
     QSqlQuery q(central());
-    q.exec("SELECT SubHospitalCode, TransactionNumber, ReceiveDate, OnTime FROM ChronicPayment");
+    q.exec(
+        "SELECT SubHospitalCode, TransactionNumber, ReceiveDate, OnTime, ReceivedOnce FROM "
+        "ChronicPayment");
     int found = 0;
     while (q.next()) {
         ++found;
@@ -439,11 +502,56 @@ QStringList ReceiptOrdersPgTest::receiveInOrder(Received& h, const std::vector<i
         if (r.deleted) continue;
         const Marks m{q.value(2).toDate(), q.value(3).toInt()};
         faults << faultsOf(h, r, m, order);
-        if (held) (*held)[keyOf(r)] = m;
+        if (held) (*held)[keyOf(r)] = marksText(m) + " once " + q.value(4).toString();
         ++h.rows;
     }
     if (found != int(last.size()))
         faults << QString("%1 rows held, %2 expected").arg(found).arg(last.size());
+    return faults;
+}
+
+// The faults of the live rows held after the files received so far: marks
+// other than the rule gives over the received rows the agency keeps, and a
+// first-receipt mark other than 1 exactly while one receipt carried the row's
+// number and card and its marks are that receipt's.
+QStringList ReceiptOrdersPgTest::faultsAfterReceipt(const Received& h,
+                                                    const std::vector<int>& received) {
+    std::map<std::pair<QString, int>, Row> last;
+    for (const int file : received)
+        for (const Row& r : h.files[file]) last[{r.hospital, r.number}] = r;
+    const std::map<RowKey, Marks> rule = marksByRule();
+    QStringList faults;
+    QSqlQuery q(central());
+    q.exec(
+        "SELECT SubHospitalCode, TransactionNumber, ReceiveDate, OnTime, ReceivedOnce FROM "
+        "ChronicPayment");
+    while (q.next()) {
+        const auto it = last.find({q.value(0).toString(), q.value(1).toInt()});
+        if (it == last.end() || it->second.deleted) continue;
+        const Row& r = it->second;
+        const Marks m{q.value(2).toDate(), q.value(3).toInt()};
+        const auto byRule = rule.find(keyOf(r));
+        if (byRule == rule.end())
+            faults << rowText(r) + ": no received row kept for it";
+        else if (!(byRule->second == m))
+            faults << QString("%1: marks %2, the rule gives %3")
+                          .arg(rowText(r), marksText(m), marksText(byRule->second));
+        int carried = 0;
+        Marks own;
+        for (const int file : received)
+            for (const Row& v : h.files[file])
+                if (v.hospital == r.hospital && v.number == r.number && v.card == r.card) {
+                    ++carried;
+                    own = {h.receipts[file].date, onTime(v, h.receipts[file])};
+                }
+        const int once = carried == 1 && own == m ? 1 : 0;
+        if (q.value(4).toInt() != once)
+            faults << QString("%1: received once %2, carried by %3 receipts, marks %4")
+                          .arg(rowText(r))
+                          .arg(q.value(4).toInt())
+                          .arg(carried)
+                          .arg(marksText(m));
+    }
     return faults;
 }
 
@@ -522,7 +630,8 @@ Row rowOf(const QString& text) {
 
 void ReceiptOrdersPgTest::namedHistories_data() {
     QTest::addColumn<QList<NamedFile>>("files");
-    // The marks of rows live after the files are received in the order given.
+    // The marks of rows live after the files are received in the order given,
+    // and whether each is first received.
     QTest::addColumn<QStringList>("expected");
     const auto on = [](int day, int month, bool late = false) {
         return Receipt{QDate(2005, month, day), late};
@@ -534,25 +643,25 @@ void ReceiptOrdersPgTest::namedHistories_data() {
                             {{"N1/11 card3 03-18", "N1/13 card3 03-25"}, on(4, 7)},
                             {{"N1/11 card3 03-25"}, on(7, 7)},
                             {{"N1/11 card3 03-23", "N1/15 card3 03-25"}, on(10, 7, true)}}
-        << QStringList{"N1/11 card3 03-23: 2005-07-01 on time 1",
-                       "N1/15 card3 03-25: 2005-07-01 on time 1"};
+        << QStringList{"N1/11 card3 03-23: 2005-07-01 on time 1 once 0",
+                       "N1/15 card3 03-25: 2005-07-01 on time 1 once 0"};
     // N1's service 1 moved to the day of its service 2, entered there before:
     // service 1 keeps its first receipt.
     QTest::newRow("a service moved to the day of a second service")
         << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
                             {{"N1/1 card1 03-20", "N1/2 card1 03-20"}, on(20, 6, true)}}
-        << QStringList{"N1/1 card1 03-20: 2005-04-15 on time 1"};
+        << QStringList{"N1/1 card1 03-20: 2005-04-15 on time 1 once 0"};
     QTest::newRow("the main hospital's own service moved to the day of another")
         << QList<NamedFile>{{{"M1/1 card1 03-05"}, on(15, 4)},
                             {{"M1/1 card1 03-20", "M1/2 card1 03-20"}, on(20, 6, true)}}
-        << QStringList{"M1/1 card1 03-20: 2005-04-15 on time 1"};
+        << QStringList{"M1/1 card1 03-20: 2005-04-15 on time 1 once 0"};
     // Another patient under a number: it takes nothing of the first, whose
     // service is the row of its card and day under another number.
     QTest::newRow("a number given to another card")
         << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
                             {{"N1/1 card2 03-05", "N1/2 card1 03-05"}, on(20, 6, true)}}
-        << QStringList{"N1/1 card2 03-05: 2005-06-20 on time 0",
-                       "N1/2 card1 03-05: 2005-04-15 on time 1"};
+        << QStringList{"N1/1 card2 03-05: 2005-06-20 on time 0 once 1",
+                       "N1/2 card1 03-05: 2005-04-15 on time 1 once 0"};
     // The merge moved a service to a new number; a later month gave its old
     // number to another patient, which tells the first service was renumbered,
     // though no file carried that patient beside it.
@@ -560,28 +669,59 @@ void ReceiptOrdersPgTest::namedHistories_data() {
         << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
                             {{"N1/2 card1 03-05"}, on(20, 5)},
                             {{"N1/1 card2 03-20"}, on(20, 6, true)}}
-        << QStringList{"N1/2 card1 03-05: 2005-04-15 on time 1",
-                       "N1/1 card2 03-20: 2005-06-20 on time 0"};
+        << QStringList{"N1/2 card1 03-05: 2005-04-15 on time 1 once 0",
+                       "N1/1 card2 03-20: 2005-06-20 on time 0 once 1"};
     // An older file entered after a newer one with an earlier receive date:
     // the earliest dated receipt gives the marks.
     QTest::newRow("an older file received later, dated earlier")
         << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(20, 6, true)},
                             {{"N1/1 card1 03-05"}, on(15, 4)}}
-        << QStringList{"N1/1 card1 03-05: 2005-04-15 on time 1"};
+        << QStringList{"N1/1 card1 03-05: 2005-04-15 on time 1 once 0"};
     // A service deleted, then entered again under a new number: a service new
     // to the agency.
     QTest::newRow("deleted and entered again")
         << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
                             {{"N1/1 card1 03-05 deleted", "N1/2 card1 03-05"}, on(20, 6, true)}}
-        << QStringList{"N1/2 card1 03-05: 2005-06-20 on time 0"};
+        << QStringList{"N1/2 card1 03-05: 2005-06-20 on time 0 once 1"};
     // The merge gave a service a new number and its old one to another
     // service of the same patient, then sent the first month again.
     QTest::newRow("renumbered, and the old number on another date")
         << QList<NamedFile>{{{"N1/2 card1 02-15"}, on(20, 3)},
                             {{"N1/2 card1 03-10"}, on(20, 5, true)},
                             {{"N1/4 card1 02-15"}, on(20, 5, true)}}
-        << QStringList{"N1/2 card1 03-10: 2005-05-20 on time 1",
-                       "N1/4 card1 02-15: 2005-03-20 on time 1"};
+        << QStringList{"N1/2 card1 03-10: 2005-05-20 on time 1 once 0",
+                       "N1/4 card1 02-15: 2005-03-20 on time 1 once 0"};
+    // A number and card two files carried are no longer first received, even
+    // where the row's own marks turn out to be its service's again.
+    QTest::newRow("a second service of the day under a number two files carried")
+        << QList<NamedFile>{{{"N1/10 card1 03-05"}, on(1, 7)},
+                            {{"N1/10 card1 03-19", "N1/13 card1 03-05"}, on(4, 7, true)},
+                            {{"N1/10 card1 03-19", "N1/12 card1 03-05", "N1/13 card1 03-05"},
+                             on(7, 7)}}
+        << QStringList{"N1/10 card1 03-19: 2005-07-01 on time 1 once 0",
+                       "N1/12 card1 03-05: 2005-07-07 on time 1 once 1",
+                       "N1/13 card1 03-05: 2005-07-04 on time 0 once 0"};
+    QTest::newRow("a moved service sent again, its day then under a new number")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
+                            {{"N1/1 card1 03-20"}, on(20, 5)},
+                            {{"N1/1 card1 03-20"}, on(20, 6)},
+                            {{"N1/2 card1 03-05"}, on(20, 7)}}
+        << QStringList{"N1/1 card1 03-20: 2005-05-20 on time 1 once 0",
+                       "N1/2 card1 03-05: 2005-04-15 on time 1 once 0"};
+    QTest::newRow("an older file of a moved service received after the newer")
+        << QList<NamedFile>{{{"N1/1 card1 03-20"}, on(20, 6)}, {{"N1/1 card1 03-05"}, on(15, 4)}}
+        << QStringList{"N1/1 card1 03-05: 2005-04-15 on time 1 once 0"};
+    QTest::newRow("the same file received twice")
+        << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)}, {{"N1/1 card1 03-05"}, on(20, 5)}}
+        << QStringList{"N1/1 card1 03-05: 2005-04-15 on time 1 once 0"};
+    // A number's other card first came deleted, then live: that tells the
+    // number went to another patient, and its first service to a new number.
+    QTest::newRow("a number's other card carried live after it came deleted")
+        << QList<NamedFile>{{{"N1/11 card1 03-10"}, on(1, 7)},
+                            {{"N1/11 card2 03-20 deleted", "N1/13 card1 03-10"}, on(4, 7)},
+                            {{"N1/11 card2 03-20", "N1/13 card1 03-10"}, on(7, 7)}}
+        << QStringList{"N1/11 card2 03-20: 2005-07-04 on time 1 once 0",
+                       "N1/13 card1 03-10: 2005-07-01 on time 1 once 0"};
 }
 
 void ReceiptOrdersPgTest::namedHistories() {
@@ -598,14 +738,14 @@ void ReceiptOrdersPgTest::namedHistories() {
     Received h{rows, receipts, {}, 0};
     std::vector<int> given(rows.size());
     std::iota(given.begin(), given.end(), 0);
-    std::map<RowKey, Marks> held;
+    std::map<RowKey, QString> held;
     const QStringList faults = receiveInOrder(h, given, &held);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     for (const QString& line : expected) {
         const Row r = rowOf(line.section(':', 0, 0));
         const auto it = held.find(keyOf(r));
         QVERIFY2(it != held.end(), qPrintable(line + ": not held live"));
-        QCOMPARE(QString("%1: %2").arg(line.section(':', 0, 0), marksText(it->second)), line);
+        QCOMPARE(QString("%1: %2").arg(line.section(':', 0, 0), it->second), line);
     }
     const QStringList everyOrder = receiveInEveryOrder(h);
     QVERIFY2(everyOrder.isEmpty(), qPrintable(everyOrder.join('\n')));

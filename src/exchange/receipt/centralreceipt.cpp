@@ -495,7 +495,11 @@ void receiveHeader(const QSqlDatabase& central, const ReceivedTable& t,
             "ORDER BY rcv_ord) AS rcv_on_time FROM %4) AS s WHERE rcv_last = 1")
             .arg(joined(written), key, onTime, staging(t.name), service);
     if (t.renumbered) {
-        ReceiveServiceRows(central, t, upsert, {once, lastOfEachKey}, receiveDate, onTime, repeats);
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2, ReceivedOnce, OnTime, ReceiveDate) %3")
+                .arg(t.name, joined(written), QStringLiteral("%1"));
+        ReceiveServiceRows(central, t, {upsert, insert}, {once, lastOfEachKey}, receiveDate, onTime,
+                           repeats);
         SetServiceMarks(central, t);
         return;
     }

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -111,6 +112,115 @@ bool exists(const QSqlDatabase& central, const QString& relation) {
 const QStringList kFlags = {QStringLiteral("EverLive"), QStringLiteral("EverDeleted"),
                             QStringLiteral("Shared")};
 
+// Whether more than one receipt carried the entry (or one file twice), where
+// its row cannot tell: a row that lost its first-receipt mark while holding
+// its entry's own marks was received again, so the flag is kept only for a
+// row that holds another entry's marks.
+const QString kAgain = QStringLiteral("ReceivedAgain");
+
+bool hasColumn(const QSqlDatabase& central, const QString& table, const QString& column) {
+    QSqlQuery q = ExecuteSql(central,
+                             QStringLiteral("SELECT 1 FROM pg_attribute WHERE attrelid = "
+                                            "to_regclass(?) AND attname = ? AND NOT attisdropped"),
+                             {table.toLower(), column.toLower()});
+    return q.next();
+}
+
+// The marks of the received entry e are earlier than those of the entry k.
+QString marksEarlier(const QString& e, const QString& k) {
+    return QStringLiteral(
+               "(%2.ReceiveDate IS NULL OR %1.ReceiveDate < %2.ReceiveDate OR (%1.ReceiveDate = "
+               "%2.ReceiveDate AND %1.OnTime > %2.OnTime))")
+        .arg(e, k);
+}
+
+// The marks set by an insert into the store that met the entry k: the earlier.
+QString earlierMarksSet() {
+    const QString earlier = marksEarlier(QStringLiteral("EXCLUDED"), QStringLiteral("k"));
+    return QStringLiteral(
+               "ReceiveDate = CASE WHEN %1 THEN EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, "
+               "OnTime = CASE WHEN %1 THEN EXCLUDED.OnTime ELSE k.OnTime END")
+        .arg(earlier);
+}
+
+void addAgainColumn(const QSqlDatabase& central, const ReceivedTable& t) {
+    ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 boolean NOT "
+                                       "NULL DEFAULT false")
+                            .arg(storeOf(t), kAgain));
+}
+
+// The earlier version kept, for a service it took to have moved, the number
+// of the row that carried its marks on (HolderNumber) and that row's own
+// marks (Alt...): those of the row on the day it moved to, the next kept day
+// of the number and card or the held row's day; for a service whose number a
+// deleted row of another took, the number alone. A service no row held has
+// neither: its marks wait for its card and date under another number.
+void foldKeptMarks(const QSqlDatabase& central, const ReceivedTable& t) {
+    const QString store = storeOf(t);
+    const QString kept = keptMarksOf(t);
+    if (!hasColumn(central, kept, QStringLiteral("HolderNumber"))) {
+        ExecuteSql(central, QStringLiteral("INSERT INTO %1 (%2, %3, %4, ReceiveDate, OnTime, "
+                                           "EverLive) SELECT %5, %6, w.%4, w.ReceiveDate, "
+                                           "w.OnTime, true FROM %7 AS w")
+                                .arg(store, listOf(hospitalsOf(t)), kCard, t.dateColumn,
+                                     listOf(hospitalsOf(t), QStringLiteral("w")),
+                                     cardOf(QStringLiteral("w")), kept));
+        return;
+    }
+    // The days a holder's number carried a card, in the order it moved.
+    const QString moves =
+        QStringLiteral(
+            "PARTITION BY %1, w.HolderNumber, %2, w.AltReceiveDate IS NULL ORDER BY "
+            "w.AltReceiveDate, w.AltOnTime DESC, w.%3")
+            .arg(listOf(hospitalsOf(t), QStringLiteral("w")), cardOf(QStringLiteral("w")),
+                 t.dateColumn);
+    QStringList holder = sameColumns(hospitalsOf(t), QStringLiteral("c"), QStringLiteral("x"));
+    holder << QStringLiteral("c.%1 = x.HolderNumber").arg(kNumber)
+           << cardOf(QStringLiteral("c")) + QStringLiteral(" = x.rcv_card");
+    ExecuteSql(
+        central,
+        QStringLiteral("UPDATE %1 AS e SET ReceiveDate = x.AltReceiveDate, OnTime = x.AltOnTime "
+                       "FROM (SELECT w.*, %2 AS rcv_card, lead(w.AltReceiveDate) OVER (%3) IS "
+                       "NULL AS rcv_last FROM %4 AS w WHERE w.HolderNumber IS NOT NULL AND "
+                       "w.AltReceiveDate IS NOT NULL) AS x JOIN %5 AS c ON %6 WHERE x.rcv_last "
+                       "AND %7")
+            .arg(store, cardOf(QStringLiteral("w")), moves, kept, t.name,
+                 holder.join(QStringLiteral(" AND ")),
+                 sameRow(t, QStringLiteral("e"), QStringLiteral("c"))));
+    // Each kept day under its holder's number, with the marks the row took
+    // there first; and a row of its card and date without a number.
+    const QString moved =
+        QStringLiteral("w.HolderNumber IS NOT NULL AND lag(w.AltReceiveDate) OVER m IS NOT NULL");
+    ExecuteSql(
+        central,
+        QStringLiteral("INSERT INTO %1 AS k (%2, %3, %4, %5, ReceiveDate, OnTime, EverLive) SELECT "
+                       "%6, w.HolderNumber, %7, w.%5, CASE WHEN %8 THEN lag(w.AltReceiveDate) "
+                       "OVER m ELSE w.ReceiveDate END, CASE WHEN %8 THEN lag(w.AltOnTime) OVER m "
+                       "ELSE w.OnTime END, true FROM %9 AS w WINDOW m AS (%10) ON CONFLICT (%11) "
+                       "DO UPDATE SET EverLive = true, %12")
+            .arg(store, listOf(hospitalsOf(t)), kNumber, kCard, t.dateColumn,
+                 listOf(hospitalsOf(t), QStringLiteral("w")), cardOf(QStringLiteral("w")), moved,
+                 kept)
+            .arg(moves, entryIndex(t), earlierMarksSet()));
+}
+
+// The table of the cards to look at again, for the transaction.
+void makeNoted(const QSqlDatabase& central, const ReceivedTable& t) {
+    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3 FROM "
+                                       "%4 WITH NO DATA")
+                            .arg(notedOf(t), listOf(hospitalsOf(t)), kCard, storeOf(t)));
+}
+
+// The services of the cards whose entries the earlier version kept apart take
+// the marks the table gives them.
+void markKeptCards(const QSqlDatabase& central, const ReceivedTable& t) {
+    makeNoted(central, t);
+    ExecuteSql(central, QStringLiteral("INSERT INTO %1 SELECT DISTINCT %2, %3 FROM %4 AS k")
+                            .arg(notedOf(t), listOf(hospitalsOf(t), QStringLiteral("k")),
+                                 cardOf(QStringLiteral("k")), keptMarksOf(t)));
+    SetServiceMarks(central, t);
+}
+
 void makeStore(const QSqlDatabase& central, const ReceivedTable& t) {
     const QString store = storeOf(t);
     ExecuteSql(central,
@@ -121,25 +231,21 @@ void makeStore(const QSqlDatabase& central, const ReceivedTable& t) {
         ExecuteSql(central, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 boolean NOT NULL "
                                            "DEFAULT false")
                                 .arg(store, flag));
+    addAgainColumn(central, t);
     ExecuteSql(central, QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
                             .arg(entryIndexName(t), store, entryIndex(t)));
-    // A year received before: each held row with its marks, and each service's
-    // marks an earlier version kept while no row held them, as a row of that
-    // card and date without a number.
+    // A year received before: each held row with its marks, and what the
+    // earlier version kept apart.
     ExecuteSql(
         central,
-        QStringLiteral("INSERT INTO %1 (%2, %3, %4, ReceiveDate, OnTime, EverLive, EverDeleted) "
-                       "SELECT %5, %6, c.%4, c.ReceiveDate, c.OnTime, COALESCE(c.Deleted, 0) = 0, "
-                       "COALESCE(c.Deleted, 0) <> 0 FROM %7 AS c")
+        QStringLiteral("INSERT INTO %1 (%2, %3, %4, ReceiveDate, OnTime, EverLive, "
+                       "EverDeleted) SELECT %5, %6, c.%4, c.ReceiveDate, c.OnTime, "
+                       "COALESCE(c.Deleted, 0) = 0, COALESCE(c.Deleted, 0) <> 0 FROM %7 AS c")
             .arg(store, listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("c")),
                  cardOf(QStringLiteral("c")), t.name));
     if (!exists(central, keptMarksOf(t))) return;
-    ExecuteSql(central,
-               QStringLiteral("INSERT INTO %1 (%2, %3, %4, ReceiveDate, OnTime, EverLive) SELECT "
-                              "%5, %6, k.%4, k.ReceiveDate, k.OnTime, true FROM %7 AS k")
-                   .arg(store, listOf(hospitalsOf(t)), kCard, t.dateColumn,
-                        listOf(hospitalsOf(t), QStringLiteral("k")), cardOf(QStringLiteral("k")),
-                        keptMarksOf(t)));
+    foldKeptMarks(central, t);
+    markKeptCards(central, t);
     ExecuteSql(central, QStringLiteral("DROP TABLE ") + keptMarksOf(t));
 }
 
@@ -151,6 +257,11 @@ void reindexStore(const QSqlDatabase& central, const ReceivedTable& t) {
                             .arg(entryIndexName(t), store, entryIndex(t)));
     ExecuteSql(central, QStringLiteral("DROP INDEX IF EXISTS %1_row").arg(store));
     ExecuteSql(central, QStringLiteral("DROP INDEX IF EXISTS %1_number").arg(store));
+}
+
+bool storeReady(const QSqlDatabase& central, const ReceivedTable& t) {
+    return exists(central, storeOf(t)) && exists(central, entryIndexName(t)) &&
+           hasColumn(central, storeOf(t), kAgain);
 }
 
 void runWithHashJoins(const QSqlDatabase& central, const QString& sql) {
@@ -176,12 +287,14 @@ QString numberElsewhere(const ReceivedTable& t) {
              dateOf(t, QStringLiteral("k")));
 }
 
-// A held row whose marks change, and the key and marks it takes.
+// An entry of a noted card, and the central row that holds it.
 struct HeldRow {
     QVariantList key;
     ServiceEntry entry;
+    bool again = false;  // the entry carried by more than one receipt
     QDate heldDate;
     int heldOnTime = 0;
+    int heldOnce = 0;
     bool held = false;  // a central row holds this entry
 };
 
@@ -196,27 +309,45 @@ void copyValue(PgCopy& copy, const QVariant& value) {
     copy.text(text.constData(), text.size());
 }
 
-// Streams the held rows of one card whose service's marks differ from theirs.
+bool sameMarks(const ServiceMarks& a, const ServiceMarks& b) {
+    return a.receiveDate == b.receiveDate && a.onTime == b.onTime;
+}
+
+// Whether two receipts carried the number and card of the entry at: the entry
+// itself (as its flag or its row tells), or the number on another date too.
+bool receivedAgain(const std::vector<HeldRow>& card, size_t at) {
+    const HeldRow& row = card[at];
+    const ServiceEntry& e = row.entry;
+    if (row.again) return true;
+    if (row.held && row.heldOnce == 0 && sameMarks({row.heldDate, row.heldOnTime}, e.marks))
+        return true;
+    if (!e.hasNumber) return false;
+    return std::any_of(card.begin(), card.end(), [&](const HeldRow& o) {
+        return &o != &card[at] && o.entry.hasNumber && o.entry.number == e.number;
+    });
+}
+
+// Streams the held rows of one card whose service's marks, or first-receipt
+// mark, differ from theirs, and whether the entry's flag is to tell it was
+// received again. A row is first received while its number and card came in
+// one receipt and its marks are that receipt's.
 int copyChangedMarks(PgCopy& copy, std::vector<HeldRow>& card) {
     std::vector<ServiceEntry> entries;
     for (const HeldRow& row : card) entries.push_back(row.entry);
     const std::vector<ServiceMarks> marks = MarksOfServices(entries);
     int changed = 0;
-    for (int i = 0; i < int(card.size()); ++i) {
+    for (size_t i = 0; i < card.size(); ++i) {
         const HeldRow& row = card[i];
-        if (!row.held ||
-            (marks[i].receiveDate == row.heldDate && marks[i].onTime == row.heldOnTime))
-            continue;
+        if (!row.held) continue;
+        const bool again = receivedAgain(card, i);
+        const bool own = sameMarks(marks[i], row.entry.marks);
+        const int once = !again && own ? 1 : 0;
+        if (sameMarks(marks[i], {row.heldDate, row.heldOnTime}) && once == row.heldOnce) continue;
         for (const QVariant& value : row.key) copyValue(copy, value);
         copyValue(copy, marks[i].receiveDate);
         copyValue(copy, marks[i].onTime);
-        // Earlier marks are another receipt's: the row is no longer first
-        // received. Later ones are its own, the service it seemed to be shown
-        // to be another.
-        const bool earlier =
-            !row.heldDate.isValid() || marks[i].receiveDate < row.heldDate ||
-            (marks[i].receiveDate == row.heldDate && marks[i].onTime > row.heldOnTime);
-        copyValue(copy, earlier ? 0 : 1);
+        copyValue(copy, once);
+        copyValue(copy, again && !own && !row.again);
         copy.endRow();
         ++changed;
     }
@@ -227,20 +358,20 @@ int copyChangedMarks(PgCopy& copy, std::vector<HeldRow>& card) {
 
 void PrepareServiceMarks(const QSqlDatabase& central) {
     for (const ReceivedTable& t : ReceivedTables()) {
-        if (!t.renumbered) continue;
-        const bool made = exists(central, storeOf(t));
-        if (made && exists(central, entryIndexName(t))) continue;
+        if (!t.renumbered || storeReady(central, t)) continue;
         BeginWriteTransaction(central);
         try {
-            if (made)
-                reindexStore(central, t);
-            else
+            if (!exists(central, storeOf(t))) {
                 makeStore(central, t);
+            } else {
+                if (!exists(central, entryIndexName(t))) reindexStore(central, t);
+                addAgainColumn(central, t);
+            }
             CommitWriteTransaction(central);
         } catch (const DataError&) {
             RollbackWriteTransaction(central);
-            // Another receipt made or reindexed it meanwhile.
-            if (!exists(central, storeOf(t)) || !exists(central, entryIndexName(t))) throw;
+            // Another receipt made or brought it up to date meanwhile.
+            if (!storeReady(central, t)) throw;
         }
     }
 }
@@ -248,19 +379,26 @@ void PrepareServiceMarks(const QSqlDatabase& central) {
 namespace {
 
 // The file's rows (rows) as r: each with what the store held of its entry
-// before the receipt, this receipt's on-time mark of it, and whether this
-// receipt's marks are earlier than those held.
+// before the receipt, this receipt's on-time mark of it, whether this
+// receipt's marks are earlier than those held, and the marks of the central
+// row that holds it as it is (rcv_held).
 QString rowsWithEntries(const ReceivedTable& t, const QString& rows, const QString& receiveDate,
                         const QString& onTime) {
+    QStringList held = sameColumns(t.key, QStringLiteral("c"), QStringLiteral("s"));
+    held << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("s"))
+         << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("s"));
     return QStringLiteral(
                "r AS MATERIALIZED (SELECT s.*, k.ReceiveDate AS rcv_k_date, k.OnTime AS "
                "rcv_k_on_time, k.EverLive AS rcv_k_live, k.EverDeleted AS rcv_k_deleted, "
-               "k.Shared AS rcv_k_shared, k.EverLive IS NOT NULL AS rcv_k_found, (k.ReceiveDate "
-               "IS NULL OR %1 < k.ReceiveDate OR (%1 = k.ReceiveDate AND s.rcv_this_on_time > "
-               "k.OnTime)) AS rcv_earlier FROM (SELECT *, COALESCE(Deleted, 0) = 0 AS rcv_live, "
-               "%2 AS rcv_this_on_time FROM (%3) AS s0) AS s LEFT JOIN %4 AS k ON %5)")
+               "k.Shared AS rcv_k_shared, k.%6 AS rcv_k_again, k.EverLive IS NOT NULL AS "
+               "rcv_k_found, (k.ReceiveDate IS NULL OR %1 < k.ReceiveDate OR (%1 = k.ReceiveDate "
+               "AND s.rcv_this_on_time > k.OnTime)) AS rcv_earlier, c.ReceiveDate AS rcv_c_date, "
+               "c.OnTime AS rcv_c_on_time, c.%8 IS NOT NULL AS rcv_held FROM (SELECT *, "
+               "COALESCE(Deleted, 0) = 0 AS rcv_live, %2 AS rcv_this_on_time FROM (%3) AS s0) AS "
+               "s LEFT JOIN %4 AS k ON %5 LEFT JOIN %7 AS c ON %9)")
         .arg(receiveDate, onTime, rows, storeOf(t),
-             sameRow(t, QStringLiteral("k"), QStringLiteral("s")));
+             sameRow(t, QStringLiteral("k"), QStringLiteral("s")), kAgain, t.name, kNumber,
+             held.join(QStringLiteral(" AND ")));
 }
 
 // A row of r's day, as the store tells it: hospitals, card, date.
@@ -287,14 +425,15 @@ QString onRepeatedDay(const ReceivedTable& t, const QString& name) {
     return QStringLiteral(" LEFT JOIN %1 ON %2").arg(name, same.join(QStringLiteral(" AND ")));
 }
 
-// What the store held beside the new entries of r before the receipt: p, the
-// entries under their numbers; x1, the cards of new entries whose number held
-// an entry of their card (a service moved); x2, those of new entries whose day
-// held another entry (a service renumbered, or a second of the day); b, the
-// cards of entries under their numbers whose day held another entry (the
-// number now carrying another card may tell a renumbered service there). A new
-// entry beside none of these is a service of its own, and so is every other
-// service of its card.
+// What the store held beside the new entries of r before the receipt, and
+// beside those carried live for the first time: p, the entries under their
+// numbers; x1, the cards of such entries whose number held an entry of their
+// card (a service moved); x2, those of new entries whose day held another entry
+// (a service renumbered, or a second of the day); b, the cards of entries
+// under their numbers whose day held another entry (the number now carrying
+// another card live may tell a renumbered service there); ra, the rows whose
+// number carried their card before. A new entry beside none of these is a
+// service of its own, and so is every other service of its card.
 QString entriesBeside(const ReceivedTable& t) {
     const QStringList underNumber = sameColumns(t.key, QStringLiteral("o"), QStringLiteral("r"));
     QStringList sameDay = sameColumns(hospitalsOf(t), QStringLiteral("q"), QStringLiteral("p"));
@@ -304,25 +443,17 @@ QString entriesBeside(const ReceivedTable& t) {
     return QStringLiteral(
                "p AS MATERIALIZED (SELECT %1, %2 AS rcv_card, %3 AS rcv_day, o.%4 AS "
                "rcv_number, %2 = %5 AS rcv_same_card FROM r JOIN %6 AS o ON %7 WHERE NOT "
-               "r.rcv_k_found), x1 AS (SELECT %8, rcv_card FROM p WHERE rcv_same_card), x2 AS "
-               "(SELECT %8, %5 FROM r WHERE NOT rcv_k_found AND (%9) IN (SELECT %10 FROM %6 AS "
-               "o)), b AS (SELECT DISTINCT %8, rcv_card FROM p WHERE NOT rcv_same_card AND "
-               "EXISTS (SELECT 1 FROM %6 AS q WHERE %11))")
+               "r.rcv_k_found OR (r.rcv_live AND NOT r.rcv_k_live)), x1 AS (SELECT %8, rcv_card "
+               "FROM p WHERE rcv_same_card), x2 AS (SELECT %8, %5 FROM r WHERE NOT rcv_k_found "
+               "AND (%9) IN (SELECT %10 FROM %6 AS o)), b AS (SELECT DISTINCT %8, rcv_card FROM p "
+               "WHERE NOT rcv_same_card AND EXISTS (SELECT 1 FROM %6 AS q WHERE %11)), ra AS "
+               "(SELECT DISTINCT %12 FROM p WHERE rcv_same_card)")
         .arg(listOf(t.key, QStringLiteral("r")), cardOf(QStringLiteral("o")),
              dateOf(t, QStringLiteral("o")), kNumber, cardOf(QStringLiteral("r")), storeOf(t),
              underNumber.join(QStringLiteral(" AND ")), listOf(hospitalsOf(t)),
              dayOfRow(t, QStringLiteral("r")))
-        .arg(dayOfRow(t, QStringLiteral("o")), sameDay.join(QStringLiteral(" AND ")));
-}
-
-// The rows of r whose entry the store held and a central row of their key
-// holds as it is.
-QString rowsHeld(const ReceivedTable& t) {
-    QStringList same = sameColumns(t.key, QStringLiteral("c"), QStringLiteral("r"));
-    same << cardOf(QStringLiteral("c")) + QStringLiteral(" = ") + cardOf(QStringLiteral("r"))
-         << dateOf(t, QStringLiteral("c")) + QStringLiteral(" = ") + dateOf(t, QStringLiteral("r"));
-    return QStringLiteral("h AS (SELECT %1 FROM r JOIN %2 AS c ON %3 WHERE r.rcv_k_found)")
-        .arg(listOf(t.key, QStringLiteral("r")), t.name, same.join(QStringLiteral(" AND ")));
+        .arg(dayOfRow(t, QStringLiteral("o")), sameDay.join(QStringLiteral(" AND ")),
+             listOf(t.key));
 }
 
 QString onKey(const ReceivedTable& t, const QString& name) {
@@ -344,55 +475,79 @@ QString entryChanges(bool cardsRepeat) {
     return changes + QLatin1Char(')');
 }
 
+// The entries of r changed: added, or given an earlier mark or more flags. With newApart, the
+// entries the store lacked are added without looking for a conflict: faster, and refused (23505)
+// only where another receipt added one of them meanwhile.
+// Received again while its row keeps marks other than its own (those of
+// another entry of its service): a row that cannot tell it.
+QString againApart() {
+    return QStringLiteral(
+        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND r.rcv_held AND "
+        "(r.rcv_c_date, r.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
+}
+
+// The insert of r's rows into the store; found, of rows whose entries it held,
+// which their held rows may tell received again.
+QString entriesInsert(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
+                      bool found) {
+    const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
+                                       : QStringLiteral("false");
+    return QStringLiteral(
+               "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, %10, ReceiveDate, "
+               "OnTime) SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, r.rcv_once = 0%11, "
+               "%8, r.rcv_this_on_time FROM r%9")
+        .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
+             cardOf(QStringLiteral("r")), shared, receiveDate,
+             cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
+        .arg(kAgain, found ? QStringLiteral(" OR ") + againApart() : QString());
+}
+
 // The entries of r changed: added, or given an earlier mark or more flags.
 // With newApart, the entries the store lacked are added without looking for a
 // conflict: faster, and refused (23505) only where another receipt added one
 // of them meanwhile.
 QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool cardsRepeat,
                     bool newApart) {
-    const QString earlier = QStringLiteral(
-        "(k.ReceiveDate IS NULL OR EXCLUDED.ReceiveDate < k.ReceiveDate OR (EXCLUDED.ReceiveDate "
-        "= k.ReceiveDate AND EXCLUDED.OnTime > k.OnTime))");
+    const QString earlier = marksEarlier(QStringLiteral("EXCLUDED"), QStringLiteral("k"));
     QStringList flagsSet, flagsGained;
-    for (const QString& flag : kFlags) {
+    for (const QString& flag : kFlags + QStringList{kAgain}) {
         flagsSet << QStringLiteral("%1 = k.%1 OR EXCLUDED.%1").arg(flag);
         flagsGained << QStringLiteral("(EXCLUDED.%1 AND NOT k.%1)").arg(flag);
     }
-    const QString shared = cardsRepeat ? QStringLiteral("(r.rcv_live AND d.rcv_card IS NOT NULL)")
-                                       : QStringLiteral("false");
-    const QString insert =
-        QStringLiteral(
-            "INSERT INTO %1 AS k (%2, %3, %4, EverLive, EverDeleted, Shared, ReceiveDate, OnTime) "
-            "SELECT %5, %6, r.%4, r.rcv_live, NOT r.rcv_live, %7, %8, r.rcv_this_on_time FROM r%9")
-            .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
-                 cardOf(QStringLiteral("r")), shared, receiveDate,
-                 cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString());
     const QString changed =
-        QStringLiteral(
-            "%1 WHERE %2 ON CONFLICT (%3) DO UPDATE SET %4, ReceiveDate = CASE WHEN %5 THEN "
-            "EXCLUDED.ReceiveDate ELSE k.ReceiveDate END, OnTime = CASE WHEN %5 THEN "
-            "EXCLUDED.OnTime ELSE k.OnTime END WHERE %5 OR %6")
-            .arg(insert,
-                 newApart ? QStringLiteral("r.rcv_k_found AND ") + entryChanges(cardsRepeat)
-                          : entryChanges(cardsRepeat),
-                 entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlier,
+        QStringLiteral("%1 WHERE %2 ON CONFLICT (%3) DO UPDATE SET %4, %5 WHERE %6 OR %7")
+            .arg(entriesInsert(t, receiveDate, cardsRepeat, true),
+                 newApart ? QStringLiteral("r.rcv_k_found AND (%1 OR %2)")
+                                .arg(entryChanges(cardsRepeat), againApart())
+                          : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + againApart(),
+                 entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlierMarksSet(), earlier,
                  flagsGained.join(QStringLiteral(" OR ")));
     if (!newApart) return QStringLiteral("noted AS (%1)").arg(changed);
     return QStringLiteral("added AS (%1 WHERE NOT r.rcv_k_found), noted AS (%2)")
-        .arg(insert, changed);
+        .arg(entriesInsert(t, receiveDate, cardsRepeat, false), changed);
 }
 
-// The rows of r written through upsert, each with the earlier of the marks its
-// entry held and this receipt's; a row whose entry an earlier receipt carried
-// is not first received.
-QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& receiveDate) {
+// The rows of r written, each with the earlier of the marks its entry held
+// and this receipt's; a row whose number and card an earlier receipt carried
+// (or this file twice) is not first received. With newApart, the rows under a
+// number the store never held, which no central row holds either, are
+// inserted without looking for a conflict (refused, 23505, only where another
+// receipt wrote one meanwhile); the others go through upsert.
+QString writeRows(const ReceivedTable& t, const ServiceWriters& writers, const QString& receiveDate,
+                  bool newApart) {
     const QString marked =
         QStringLiteral(
-            "SELECT %1, CASE WHEN NOT rcv_earlier AND rcv_k_date <> %2 THEN 0 ELSE rcv_once END, "
-            "CASE WHEN rcv_earlier THEN rcv_this_on_time ELSE rcv_k_on_time END, CASE WHEN "
-            "rcv_earlier THEN %2 ELSE rcv_k_date END FROM r")
-            .arg(listOf(WrittenColumns(t.name)), receiveDate);
-    return QStringLiteral("written AS (%1)").arg(upsert.arg(marked));
+            "SELECT %1, CASE WHEN rcv_k_found OR rcv_once = 0 OR ra.%3 IS NOT NULL THEN 0 ELSE 1 "
+            "END, CASE WHEN rcv_earlier THEN rcv_this_on_time ELSE rcv_k_on_time END, CASE WHEN "
+            "rcv_earlier THEN %2 ELSE rcv_k_date END FROM r%4")
+            .arg(listOf(WrittenColumns(t.name), QStringLiteral("r")), receiveDate, kNumber,
+                 onKey(t, QStringLiteral("ra")));
+    if (!newApart) return QStringLiteral("written AS (%1)").arg(writers.upsert.arg(marked));
+    const QString unheld = QStringLiteral("NOT r.rcv_k_found AND pn.%1 IS NULL").arg(kNumber);
+    const QString split = marked + onKey(t, QStringLiteral("pn")) + QStringLiteral(" WHERE ");
+    return QStringLiteral("pn AS (SELECT DISTINCT %1 FROM p), fresh AS (%2), written AS (%3)")
+        .arg(listOf(t.key), writers.insert.arg(split + unheld),
+             writers.upsert.arg(split + QStringLiteral("NOT (%1)").arg(unheld)));
 }
 
 // One statement: what the store held before is read once, for the entries and
@@ -401,11 +556,11 @@ QString writeRows(const ReceivedTable& t, const QString& upsert, const QString& 
 // beside another entry (or whose entry the store held, where the marks may
 // reach more: a held row given back its number, card and date takes its
 // service's), and those b finds.
-QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const QString& rows,
-                          const QString& receiveDate, const QString& onTime, bool cardsRepeat,
-                          bool newApart) {
+QString receiptOfServices(const ReceivedTable& t, const ServiceWriters& writers,
+                          const QString& rows, const QString& receiveDate, const QString& onTime,
+                          bool cardsRepeat, bool newApart) {
     QStringList parts{rowsWithEntries(t, rows, receiveDate, onTime)};
-    QString joins = onKey(t, QStringLiteral("h"));
+    QString joins;
     QString beside = QStringLiteral(" UNION ALL SELECT * FROM x1 UNION ALL SELECT * FROM x2");
     if (cardsRepeat) {
         parts << repeatedDays(t, QStringLiteral("d"), true)
@@ -414,34 +569,33 @@ QString receiptOfServices(const ReceivedTable& t, const QString& upsert, const Q
         beside +=
             QStringLiteral(" UNION ALL SELECT %1, rcv_card FROM dd").arg(listOf(hospitalsOf(t)));
     }
-    parts << entriesBeside(t) << rowsHeld(t) << noteEntries(t, receiveDate, cardsRepeat, newApart)
-          << writeRows(t, upsert, receiveDate);
+    parts << entriesBeside(t) << noteEntries(t, receiveDate, cardsRepeat, newApart)
+          << writeRows(t, writers, receiveDate, newApart);
     return QStringLiteral(
                "WITH %1 INSERT INTO %2 SELECT %3, %4 FROM r%5 WHERE r.rcv_k_found AND (%6 OR "
-               "h.%7 IS NULL)%8 UNION ALL SELECT * FROM b")
+               "NOT r.rcv_held)%7 UNION ALL SELECT * FROM b")
         .arg(parts.join(QStringLiteral(", ")), notedOf(t),
              listOf(hospitalsOf(t), QStringLiteral("r")), cardOf(QStringLiteral("r")), joins,
-             entryChanges(cardsRepeat), kNumber, beside);
+             entryChanges(cardsRepeat), beside);
 }
 
 }  // namespace
 
-void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
-                        const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
+void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t,
+                        const ServiceWriters& writers, const ServiceRows& rows,
+                        const QString& receiveDate, const QString& onTime,
                         const StagedRepeats& repeats) {
-    ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, %3 FROM "
-                                       "%4 WITH NO DATA")
-                            .arg(notedOf(t), listOf(hospitalsOf(t)), kCard, storeOf(t)));
+    makeNoted(central, t);
     const HashJoinsOnly hashJoinsOnly(central);
     // What a receipt remembers of a number is the file's last row of it, so a
     // repeated key, once seen, takes the last rows; so does a key the server
     // finds repeated, or a receipt beside this one that added an entry first.
     if (!repeats.keys && RanUnlessRefused(central,
-                                          receiptOfServices(t, upsert, rows.each, receiveDate,
+                                          receiptOfServices(t, writers, rows.each, receiveDate,
                                                             onTime, repeats.cards, true),
                                           {QStringLiteral("21000"), QStringLiteral("23505")}))
         return;
-    ExecuteSql(central, receiptOfServices(t, upsert, rows.lastOfEachKey, receiveDate, onTime,
+    ExecuteSql(central, receiptOfServices(t, writers, rows.lastOfEachKey, receiveDate, onTime,
                                           repeats.cards, false));
 }
 
@@ -495,13 +649,15 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     const QString select =
         QStringLiteral(
             "SELECT %1, k.EverLive, k.EverDeleted, k.Shared, %9, k.ReceiveDate, k.OnTime, "
-            "c.ReceiveDate, c.OnTime, c.rcv_held IS NOT NULL FROM %2 AS k JOIN %3 AS n USING "
-            "(%4, %5) LEFT JOIN LATERAL (SELECT c.ReceiveDate, c.OnTime, true AS rcv_held FROM "
-            "%6 AS c WHERE %7) AS c ON true ORDER BY %8, k.%5")
+            "c.ReceiveDate, c.OnTime, c.rcv_held IS NOT NULL, k.%10, c.ReceivedOnce FROM %2 AS k "
+            "JOIN %3 AS n USING (%4, %5) LEFT JOIN LATERAL (SELECT c.ReceiveDate, c.OnTime, "
+            "c.ReceivedOnce, true AS rcv_held FROM %6 AS c WHERE %7) AS c ON true ORDER BY %8, "
+            "k.%5")
             .arg(listOf(columns, QStringLiteral("k")), storeOf(t), notedCards(t),
                  listOf(hospitalsOf(t)), kCard, t.name,
                  sameRow(t, QStringLiteral("k"), QStringLiteral("c")),
-                 listOf(hospitalsOf(t), QStringLiteral("k")), numberElsewhere(t));
+                 listOf(hospitalsOf(t), QStringLiteral("k")), numberElsewhere(t))
+            .arg(kAgain);
     std::optional<HashJoinsOnly> hashJoinsOnly(std::in_place, central);
     if (!entries.exec(select)) throw DataErrorFromSql(central, entries.lastError());
     // Read whole before the connection runs anything else.
@@ -525,6 +681,8 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
         row.heldDate = entries.value(count + 6).toDate();
         row.heldOnTime = entries.value(count + 7).toInt();
         row.held = entries.value(count + 8).toBool();
+        row.again = entries.value(count + 9).toBool();
+        row.heldOnce = entries.value(count + 10).toInt();
         held.push_back(std::move(row));
     }
     entries.finish();
@@ -532,9 +690,9 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     if (held.empty()) return;
 
     ExecuteSql(central, QStringLiteral("CREATE TEMP TABLE %1 ON COMMIT DROP AS SELECT %2, "
-                                       "ReceiveDate, OnTime, 0::smallint AS ReceivedOnce FROM %3 "
-                                       "WITH NO DATA")
-                            .arg(marksOf(t), listOf(columns), storeOf(t)));
+                                       "ReceiveDate, OnTime, 0::smallint AS ReceivedOnce, %4 FROM "
+                                       "%3 WITH NO DATA")
+                            .arg(marksOf(t), listOf(columns), storeOf(t), kAgain));
     const auto sameCard = [&](const HeldRow& a, const HeldRow& b) {
         for (int i = 0; i < count; ++i)
             if (i != numberAt && i != dateAt && a.key.at(i) != b.key.at(i)) return false;
@@ -543,8 +701,8 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
     int changed = 0;
     {
         PgCopy copy(central,
-                    QStringLiteral("COPY %1 (%2, ReceiveDate, OnTime, ReceivedOnce) FROM STDIN")
-                        .arg(marksOf(t), listOf(columns)));
+                    QStringLiteral("COPY %1 (%2, ReceiveDate, OnTime, ReceivedOnce, %3) FROM STDIN")
+                        .arg(marksOf(t), listOf(columns), kAgain));
         std::vector<HeldRow> card;
         for (HeldRow& row : held) {
             if (!card.empty() && !sameCard(card.front(), row)) {
@@ -562,6 +720,11 @@ void SetServiceMarks(const QSqlDatabase& central, const ReceivedTable& t) {
         QStringLiteral("UPDATE %1 AS c SET ReceiveDate = m.ReceiveDate, OnTime = "
                        "m.OnTime, ReceivedOnce = m.ReceivedOnce FROM %2 AS m WHERE %3")
             .arg(t.name, marksOf(t), sameRow(t, QStringLiteral("m"), QStringLiteral("c"))));
+    // A row received again that now holds another entry's marks no longer tells it.
+    runWithHashJoins(central,
+                     QStringLiteral("UPDATE %1 AS k SET %2 = true FROM %3 AS m WHERE m.%2 AND %4")
+                         .arg(storeOf(t), kAgain, marksOf(t),
+                              sameRow(t, QStringLiteral("k"), QStringLiteral("m"))));
 }
 
 }  // namespace vx

@@ -42,13 +42,22 @@ struct ServiceRows {
     QString lastOfEachKey;
 };
 
-// Receives the file's rows of the header table t: each key's row goes through
-// upsert (its %1 the rows with ReceivedOnce, OnTime and ReceiveDate) and is
-// remembered with this receipt's marks: receiveDate, an SQL date, and onTime,
-// an SQL expression over a row. A row takes the earlier of its remembered marks
-// and this receipt's; ReceivedOnce is 0 where an earlier receipt carried it.
-void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t, const QString& upsert,
-                        const ServiceRows& rows, const QString& receiveDate, const QString& onTime,
+// The statements that write a header table's rows, each its %1 the rows with
+// ReceivedOnce, OnTime and ReceiveDate: upsert for any row, insert for a row
+// whose key no central row holds.
+struct ServiceWriters {
+    QString upsert;
+    QString insert;
+};
+
+// Receives the file's rows of the header table t: each key's row is written
+// and remembered with this receipt's marks: receiveDate, an SQL date, and
+// onTime, an SQL expression over a row. A row takes the earlier of its
+// remembered marks and this receipt's; ReceivedOnce is 0 where an earlier
+// receipt carried its number and card.
+void ReceiveServiceRows(const QSqlDatabase& central, const ReceivedTable& t,
+                        const ServiceWriters& writers, const ServiceRows& rows,
+                        const QString& receiveDate, const QString& onTime,
                         const StagedRepeats& repeats);
 
 // The update of a found header of t: its columns as received (updates), the
