@@ -344,6 +344,44 @@ QList<int> killingMoments(int operations) {
     return moments;
 }
 
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// The year opened through the program in the installation at folder: its
+// integrity and content, or the error that refused it.
+struct YearOpened {
+    QString refusal;
+    QString integrity;
+    QStringList content;
+};
+
+// Its descriptors are numbered above every one the killed job held when it
+// began.
+YearOpened openYear(const QString& folder, const QString& year, int highestDescriptor) {
+    const DescriptorsTaken taken(highestDescriptor + 1);
+    state().AppFolder = folder;
+    YearOpened opened;
+    try {
+        const QSqlDatabase db = OpenSqliteConnection("RecoveredYear", year);
+        opened.integrity = value(db, "PRAGMA integrity_check");
+        opened.content = contentOf(db);
+    } catch (const DataError& error) {
+        opened.refusal = error.description();
+    }
+    CloseConnection("RecoveredYear");
+    state().AppFolder.clear();
+    return opened;
+}
+
+void setUp(const QString& kind, Setup& setup) {
+    if (kind == kMerge) setUpMerge(setup);
+    if (kind == kRegister) setUpRegister(setup);
+    if (kind == kExport) setUpExport(setup);
+    if (kind == kNewYear) setUpNewYear(setup);
+}
+
 }  // namespace
 
 class KilledCommitsTest : public QObject {
@@ -363,10 +401,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, shellOpensFirst);
         Setup setup;
-        if (kind == kMerge) setUpMerge(setup);
-        if (kind == kRegister) setUpRegister(setup);
-        if (kind == kExport) setUpExport(setup);
-        if (kind == kNewYear) setUpNewYear(setup);
+        setUp(kind, setup);
         if (QTest::currentTestFailed()) return;
         const QString yearFile = setup.written;
         const QStringList before = contentOf(setup.folder.path() + yearFile);
@@ -393,23 +428,11 @@ private slots:
 
             const QString year = dir.path() + yearFile;
             if (shellOpensFirst) QCOMPARE(sqliteShellCheck(year), QString("ok"));
-            {
-                // Numbered above every descriptor the job held when it began.
-                const DescriptorsTaken taken(run.highestDescriptor + 1);
-                state().AppFolder = dir.path();
-                QString integrity;
-                QStringList content;
-                try {
-                    const QSqlDatabase db = OpenSqliteConnection("RecoveredYear", year);
-                    integrity = value(db, "PRAGMA integrity_check");
-                    content = contentOf(db);
-                } catch (const DataError& error) {
-                    integrity = error.description();
-                }
-                CloseConnection("RecoveredYear");
-                QVERIFY2(integrity == "ok", qPrintable(at + integrity));
-                QVERIFY2(content == before || content == after, qPrintable(at + "neither"));
-            }
+            const YearOpened opened = openYear(dir.path(), year, run.highestDescriptor);
+            QVERIFY2(opened.refusal.isEmpty(), qPrintable(at + opened.refusal));
+            QVERIFY2(opened.integrity == "ok", qPrintable(at + opened.integrity));
+            QVERIFY2(opened.content == before || opened.content == after,
+                     qPrintable(at + "neither"));
             QCOMPARE(sqliteShellCheck(year), QString("ok"));
 
             const QString attached = fileUnder(dir.path(), setup.attached);
@@ -419,7 +442,75 @@ private slots:
                 QVERIFY2(contentOf(attached) == setup.attachedContent, qPrintable(at));
         }
         QVERIFY(killed > 0);
-        state().AppFolder.clear();
+    }
+
+    void killedCommitOpenedByAnotherPath_data() {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : {kMerge, kExport}) QTest::addRow("%s", qPrintable(kind)) << kind;
+    }
+
+    // The installation reached after the kill by another path to the same
+    // folder (renamed here, as a workstation that mounts it elsewhere sees
+    // it): the year's journal records its commit's other part under the
+    // path the killed job had. The year is never opened half-written: it
+    // opens whole, or it is refused with its journal named and left as the
+    // kill left it, and opens whole from the first path again.
+    void killedCommitOpenedByAnotherPath() {
+        QFETCH(QString, kind);
+        Setup setup;
+        setUp(kind, setup);
+        if (QTest::currentTestFailed()) return;
+        const QStringList before = contentOf(setup.folder.path() + setup.written);
+        QTemporaryDir whole;
+        QVERIFY(copyFolder(setup.folder.path(), whole.path()));
+        const JobRun complete = runJob(
+            kind, whole.path(), QString(setup.input).replace(setup.folder.path(), whole.path()), 0);
+        QVERIFY2(complete.operations > 0, qPrintable(complete.output));
+        const QStringList after = contentOf(whole.path() + setup.written);
+
+        int refused = 0;
+        for (const int moment : killingMoments(complete.operations)) {
+            const QString at =
+                QString("killed before operation %1 of %2: ").arg(moment).arg(complete.operations);
+            QTemporaryDir dir;
+            QVERIFY(copyFolder(setup.folder.path(), dir.path()));
+            const QString input = QString(setup.input).replace(setup.folder.path(), dir.path());
+            const JobRun run = runJob(kind, dir.path(), input, moment);
+            QVERIFY2(run.killed || run.operations >= 0, qPrintable(at + run.output));
+
+            const QString moved = dir.path() + "-moved";
+            QVERIFY(QDir().rename(dir.path(), moved));
+            const QString year = moved + setup.written;
+            const QByteArray yearLeft = bytesOf(year);
+            const QByteArray journalLeft = bytesOf(year + "-journal");
+            const YearOpened there = openYear(moved, year, run.highestDescriptor);
+            if (there.refusal.isEmpty()) {
+                QVERIFY2(there.integrity == "ok", qPrintable(at + there.integrity));
+                QVERIFY2(there.content == before || there.content == after,
+                         qPrintable(at + "neither"));
+            } else {
+                ++refused;
+                QVERIFY2(there.refusal.contains(year + "-journal") &&
+                             there.refusal.contains(dir.path() + setup.written + "-mj"),
+                         qPrintable(at + there.refusal));
+                QVERIFY2(bytesOf(year) == yearLeft, qPrintable(at + "the year changed"));
+                QVERIFY2(bytesOf(year + "-journal") == journalLeft,
+                         qPrintable(at + "the journal changed"));
+            }
+            QVERIFY(QDir().rename(moved, dir.path()));
+
+            const YearOpened home =
+                openYear(dir.path(), dir.path() + setup.written, run.highestDescriptor);
+            QVERIFY2(home.refusal.isEmpty(), qPrintable(at + home.refusal));
+            QVERIFY2(home.integrity == "ok", qPrintable(at + home.integrity));
+            QVERIFY2(home.content == before || home.content == after, qPrintable(at + "neither"));
+            const QString attached = fileUnder(dir.path(), setup.attached);
+            if (attached.isEmpty()) continue;
+            QCOMPARE(sqliteShellCheck(attached), QString("ok"));
+            if (!setup.attachedContent.isEmpty())
+                QVERIFY2(contentOf(attached) == setup.attachedContent, qPrintable(at));
+        }
+        QVERIFY(refused > 0);
     }
 };
 

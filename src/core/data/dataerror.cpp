@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <optional>
 
 namespace vx {
@@ -100,6 +101,7 @@ QString duplicateKeyText(const QString& engineText) {
 }
 
 // The engine's errors when a file it needed could not be opened or used.
+constexpr int kSqlitePermission = 3;
 constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteIoError = 10;
 constexpr int kSqliteCannotOpen = 14;
@@ -107,13 +109,85 @@ constexpr int kSqliteCannotOpen = 14;
 bool mayComeFromRefusedOpen(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
-    return ok && (code == kSqliteReadOnly || code == kSqliteIoError || code == kSqliteCannotOpen);
+    return ok && (code == kSqlitePermission || code == kSqliteReadOnly || code == kSqliteIoError ||
+                  code == kSqliteCannotOpen);
+}
+
+// A hot journal that records its commit's other part outside its database's
+// folder: another path to the same folder, or a name a clerk wrote.
+QString recordedElsewhereText(const QString& journal, const QString& recorded) {
+    return BilingualText{
+        QStringLiteral(
+            "The database cannot be opened: its journal %1, left by a save that was cut off, "
+            "records the rest of that save at %2, outside the database's own folder, and the "
+            "program does not follow it there. The database and the journal are left as they "
+            "are. Ask whoever looks after the program folder to open this database once from "
+            "the workstation that reaches the folder by that path, or, where no workstation "
+            "does, to remove the journal.")
+            .arg(journal, recorded),
+        QStringLiteral("เปิดฐานข้อมูลไม่ได้ เนื่องจากไฟล์บันทึกการย้อนกลับ %1 ที่การบันทึกซึ่งหยุดไปกลางคันทิ้งไว้ "
+                       "ระบุส่วนที่เหลือของการบันทึกนั้นไว้ที่ %2 ซึ่งอยู่นอกโฟลเดอร์ของฐานข้อมูล "
+                       "โปรแกรมจะไม่ไปตามไฟล์นั้น ฐานข้อมูลและไฟล์บันทึกการย้อนกลับยังคงอยู่เหมือนเดิม "
+                       "กรุณาให้ผู้ดูแลโฟลเดอร์โปรแกรมเปิดฐานข้อมูลนี้หนึ่งครั้งจากเครื่องที่เข้าถึงโฟลเดอร์ด้วยเส้นทางนั้น "
+                       "หรือถ้าไม่มีเครื่องใดใช้เส้นทางนั้น ให้ลบไฟล์บันทึกการย้อนกลับออก")
+            .arg(journal, recorded)}
+        .pick();
+}
+
+// A journal or super-journal the engine needed and could not use.
+QString journalUnusableText(const QString& path, RefusedOpen::Why why, int error) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (why == RefusedOpen::Why::CannotWrite)
+        return BilingualText{
+            QStringLiteral("The database cannot be opened: its journal %1, left by a save that "
+                           "was cut off, must go back into the database first, and this user "
+                           "may only read the journal. Ask whoever looks after this computer to "
+                           "allow writing to it, then try again. Do not delete it: the database "
+                           "is whole only with it.")
+                .arg(path),
+            QStringLiteral(
+                "เปิดฐานข้อมูลไม่ได้ เนื่องจากต้องนำไฟล์บันทึกการย้อนกลับ %1 ที่การบันทึกซึ่งหยุดไปกลางคันทิ้งไว้ "
+                "กลับเข้าฐานข้อมูลก่อน แต่ผู้ใช้นี้อ่านไฟล์นั้นได้อย่างเดียว "
+                "กรุณาให้ผู้ดูแลเครื่องอนุญาตให้เขียนไฟล์นั้นได้ แล้วลองอีกครั้ง "
+                "ห้ามลบไฟล์นั้น เพราะฐานข้อมูลจะสมบูรณ์ได้ก็ต่อเมื่อมีไฟล์นั้น")
+                .arg(path)}
+            .pick();
+    if (why == RefusedOpen::Why::CannotRemove)
+        return BilingualText{
+            QStringLiteral("The database's journal file %1 could not be removed (%2). Ask "
+                           "whoever looks after this computer to allow this user to remove "
+                           "files in its folder, then try again.")
+                .arg(path, reason),
+            QStringLiteral("ไม่สามารถลบไฟล์บันทึกการย้อนกลับของฐานข้อมูล %1 ได้ (%2) "
+                           "กรุณาให้ผู้ดูแลเครื่องอนุญาตให้ผู้ใช้นี้ลบไฟล์ในโฟลเดอร์นั้นได้ แล้วลองอีกครั้ง")
+                .arg(path, reason)}
+            .pick();
+    return BilingualText{
+        QStringLiteral("The database's journal file %1 could not be opened (%2). Ask whoever "
+                       "looks after this computer to allow this user to read and write it, then "
+                       "try again.")
+            .arg(path, reason),
+        QStringLiteral("ไม่สามารถเปิดไฟล์บันทึกการย้อนกลับของฐานข้อมูล %1 ได้ (%2) "
+                       "กรุณาให้ผู้ดูแลเครื่องอนุญาตให้ผู้ใช้นี้อ่านและเขียนไฟล์นั้นได้ แล้วลองอีกครั้ง")
+            .arg(path, reason)}
+        .pick();
 }
 
 // The file the safe open refused (the database, its journal, an attached
-// file), named as the clerk knows it and told for what it is.
+// file) or the engine could not use, named as the clerk knows it and told
+// for what it is.
 QString refusedOpenText(const RefusedOpen& refused) {
     const QString path = ShownSqlitePaths(refused.path);
+    switch (refused.why) {
+        case RefusedOpen::Why::RecordedElsewhere:
+            return recordedElsewhereText(path, refused.recorded);
+        case RefusedOpen::Why::CannotOpen:
+        case RefusedOpen::Why::CannotWrite:
+        case RefusedOpen::Why::CannotRemove:
+            return journalUnusableText(path, refused.why, refused.error);
+        case RefusedOpen::Why::NotARegularFile:
+            break;
+    }
     if (refused.kind == S_IFLNK)
         return LinkInTheWayText(path, ShownSqlitePaths(refused.linkTarget));
     return NotARegularFileText(path, refused.kind);

@@ -1,5 +1,7 @@
 #include "core/data/heldpathvfs.h"
 
+#include "core/data/journalguard.h"
+
 #include <QFile>
 
 #include <sqlite3.h>
@@ -47,6 +49,7 @@ sqlite3_vfs heldVfs;
 bool installed = false;
 
 thread_local std::optional<RefusedOpen> refused;
+thread_local quint64 notesMade = 0;
 
 // A folder a caller holds by descriptor and has handed the engine a file in,
 // known by its identity so that a descriptor closed and given to another
@@ -161,8 +164,11 @@ bool namesHeldFolderItself(const char* path) {
 }
 
 void noteRefused(const char* path, mode_t kind, const char* linkTarget) {
-    refused = RefusedOpen{QFile::decodeName(path), kind,
-                          linkTarget ? QFile::decodeName(linkTarget) : QString()};
+    RefusedOpen note;
+    note.path = QFile::decodeName(path);
+    note.kind = kind;
+    if (linkTarget) note.linkTarget = QFile::decodeName(linkTarget);
+    NoteRefusedOpen(note);
 }
 
 // What lies at path that is neither a regular file nor a folder, noted; its
@@ -314,6 +320,7 @@ void install() {
     heldVfs.zName = kVfsName;
     heldVfs.pNext = nullptr;
     heldVfs.xFullPathname = fullPathname;
+    GuardJournals(&heldVfs, unixVfs);
     installed = sqlite3_vfs_register(&heldVfs, 1) == SQLITE_OK;
 }
 
@@ -327,6 +334,15 @@ bool InstallHeldPathVfs() {
     static std::once_flag once;
     std::call_once(once, install);
     return installed;
+}
+
+void NoteRefusedOpen(RefusedOpen note) {
+    refused = std::move(note);
+    ++notesMade;
+}
+
+quint64 RefusedOpenNotes() {
+    return notesMade;
 }
 
 std::optional<RefusedOpen> TakeRefusedOpen() {

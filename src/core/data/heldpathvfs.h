@@ -24,7 +24,9 @@ namespace vx {
 // for ever), and refused unless it is a regular file (or a folder, which
 // SQLite opens only to sync it). A name in no held folder (a journal listed
 // in another process's super-journal) is reached by its path under the same
-// rules. Every other step is SQLite's own unix VFS's. Call before any
+// rules. A hot journal's recorded super-journal is followed only into its
+// database's own folder (see journalguard.h). Every other step is SQLite's
+// own unix VFS's. Call before any
 // database opens; later calls do nothing. False when the engine offers no
 // way to put the layer in place: no database may be opened then.
 bool InstallHeldPathVfs();
@@ -32,14 +34,29 @@ bool InstallHeldPathVfs();
 // True when path goes through a held descriptor ("/proc/self/fd/N...").
 bool IsHeldPath(const char* path);
 
-// A file the layer refused to open: the path as the engine named it (through
-// its held folder as "/proc/self/fd/N/name" when it lies in one), what
-// lay there (S_IFLNK, S_IFIFO, S_IFCHR, ...) and, for a link, where it leads.
+// A file the layer refused to open or the engine could not use: the path as
+// the engine named it (through its held folder as "/proc/self/fd/N/name" when
+// it lies in one), and why.
 struct RefusedOpen {
+    enum class Why {
+        NotARegularFile,    // kind tells what lay there (S_IFLNK, S_IFIFO, ...)
+        RecordedElsewhere,  // a hot journal whose super-journal, recorded, lies elsewhere
+        CannotOpen,         // a journal or super-journal; error is the system's reason
+        CannotWrite,        // a hot journal this user may only read
+        CannotRemove,       // a journal or super-journal; error is the system's reason
+    };
     QString path;
     mode_t kind = 0;
-    QString linkTarget;
+    QString linkTarget;  // for a link, where it leads
+    Why why = Why::NotARegularFile;
+    QString recorded;  // the super-journal a hot journal records
+    int error = 0;
 };
+// Notes what this thread's engine call could not use, for TakeRefusedOpen.
+void NoteRefusedOpen(RefusedOpen refused);
+// How many notes this thread has made: a call that made one has told more
+// than any note after it could.
+quint64 RefusedOpenNotes();
 // The last file this thread's engine calls were refused, taken once; none
 // when nothing was refused since it was last taken.
 std::optional<RefusedOpen> TakeRefusedOpen();
