@@ -5,8 +5,10 @@
 
 #include "app/mainwindow/frmmain.h"
 #include "app/startup.h"
+#include "core/files/heldworkfolder.h"
 #include "core/files/ziptool.h"
 #include "core/state/sharedstate.h"
+#include "exchange/export/monthdelivery.h"
 #include "exchange/export/monthlyexport.h"
 #include "exchange/transfer/transferfile.h"
 #include "exchange/transfer/workowner.h"
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <zip.h>
@@ -494,6 +497,104 @@ private slots:
             wanted.sort();
             QCOMPARE(found, wanted);
         }
+    }
+
+    // A machine of the same disk image, running now, sends March again over
+    // the files sent long before this machine's boot. The file sent before,
+    // kept aside under a second name of the twin's export, counts from when
+    // it was kept: this machine's exports, looking into the folders
+    // meanwhile, leave it, and the twin's export is sent.
+    void aSameImageExportsKeptCopyCountsFromItsKeeping() {
+        Site n(kEditionNetwork, "N1", "SUB");
+        n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
+        QTemporaryDir output;
+        const QStringList folders = {output.path(), n.file("SentData")};
+        const auto inodeOf = [](const QString& path) {
+            struct stat info {};
+            ::lstat(QFile::encodeName(path).constData(), &info);
+            return info.st_ino;
+        };
+        QList<ino_t> sentBefore;
+        for (const QString& folder : folders) {
+            writeFile(folder + "/N1_03_2567.zip", "sent long ago");
+            QFile sent(folder + "/N1_03_2567.zip");
+            QVERIFY(sent.open(QIODevice::ReadWrite));
+            QVERIFY(sent.setFileTime(QDateTime::fromSecsSinceEpoch(978307200),
+                                     QFileDevice::FileModificationTime));
+            sentBefore << inodeOf(sent.fileName());
+        }
+        const QString here = WorkstationId();
+        QStringList seen;  // at each keeping, the kept copies this machine's look leaves
+        {
+            const vxtest::Restarted twin;
+            const QString there = WorkstationId();
+            const QString twinsKept = "N1_03_2567.zip.kept-" + OwnerTag();
+            SetExportStepObserver([&](const QString& step) {
+                if (step != "kept") return;
+                SetWorkstationName(here);
+                QStringList kept;
+                for (const QString& folder : folders) {
+                    RemoveAbandonedStagedCopies(folder);
+                    for (const QString& name : listing(folder).filter(".kept-"))
+                        kept << (name == twinsKept ? "the twin's" : name) +
+                                    (sentBefore.contains(inodeOf(folder + "/" + name))
+                                         ? ", a second name"
+                                         : ", a copy");
+                }
+                seen << kept.join("; ");
+                SetWorkstationName(there);
+            });
+            vxtest::PromptScript script;
+            script.box();
+            const ExportOutcome outcome = RunMonthlyExport(networkExport(output.path()));
+            SetExportStepObserver({});
+            RemoveTransferFiles(outcome.databasePath);
+            QVERIFY2(script.finished(), qPrintable(script.report()));
+            QVERIFY(outcome.sent);
+        }
+        QCOMPARE(seen, QStringList({"the twin's, a second name",
+                                    "the twin's, a second name; the twin's, a second name"}));
+    }
+
+    void aSameImageRemovalsTransitNameCountsFromTheRename_data() {
+        QTest::addColumn<bool>("held");  // held by its descriptor from its making
+        QTest::newRow("a work folder") << false;
+        QTest::newRow("a held work folder") << true;
+    }
+
+    // A machine of the same disk image, running now, removes its work folder,
+    // last changed long before this machine's boot: under its transit name
+    // the folder counts from the rename, so this machine's start meanwhile
+    // leaves it to its removal.
+    void aSameImageRemovalsTransitNameCountsFromTheRename() {
+        QFETCH(bool, held);
+        QTemporaryDir work;
+        const QString here = WorkstationId();
+        const vxtest::Restarted twin;
+        const QString there = WorkstationId();
+        HeldWorkFolder heldFolder;
+        QString folder = work.filePath("export-0123456789ab");
+        if (held) {
+            heldFolder = HeldWorkFolder::make(work.path(), "export");
+            QVERIFY(heldFolder.isValid());
+            folder = heldFolder.shownPath();
+        } else {
+            QVERIFY(MakeMarkedFolder(work.path(), QFileInfo(folder).fileName()));
+        }
+        const struct timespec longAgo[2] = {{978307200, 0}, {978307200, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), longAgo, 0) == 0);
+        QStringList seen;
+        SetWorkFolderStepObserver([&](const QString& step) {
+            if (step != "renamed") return;
+            SetWorkstationName(here);
+            RemoveAbandonedWorkFolders(work.path());
+            seen << listing(work.path());
+            SetWorkstationName(there);
+        });
+        const bool removed = held ? heldFolder.remove() : RemoveWorkFolder(folder);
+        SetWorkFolderStepObserver({});
+        QVERIFY(removed);
+        QCOMPARE(seen, QStringList{QFileInfo(folder).fileName() + ".part-" + OwnerTag()});
     }
 
     // Two exports of one month at once put their copies under one name: an

@@ -4,6 +4,7 @@
 #include "core/files/ziptool.h"
 #include "core/ui/statusbar.h"
 #include "exchange/transfer/workowner.h"
+#include "support/permissioncommand.h"
 #include "support/promptscript.h"
 #include "support/restart.h"
 #include "support/savingworkstations.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -524,22 +526,28 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack_data() {
     QTest::addColumn<QString>("step");
     QTest::addColumn<bool>("recorded");   // the killed creation's row was committed
     QTest::addColumn<bool>("restarted");  // a power cut: the machine started again since
-    QTest::newRow("folder in place, row not committed") << "placed" << false << false;
+    // After the restart the administrator ran the README's permission command.
+    QTest::addColumn<bool>("permissionsSet");
+    QTest::newRow("folder in place, row not committed") << "placed" << false << false << false;
     QTest::newRow("folder in place, row not committed, then a restart")
-        << "placed" << false << true;
-    QTest::newRow("row committed") << "committed" << true << false;
-    QTest::newRow("row committed, then a restart") << "committed" << true << true;
+        << "placed" << false << true << false;
+    QTest::newRow("folder in place, row not committed, then a restart and the permission command")
+        << "placed" << false << true << true;
+    QTest::newRow("row committed") << "committed" << true << false << false;
+    QTest::newRow("row committed, then a restart") << "committed" << true << true << false;
 }
 
 // A New Database killed once the year folder is in its place: without its
 // row, the folder is no year and the next New Database of the year on that
-// machine, also after a restart, takes it back and makes the year; with its
+// machine, also after a restart, takes it back and makes the year, though the
+// permission command changed the group and mode of every mark since; with its
 // row, it is the year, listed as such, and its opening takes the stopped
 // creation's mark out.
 void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
     QFETCH(QString, step);
     QFETCH(bool, recorded);
     QFETCH(bool, restarted);
+    QFETCH(bool, permissionsSet);
     if (restarted && !vxtest::CanRestart()) QSKIP("a restart needs a time namespace: root");
     FrmMain& w = start("ZRN44HM", {kOwnMainRow});
     QProcess killed;
@@ -552,6 +560,10 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
     QCOMPARE(count(systemFile(), "SELECT count(*) FROM GroupList"), recorded ? 1 : 0);
 
     const auto createAgain = [&] {
+        if (permissionsSet) {
+            QVERIFY(vxtest::RunPermissionCommand(folder_->path()));
+            QVERIFY(vxtest::StatusChangedSinceThisBootBegan(folder_->file("2558/.owner")));
+        }
         vxtest::PromptScript script;
         createYear(script, "2558");
         QVERIFY2(script.finished(), qPrintable(script.report()));
@@ -581,17 +593,22 @@ void ServiceYearTest::creationKilledBeforeItsRowIsTakenBack() {
 void ServiceYearTest::yearFolderOfAnotherCreationStays_data() {
     QTest::addColumn<QString>("workstation");  // the mark's; null: no mark
     QTest::addColumn<QString>("told");         // the start of the Thai words
+    // The administrator ran the README's permission command since.
+    QTest::addColumn<bool>("permissionsSet");
     const QString beingCreated = QString::fromUtf8("ปีการให้บริการ 2558 กำลังถูกสร้างที่เครื่อง ");
-    QTest::newRow("live program of this workstation") << "" << beingCreated;
-    QTest::newRow("another workstation") << "ward-b" << beingCreated + "ward-b ";
+    QTest::newRow("live program of this workstation") << "" << beingCreated << false;
+    QTest::newRow("another workstation") << "ward-b" << beingCreated + "ward-b " << false;
     // Told by the name its clerks know it by.
     QTest::newRow("another machine of this host name")
-        << vxtest::SameHostNameOtherMachine() << beingCreated + WorkstationName() + " ";
-    QTest::newRow("a machine of the same disk image, running")
-        << vxtest::AnotherBootOfThisMachine() << beingCreated + WorkstationName() + " ";
+        << vxtest::SameHostNameOtherMachine() << beingCreated + WorkstationName() + " " << false;
+    for (const bool permissionsSet : {false, true})
+        QTest::addRow("a machine of the same disk image, running%s",
+                      permissionsSet ? ", then the permission command" : "")
+            << vxtest::AnotherBootOfThisMachine() << beingCreated + WorkstationName() + " "
+            << permissionsSet;
     // The information box of the year that exists, as before.
     QTest::newRow("no mark: a removed year's or an older build's")
-        << QString() << QString::fromUtf8("ปีการให้บริการนี้มีอยู่ในระบบแล้ว");
+        << QString() << QString::fromUtf8("ปีการให้บริการนี้มีอยู่ในระบบแล้ว") << false;
 }
 
 // A year folder without a row that this workstation cannot know to be a
@@ -599,6 +616,8 @@ void ServiceYearTest::yearFolderOfAnotherCreationStays_data() {
 void ServiceYearTest::yearFolderOfAnotherCreationStays() {
     QFETCH(QString, workstation);
     QFETCH(QString, told);
+    QFETCH(bool, permissionsSet);
+    if (permissionsSet && ::geteuid() != 0) QSKIP("the permission command needs root");
     start("ZRN44HM");
     const QString folder = folder_->file("2558");
     QVERIFY(QDir().mkdir(folder));
@@ -608,6 +627,7 @@ void ServiceYearTest::yearFolderOfAnotherCreationStays() {
         QVERIFY(MarkWorkFolder(folder));
         SetWorkstationName({});
     }
+    if (permissionsSet) QVERIFY(vxtest::RunPermissionCommand(folder_->path()));
     const QStringList before = folderListing(folder);
     vxtest::PromptScript script;
     script.message("1", {"2558"});

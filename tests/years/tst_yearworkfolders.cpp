@@ -15,6 +15,8 @@
 #include "core/ui/prompt.h"
 #include "exchange/transfer/workowner.h"
 #include "support/clerks.h"
+#include "support/permissioncommand.h"
+#include "support/restart.h"
 #include "support/swapracer.h"
 #include "support/testenv.h"
 #include "yearadmintest.h"
@@ -145,6 +147,8 @@ private slots:
     void swappedNamesLeadNothingAstray();
     void anotherClerksLeftoversWaitForThatClerk_data();
     void anotherClerksLeftoversWaitForThatClerk();
+    void leftoversOfAPowerCutGoWhateverThePermissionCommandDid_data();
+    void leftoversOfAPowerCutGoWhateverThePermissionCommandDid();
 
 private:
     QString yearFile() const { return folder_->file(kYear + "/ZRN_Data.mdb"); }
@@ -325,6 +329,64 @@ void YearWorkFoldersTest::anotherClerksLeftoversWaitForThatClerk() {
     RemoveAbandonedYearWork(folder_->path());
     RemoveAbandonedBackups(backups());
     for (const QString& folder : left) QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+}
+
+void YearWorkFoldersTest::leftoversOfAPowerCutGoWhateverThePermissionCommandDid_data() {
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("moment");  // when clerk A's job is killed
+    // Who looks after the permission command: this machine after a restart,
+    // or else a machine of the same disk image, running meanwhile.
+    QTest::addColumn<bool>("restarted");
+    for (const bool restarted : {true, false}) {
+        const char* next = restarted ? "then a restart" : "a machine of the same disk image";
+        QTest::addRow("compressed backup, %s", next) << "zip"
+                                                     << "backup:snapshot" << restarted;
+        QTest::addRow("restore, %s", next) << "restore"
+                                           << "work folder:renamed" << restarted;
+        QTest::addRow("new year, %s", next) << "new year"
+                                            << "creation:placed" << restarted;
+    }
+}
+
+// Clerk A's job ended by a power cut; after the restart the administrator
+// runs the README's permission command, which changes the group and mode of
+// every mark. Clerk A's next start and backup on the machine take back what
+// the job left all the same. A machine of the same disk image, running
+// meanwhile, cannot tell it from its twin's running work and leaves it.
+void YearWorkFoldersTest::leftoversOfAPowerCutGoWhateverThePermissionCommandDid() {
+    QFETCH(QString, job);
+    QFETCH(QString, moment);
+    QFETCH(bool, restarted);
+    if (job == "restore") {
+        QString problem;
+        QVERIFY2(!backupOfYear(false, &problem).isEmpty(), qPrintable(problem));
+    }
+    const QStringList before = workFolders();
+    const QString killed = runJob(job, vxtest::clerkA(), moment, []() -> QString { ::_exit(0); });
+    QVERIFY2(killed.contains("told nothing"), qPrintable(killed));
+    QStringList left = workFolders();
+    for (const QString& folder : before) left.removeAll(folder);
+    QVERIFY2(!left.isEmpty(), qPrintable(killed));
+
+    const auto permissionsThenStart = [&] {
+        QVERIFY(vxtest::RunPermissionCommand(folder_->path()));
+        for (const QString& folder : left)
+            QVERIFY2(vxtest::StatusChangedSinceThisBootBegan(folder + "/.owner"),
+                     qPrintable(folder));
+        QVERIFY(vxtest::RunForkedAsClerk(vxtest::clerkA(), [this] {
+            RemoveAbandonedYearWork(folder_->path());
+            RemoveAbandonedBackups(backups());
+            return true;
+        }));
+    };
+    if (restarted) {
+        QVERIFY(vxtest::RunRestarted(permissionsThenStart));
+    } else {
+        const vxtest::Restarted twin;
+        permissionsThenStart();
+    }
+    for (const QString& folder : left)
+        QVERIFY2(QFileInfo::exists(folder) == !restarted, qPrintable(folder));
 }
 
 // The work folders of the year jobs, and the backup folders with theirs.

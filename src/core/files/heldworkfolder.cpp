@@ -194,8 +194,9 @@ bool HeldWorkFolder::remove() {
     if (fd_ < 0) return false;
     const QString transit = name_.contains(kTransitInfix) ? name_ : transitOf(name_);
     // Only the name that still holds this folder is renamed: a swapped name
-    // is someone else's, and stays as it is.
-    if (transit != name_ && holdsName(name_) &&
+    // is someone else's, and stays as it is. The transit name counts from
+    // now, not from the folder's last change.
+    if (transit != name_ && holdsName(name_) && StampMarkTimeNow(fd_) &&
         ::renameat2(parent_.fd(), native(name_).constData(), parent_.fd(),
                     native(transit).constData(), RENAME_NOREPLACE) == 0) {
         name_ = transit;

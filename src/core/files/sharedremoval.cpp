@@ -228,6 +228,15 @@ QString defaultPrivateName(const QString& folder) {
     return entryOf(folder).fileName() + QStringLiteral(".part-") + OwnerTag();
 }
 
+// Renames the folder name in parent, its time first set to now through its
+// own descriptor, so that the new name counts from the rename; false for
+// anything but a folder this user may stamp, or a rename refused.
+bool renameFolderNow(int parent, const std::string& name, const std::string& renamed) {
+    const Descriptor folder = openFolderIn(parent, name);
+    return folder.valid() && StampMarkTimeNow(folder.get()) &&
+           ::renameat2(parent, name.c_str(), parent, renamed.c_str(), RENAME_NOREPLACE) == 0;
+}
+
 bool isPlainName(const QString& name) {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
            name != QLatin1String("..");
@@ -242,11 +251,10 @@ bool RemoveSharedFolder(const QString& folder, const QString& privateName) {
     if (!parent.valid()) return false;
     std::string name = nameOf(folder);
     const std::string renamed = QFile::encodeName(taken).toStdString();
-    // Under a name of its own no other process makes or removes it meanwhile;
-    // where the rename is refused the folder goes where it is.
-    if (renamed != name && ::renameat2(parent.get(), name.c_str(), parent.get(), renamed.c_str(),
-                                       RENAME_NOREPLACE) == 0)
-        name = renamed;
+    // Under a name of its own no other process makes or removes it meanwhile,
+    // counting from now; where the rename is refused the folder goes where
+    // it is.
+    if (renamed != name && renameFolderNow(parent.get(), name, renamed)) name = renamed;
     return removeEntry(parent.get(), name, pathIn(entryOf(folder).absolutePath(), name));
 }
 

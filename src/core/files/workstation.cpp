@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -115,8 +114,13 @@ QString OwnerTag() {
 
 MarkTime MarkTimeOf(const struct stat& entry) {
     return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::max(sinceEpoch(entry.st_mtim), sinceEpoch(entry.st_ctim))));
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch(entry.st_mtim)));
+}
+
+bool StampMarkTimeNow(int fd) {
+    // Both times set to now, which writing the entry allows; setting the
+    // modification time alone would need its owner.
+    return ::futimens(fd, nullptr) == 0;
 }
 
 std::chrono::system_clock::time_point ThisBootBegan() {

@@ -26,7 +26,7 @@ namespace vx {
 // Machines installed from one disk image share host name and machine id until
 // one is changed, and run at once under boots of their own: a mark of another
 // boot is another machine's running work unless that boot is over, which the
-// mark shows when it was last changed before this boot began.
+// mark shows when it was last written before this boot began.
 
 // This machine as the clerk knows it: its host name ("ward3").
 QString WorkstationName();
@@ -50,12 +50,20 @@ void SetWorkstationName(const QString& workstationId);
 
 // "<process id>@<workstation id>" of this process.
 QString OwnerTag();
-// When a mark was last changed, as its folder entry (never what a link there
-// leads to) tells it: the later of its modification and status change, so
-// that a name a rename gave, which keeps the file's own modification time,
-// counts from the rename. Empty: unknown.
+// When a mark was last written, as its folder entry (never what a link there
+// leads to) tells it: its modification time alone. Its status change is no
+// time of the program's: a change of mode, group or owner (the administrator's
+// permission command, a backup tool) moves it on every mark at once. A name
+// the program gives by a rename or a second name keeps the entry's own time,
+// so the program stamps the entry (StampMarkTimeNow) just before it names it.
+// Empty: unknown.
 using MarkTime = std::optional<std::chrono::system_clock::time_point>;
 MarkTime MarkTimeOf(const struct stat& entry);
+// Sets the modification time of the file or folder held by fd to now, through
+// the descriptor: done just before a rename or second name gives the entry a
+// name that names this process, so that the name counts from when it was
+// given. False when this user may neither own nor write it.
+bool StampMarkTimeNow(int fd);
 // When this boot of the machine began: the wall clock less the time since the
 // boot (what /proc/stat's btime gives to the second; a time namespace moves
 // both).
@@ -70,11 +78,12 @@ bool IsThisMachine(const QString& workstationId);
 // no boot at all (as marks written before boot ids were): its processes are
 // this machine's to judge.
 bool IsThisBoot(const QString& workstationId);
-// True when tag, read from a mark last changed at markedAt, names a process of
-// this machine that is no longer running: one of this boot that has ended, or
-// one of another boot whose mark was last changed before this boot began (a
-// restart ended it). A mark of another boot changed since this boot began, or
-// at a time unknown, is another machine's of this host name and machine id,
+// True when tag, read from a mark last written at markedAt (MarkTimeOf),
+// names a process of this machine that is no longer running: one of this boot
+// that has ended, or one of another boot whose mark was last written before
+// this boot began (a restart ended it), whatever was done to its mode, group
+// or owner since. A mark of another boot written since this boot began, or at
+// a time unknown, is another machine's of this host name and machine id,
 // running now (one installed from the same disk image). Tags of other
 // machines, and text that is no tag, are never abandoned.
 bool IsAbandonedHere(const QString& tag, const MarkTime& markedAt);

@@ -119,6 +119,26 @@ bool copyAside(int folder, const QByteArray& name, const QString& kept, QString*
     return false;
 }
 
+// A second name aside for the regular file name of folder, given through the
+// file's own descriptor once its time is now: a second name keeps the file's
+// time, which is the sending before's, and the kept name is to count from
+// its giving. False where the folder allows no second name, or this user may
+// not stamp the file (another's it may not write).
+bool secondNameNow(int folder, const QByteArray& name, const QByteArray& asideName) {
+    const int fd =
+        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat file {};
+    const QByteArray held = "/proc/self/fd/" + QByteArray::number(fd);
+    const bool linked =
+        ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && StampMarkTimeNow(fd) &&
+        ::linkat(AT_FDCWD, held.constData(), folder, asideName.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return linked;
+}
+
 // Keeps the regular file in target's place (name in the held folder), the
 // copy sent before, under its kept name, so that the place holds it until the
 // new copy replaces it and a failure before the marks are committed can put
@@ -135,7 +155,7 @@ bool keepEarlier(int folder, const QString& target, QString* kept, QString* reas
     const QString aside = KeptCopyName(target);
     const QByteArray asideName = nameIn(aside);
     ::unlinkat(folder, asideName.constData(), 0);
-    if (::linkat(folder, name.constData(), folder, asideName.constData(), 0) == 0) {
+    if (secondNameNow(folder, name, asideName)) {
         *kept = aside;
         return true;
     }

@@ -173,7 +173,9 @@ bool RemoveWorkFolder(const QString& path) {
         const QByteArray transit = QFile::encodeName(transitName(info.fileName(), tag));
         // Where the rename fails the folder goes where it is, its mark last;
         // one met under the transit name that is not the folder held stays.
-        if (::renameat2(parent.fd(), name.constData(), parent.fd(), transit.constData(),
+        // The transit name counts from now, not from the folder's last change.
+        if (StampMarkTimeNow(folder.fd()) &&
+            ::renameat2(parent.fd(), name.constData(), parent.fd(), transit.constData(),
                         RENAME_NOREPLACE) == 0) {
             struct stat renamed {};
             struct stat held {};

@@ -212,11 +212,11 @@ bool FinishBackupFolder(const BackupFolder& backup) {
 void RemoveBackupFolder(const BackupFolder& backup) {
     if (!backup.isValid()) return;
     const std::optional<struct stat> made = statOf(backup.folder.fd());
-    // Under a name of this process while it is emptied, so that a kill
-    // meanwhile leaves what a later start can attribute.
+    // Under a name of this process while it is emptied, counting from now,
+    // so that a kill meanwhile leaves what a later start can attribute.
     QString name = backup.name;
     const QString transit = StagedCopyName(name);
-    if (sameFile(statAt(backup.chosen.fd(), name), made) &&
+    if (sameFile(statAt(backup.chosen.fd(), name), made) && StampMarkTimeNow(backup.folder.fd()) &&
         ::renameat2(backup.chosen.fd(), native(name).constData(), backup.chosen.fd(),
                     native(transit).constData(), RENAME_NOREPLACE) == 0)
         name = transit;
