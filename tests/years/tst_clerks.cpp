@@ -57,6 +57,9 @@ const QString kRestoreNotWritableThai =
     QString::fromUtf8("นำข้อมูลที่สำรองไว้มาใช้ไม่ได้ เพราะผู้ใช้นี้ไม่สามารถเขียนไฟล์ใน");
 const QString kHospitalChoice = QString::fromUtf8("prompt\tDialog\t-1\tเลือกโรงพยาบาล");
 const QString kOpenElsewhereThai = QString::fromUtf8("ปีที่ให้บริการนี้เปิดใช้อยู่ที่เครื่องอื่น หรือโดยผู้ใช้คนอื่น");
+const QString kUnreadableMarkThai = QString::fromUtf8("ผู้ใช้นี้ไม่สามารถอ่านไฟล์แสดงการเปิดใช้ปี ");
+const QString kTenMinutesThai = QString::fromUtf8("จนกว่าจะครบ 10 นาทีหลังจากไฟล์นี้เปลี่ยนแปลงครั้งล่าสุด");
+const uid_t kNobody = 65534;
 
 // One step of a clerk's work, the test program started again as that clerk:
 // "save" opens the year as the program does and saves a row, "hold" opens it
@@ -119,6 +122,25 @@ FileMode modeOf(const QString& path) {
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return {info.st_mode & 07777, info.st_gid};
+}
+
+// A mark no clerk may read, as an earlier version, a user outside the clerks'
+// group or a root-squashed mount leaves: nobody's, of mode 0600, in a mark
+// folder the clerks share, last changed minutes from now.
+bool plantUnreadableMark(const QString& mark, int minutes) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(mark).absolutePath());
+    QFile file(mark);
+    const bool written = QDir().mkpath(QFileInfo(mark).absolutePath()) &&
+                         file.open(QIODevice::WriteOnly) &&
+                         file.write("4242\nvexmir\nward-b\n") > 0 && file.flush() &&
+                         file.setFileTime(QDateTime::currentDateTime().addSecs(60 * minutes),
+                                          QFileDevice::FileModificationTime);
+    file.close();
+    const QByteArray native = QFile::encodeName(mark);
+    return written && ::chown(folder.constData(), 0, kClerksGroup) == 0 &&
+           ::chmod(folder.constData(), 02775) == 0 &&
+           ::chown(native.constData(), kNobody, kNobody) == 0 &&
+           ::chmod(native.constData(), 0600) == 0;
 }
 
 QString saved(const QString& yearFile) {
@@ -219,6 +241,8 @@ private slots:
     void compactionWaitsForTheOtherClerksOpenYear_data();
     void compactionWaitsForTheOtherClerksOpenYear();
     void restoreRefusedWhileAnotherClerkHoldsTheYear();
+    void unreadableMarkHoldsTheYearTenMinutes_data();
+    void unreadableMarkHoldsTheYearTenMinutes();
     void firstStartLeavesTheWorkFoldersShared_data();
     void firstStartLeavesTheWorkFoldersShared();
     void yearLeftAtTheHospitalChoiceIsNotHeld();
@@ -434,6 +458,48 @@ void ClerksTest::restoreRefusedWhileAnotherClerkHoldsTheYear() {
     QCOMPARE(ClerkStep(clerkA(), folder(), {}, {"restore", backup.mid(7)}).outcome(),
              "refused\t" + kOpenElsewhereThai);
     QCOMPARE(yeartest::fileHash(yearFile()), hash);
+}
+
+void ClerksTest::unreadableMarkHoldsTheYearTenMinutes_data() {
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("markMinutes");  // the mark's last change, from now
+    QTest::addColumn<bool>("counts");
+    for (const QString replacement : {"compact", "restore"}) {
+        QTest::addRow("%s, changed just now", qPrintable(replacement)) << replacement << 0 << true;
+        QTest::addRow("%s, unchanged eleven minutes", qPrintable(replacement))
+            << replacement << -11 << false;
+    }
+}
+
+// A mark this clerk may not read may be that of a workstation with the year
+// open: it holds the year until ten minutes after its last change, and the
+// clerk is told which mark could not be read. It stays either way, left to
+// those who can read it.
+void ClerksTest::unreadableMarkHoldsTheYearTenMinutes() {
+    QFETCH(QString, replacement);
+    QFETCH(int, markMinutes);
+    QFETCH(bool, counts);
+    installShared(true);
+    QStringList step = {replacement};
+    if (replacement == "restore") {
+        const QString backup = ClerkStep(clerkA(), folder(), {}, {"backup"}).outcome();
+        QVERIFY2(backup.startsWith("backup\t"), qPrintable(backup));
+        step << backup.mid(7);
+    }
+    const QString mark = YearFileMarkerFolder(yearFile()) + "/other.lock";
+    QVERIFY(plantUnreadableMark(mark, markMinutes));
+    const QByteArray hash = yeartest::fileHash(yearFile());
+
+    const QString outcome = ClerkStep(clerkA(), folder(), {}, step).outcome();
+    if (counts) {
+        QVERIFY2(outcome.startsWith("refused\t" + kUnreadableMarkThai + mark + " "),
+                 qPrintable(outcome));
+        QVERIFY2(outcome.contains(kTenMinutesThai), qPrintable(outcome));
+        QCOMPARE(yeartest::fileHash(yearFile()), hash);
+    } else {
+        QCOMPARE(outcome, replacement == "compact" ? QString("compacted") : QString("restored"));
+    }
+    QVERIFY(QFileInfo(mark).isFile());
 }
 
 void ClerksTest::firstStartLeavesTheWorkFoldersShared_data() {

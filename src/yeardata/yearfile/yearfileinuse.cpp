@@ -85,10 +85,11 @@ struct MarkHolder {
 };
 
 // What a mark in the held mark folder tells: its holder where its text names
-// one, and its entry's times.
+// one, and its entry's times; or why this user could not read it (errno).
 struct ReadMark {
     std::optional<MarkHolder> holder;
     struct stat entry {};
+    int unreadable = 0;
 };
 
 // A lock file of Qt gives the host name, then the machine id and the boot id;
@@ -106,21 +107,30 @@ std::optional<MarkHolder> holderIn(const QByteArray& text) {
 
 // The mark name in the held folder, read as the work folders' marks are:
 // never through a link, never waiting on a FIFO. Only a regular file is a
-// mark; anything else a clerk put there is none.
+// mark; anything else a clerk put there is none. One this user cannot read
+// (another user's, of mode 0600) is still a mark, judged by its time alone.
 std::optional<ReadMark> readMark(int folderFd, const char* name) {
     ReadMark mark;
     if (::fstatat(folderFd, name, &mark.entry, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(mark.entry.st_mode))
         return std::nullopt;
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        mark.unreadable = errno;
+        return mark;
+    }
     char text[4096];
     ssize_t length = -1;
-    if (::fstat(fd, &mark.entry) == 0 && S_ISREG(mark.entry.st_mode))
+    struct stat opened {};
+    const bool isFile = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    if (isFile) {
+        mark.entry = opened;
         length = ::read(fd, text, sizeof text);
+        if (length < 0) mark.unreadable = errno;
+    }
     ::close(fd);
-    if (length < 0) return std::nullopt;
-    mark.holder = holderIn(QByteArray(text, length));
+    if (!isFile) return std::nullopt;
+    if (length >= 0) mark.holder = holderIn(QByteArray(text, length));
     return mark;
 }
 
@@ -269,6 +279,54 @@ FolderHandle openMarkFolder(const QString& markFolder, QString* problem) {
     return FolderHandle();
 }
 
+// A mark that cannot be read may be a workstation's that has the year open.
+QString unreadableMarkText(const QString& mark, int error) {
+    const QString path = QDir::toNativeSeparators(mark);
+    const QString why = QString::fromLocal8Bit(std::strerror(error));
+    const auto minutes = kYearFileStaleAfter.count();
+    return BilingualText{
+        QStringLiteral("This user cannot read the in-use mark %1 (%2). It may be that of a "
+                       "workstation that has the service year open, so the year counts as in use "
+                       "until %3 minutes after the mark last changed.")
+            .arg(path, why)
+            .arg(minutes),
+        QStringLiteral("ผู้ใช้นี้ไม่สามารถอ่านไฟล์แสดงการเปิดใช้ปี %1 ได้ (%2) "
+                       "ไฟล์นี้อาจเป็นของเครื่องที่กำลังเปิดปีที่ให้บริการนี้อยู่ "
+                       "จึงถือว่าปีนี้ยังเปิดใช้อยู่จนกว่าจะครบ %3 นาทีหลังจากไฟล์นี้เปลี่ยนแปลงครั้งล่าสุด")
+            .arg(path, why)
+            .arg(minutes)}
+        .pick();
+}
+
+// The marks of the held mark folder judged: whether one this user read
+// counts, what the clerk is told of the first that counts though it could not
+// be read, and those found dead.
+struct MarksFound {
+    bool live = false;
+    QString liveUnread;
+    QList<QByteArray> dead;
+};
+
+MarksFound judgeMarks(DIR* entries, int folderFd, const QString& markFolder) {
+    MarksFound found;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.endsWith(kMarkerSuffix)) continue;
+        const std::optional<ReadMark> mark = readMark(folderFd, entry->d_name);
+        if (!mark) continue;
+        // A mark this user could not read is left to those who can judge it.
+        if (!markIsLive(*mark)) {
+            if (!mark->unreadable) found.dead.append(QByteArray(entry->d_name));
+        } else if (!mark->unreadable) {
+            found.live = true;
+        } else if (found.liveUnread.isEmpty()) {
+            found.liveUnread =
+                unreadableMarkText(markFolder + QLatin1Char('/') + name, mark->unreadable);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 QString YearFileMarkerFolder(const QString& yearFile) {
@@ -305,21 +363,13 @@ bool IsYearFileInUse(const QString& yearFile, QString* cannotTell) {
         return true;
     }
     ::rewinddir(entries);  // the copy shares the held descriptor's place
-    bool live = false;
-    QList<QByteArray> dead;
-    while (const dirent* entry = ::readdir(entries)) {
-        if (!QFile::decodeName(entry->d_name).endsWith(kMarkerSuffix)) continue;
-        const std::optional<ReadMark> mark = readMark(held.fd(), entry->d_name);
-        if (!mark) continue;
-        if (markIsLive(*mark))
-            live = true;
-        else
-            dead.append(QByteArray(entry->d_name));
-    }
+    const MarksFound marks = judgeMarks(entries, held.fd(), YearFileMarkerFolder(yearFile));
     ::closedir(entries);
-    for (const QByteArray& name : dead)
+    for (const QByteArray& name : marks.dead)
         ::unlinkat(held.fd(), name.constData(), 0);  // where this user may
-    return live;
+    if (marks.live || marks.liveUnread.isEmpty()) return marks.live;
+    if (cannotTell) *cannotTell = marks.liveUnread;
+    return true;
 }
 
 QString YearUseUnknownText(const QString& problem) {

@@ -18,8 +18,9 @@ namespace vx {
 // this machine counts while its process runs, and never after the machine
 // restarted (its boot began after the mark's last refresh); one of another
 // machine, of another boot refreshed since this boot began (a machine
-// installed from the same disk image), or one whose text names no holder,
-// counts until kYearFileStaleAfter has passed since its last refresh. A mark whose time lies ahead
+// installed from the same disk image), one whose text names no holder, or one
+// this user cannot read (another user's, of mode 0600), counts until
+// kYearFileStaleAfter has passed since its last refresh. A mark whose time lies ahead
 // of this machine's clock (a workstation whose clock runs ahead) counts until that time is ten
 // minutes past: while its holder's clock is ahead, a refresh that stopped cannot be told from one
 // that goes on, and counting it as gone would let a compaction or restore replace a year file still
@@ -37,8 +38,10 @@ void ReleaseYearFileInUse(const QString& yearFile);
 // True when any live process, this one included, has marked yearFile, and
 // when that cannot be told: something other than a folder (a link a clerk
 // made, a file) lies in the mark folder's place, or the folder cannot be
-// read; cannotTell (when given) then says so, naming it. Marks judged dead on
-// the way are removed where this user may remove them.
+// read; cannotTell (when given) then says so, naming it. When the only marks
+// that count are ones this user cannot read, cannotTell names one. Marks
+// judged dead on the way are removed where this user may remove them; one this
+// user cannot read is never removed by it.
 bool IsYearFileInUse(const QString& yearFile, QString* cannotTell = nullptr);
 // The clerk is told that whether the year is open cannot be told, and why
 // (problem names what is in the way).
