@@ -18,6 +18,8 @@
 #include <QDirIterator>
 #include <QTextStream>
 
+#include <memory>
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -375,6 +377,36 @@ YearOpened openYear(const QString& folder, const QString& year, int highestDescr
     return opened;
 }
 
+// The job run whole on a copy of the installation: what it counted to its
+// commit, and the year's content after it.
+struct WholeRun {
+    JobRun run;
+    QStringList after;
+};
+
+WholeRun runWhole(const QString& kind, const Setup& setup) {
+    QTemporaryDir whole;
+    if (!copyFolder(setup.folder.path(), whole.path())) return {};
+    const QString input = QString(setup.input).replace(setup.folder.path(), whole.path());
+    WholeRun result{runJob(kind, whole.path(), input, 0), {}};
+    result.after = contentOf(whole.path() + setup.written);
+    return result;
+}
+
+// A copy of the installation whose job was killed before operation moment.
+struct KilledCopy {
+    QTemporaryDir dir;
+    JobRun run;
+};
+
+std::unique_ptr<KilledCopy> runKilled(const QString& kind, const Setup& setup, int moment) {
+    auto copy = std::make_unique<KilledCopy>();
+    if (!copyFolder(setup.folder.path(), copy->dir.path())) return copy;
+    const QString input = QString(setup.input).replace(setup.folder.path(), copy->dir.path());
+    copy->run = runJob(kind, copy->dir.path(), input, moment);
+    return copy;
+}
+
 void setUp(const QString& kind, Setup& setup) {
     if (kind == kMerge) setUpMerge(setup);
     if (kind == kRegister) setUpRegister(setup);
@@ -407,22 +439,19 @@ private slots:
         const QStringList before = contentOf(setup.folder.path() + yearFile);
 
         // The whole job, counted, gives the year's whole result.
-        QTemporaryDir whole;
-        QVERIFY(copyFolder(setup.folder.path(), whole.path()));
-        const QString wholeInput = QString(setup.input).replace(setup.folder.path(), whole.path());
-        const JobRun complete = runJob(kind, whole.path(), wholeInput, 0);
-        QVERIFY2(complete.operations > 0, qPrintable(complete.output));
-        const QStringList after = contentOf(whole.path() + yearFile);
+        const WholeRun complete = runWhole(kind, setup);
+        const int operations = complete.run.operations;
+        QVERIFY2(operations > 0, qPrintable(complete.run.output));
+        const QStringList& after = complete.after;
         QVERIFY(after != before);
 
         int killed = 0;
-        for (const int moment : killingMoments(complete.operations)) {
+        for (const int moment : killingMoments(operations)) {
             const QString at =
-                QString("killed before operation %1 of %2: ").arg(moment).arg(complete.operations);
-            QTemporaryDir dir;
-            QVERIFY(copyFolder(setup.folder.path(), dir.path()));
-            const QString input = QString(setup.input).replace(setup.folder.path(), dir.path());
-            const JobRun run = runJob(kind, dir.path(), input, moment);
+                QString("killed before operation %1 of %2: ").arg(moment).arg(operations);
+            const std::unique_ptr<KilledCopy> copy = runKilled(kind, setup, moment);
+            const QTemporaryDir& dir = copy->dir;
+            const JobRun& run = copy->run;
             QVERIFY2(run.killed || run.operations >= 0, qPrintable(at + run.output));
             killed += run.killed ? 1 : 0;
 
@@ -461,21 +490,18 @@ private slots:
         setUp(kind, setup);
         if (QTest::currentTestFailed()) return;
         const QStringList before = contentOf(setup.folder.path() + setup.written);
-        QTemporaryDir whole;
-        QVERIFY(copyFolder(setup.folder.path(), whole.path()));
-        const JobRun complete = runJob(
-            kind, whole.path(), QString(setup.input).replace(setup.folder.path(), whole.path()), 0);
-        QVERIFY2(complete.operations > 0, qPrintable(complete.output));
-        const QStringList after = contentOf(whole.path() + setup.written);
+        const WholeRun complete = runWhole(kind, setup);
+        const int operations = complete.run.operations;
+        QVERIFY2(operations > 0, qPrintable(complete.run.output));
+        const QStringList& after = complete.after;
 
         int refused = 0;
-        for (const int moment : killingMoments(complete.operations)) {
+        for (const int moment : killingMoments(operations)) {
             const QString at =
-                QString("killed before operation %1 of %2: ").arg(moment).arg(complete.operations);
-            QTemporaryDir dir;
-            QVERIFY(copyFolder(setup.folder.path(), dir.path()));
-            const QString input = QString(setup.input).replace(setup.folder.path(), dir.path());
-            const JobRun run = runJob(kind, dir.path(), input, moment);
+                QString("killed before operation %1 of %2: ").arg(moment).arg(operations);
+            const std::unique_ptr<KilledCopy> copy = runKilled(kind, setup, moment);
+            const QTemporaryDir& dir = copy->dir;
+            const JobRun& run = copy->run;
             QVERIFY2(run.killed || run.operations >= 0, qPrintable(at + run.output));
 
             const QString moved = dir.path() + "-moved";
