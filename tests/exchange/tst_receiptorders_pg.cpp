@@ -701,6 +701,20 @@ void ReceiptOrdersPgTest::namedHistories_data() {
         << QStringList{"N1/10 card1 03-19: 2005-07-01 on time 1 once 0",
                        "N1/12 card1 03-05: 2005-07-07 on time 1 once 1",
                        "N1/13 card1 03-05: 2005-07-04 on time 0 once 0"};
+    // The older file, dated earlier, received last gives the entry of 11 its
+    // own earlier marks while its row keeps those of number 10's service.
+    QTest::newRow("a second service of the day in an older file received last")
+        << QList<NamedFile>{{{"N1/10 card1 03-05"}, on(1, 7)},
+                            {{"N1/10 card1 03-08", "N1/11 card1 03-05", "N1/12 card1 03-05",
+                              "N1/13 card2 03-18"},
+                             on(7, 7, true)},
+                            {{"N1/10 card1 03-08", "N1/11 card1 03-05", "N1/12 card1 03-20",
+                              "N1/13 card2 03-18"},
+                             on(10, 7)}}
+        << QStringList{"N1/10 card1 03-08: 2005-07-01 on time 1 once 0",
+                       "N1/11 card1 03-05: 2005-07-07 on time 0 once 0",
+                       "N1/12 card1 03-20: 2005-07-07 on time 0 once 0",
+                       "N1/13 card2 03-18: 2005-07-07 on time 0 once 0"};
     QTest::newRow("a moved service sent again, its day then under a new number")
         << QList<NamedFile>{{{"N1/1 card1 03-05"}, on(15, 4)},
                             {{"N1/1 card1 03-20"}, on(20, 5)},

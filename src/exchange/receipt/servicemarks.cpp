@@ -475,15 +475,27 @@ QString entryChanges(bool cardsRepeat) {
     return changes + QLatin1Char(')');
 }
 
-// The entries of r changed: added, or given an earlier mark or more flags. With newApart, the
-// entries the store lacked are added without looking for a conflict: faster, and refused (23505)
-// only where another receipt added one of them meanwhile.
-// Received again while its row keeps marks other than its own (those of
-// another entry of its service): a row that cannot tell it.
-QString againApart() {
+// The marks the entry of a row of r holds after the receipt: the earlier of
+// those the store held and this receipt's.
+QString entryDateAfter(const QString& receiveDate) {
+    return QStringLiteral("CASE WHEN r.rcv_earlier THEN %1 ELSE r.rcv_k_date END").arg(receiveDate);
+}
+
+QString entryOnTimeAfter() {
     return QStringLiteral(
-        "(r.rcv_k_found AND NOT r.rcv_k_again AND NOT r.rcv_earlier AND r.rcv_held AND "
-        "(r.rcv_c_date, r.rcv_c_on_time) IS DISTINCT FROM (r.rcv_k_date, r.rcv_k_on_time))");
+        "CASE WHEN r.rcv_earlier THEN r.rcv_this_on_time ELSE r.rcv_k_on_time END");
+}
+
+// Received again while its row keeps marks other than its entry's (those of
+// another entry of its service): a row that cannot tell it. The row keeps its
+// marks unless the entry's, as this receipt leaves them, are earlier, so it
+// holds other marks where its own are earlier than those: also where this
+// receipt gives the entry earlier marks than it held.
+QString againApart(const QString& receiveDate) {
+    return QStringLiteral(
+               "(r.rcv_k_found AND NOT r.rcv_k_again AND r.rcv_held AND COALESCE(r.rcv_c_date < "
+               "%1 OR (r.rcv_c_date = %1 AND r.rcv_c_on_time > %2), false))")
+        .arg(entryDateAfter(receiveDate), entryOnTimeAfter());
 }
 
 // The insert of r's rows into the store; found, of rows whose entries it held,
@@ -499,7 +511,7 @@ QString entriesInsert(const ReceivedTable& t, const QString& receiveDate, bool c
         .arg(storeOf(t), listOf(t.key), kCard, t.dateColumn, listOf(t.key, QStringLiteral("r")),
              cardOf(QStringLiteral("r")), shared, receiveDate,
              cardsRepeat ? onRepeatedDay(t, QStringLiteral("d")) : QString())
-        .arg(kAgain, found ? QStringLiteral(" OR ") + againApart() : QString());
+        .arg(kAgain, found ? QStringLiteral(" OR ") + againApart(receiveDate) : QString());
 }
 
 // The entries of r changed: added, or given an earlier mark or more flags.
@@ -517,9 +529,10 @@ QString noteEntries(const ReceivedTable& t, const QString& receiveDate, bool car
     const QString changed =
         QStringLiteral("%1 WHERE %2 ON CONFLICT (%3) DO UPDATE SET %4, %5 WHERE %6 OR %7")
             .arg(entriesInsert(t, receiveDate, cardsRepeat, true),
-                 newApart ? QStringLiteral("r.rcv_k_found AND (%1 OR %2)")
-                                .arg(entryChanges(cardsRepeat), againApart())
-                          : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + againApart(),
+                 newApart
+                     ? QStringLiteral("r.rcv_k_found AND (%1 OR %2)")
+                           .arg(entryChanges(cardsRepeat), againApart(receiveDate))
+                     : entryChanges(cardsRepeat) + QStringLiteral(" OR ") + againApart(receiveDate),
                  entryIndex(t), flagsSet.join(QStringLiteral(", ")), earlierMarksSet(), earlier,
                  flagsGained.join(QStringLiteral(" OR ")));
     if (!newApart) return QStringLiteral("noted AS (%1)").arg(changed);
@@ -538,10 +551,9 @@ QString writeRows(const ReceivedTable& t, const ServiceWriters& writers, const Q
     const QString marked =
         QStringLiteral(
             "SELECT %1, CASE WHEN rcv_k_found OR rcv_once = 0 OR ra.%3 IS NOT NULL THEN 0 ELSE 1 "
-            "END, CASE WHEN rcv_earlier THEN rcv_this_on_time ELSE rcv_k_on_time END, CASE WHEN "
-            "rcv_earlier THEN %2 ELSE rcv_k_date END FROM r%4")
-            .arg(listOf(WrittenColumns(t.name), QStringLiteral("r")), receiveDate, kNumber,
-                 onKey(t, QStringLiteral("ra")));
+            "END, %5, %2 FROM r%4")
+            .arg(listOf(WrittenColumns(t.name), QStringLiteral("r")), entryDateAfter(receiveDate),
+                 kNumber, onKey(t, QStringLiteral("ra")), entryOnTimeAfter());
     if (!newApart) return QStringLiteral("written AS (%1)").arg(writers.upsert.arg(marked));
     const QString unheld = QStringLiteral("NOT r.rcv_k_found AND pn.%1 IS NULL").arg(kNumber);
     const QString split = marked + onKey(t, QStringLiteral("pn")) + QStringLiteral(" WHERE ");
