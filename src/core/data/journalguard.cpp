@@ -333,8 +333,9 @@ int openWatched(const char* name, sqlite3_file* file, int flags, int* outFlags, 
     if (outFlags) *outFlags = opened;
     if (rc != SQLITE_OK) {
         own->base.pMethods = nullptr;
-        // What lay there instead of a file is told already.
-        if (RefusedOpenNotes() != notes) return rc;
+        // What lay there instead of a file is told already; a journal gone
+        // meanwhile (its writer finished) is no fault, and the engine goes on.
+        if (RefusedOpenNotes() != notes || error == ENOENT) return rc;
         note(RefusedOpen::Why::CannotOpen, name, error);
         // The engine takes a journal it cannot open as none and would read
         // the database half-written: one this user may not read holds it back.
@@ -360,8 +361,9 @@ int openGuarded(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, i
             return openPointingBack(file, superBeingRead, outFlags);
         const quint64 notes = RefusedOpenNotes();
         const int rc = unixVfs->xOpen(unixVfs, name, file, flags, outFlags);
-        if (rc != SQLITE_OK && RefusedOpenNotes() == notes)
-            note(RefusedOpen::Why::CannotOpen, name, errno);
+        const int error = errno;
+        if (rc != SQLITE_OK && RefusedOpenNotes() == notes && error != ENOENT)
+            note(RefusedOpen::Why::CannotOpen, name, error);
         return rc;
     }
     if (readsSuper) return openWatched(name, file, flags, outFlags, Watched::Super);

@@ -116,6 +116,9 @@ std::optional<ReadMark> readMark(int folderFd, const char* name) {
         return std::nullopt;
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        // Gone meanwhile, or swapped for a link: no mark, as anything else
+        // that is no regular file.
+        if (errno == ENOENT || errno == ELOOP) return std::nullopt;
         mark.unreadable = errno;
         return mark;
     }
