@@ -1,21 +1,28 @@
 // A commit over two files (the year and a file attached to it) killed at
 // moments spread from its first write to its end. Whoever opens the year
 // next, the program with other descriptor numbers or an administrator's
-// sqlite3, finds it whole and holding what it held before or the whole
-// result, and the attached file whole: what the engine records for its
-// recovery (a journal's super-journal and the journals it lists) leads every
-// process to the same files.
+// sqlite3, and from the folder's own path or another one (renamed, another
+// mount), finds it whole and holding what it held before or the whole
+// result, and the attached file whole; no super-journal stays that no
+// journal still records.
 
+#include "app/mainwindow/frmmain.h"
+#include "app/startup.h"
 #include "core/data/connections.h"
 #include "core/data/heldpathvfs.h"
+#include "core/data/sqlexec.h"
 #include "core/files/ziptool.h"
 #include "exchange/merge/mainmerge.h"
 #include "exchange/packages/chronicregisterpackage.h"
 #include "exchangesites.h"
+#include "support/promptscript.h"
 #include "years/serviceyear/masterdata.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextStream>
 
 #include <memory>
@@ -37,6 +44,8 @@ const QString kMerge = QStringLiteral("merge");
 const QString kRegister = QStringLiteral("register package");
 const QString kExport = QStringLiteral("central export");
 const QString kNewYear = QStringLiteral("new year's master data");
+// A commit over the system database and another file beside it, found at a start.
+const QString kSystem = QStringLiteral("system database");
 
 // ---- the workstation killed inside its commit ----
 
@@ -142,6 +151,15 @@ int runCommittingWorkstation(int argc, char** argv) {
         finished = UpdateChronicRegisterFromPackage(input);
     } else if (kind == kNewYear) {
         finished = CopyMasterDataIntoFile("2568", input);
+    } else if (kind == kSystem) {
+        const QSqlDatabase db = SystemConnection();
+        AttachSqliteFile(db, input, "other");
+        BeginWriteTransaction(db);
+        ExecuteSql(db, "UPDATE other.Notes SET Note = Note || ' again'");
+        ExecuteSql(db, "INSERT INTO GroupList (ID, GroupName, DBName) VALUES (7, ?, ?)",
+                   {"2025-01-01", "2568"});
+        CommitWriteTransaction(db);
+        finished = true;
     } else {
         ExportRequest r;
         r.scope = TransferScope::All;
@@ -290,6 +308,23 @@ void setUpNewYear(Setup& s) {
     s.attachedContent = contentOf(s.folder.path() + s.attached);
 }
 
+// The main hospital's system database and a file of notes beside it, both
+// written by one commit.
+void setUpSystem(Setup& s) {
+    Site m(kEditionMain, "M1", "MAIN");
+    m.deactivate();
+    QVERIFY(copyFolder(m.path(), s.folder.path()));
+    s.written = "/ZRN_System.MDB";
+    s.attached = "/Other.mdb";
+    s.input = s.folder.path() + s.attached;
+    const FileDb other(s.input);
+    exec(other.db(), "CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Note TEXT)");
+    exec(other.db(), "CREATE INDEX NotesByNote ON Notes (Note)");
+    exec(other.db(),
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO Notes SELECT i, printf('note %05d of the hospital', i) FROM n");
+}
+
 struct JobRun {
     bool killed = false;
     int highestDescriptor = 0;
@@ -377,20 +412,72 @@ YearOpened openYear(const QString& folder, const QString& year, int highestDescr
     return opened;
 }
 
+// What the commit wrote of an installation: the year's content (the system
+// database's years), and the other file's where the commit wrote it.
+struct YearState {
+    QString refusal;
+    QString integrity;
+    QStringList main;
+    QStringList other;
+    bool operator==(const YearState& state) const {
+        return main == state.main && other == state.other;
+    }
+};
+
+YearState stateOf(const QString& kind, const QString& folder, const Setup& setup) {
+    YearState state;
+    const FileDb main(folder + setup.written);
+    state.main = kind == kSystem ? everyRow(main.db(), {"GroupList"}) : contentOf(main.db());
+    if (kind != kSystem) return state;
+    const FileDb other(folder + setup.attached);
+    state.other = contentOf(other.db());
+    return state;
+}
+
 // The job run whole on a copy of the installation: what it counted to its
 // commit, and the year's content after it.
 struct WholeRun {
     JobRun run;
     QStringList after;
+    YearState state;
 };
 
 WholeRun runWhole(const QString& kind, const Setup& setup) {
     QTemporaryDir whole;
     if (!copyFolder(setup.folder.path(), whole.path())) return {};
     const QString input = QString(setup.input).replace(setup.folder.path(), whole.path());
-    WholeRun result{runJob(kind, whole.path(), input, 0), {}};
+    WholeRun result{runJob(kind, whole.path(), input, 0), {}, {}};
     result.after = contentOf(whole.path() + setup.written);
+    result.state = stateOf(kind, whole.path(), setup);
     return result;
+}
+
+// The installation at folder opened by the program: its year, or for the
+// system database a start, then the other file.
+YearState openedThere(const QString& kind, const QString& folder, const Setup& setup,
+                      int highestDescriptor) {
+    if (kind != kSystem) {
+        const YearOpened opened = openYear(folder, folder + setup.written, highestDescriptor);
+        return {opened.refusal, opened.integrity, opened.content, {}};
+    }
+    YearState state;
+    {
+        const DescriptorsTaken taken(highestDescriptor + 1);
+        vxtest::PromptScript script;
+        const RunningProgram started = StartProgram(kEditionMain, folder);
+        if (started.window && script.finished()) {
+            state.integrity = value(SystemConnection(), "PRAGMA integrity_check");
+            state.main = everyRow(SystemConnection(), {"GroupList"});
+        } else {
+            state.refusal = "the start: " + script.report();
+        }
+    }
+    CloseConnection(kSystemConnection);
+    const YearOpened other = openYear(folder, folder + setup.attached, highestDescriptor);
+    state.refusal += other.refusal;
+    if (other.integrity != "ok") state.integrity += ", the other file: " + other.integrity;
+    state.other = other.content;
+    return state;
 }
 
 // A copy of the installation whose job was killed before operation moment.
@@ -412,6 +499,94 @@ void setUp(const QString& kind, Setup& setup) {
     if (kind == kRegister) setUpRegister(setup);
     if (kind == kExport) setUpExport(setup);
     if (kind == kNewYear) setUpNewYear(setup);
+    if (kind == kSystem) setUpSystem(setup);
+}
+
+// ---- what a killed commit leaves ----
+
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
+quint32 bigEndian(const QByteArray& bytes, qsizetype at) {
+    return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 |
+           quint32(quint8(bytes[at + 2])) << 8 | quint32(quint8(bytes[at + 3]));
+}
+
+QByteArray bigEndianBytes(quint32 value) {
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.append(char((value >> shift) & 0xff));
+    return bytes;
+}
+
+// Where the super-journal name a journal's content records begins, and its
+// length; -1 when it records none.
+std::pair<qsizetype, qsizetype> superNameIn(const QByteArray& journal) {
+    const qsizetype size = journal.size();
+    if (size < 16 ||
+        journal.right(8) != QByteArray(reinterpret_cast<const char*>(kJournalMagic), 8))
+        return {-1, 0};
+    const qsizetype length = bigEndian(journal, size - 16);
+    if (length == 0 || length > size - 16) return {-1, 0};
+    return {size - 16 - length, length};
+}
+
+QByteArray recordedSuper(const QString& journal) {
+    const QByteArray bytes = bytesOf(journal);
+    const auto [at, length] = superNameIn(bytes);
+    return at < 0 ? QByteArray() : bytes.mid(at, length);
+}
+
+// A journal left as the engine takes it up: there, with a first byte.
+bool isHot(const QString& journal) {
+    QFile file(journal);
+    char first = 0;
+    return file.open(QIODevice::ReadOnly) && file.getChar(&first) && first != 0;
+}
+
+// The super-journals under folder that no journal beside them records.
+QStringList unneededSuperJournals(const QString& folder) {
+    static const QRegularExpression superName("-mj[0-9A-Fa-f]{6}9[0-9A-Fa-f]{2}$");
+    QStringList unneeded;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString super = it.next();
+        if (!superName.match(super).hasMatch()) continue;
+        bool recorded = false;
+        for (const QString& journal : QDir(QFileInfo(super).path()).entryList({"*-journal"}))
+            recorded |=
+                QFileInfo(recordedSuper(QFileInfo(super).path() + "/" + journal)).fileName() ==
+                it.fileName();
+        if (!recorded) unneeded << super.mid(folder.size());
+    }
+    return unneeded;
+}
+
+// The journal as a build that named a held folder by its descriptor left it:
+// the super-journal it records, and the journals that super-journal lists
+// beside it, named through /proc/self/fd/N/. False when it records none.
+bool recordAsAnEarlierBuild(const QString& journal) {
+    const QString folder = QFileInfo(journal).path();
+    QByteArray bytes = bytesOf(journal);
+    const auto [at, length] = superNameIn(bytes);
+    if (at < 0) return false;
+    const QByteArray recorded = bytes.mid(at, length);
+    const QByteArray recordedFolder = recorded.left(recorded.lastIndexOf('/'));
+    const QByteArray heldFolder = "/proc/self/fd/23";
+    const QByteArray name = heldFolder + recorded.mid(recordedFolder.size());
+    quint32 sum = 0;
+    for (const char c : name) sum += quint32(int(c));
+    bytes = bytes.left(at) + name + bigEndianBytes(quint32(name.size())) + bigEndianBytes(sum) +
+            QByteArray(reinterpret_cast<const char*>(kJournalMagic), 8);
+    const QString super = folder + "/" + QFile::decodeName(recorded.mid(recordedFolder.size() + 1));
+    QByteArray listed;
+    for (const QByteArray& entry : bytesOf(super).split('\0')) {
+        if (entry.isEmpty()) continue;
+        const bool beside = entry.left(entry.lastIndexOf('/')) == recordedFolder;
+        listed += (beside ? heldFolder + entry.mid(recordedFolder.size()) : entry) + '\0';
+    }
+    QFile out(journal);
+    QFile list(super);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() &&
+           list.open(QIODevice::WriteOnly) && list.write(listed) == listed.size();
 }
 
 }  // namespace
@@ -463,6 +638,8 @@ private slots:
             QVERIFY2(opened.content == before || opened.content == after,
                      qPrintable(at + "neither"));
             QCOMPARE(sqliteShellCheck(year), QString("ok"));
+            QVERIFY2(unneededSuperJournals(dir.path()).isEmpty(),
+                     qPrintable(at + unneededSuperJournals(dir.path()).join(", ")));
 
             const QString attached = fileUnder(dir.path(), setup.attached);
             if (attached.isEmpty()) continue;
@@ -475,27 +652,33 @@ private slots:
 
     void killedCommitOpenedByAnotherPath_data() {
         QTest::addColumn<QString>("kind");
-        for (const QString& kind : {kMerge, kExport}) QTest::addRow("%s", qPrintable(kind)) << kind;
+        QTest::addColumn<bool>("earlierBuild");
+        for (const QString& kind : {kMerge, kRegister, kExport, kNewYear, kSystem})
+            QTest::addRow("%s", qPrintable(kind)) << kind << false;
+        QTest::addRow("merge, its journal left by an earlier build") << kMerge << true;
     }
 
     // The installation reached after the kill by another path to the same
     // folder (renamed here, as a workstation that mounts it elsewhere sees
-    // it): the year's journal records its commit's other part under the
-    // path the killed job had. The year is never opened half-written: it
-    // opens whole, or it is refused with its journal named and left as the
-    // kill left it, and opens whole from the first path again.
+    // it): the journals record the commit's files under the path the killed
+    // job had, or, left by an earlier build, through its descriptor. The
+    // year, or at a start the system database, opens whole there with no
+    // one's help, the commit's other file too, and nothing of the commit
+    // stays that no journal needs.
     void killedCommitOpenedByAnotherPath() {
         QFETCH(QString, kind);
+        QFETCH(bool, earlierBuild);
         Setup setup;
         setUp(kind, setup);
         if (QTest::currentTestFailed()) return;
-        const QStringList before = contentOf(setup.folder.path() + setup.written);
+        const YearState before = stateOf(kind, setup.folder.path(), setup);
         const WholeRun complete = runWhole(kind, setup);
         const int operations = complete.run.operations;
         QVERIFY2(operations > 0, qPrintable(complete.run.output));
-        const QStringList& after = complete.after;
+        const YearState after = complete.state;
+        QVERIFY(after.main != before.main);
 
-        int refused = 0;
+        int rewritten = 0;
         for (const int moment : killingMoments(operations)) {
             const QString at =
                 QString("killed before operation %1 of %2: ").arg(moment).arg(operations);
@@ -503,40 +686,28 @@ private slots:
             const QTemporaryDir& dir = copy->dir;
             const JobRun& run = copy->run;
             QVERIFY2(run.killed || run.operations >= 0, qPrintable(at + run.output));
+            if (earlierBuild && recordAsAnEarlierBuild(dir.path() + setup.written + "-journal"))
+                ++rewritten;
 
             const QString moved = dir.path() + "-moved";
             QVERIFY(QDir().rename(dir.path(), moved));
-            const QString year = moved + setup.written;
-            const QByteArray yearLeft = bytesOf(year);
-            const QByteArray journalLeft = bytesOf(year + "-journal");
-            const YearOpened there = openYear(moved, year, run.highestDescriptor);
-            if (there.refusal.isEmpty()) {
-                QVERIFY2(there.integrity == "ok", qPrintable(at + there.integrity));
-                QVERIFY2(there.content == before || there.content == after,
-                         qPrintable(at + "neither"));
-            } else {
-                ++refused;
-                QVERIFY2(there.refusal.contains(year + "-journal") &&
-                             there.refusal.contains(dir.path() + setup.written + "-mj"),
-                         qPrintable(at + there.refusal));
-                QVERIFY2(bytesOf(year) == yearLeft, qPrintable(at + "the year changed"));
-                QVERIFY2(bytesOf(year + "-journal") == journalLeft,
-                         qPrintable(at + "the journal changed"));
+            const auto renameBack = qScopeGuard([&] { QDir().rename(moved, dir.path()); });
+            const YearState there = openedThere(kind, moved, setup, run.highestDescriptor);
+            QVERIFY2(there.refusal.isEmpty(), qPrintable(at + there.refusal));
+            QVERIFY2(there.integrity == "ok", qPrintable(at + there.integrity));
+            QVERIFY2(there == before || there == after, qPrintable(at + "neither"));
+            QVERIFY2(!isHot(moved + setup.written + "-journal"), qPrintable(at + "a hot journal"));
+            const QString attached = fileUnder(moved, setup.attached);
+            if (!attached.isEmpty()) {
+                QVERIFY2(!isHot(attached + "-journal"), qPrintable(at + "the other's hot journal"));
+                QCOMPARE(sqliteShellCheck(attached), QString("ok"));
+                if (!setup.attachedContent.isEmpty())
+                    QVERIFY2(contentOf(attached) == setup.attachedContent, qPrintable(at));
             }
-            QVERIFY(QDir().rename(moved, dir.path()));
-
-            const YearOpened home =
-                openYear(dir.path(), dir.path() + setup.written, run.highestDescriptor);
-            QVERIFY2(home.refusal.isEmpty(), qPrintable(at + home.refusal));
-            QVERIFY2(home.integrity == "ok", qPrintable(at + home.integrity));
-            QVERIFY2(home.content == before || home.content == after, qPrintable(at + "neither"));
-            const QString attached = fileUnder(dir.path(), setup.attached);
-            if (attached.isEmpty()) continue;
-            QCOMPARE(sqliteShellCheck(attached), QString("ok"));
-            if (!setup.attachedContent.isEmpty())
-                QVERIFY2(contentOf(attached) == setup.attachedContent, qPrintable(at));
+            QVERIFY2(unneededSuperJournals(moved).isEmpty(),
+                     qPrintable(at + unneededSuperJournals(moved).join(", ")));
         }
-        QVERIFY(refused > 0);
+        if (earlierBuild) QVERIFY(rewritten > 0);
     }
 };
 

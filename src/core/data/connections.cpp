@@ -3,6 +3,7 @@
 #include "core/data/columnfacts.h"
 #include "core/data/dataerror.h"
 #include "core/data/heldpathvfs.h"
+#include "core/data/journalguard.h"
 #include "core/data/sqldialect.h"
 #include "core/data/sqlexec.h"
 #include "core/files/sharedpath.h"
@@ -124,6 +125,21 @@ DataError notAFileError(const QString& filePath) {
     return DataError(DataErrorNumber::CannotRead, problem, problem);
 }
 
+// The super-journals of the database's cut-off commits that no journal
+// needs any more go, under its write lock, taken only where it is free at
+// once (no commit of it is under way then); another opening takes them
+// where it is not. Nothing of it is told: the database opened.
+void settleSuperJournals(const QSqlDatabase& db, int folderFd, const QByteArray& name) {
+    sqlite3* handle = SqliteHandle(db);
+    if (!handle) return;
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        RemoveSettledSuperJournals(folderFd, name);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    TakeRefusedOpen();
+}
+
 QSqlDatabase addConnection(const QString& driver, const QString& connectionName) {
     if (driver == QLatin1String("QSQLITE") && !InstallHeldPathVfs())
         RaiseDataError(DataErrorNumber::CannotRead, HeldPathVfsMissingText());
@@ -177,6 +193,9 @@ QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& 
             held ? PathThroughFolder(held->folder.fd(), QFile::decodeName(held->name)) : filePath);
         db.setConnectOptions(connectOptions);
     }
+    // The held folder lives as long as the connection.
+    const int folderFd = held ? held->folder.fd() : -1;
+    const QByteArray name = held ? held->name : QByteArray();
     if (held) {
         const std::lock_guard lock(heldFilesMutex());
         heldFiles().insert_or_assign(connectionName, std::move(*held));
@@ -192,7 +211,12 @@ QSqlDatabase OpenSqliteConnection(const QString& connectionName, const QString& 
             sqlite3_busy_handler(handle, waitForLock,
                                  reinterpret_cast<void*>(static_cast<std::intptr_t>(wait)));
     };
-    return openAndSetUp(connectionName, statements, {}, waitOften);
+    const QSqlDatabase db = openAndSetUp(connectionName, statements, {}, waitOften);
+    if (folderFd >= 0 && !options.readOnly) {
+        settleSuperJournals(db, folderFd, name);
+        waitOften(db);
+    }
+    return db;
 }
 
 void AttachSqliteFile(const QSqlDatabase& db, const QString& filePath, const QString& alias) {

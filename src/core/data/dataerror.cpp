@@ -106,6 +106,9 @@ constexpr int kSqliteReadOnly = 8;
 constexpr int kSqliteIoError = 10;
 constexpr int kSqliteCannotOpen = 14;
 
+// The engine's report of a file it could not remove.
+constexpr int kSqliteIoErrorDelete = kSqliteIoError | 10 << 8;
+
 bool mayComeFromRefusedOpen(const QSqlError& error) {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
@@ -113,25 +116,12 @@ bool mayComeFromRefusedOpen(const QSqlError& error) {
                   code == kSqliteCannotOpen);
 }
 
-// A hot journal that records its commit's other part outside its database's
-// folder: another path to the same folder, or a name a clerk wrote.
-QString recordedElsewhereText(const QString& journal, const QString& recorded) {
-    return BilingualText{
-        QStringLiteral(
-            "The database cannot be opened: its journal %1, left by a save that was cut off, "
-            "records the rest of that save at %2, outside the database's own folder, and the "
-            "program does not follow it there. The database and the journal are left as they "
-            "are. Ask whoever looks after the program folder to open this database once from "
-            "the workstation that reaches the folder by that path, or, where no workstation "
-            "does, to remove the journal.")
-            .arg(journal, recorded),
-        QStringLiteral("เปิดฐานข้อมูลไม่ได้ เนื่องจากไฟล์บันทึกการย้อนกลับ %1 ที่การบันทึกซึ่งหยุดไปกลางคันทิ้งไว้ "
-                       "ระบุส่วนที่เหลือของการบันทึกนั้นไว้ที่ %2 ซึ่งอยู่นอกโฟลเดอร์ของฐานข้อมูล "
-                       "โปรแกรมจะไม่ไปตามไฟล์นั้น ฐานข้อมูลและไฟล์บันทึกการย้อนกลับยังคงอยู่เหมือนเดิม "
-                       "กรุณาให้ผู้ดูแลโฟลเดอร์โปรแกรมเปิดฐานข้อมูลนี้หนึ่งครั้งจากเครื่องที่เข้าถึงโฟลเดอร์ด้วยเส้นทางนั้น "
-                       "หรือถ้าไม่มีเครื่องใดใช้เส้นทางนั้น ให้ลบไฟล์บันทึกการย้อนกลับออก")
-            .arg(journal, recorded)}
-        .pick();
+// A removal the engine let pass (a leftover journal beside an empty
+// database) is noted too, and is no cause of a later failure: a removal
+// causes only the failure the engine reports as one.
+bool causedBy(const RefusedOpen& refused, const QSqlError& error) {
+    return refused.why != RefusedOpen::Why::CannotRemove ||
+           error.nativeErrorCode().toInt() == kSqliteIoErrorDelete;
 }
 
 // A journal or super-journal the engine needed and could not use.
@@ -179,8 +169,6 @@ QString journalUnusableText(const QString& path, RefusedOpen::Why why, int error
 QString refusedOpenText(const RefusedOpen& refused) {
     const QString path = ShownSqlitePaths(refused.path);
     switch (refused.why) {
-        case RefusedOpen::Why::RecordedElsewhere:
-            return recordedElsewhereText(path, refused.recorded);
         case RefusedOpen::Why::CannotOpen:
         case RefusedOpen::Why::CannotWrite:
         case RefusedOpen::Why::CannotRemove:
@@ -203,7 +191,8 @@ DataError DataErrorFromSql(const QSqlDatabase& db, const QSqlError& error) {
     if (isDuplicateKey(dialect, error)) description = duplicateKeyText(description);
     if (dialect.isSqlite()) description = ShownSqlitePaths(description);
     if (dialect.isSqlite() && mayComeFromRefusedOpen(error)) {
-        if (const std::optional<RefusedOpen> refused = TakeRefusedOpen()) {
+        const std::optional<RefusedOpen> refused = TakeRefusedOpen();
+        if (refused && causedBy(*refused, error)) {
             const QString told = refusedOpenText(*refused);
             return DataError(number, told + QLatin1Char('\n') + description, told);
         }

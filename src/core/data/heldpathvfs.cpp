@@ -324,7 +324,52 @@ void install() {
     installed = sqlite3_vfs_register(&heldVfs, 1) == SQLITE_OK;
 }
 
+// The file at the absolute path, each folder on the way opened by itself
+// and not through a link.
+int openFromRootFollowingNoLink(std::string_view path) {
+    if (path.empty() || path.front() != '/') {
+        errno = ENOENT;
+        return -1;
+    }
+    int folder = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    path.remove_prefix(1);
+    while (folder >= 0) {
+        const size_t slash = path.find('/');
+        const std::string name(path.substr(0, slash));
+        if (slash != std::string_view::npos && (name.empty() || name == ".")) {
+            path.remove_prefix(slash + 1);
+            continue;
+        }
+        int next = -1;
+        if (name.empty() || name == "." || name == "..")
+            errno = ENOENT;
+        else if (slash == std::string_view::npos)
+            next = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        else
+            next = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(folder);
+        errno = error;
+        if (slash == std::string_view::npos || next < 0) return next;
+        folder = next;
+        path.remove_prefix(slash + 1);
+    }
+    return -1;
+}
+
 }  // namespace
+
+int OpenRegularFileNoLinks(const char* path) {
+    const InHeldFolder held(path);
+    const int fd = held.found() ? ::openat(held.fd(), held.name(),
+                                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                : openFromRootFollowingNoLink(path ? path : "");
+    struct stat info {};
+    if (fd < 0 || (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))) return fd;
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+}
 
 bool IsHeldPath(const char* path) {
     return path && std::strncmp(path, kHeldPrefix, sizeof kHeldPrefix - 1) == 0;

@@ -24,8 +24,8 @@ namespace vx {
 // for ever), and refused unless it is a regular file (or a folder, which
 // SQLite opens only to sync it). A name in no held folder (a journal listed
 // in another process's super-journal) is reached by its path under the same
-// rules. A hot journal's recorded super-journal is followed only into its
-// database's own folder (see journalguard.h). Every other step is SQLite's
+// rules. What a journal records of a commit over two files is followed only
+// where the program itself would go (see journalguard.h). Every other step is SQLite's
 // own unix VFS's. Call before any
 // database opens; later calls do nothing. False when the engine offers no
 // way to put the layer in place: no database may be opened then.
@@ -34,22 +34,26 @@ bool InstallHeldPathVfs();
 // True when path goes through a held descriptor ("/proc/self/fd/N...").
 bool IsHeldPath(const char* path);
 
+// A descriptor to read the regular file at the absolute path, reached
+// through its held folder where it lies in one, else from the root folder
+// down one name at a time, following no link at any step and never waiting
+// on a FIFO; -1 when no regular file lies there so reached.
+int OpenRegularFileNoLinks(const char* path);
+
 // A file the layer refused to open or the engine could not use: the path as
 // the engine named it (through its held folder as "/proc/self/fd/N/name" when
 // it lies in one), and why.
 struct RefusedOpen {
     enum class Why {
-        NotARegularFile,    // kind tells what lay there (S_IFLNK, S_IFIFO, ...)
-        RecordedElsewhere,  // a hot journal whose super-journal, recorded, lies elsewhere
-        CannotOpen,         // a journal or super-journal; error is the system's reason
-        CannotWrite,        // a hot journal this user may only read
-        CannotRemove,       // a journal or super-journal; error is the system's reason
+        NotARegularFile,  // kind tells what lay there (S_IFLNK, S_IFIFO, ...)
+        CannotOpen,       // a journal or super-journal; error is the system's reason
+        CannotWrite,      // a hot journal this user may only read
+        CannotRemove,     // a journal or super-journal; error is the system's reason
     };
     QString path;
     mode_t kind = 0;
     QString linkTarget;  // for a link, where it leads
     Why why = Why::NotARegularFile;
-    QString recorded;  // the super-journal a hot journal records
     int error = 0;
 };
 // Notes what this thread's engine call could not use, for TakeRefusedOpen.

@@ -4,13 +4,22 @@
 
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -18,27 +27,151 @@ namespace {
 
 sqlite3_vfs* unixVfs = nullptr;
 
-// The last bytes of a journal that records a super-journal: the name's
-// length, the name's checksum and the journal's magic.
+// The last bytes of a journal that records a super-journal: the name, then
+// the name's length, its checksum and the journal's magic.
 constexpr int kTrailerSize = 16;
 constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+// The longest super-journal name the engine takes (the unix VFS's longest path).
+constexpr int kLongestName = 512;
 // "-mj", six hex digits, "9", two hex digits: the name the engine gives the
 // super-journal of a commit, after its main database's.
 constexpr std::string_view kSuperInfix = "-mj";
 constexpr size_t kSuperDigits = 9;
 
+// ---- names ----
+
+std::string_view folderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view lastNameOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+bool isSuperJournalName(std::string_view name) {
+    if (!isPlainName(name) || name.size() < kSuperInfix.size() + kSuperDigits) return false;
+    const std::string_view digits = name.substr(name.size() - kSuperDigits);
+    if (name.substr(name.size() - kSuperDigits - kSuperInfix.size(), kSuperInfix.size()) !=
+        kSuperInfix)
+        return false;
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char digit) { return std::isxdigit(static_cast<unsigned char>(digit)); });
+}
+
+// ---- the recovery under way on this thread ----
+
+// What the hot journal being rolled back recorded, and where its commit's
+// files lie now. The engine closes the journal before it reads the
+// super-journal, so this outlives it until the super-journal is closed or
+// another journal is taken up.
+struct Recovery {
+    bool active = false;
+    std::string recordedFolder;  // the folder part of the super-journal recorded
+    std::string folder;          // the hot journal's own folder
+    std::string super;           // the super-journal name the engine is given
+    bool followable = false;     // false: that super-journal counts as gone
+};
+thread_local Recovery recovery;
+
 // The super-journal this thread's engine is reading, while it decides whether
 // to remove it: what it opens to read meanwhile is a journal it lists.
 thread_local const char* superBeingRead = nullptr;
 
-// One read of a journal: where, how much, and its first bytes.
-struct JournalRead {
-    sqlite3_int64 offset = -1;
-    int amount = 0;
-    unsigned char head[8] = {};
-};
+// Where a file a commit recorded lies now: one it recorded in the folder
+// its super-journal lay in (recordedFolder) lies in that folder still, by
+// whatever path the folder is reached now (folder).
+std::string movedTo(std::string_view recorded, std::string_view recordedFolder,
+                    std::string_view folder) {
+    const std::string_view name = lastNameOf(recorded);
+    if (folderOf(recorded) != recordedFolder || !isPlainName(name)) return std::string(recorded);
+    return std::string(folder) + '/' + std::string(name);
+}
+
+// The same for the commit this thread's engine is rolling back.
+std::string nowAt(std::string_view recorded) {
+    return recovery.active ? movedTo(recorded, recovery.recordedFolder, recovery.folder)
+                           : std::string(recorded);
+}
+
+// ---- notes ----
+
+void note(RefusedOpen::Why why, const char* path, int error) {
+    RefusedOpen refused;
+    refused.path = QFile::decodeName(path);
+    refused.why = why;
+    refused.error = error;
+    NoteRefusedOpen(refused);
+}
+
+// ---- trailers ----
+
+quint32 bigEndian(const unsigned char* bytes) {
+    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 |
+           quint32(bytes[3]);
+}
+
+void putBigEndian(unsigned char* bytes, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// The engine's checksum of a super-journal name: its bytes as signed chars.
+quint32 checksumOf(std::string_view name) {
+    quint32 sum = 0;
+    for (const char c : name) sum += quint32(static_cast<int>(c));
+    return sum;
+}
+
+// A journal's last bytes recording super, as the engine writes them.
+std::string trailerRecording(std::string_view super) {
+    std::string tail(super);
+    unsigned char trailer[kTrailerSize];
+    putBigEndian(trailer, quint32(super.size()));
+    putBigEndian(trailer + 4, checksumOf(super));
+    std::memcpy(trailer + 8, kJournalMagic, sizeof kJournalMagic);
+    tail.append(reinterpret_cast<const char*>(trailer), sizeof trailer);
+    return tail;
+}
+
+// Reads amount bytes at offset of a journal, by its own means.
+using ReadAt = int (*)(void* source, void* buffer, int amount, sqlite3_int64 offset);
+
+// The super-journal name a journal of size records, read as the engine reads
+// it: none (empty) where its last bytes record none, or a name whose checksum
+// fails, which the engine takes as none too.
+int recordedSuper(ReadAt read, void* source, sqlite3_int64 size, std::string* name) {
+    name->clear();
+    if (size < kTrailerSize) return SQLITE_OK;
+    unsigned char trailer[kTrailerSize];
+    int rc = read(source, trailer, kTrailerSize, size - kTrailerSize);
+    if (rc != SQLITE_OK) return rc;
+    const quint32 length = bigEndian(trailer);
+    if (std::memcmp(trailer + 8, kJournalMagic, sizeof kJournalMagic) != 0 || length == 0 ||
+        length > quint32(kLongestName) || sqlite3_int64(length) > size - kTrailerSize)
+        return SQLITE_OK;
+    std::string bytes(length, '\0');
+    rc = read(source, bytes.data(), int(length), size - kTrailerSize - length);
+    if (rc != SQLITE_OK) return rc;
+    if (checksumOf(bytes) != bigEndian(trailer + 4)) return SQLITE_OK;
+    name->assign(bytes.c_str());
+    return SQLITE_OK;
+}
+
+// ---- the guarded journal ----
 
 enum class Watched { OwnJournal, HotJournal, Super };
+
+// One write to a save's journal: where, how much, and its bytes when short.
+struct JournalWrite {
+    sqlite3_int64 offset = -1;
+    int amount = 0;
+    char bytes[kLongestName] = {};
+};
 
 // A journal or super-journal the guard watches; the unix VFS's own file lies
 // after it in the same allocation.
@@ -47,15 +180,22 @@ struct GuardedFile {
     sqlite3_file* real;
     Watched kind;
     const char* name;  // valid until the file is closed
-    JournalRead recent[3];
+    // The super-journal name this process's engine wrote into its save's journal.
+    char engineWrote[kLongestName + 1];
+    JournalWrite recent[3];
+    // The last bytes the engine is shown in place of the file's, from
+    // shownFrom to the end, while it reads them.
+    sqlite3_int64 shownFrom;
+    int shownSize;
+    char shown[kLongestName + kTrailerSize];
 };
 
-// A journal listed outside the super-journal's folder, never opened: it reads
-// as one that records the super-journal.
-struct PointingBack {
+// A journal a super-journal lists, read once at its last bytes: the engine
+// reads nothing else of it.
+struct TailOnly {
     sqlite3_file base;
-    char* content;
     int size;
+    char content[kLongestName + kTrailerSize];
 };
 
 constexpr size_t aligned(size_t size) {
@@ -63,7 +203,7 @@ constexpr size_t aligned(size_t size) {
     return (size + kAlign - 1) / kAlign * kAlign;
 }
 
-constexpr size_t kGuardSize = aligned(std::max(sizeof(GuardedFile), sizeof(PointingBack)));
+constexpr size_t kGuardSize = aligned(std::max(sizeof(GuardedFile), sizeof(TailOnly)));
 
 GuardedFile* guarded(sqlite3_file* file) {
     return reinterpret_cast<GuardedFile*>(file);
@@ -73,115 +213,120 @@ sqlite3_file* realOf(sqlite3_file* file) {
     return guarded(file)->real;
 }
 
-// ---- names ----
-
-// True when name lies in the folder of beside, by their names: the same
-// folder part, and a last name of its own.
-bool liesBeside(std::string_view name, std::string_view beside) {
-    const size_t slash = beside.rfind('/');
-    if (slash == std::string_view::npos) return false;
-    const size_t leaf = slash + 1;
-    if (name.size() <= leaf || name.substr(0, leaf) != beside.substr(0, leaf)) return false;
-    const std::string_view last = name.substr(leaf);
-    return last.find('/') == std::string_view::npos && last != "." && last != "..";
+int readReal(void* source, void* buffer, int amount, sqlite3_int64 offset) {
+    sqlite3_file* real = static_cast<sqlite3_file*>(source);
+    return real->pMethods->xRead(real, buffer, amount, offset);
 }
 
-bool endsAsSuperJournal(std::string_view name) {
-    if (name.size() < kSuperInfix.size() + kSuperDigits) return false;
-    const std::string_view digits = name.substr(name.size() - kSuperDigits);
-    if (name.substr(name.size() - kSuperDigits - kSuperInfix.size(), kSuperInfix.size()) !=
-        kSuperInfix)
-        return false;
-    for (const char digit : digits)
-        if (!std::isxdigit(static_cast<unsigned char>(digit))) return false;
-    return true;
+void show(GuardedFile& file, sqlite3_int64 size, const std::string& tail) {
+    file.shownFrom = size - sqlite3_int64(tail.size());
+    file.shownSize = int(tail.size());
+    std::memcpy(file.shown, tail.data(), tail.size());
 }
 
-// A super-journal the program itself would go to for this journal: one the
-// engine named, in the journal's own folder.
-bool isOwnSuperJournal(std::string_view super, std::string_view journal) {
-    return liesBeside(super, journal) && endsAsSuperJournal(super);
+// The super-journal a journal left by another process is taken to record:
+// the one of the same last name in its own folder, where the engine gives
+// such names; any other counts as gone.
+int takeUpHotJournal(GuardedFile& file, sqlite3_int64 size, const std::string& recorded) {
+    const std::string_view journal(file.name);
+    const std::string_view name = lastNameOf(recorded);
+    recovery = {true, std::string(folderOf(recorded)), std::string(folderOf(journal)), recorded,
+                false};
+    if (!isSuperJournalName(name)) return SQLITE_OK;
+    recovery.super = recovery.folder + '/' + std::string(name);
+    recovery.followable = true;
+    if (recovery.super == recorded) return SQLITE_OK;
+    const std::string tail = trailerRecording(recovery.super);
+    if (recovery.super.size() > size_t(kLongestName) || sqlite3_int64(tail.size()) > size) {
+        note(RefusedOpen::Why::CannotOpen, file.name, ENAMETOOLONG);
+        return SQLITE_CANTOPEN;
+    }
+    show(file, size, tail);
+    return SQLITE_OK;
 }
 
-// ---- notes ----
-
-void note(RefusedOpen::Why why, const char* path, int error, const QString& recorded = {}) {
-    RefusedOpen refused;
-    refused.path = QFile::decodeName(path);
-    refused.why = why;
-    refused.error = error;
-    refused.recorded = recorded;
-    NoteRefusedOpen(refused);
+// The engine begins to read what a journal records at its end: decides what
+// it is shown there.
+int decideShownTail(GuardedFile& file, sqlite3_int64 size) {
+    std::string recorded;
+    const int rc = recordedSuper(readReal, file.real, size, &recorded);
+    if (rc != SQLITE_OK || recorded.empty()) return rc;
+    if (file.kind == Watched::HotJournal) return takeUpHotJournal(file, size, recorded);
+    recovery = {};
+    if (recorded == file.engineWrote) return SQLITE_OK;
+    // A name this save never wrote: its rollback plays back what it wrote,
+    // with no super-journal (a length of none).
+    show(file, size, std::string(kTrailerSize, '\0'));
+    return SQLITE_OK;
 }
 
-// ---- the hot journal's super-journal name ----
-
-quint32 bigEndian(const unsigned char* bytes) {
-    return quint32(bytes[0]) << 24 | quint32(bytes[1]) << 16 | quint32(bytes[2]) << 8 |
-           quint32(bytes[3]);
-}
-
-void remember(GuardedFile& file, const void* data, int amount, sqlite3_int64 offset) {
+// The engine's write of the super-journal name into its save's journal: the
+// name, its length, its checksum, then the magic (this write).
+void rememberWrite(GuardedFile& file, const void* data, int amount, sqlite3_int64 offset) {
+    if (amount == 8 && std::memcmp(data, kJournalMagic, 8) == 0) {
+        const JournalWrite& name = file.recent[0];
+        const JournalWrite& length = file.recent[1];
+        const JournalWrite& checksum = file.recent[2];
+        if (checksum.offset == offset - 4 && checksum.amount == 4 && length.offset == offset - 8 &&
+            length.amount == 4 &&
+            bigEndian(reinterpret_cast<const unsigned char*>(length.bytes)) ==
+                quint32(name.amount) &&
+            name.offset == offset - 8 - name.amount && name.amount <= kLongestName) {
+            std::memset(file.engineWrote, 0, sizeof file.engineWrote);
+            std::memcpy(file.engineWrote, name.bytes, size_t(name.amount));
+        }
+    }
     file.recent[0] = file.recent[1];
     file.recent[1] = file.recent[2];
-    JournalRead& read = file.recent[2];
-    read.offset = offset;
-    read.amount = amount;
-    std::memcpy(read.head, data, size_t(std::min(amount, int(sizeof read.head))));
-}
-
-// True when the read of amount bytes at offset is the engine's read of the
-// super-journal name: it has just read the trailer right after them (the
-// length, which is amount, the checksum, then the magic).
-bool readsSuperName(const GuardedFile& file, int amount, sqlite3_int64 offset) {
-    const JournalRead& length = file.recent[0];
-    const JournalRead& checksum = file.recent[1];
-    const JournalRead& magic = file.recent[2];
-    const sqlite3_int64 trailer = offset + amount;
-    return amount > 0 && length.offset == trailer && length.amount == 4 &&
-           bigEndian(length.head) == quint32(amount) && checksum.offset == trailer + 4 &&
-           checksum.amount == 4 && magic.offset == trailer + 8 && magic.amount == 8 &&
-           std::memcmp(magic.head, kJournalMagic, sizeof kJournalMagic) == 0;
-}
-
-// The name the engine takes from those bytes: none where the checksum fails
-// (it then rolls back without a super-journal), else up to its first zero.
-std::string_view superNameRead(const GuardedFile& file, const char* name, int amount) {
-    quint32 sum = bigEndian(file.recent[1].head);
-    for (int i = 0; i < amount; ++i) sum -= quint32(static_cast<int>(name[i]));
-    if (sum != 0) return {};
-    return std::string_view(name, ::strnlen(name, size_t(amount)));
+    JournalWrite& write = file.recent[2];
+    write.offset = offset;
+    write.amount = amount;
+    if (amount <= kLongestName) std::memcpy(write.bytes, data, size_t(amount));
 }
 
 // ---- the guarded file's methods, each the unix file's ----
 
 int closeGuarded(sqlite3_file* file) {
     GuardedFile* own = guarded(file);
-    if (own->kind == Watched::Super && superBeingRead == own->name) superBeingRead = nullptr;
+    if (own->kind == Watched::Super && superBeingRead == own->name) {
+        superBeingRead = nullptr;
+        recovery = {};
+    }
     return own->real->pMethods->xClose(own->real);
 }
 
 int readGuarded(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     GuardedFile* own = guarded(file);
-    const int rc = own->real->pMethods->xRead(own->real, buffer, amount, offset);
-    if (rc != SQLITE_OK || own->kind != Watched::HotJournal) return rc;
-    if (readsSuperName(*own, amount, offset)) {
-        const std::string_view super =
-            superNameRead(*own, static_cast<const char*>(buffer), amount);
-        if (!super.empty() && !isOwnSuperJournal(super, own->name)) {
-            note(RefusedOpen::Why::RecordedElsewhere, own->name, 0,
-                 QFile::decodeName(QByteArray(super.data(), qsizetype(super.size()))));
-            return SQLITE_CANTOPEN;
+    if (own->kind == Watched::Super) return readReal(own->real, buffer, amount, offset);
+    // The engine reads a journal's record of its super-journal from its last
+    // sixteen bytes on: the length first.
+    if (amount == 4) {
+        sqlite3_int64 size = 0;
+        const int rc = own->real->pMethods->xFileSize(own->real, &size);
+        if (rc != SQLITE_OK) return rc;
+        if (offset == size - kTrailerSize) {
+            own->shownFrom = -1;
+            const int decided = decideShownTail(*own, size);
+            if (decided != SQLITE_OK) return decided;
         }
     }
-    remember(*own, buffer, amount, offset);
-    return rc;
+    if (own->shownFrom >= 0 && offset >= own->shownFrom &&
+        offset + amount <= own->shownFrom + own->shownSize) {
+        std::memcpy(buffer, own->shown + (offset - own->shownFrom), size_t(amount));
+        return SQLITE_OK;
+    }
+    own->shownFrom = -1;
+    return readReal(own->real, buffer, amount, offset);
 }
 
 int writeGuarded(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-    return realOf(file)->pMethods->xWrite(realOf(file), data, amount, offset);
+    GuardedFile* own = guarded(file);
+    own->shownFrom = -1;
+    if (own->kind == Watched::OwnJournal) rememberWrite(*own, data, amount, offset);
+    return own->real->pMethods->xWrite(own->real, data, amount, offset);
 }
 int truncateGuarded(sqlite3_file* file, sqlite3_int64 size) {
+    guarded(file)->shownFrom = -1;
     return realOf(file)->pMethods->xTruncate(realOf(file), size);
 }
 int syncGuarded(sqlite3_file* file, int flags) {
@@ -230,14 +375,17 @@ const sqlite3_io_methods kGuardedMethods = {1,
                                             nullptr,
                                             nullptr};
 
-// ---- the journal listed elsewhere ----
+// ---- the listed journal's last bytes ----
 
-int closePointingBack(sqlite3_file* file) {
-    sqlite3_free(reinterpret_cast<PointingBack*>(file)->content);
+TailOnly* tailOnly(sqlite3_file* file) {
+    return reinterpret_cast<TailOnly*>(file);
+}
+
+int closeTailOnly(sqlite3_file*) {
     return SQLITE_OK;
 }
-int readPointingBack(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-    const PointingBack* own = reinterpret_cast<PointingBack*>(file);
+int readTailOnly(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+    const TailOnly* own = tailOnly(file);
     if (offset < 0 || offset + amount > own->size) {
         std::memset(buffer, 0, size_t(amount));
         return SQLITE_IOERR_SHORT_READ;
@@ -254,8 +402,8 @@ int refuseTruncate(sqlite3_file*, sqlite3_int64) {
 int syncNothing(sqlite3_file*, int) {
     return SQLITE_OK;
 }
-int sizePointingBack(sqlite3_file* file, sqlite3_int64* size) {
-    *size = reinterpret_cast<PointingBack*>(file)->size;
+int sizeOfTailOnly(sqlite3_file* file, sqlite3_int64* size) {
+    *size = tailOnly(file)->size;
     return SQLITE_OK;
 }
 int lockNothing(sqlite3_file*, int) {
@@ -275,46 +423,63 @@ int noCharacteristics(sqlite3_file*) {
     return 0;
 }
 
-const sqlite3_io_methods kPointingBackMethods = {1,
-                                                 closePointingBack,
-                                                 readPointingBack,
-                                                 refuseWrite,
-                                                 refuseTruncate,
-                                                 syncNothing,
-                                                 sizePointingBack,
-                                                 lockNothing,
-                                                 lockNothing,
-                                                 noReservedLock,
-                                                 noFileControl,
-                                                 sectorOf512,
-                                                 noCharacteristics,
-                                                 nullptr,
-                                                 nullptr,
-                                                 nullptr,
-                                                 nullptr,
-                                                 nullptr,
-                                                 nullptr};
+const sqlite3_io_methods kTailOnlyMethods = {1,
+                                             closeTailOnly,
+                                             readTailOnly,
+                                             refuseWrite,
+                                             refuseTruncate,
+                                             syncNothing,
+                                             sizeOfTailOnly,
+                                             lockNothing,
+                                             lockNothing,
+                                             noReservedLock,
+                                             noFileControl,
+                                             sectorOf512,
+                                             noCharacteristics,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             nullptr};
 
-// A journal's tail that records super: the name, its length, its checksum
-// and the magic, as the engine writes them.
-int openPointingBack(sqlite3_file* file, const char* super, int* outFlags) {
-    const int length = int(std::strlen(super));
-    const int size = length + kTrailerSize;
-    char* content = static_cast<char*>(sqlite3_malloc(size));
-    if (!content) return SQLITE_NOMEM;
-    quint32 sum = 0;
-    for (int i = 0; i < length; ++i) sum += quint32(static_cast<int>(super[i]));
-    std::memcpy(content, super, size_t(length));
-    unsigned char* trailer = reinterpret_cast<unsigned char*>(content + length);
-    for (int i = 0; i < 4; ++i) {
-        trailer[i] = static_cast<unsigned char>(quint32(length) >> (24 - 8 * i));
-        trailer[4 + i] = static_cast<unsigned char>(sum >> (24 - 8 * i));
+int readDescriptor(void* source, void* buffer, int amount, sqlite3_int64 offset) {
+    const int fd = *static_cast<int*>(source);
+    const ssize_t got = ::pread(fd, buffer, size_t(amount), off_t(offset));
+    return got == amount ? SQLITE_OK : SQLITE_IOERR_READ;
+}
+
+// The super-journal name the journal at path records, read from its last
+// bytes alone; none where no regular file lies there, reached through no link.
+std::string recordedAt(const std::string& path) {
+    const int fd = OpenRegularFileNoLinks(path.c_str());
+    if (fd < 0) return {};
+    std::string recorded;
+    struct stat info {};
+    int source = fd;
+    if (::fstat(fd, &info) == 0) recordedSuper(readDescriptor, &source, info.st_size, &recorded);
+    ::close(fd);
+    return recorded;
+}
+
+// What a journal a super-journal lists records, both where its commit's
+// files lie now.
+std::string recordedByListed(const char* listed) {
+    const std::string recorded = recordedAt(nowAt(listed));
+    return recorded.empty() ? recorded : nowAt(recorded);
+}
+
+// A journal a super-journal lists, opened as its last bytes: the name it
+// records, seen from where its commit's files lie now.
+int openTailOnly(const char* listed, sqlite3_file* file, int* outFlags) {
+    TailOnly* own = new (file) TailOnly{};
+    const std::string recorded = recordedByListed(listed);
+    if (!recorded.empty() && recorded.size() <= size_t(kLongestName)) {
+        const std::string tail = trailerRecording(recorded);
+        std::memcpy(own->content, tail.data(), tail.size());
+        own->size = int(tail.size());
     }
-    std::memcpy(trailer + 8, kJournalMagic, sizeof kJournalMagic);
-    PointingBack* own = new (file) PointingBack{};
-    own->content = content;
-    own->size = size;
-    own->base.pMethods = &kPointingBackMethods;
+    own->base.pMethods = &kTailOnlyMethods;
     if (outFlags) *outFlags = SQLITE_OPEN_READONLY;
     return SQLITE_OK;
 }
@@ -326,6 +491,7 @@ int openWatched(const char* name, sqlite3_file* file, int flags, int* outFlags, 
     own->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kGuardSize);
     own->kind = kind;
     own->name = name;
+    own->shownFrom = -1;
     int opened = 0;
     const quint64 notes = RefusedOpenNotes();
     const int rc = unixVfs->xOpen(unixVfs, name, own->real, flags, &opened);
@@ -351,34 +517,44 @@ int openWatched(const char* name, sqlite3_file* file, int flags, int* outFlags, 
     return SQLITE_OK;
 }
 
+// A save's journal is a new file: a file a clerk left at its name (any
+// content, a second name of another file) would otherwise be taken up as it
+// is, and its stale end read back as this save's own.
+int openSavesJournal(const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    recovery = {};
+    const int removed = unixVfs->xDelete(unixVfs, name, 0);
+    if (removed != SQLITE_OK && removed != SQLITE_IOERR_DELETE_NOENT) {
+        note(RefusedOpen::Why::CannotRemove, name, errno);
+        return SQLITE_IOERR_DELETE;
+    }
+    return openWatched(name, file, flags | SQLITE_OPEN_EXCLUSIVE, outFlags, Watched::OwnJournal);
+}
+
 int openGuarded(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     // The engine opens, to read, the super-journal and then each journal it
     // lists, all under the super-journal's flag.
     const bool readsSuper =
         (flags & SQLITE_OPEN_SUPER_JOURNAL) && (flags & SQLITE_OPEN_READONLY) && name;
-    if (readsSuper && superBeingRead) {
-        if (!liesBeside(name, superBeingRead))
-            return openPointingBack(file, superBeingRead, outFlags);
-        const quint64 notes = RefusedOpenNotes();
-        const int rc = unixVfs->xOpen(unixVfs, name, file, flags, outFlags);
-        const int error = errno;
-        if (rc != SQLITE_OK && RefusedOpenNotes() == notes && error != ENOENT)
-            note(RefusedOpen::Why::CannotOpen, name, error);
-        return rc;
-    }
+    if (readsSuper && superBeingRead) return openTailOnly(name, file, outFlags);
     if (readsSuper) return openWatched(name, file, flags, outFlags, Watched::Super);
-    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && name)
-        return openWatched(
-            name, file, flags, outFlags,
-            (flags & SQLITE_OPEN_CREATE) ? Watched::OwnJournal : Watched::HotJournal);
+    if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && name) {
+        if (flags & SQLITE_OPEN_CREATE) return openSavesJournal(name, file, flags, outFlags);
+        recovery = {};
+        return openWatched(name, file, flags, outFlags, Watched::HotJournal);
+    }
     return unixVfs->xOpen(unixVfs, name, file, flags, outFlags);
 }
 
-// While a super-journal is read, a journal it lists outside its folder is
-// never looked at: it counts as there.
 int accessGuarded(sqlite3_vfs*, const char* name, int flags, int* result) {
-    if (superBeingRead && flags == SQLITE_ACCESS_EXISTS && !liesBeside(name, superBeingRead)) {
-        *result = 1;
+    if (flags == SQLITE_ACCESS_EXISTS && superBeingRead) {
+        const int fd = OpenRegularFileNoLinks(nowAt(name).c_str());
+        *result = fd >= 0 ? 1 : 0;
+        if (fd >= 0) ::close(fd);
+        return SQLITE_OK;
+    }
+    if (flags == SQLITE_ACCESS_EXISTS && recovery.active && !recovery.followable &&
+        recovery.super == name) {
+        *result = 0;
         return SQLITE_OK;
     }
     return unixVfs->xAccess(unixVfs, name, flags, result);
@@ -391,7 +567,88 @@ int deleteGuarded(sqlite3_vfs*, const char* name, int syncFolder) {
     return rc;
 }
 
+// ---- super-journals no journal needs ----
+
+// The folder held by fd, as the kernel names it now: the name the engine
+// gives the files in it.
+std::string folderPathOf(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string path(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(link.c_str(), path.data(), path.size());
+    if (size <= 0 || size_t(size) >= path.size() || path.front() != '/') return {};
+    path.resize(size_t(size));
+    return path;
+}
+
+// The names of the super-journals the engine gave commits with database as
+// their main file, in the folder held by fd.
+std::vector<std::string> superJournalsOf(int fd, const std::string& database) {
+    std::vector<std::string> names;
+    const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0) ::close(copy);
+        return names;
+    }
+    const std::string prefix = database + std::string(kSuperInfix);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() == prefix.size() + kSuperDigits &&
+            name.substr(0, prefix.size()) == prefix && isSuperJournalName(name))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The journals a super-journal lists, read whole from the regular file name
+// in the folder held by fd; none when it is no such file, or larger than a
+// list of journals would be.
+std::optional<std::vector<std::string>> listedIn(int fd, const std::string& name) {
+    constexpr off_t kLargestList = 1 << 20;
+    const int file = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
+    struct stat info {};
+    std::string content;
+    if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestList) {
+        content.resize(size_t(info.st_size));
+        if (::pread(file, content.data(), content.size(), 0) != ssize_t(content.size()))
+            info.st_mode = 0;
+    } else {
+        info.st_mode = 0;
+    }
+    ::close(file);
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    std::vector<std::string> listed;
+    for (size_t from = 0; from < content.size();) {
+        const size_t end = std::min(content.find('\0', from), content.size());
+        if (end > from) listed.emplace_back(content.substr(from, end - from));
+        from = end + 1;
+    }
+    return listed;
+}
+
 }  // namespace
+
+void RemoveSettledSuperJournals(int folderFd, const QByteArray& database) {
+    const std::string folder = folderPathOf(folderFd);
+    if (folder.empty()) return;
+    const std::string mainJournal = database.toStdString() + "-journal";
+    for (const std::string& name : superJournalsOf(folderFd, database.toStdString())) {
+        const std::optional<std::vector<std::string>> listed = listedIn(folderFd, name);
+        if (!listed) continue;
+        // The folder the commit lay in, by the path its main journal had.
+        std::string recordedFolder = folder;
+        for (const std::string& journal : *listed)
+            if (lastNameOf(journal) == mainJournal) recordedFolder = folderOf(journal);
+        const std::string self = folder + '/' + name;
+        const bool needed = std::any_of(listed->begin(), listed->end(), [&](const auto& journal) {
+            const std::string recorded = recordedAt(movedTo(journal, recordedFolder, folder));
+            return !recorded.empty() && movedTo(recorded, recordedFolder, folder) == self;
+        });
+        if (!needed) ::unlinkat(folderFd, name.c_str(), 0);
+    }
+}
 
 void GuardJournals(sqlite3_vfs* vfs, sqlite3_vfs* plain) {
     unixVfs = plain;
