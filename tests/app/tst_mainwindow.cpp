@@ -7,6 +7,7 @@
 #include "core/ui/statusbar.h"
 #include "reports/frmreports.h"
 #include "reports/reportsregistration.h"
+#include "support/programworkstation.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -146,6 +147,8 @@ private slots:
     void missingOrDamagedSystemDatabase();
     void existingFoldersAreLeftAlone();
     void secondInstanceIsRefused();
+    void onlyALivingHolderOfTheLockRefusesTheStart_data();
+    void onlyALivingHolderOfTheLockRefusesTheStart();
     void unwritableFolderIsToldAndTheProgramEnds_data();
     void unwritableFolderIsToldAndTheProgramEnds();
     void beforeCaptionsRunsBeforeAnyThaiText();
@@ -528,6 +531,55 @@ void MainWindowTest::secondInstanceIsRefused() {
     QVERIFY(FormRegistry::allKeys().size() > 0);
 }
 
+void MainWindowTest::onlyALivingHolderOfTheLockRefusesTheStart_data() {
+    QTest::addColumn<bool>("living");       // the program that made the lock still runs
+    QTest::addColumn<int>("line");          // of the lock's record: 2 host name, 3 machine id
+    QTest::addColumn<QByteArray>("other");  // what that line records in place of this machine
+    QTest::addColumn<QString>("told");      // the next start's first line
+    const QString alreadyRunning = "prompt\tMessageBox\t-1\tAlready Running !";
+    QTest::newRow("killed, another machine id")
+        << false << 3 << QByteArray("0123456789abcdef0123456789abcdef") << "started";
+    QTest::newRow("killed, another host name")
+        << false << 2 << QByteArray("another-ward") << "started";
+    QTest::newRow("living, another machine id")
+        << true << 3 << QByteArray("0123456789abcdef0123456789abcdef") << alreadyRunning;
+}
+
+// A lock in the runtime folder is this machine's, whatever machine it records
+// (its machine id was changed since, or its host renamed): the next start is
+// refused while the program that made it runs, and runs once it was killed.
+void MainWindowTest::onlyALivingHolderOfTheLockRefusesTheStart() {
+    QFETCH(bool, living);
+    QFETCH(int, line);
+    QFETCH(QByteArray, other);
+    QFETCH(QString, told);
+    folder_ = std::make_unique<vxtest::TestProgramFolder>("ZRN44HN");
+    const vxtest::Machine machine("ward-a");
+    vxtest::ProgramWorkstation holder("ZRN44HN", folder_->path(), machine);
+    QCOMPARE(holder.next(), QString("started"));
+    if (!living) holder.crash();
+    const QStringList locks =
+        QDir(machine.runtime.path()).entryList({"*.lock"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(locks.size(), 1);
+    // Rewritten in place: a living holder keeps its kernel lock on this file.
+    QFile lock(machine.runtime.filePath(locks.first()));
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QList<QByteArray> record = lock.readAll().split('\n');
+    QVERIFY(record.size() > line);
+    QVERIFY(record[line] != other);
+    record[line] = other;
+    QVERIFY(lock.resize(0) && lock.seek(0));
+    QVERIFY(lock.write(record.join('\n')) > 0);
+    lock.close();
+
+    vxtest::ProgramWorkstation next("ZRN44HN", folder_->path(), machine);
+    QCOMPARE(next.next(), told);
+    if (!living) return;
+    next.answer("Ok");
+    QCOMPARE(next.next(), QString("ended"));
+    QVERIFY(holder.running());
+}
+
 void MainWindowTest::unwritableFolderIsToldAndTheProgramEnds_data() {
     QTest::addColumn<QString>("folder");  // under the program folder; empty: itself
     QTest::newRow("program folder") << QString();
@@ -602,5 +654,12 @@ void MainWindowTest::beforeCaptionsRunsBeforeAnyThaiText() {
     QCOMPARE(program.window->menuNamed("mnuFile")->title(), QString::fromUtf8("แฟ้มข้อมูล"));
 }
 
-QTEST_MAIN(MainWindowTest)
+int main(int argc, char** argv) {
+    if (vxtest::IsProgramWorkstation(argc, argv)) return vxtest::RunProgramWorkstation(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);  // as QTEST_MAIN sets it
+    MainWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

@@ -13,6 +13,10 @@ namespace vx {
 // runs its own program. So the lock lives on this machine, in the user's
 // runtime folder, named after the program folder's canonical path; never in the
 // program folder. A lock whose program has died (a crash, a kill) is taken over.
+// Whether it has died is asked of the kernel (the living holder's lock on the
+// file), not judged from the host name or machine id the lock records: those
+// may name another machine (the machine id changed since), yet a lock in this
+// folder is always this machine's.
 
 // Where the lock of programFolder lives on this machine; empty text when the
 // user has no runtime folder here.
