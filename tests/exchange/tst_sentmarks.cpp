@@ -26,6 +26,7 @@
 #include <QTextStream>
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -347,6 +348,22 @@ QStringList copiesOf(const Site& m, const QString& chosen) {
     return copies;
 }
 
+// When each copy of March's file (SentData's and the chosen folder's) was
+// last written, to the nanosecond, as its folder entry tells it; "none" where
+// there is none.
+QStringList datesOf(const Site& m, const QString& chosen) {
+    QStringList dates;
+    for (const QString& folder : {m.file("SentData"), chosen}) {
+        struct stat info {};
+        dates << (::lstat(QFile::encodeName(folder + "/" + kZipName).constData(), &info) == 0
+                      ? QString("%1.%2")
+                            .arg(info.st_mtim.tv_sec)
+                            .arg(info.st_mtim.tv_nsec, 9, 10, QChar('0'))
+                      : QString("none"));
+    }
+    return dates;
+}
+
 // What lies beside March's file in SentData and the chosen folder.
 QStringList besideTheCopies(const Site& m, const QString& chosen) {
     QStringList left;
@@ -392,9 +409,9 @@ private slots:
     // step of putting its copies in place and marking them sent. Before the
     // marks are committed, the clerk is told it was cancelled, and each place
     // holds the file sent before (none where none was), the one the year's
-    // marks describe. Once they are, the month counts as sent: the clerk is
-    // told so with what failed, and both places hold the new file. Nothing
-    // else is left beside the copies.
+    // marks describe, showing the date it was sent with. Once they are, the
+    // month counts as sent: the clerk is told so with what failed, and both
+    // places hold the new file. Nothing else is left beside the copies.
     void failureAtAStepOfThePlacing() {
         QFETCH(QString, step);
         QFETCH(int, occurrence);
@@ -410,6 +427,7 @@ private slots:
             QVERIFY(done);
         }
         const QStringList before = copiesOf(m, chosen.path());
+        const QStringList datesBefore = datesOf(m, chosen.path());
         QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
                  visits::SaveOutcome::Saved);
         const QMap<QString, int> marksBefore = marksOf(m.db());
@@ -449,6 +467,7 @@ private slots:
                     told.contains(step == "sync" ? QString("disk I/O error") : "failed at " + step),
                 qPrintable(told));
             QCOMPARE(copiesOf(m, chosen.path()), before);
+            QCOMPARE(datesOf(m, chosen.path()), datesBefore);
             QCOMPARE(marksOf(m.db()), marksBefore);
             checkMarks(m.db(), filesInPlace(m, {chosen.path()}));
         }
@@ -467,9 +486,10 @@ private slots:
 
     // March sent, one visit changed, then another workstation's export of
     // March killed at a step of putting its copies in place: each place
-    // holds, whole, the file sent before or the new one, never none. That
-    // workstation's next export removes what the kill left beside them and
-    // sends the month, every visit marked as the files in place carry it.
+    // holds, whole, the file sent before (showing the date it was sent with)
+    // or the new one, never none. That workstation's next export removes what
+    // the kill left beside them and sends the month, every visit marked as
+    // the files in place carry it.
     void killAtAStepOfThePlacing() {
         QFETCH(QString, step);
         Site m(kEditionMain, "M1", "MAIN");
@@ -480,6 +500,7 @@ private slots:
         exportHere(chosen.path(), &done);
         QVERIFY(done);
         const QMap<QString, QString> sentBefore = sentVisits(m, m.file(kZip));
+        const QStringList datesBefore = datesOf(m, chosen.path());
         QCOMPARE(changeVisit(numbers[0], "1000000000001", "amount", "12345"),
                  visits::SaveOutcome::Saved);
         const QMap<QString, QString> march = marchNow(m, numbers);
@@ -490,9 +511,12 @@ private slots:
             b.send("Ok");
             QCOMPARE(b.next(), QString("(no line: the process ended with exit code 9)"));
         }
-        for (const QString& folder : {m.file("SentData"), chosen.path()}) {
-            const QMap<QString, QString> file = sentVisits(m, folder + "/" + kZipName);
-            QVERIFY2(file == sentBefore || file == march, qPrintable(folder));
+        const QStringList folders = {m.file("SentData"), chosen.path()};
+        const QStringList dates = datesOf(m, chosen.path());
+        for (int i = 0; i < folders.size(); ++i) {
+            const QMap<QString, QString> file = sentVisits(m, folders[i] + "/" + kZipName);
+            QVERIFY2(file == sentBefore || file == march, qPrintable(folders[i]));
+            if (file == sentBefore) QCOMPARE(dates[i], datesBefore[i]);
         }
 
         OtherMachine again(m, {}, kExportingArgument);

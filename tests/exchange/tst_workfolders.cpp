@@ -501,9 +501,9 @@ private slots:
 
     // A machine of the same disk image, running now, sends March again over
     // the files sent long before this machine's boot. The file sent before,
-    // kept aside under a second name of the twin's export, counts from when
-    // it was kept: this machine's exports, looking into the folders
-    // meanwhile, leave it, and the twin's export is sent.
+    // kept aside as a copy of the twin's export, counts from when it was
+    // kept: this machine's exports, looking into the folders meanwhile, leave
+    // it, and the twin's export is sent.
     void aSameImageExportsKeptCopyCountsFromItsKeeping() {
         Site n(kEditionNetwork, "N1", "SUB");
         n.visit(1, "N1", "2222222222222", "2024-03-05 10:00:00");
@@ -552,8 +552,8 @@ private slots:
             QVERIFY2(script.finished(), qPrintable(script.report()));
             QVERIFY(outcome.sent);
         }
-        QCOMPARE(seen, QStringList({"the twin's, a second name",
-                                    "the twin's, a second name; the twin's, a second name"}));
+        QCOMPARE(seen,
+                 QStringList({"the twin's, a copy", "the twin's, a copy; the twin's, a copy"}));
     }
 
     void aSameImageRemovalsTransitNameCountsFromTheRename_data() {

@@ -1,7 +1,7 @@
 #include "exchange/export/monthdelivery.h"
 
 #include "core/data/sqlexec.h"
-#include "core/files/sharedfilewriter.h"
+#include "core/files/sharedfolder.h"
 #include "core/files/sharedpath.h"
 #include "core/state/sharedstate.h"
 #include "exchange/transfer/outgoingcopy.h"
@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vx {
 
@@ -99,53 +100,66 @@ QString cannotKeepText(const QString& target, const QString& why) {
         .pick();
 }
 
-// A whole copy of the file name of folder at kept, for a file system without
-// second names (a memory stick).
-bool copyAside(int folder, const QByteArray& name, const QString& kept, QString* why) {
-    const int fd =
+// A whole copy of the regular file name of folder under asideName, a file of
+// its own written through the folder's descriptor: its time is its writing, so
+// that the kept name counts from its giving, while the file sent before keeps
+// its own date. (A second name would share the file's time: stamping it would
+// move the date of the file delivered, and leaving it would make the kept name
+// look older than a twin machine's boot.) The copy takes the file's mode and
+// group, and times gets the file's own times, which the copy shows again when
+// it is put back. False, errno telling why, and nothing left, when no whole
+// copy can be made.
+bool copyAside(int folder, const QByteArray& name, const QByteArray& asideName,
+               struct timespec times[2]) {
+    const int from =
         ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    QFile from;
-    if (fd >= 0) from.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    SharedFileWriter out(kept);
-    bool copied = from.isOpen() && out.open();
-    while (copied && !from.atEnd()) {
-        const QByteArray block = from.read(1 << 20);
-        copied = !block.isEmpty() && out.write(block) == block.size();
-    }
-    if (!copied) out.cancelWriting();
-    if (copied && out.commit()) return true;
-    *why = out.errorString().isEmpty() ? QString::fromLocal8Bit(std::strerror(errno))
-                                       : out.errorString();
-    return false;
-}
-
-// A second name aside for the regular file name of folder, given through the
-// file's own descriptor once its time is now: a second name keeps the file's
-// time, which is the sending before's, and the kept name is to count from
-// its giving. False where the folder allows no second name, or this user may
-// not stamp the file (another's it may not write).
-bool secondNameNow(int folder, const QByteArray& name, const QByteArray& asideName) {
-    const int fd =
-        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (from < 0) return false;
     struct stat file {};
-    const QByteArray held = "/proc/self/fd/" + QByteArray::number(fd);
-    const bool linked =
-        ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && StampMarkTimeNow(fd) &&
-        ::linkat(AT_FDCWD, held.constData(), folder, asideName.constData(), AT_SYMLINK_FOLLOW) == 0;
+    if (::fstat(from, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(from);
+        errno = EINVAL;
+        return false;
+    }
+    times[0] = file.st_atim;
+    times[1] = file.st_mtim;
+    const int copy = ::openat(folder, asideName.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool whole = copy >= 0;
+    std::vector<char> buffer(1 << 20);
+    while (whole) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; whole && done < got;) {
+            const ssize_t put = ::write(copy, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            whole = put > 0;
+            done += put;
+        }
+    }
+    // Sharing is best effort: a file system without owners (a memory stick)
+    // refuses it.
+    if (whole) ReplacementShare(folder, QFile::decodeName(name)).applyTo(copy);
+    whole = whole && ::fsync(copy) == 0;
     const int error = errno;
-    ::close(fd);
+    ::close(from);
+    if (copy >= 0) ::close(copy);
+    if (!whole && copy >= 0) ::unlinkat(folder, asideName.constData(), 0);
     errno = error;
-    return linked;
+    return whole;
 }
 
 // Keeps the regular file in target's place (name in the held folder), the
-// copy sent before, under its kept name, so that the place holds it until the
-// new copy replaces it and a failure before the marks are committed can put
-// it back: a second name of the same file where the folder allows one, else a
-// whole copy. Empty kept when there is none. A kill leaves the kept name with
-// this process's tag, which the next export into that folder removes.
-bool keepEarlier(int folder, const QString& target, QString* kept, QString* reason) {
+// copy sent before, as a whole copy under its kept name, so that a failure
+// before the marks are committed can put it back; the file in place is only
+// read, and keeps its date. Empty kept when there is none. A kill leaves the
+// kept name with this process's tag, which the next export into that folder
+// removes.
+bool keepEarlier(int folder, const QString& target, QString* kept, struct timespec times[2],
+                 QString* reason) {
     kept->clear();
     const QByteArray name = nameIn(target);
     struct stat file {};
@@ -154,17 +168,13 @@ bool keepEarlier(int folder, const QString& target, QString* kept, QString* reas
         return true;
     const QString aside = KeptCopyName(target);
     const QByteArray asideName = nameIn(aside);
+    // A name of this process's alone: what stands there is a leftover.
     ::unlinkat(folder, asideName.constData(), 0);
-    if (secondNameNow(folder, name, asideName)) {
+    if (copyAside(folder, name, asideName, times)) {
         *kept = aside;
         return true;
     }
-    QString why = QString::fromLocal8Bit(std::strerror(errno));
-    if (copyAside(folder, name, aside, &why)) {
-        *kept = aside;
-        return true;
-    }
-    if (reason) *reason = cannotKeepText(target, why);
+    if (reason) *reason = cannotKeepText(target, QString::fromLocal8Bit(std::strerror(errno)));
     return false;
 }
 
@@ -201,18 +211,43 @@ bool holdsCopy(int folder, const PlacedCopy& copy) {
            quint64(file.st_dev) == copy.device && quint64(file.st_ino) == copy.inode;
 }
 
-// Puts the kept file back in place of the copy placed, in one step; when the
-// place no longer holds that copy (another file was put there since), the
-// kept one just goes. A copy displaced while it was placed (the staged name
-// swapped for another's file) is replaced by the kept file all the same.
-// Empty text, or what stays and why.
-QString putBack(int folder, const PlacedCopy& copy, const QString& kept, bool displaced) {
+// Gives the kept copy, through its descriptor, the times of the file sent
+// before, and makes them last, before the copy takes its place again: the
+// place never shows that file with another date, not even after a power cut.
+// Until the rename the kept name shows that date: a kill in between leaves a
+// kept copy of an ended process, which the next export into that folder on
+// this machine removes.
+bool showsEarlierTimes(int folder, const QByteArray& keptName, const struct timespec times[2]) {
+    const int fd =
+        ::openat(folder, keptName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat file {};
+    bool given = ::fstat(fd, &file) == 0;
+    if (given && !S_ISREG(file.st_mode)) {
+        given = false;
+        errno = EINVAL;
+    }
+    given = given && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return given;
+}
+
+// Puts the kept file back in place of the copy placed, in one step, showing
+// the times the file sent before had; when the place no longer holds that copy
+// (another file was put there since), the kept one just goes. A copy displaced
+// while it was placed (the staged name swapped for another's file) is replaced
+// by the kept file all the same. Empty text, or what stays and why.
+QString putBack(int folder, const PlacedCopy& copy, const QString& kept,
+                const struct timespec times[2], bool displaced) {
     const QByteArray keptName = nameIn(kept);
     if (!displaced && !holdsCopy(folder, copy)) {
         ::unlinkat(folder, keptName.constData(), 0);
         return QString();
     }
-    if (::renameat(folder, keptName.constData(), folder, nameIn(copy.path).constData()) == 0)
+    if (showsEarlierTimes(folder, keptName, times) &&
+        ::renameat(folder, keptName.constData(), folder, nameIn(copy.path).constData()) == 0)
         return QString();
     return copyStaysText(copy.path, kept, QString::fromLocal8Bit(std::strerror(errno)));
 }
@@ -302,13 +337,15 @@ bool MonthDelivery::place(QString* reason) {
         return false;
     }
     for (const std::unique_ptr<OutgoingCopy>& staged : staged_) {
-        QString kept;
+        Placed placed;
+        placed.staged = staged.get();
         PlacedCopy copy;
-        if (!keepEarlier(staged->folderFd(), staged->target(), &kept, reason)) {
+        if (!keepEarlier(staged->folderFd(), staged->target(), &placed.kept, placed.keptTimes,
+                         reason)) {
             TellAlso(reason, takeBack());
             return false;
         }
-        placed_.push_back({{}, kept, staged.get()});
+        placed_.push_back(placed);
         ExportStepDone("kept");
         if (!staged->place(reason, &copy)) {
             // In place but not lasting, or displaced: taken back all the same.
@@ -334,7 +371,7 @@ QString MonthDelivery::takeBack() {
         else if (placed.copy.path.isEmpty())
             dropKept(folder, placed.kept);
         else
-            left << putBack(folder, placed.copy, placed.kept, displaced);
+            left << putBack(folder, placed.copy, placed.kept, placed.keptTimes, displaced);
     }
     placed_.clear();
     removeStaged();

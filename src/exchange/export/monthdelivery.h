@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,8 +50,8 @@ public:
     // tells too. Throws DataError, the copies placed then left for takeBack().
     bool place(QString* reason);
     // Takes back the copies placed: the file sent before is put back where
-    // one was, and another export's own copy is left. Empty text, or which
-    // copy stays in its place, not sent, and why.
+    // one was, showing its own date again, and another export's own copy is
+    // left. Empty text, or which copy stays in its place, not sent, and why.
     QString takeBack();
     // Once the copies placed count as sent: the files sent before that were
     // kept aside go. Empty text, or what stays and why.
@@ -63,6 +64,8 @@ private:
         PlacedCopy copy;
         QString kept;  // the file sent before, kept aside; empty: none
         const OutgoingCopy* staged = nullptr;
+        // The times the file sent before had, which it shows again once put back.
+        struct timespec keptTimes[2] = {};
     };
 
     QSqlDatabase db_;
