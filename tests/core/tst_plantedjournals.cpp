@@ -17,6 +17,7 @@
 #include "core/data/sqlexec.h"
 #include "core/state/sharedstate.h"
 #include "support/clerks.h"
+#include "support/permissioncommand.h"
 #include "support/promptscript.h"
 #include "support/testenv.h"
 
@@ -396,6 +397,36 @@ private slots:
         QVERIFY2(failure.contains("no such folder") && !failure.contains(journal),
                  qPrintable(failure));
         QVERIFY(QFile::exists(journal));
+    }
+
+    // Clerk A's save cut off in its commit, in a program folder whose
+    // folders lost the setgid bit: A's journal takes A's own group, and clerk
+    // B may not roll it back. B is told so, naming the journal, and the year
+    // stays as the cut left it; the administrator then does as told and runs
+    // the permission command, and the year opens whole for B.
+    void cutOffSaveTheClerkMayNotRollBack() {
+        if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
+        QTemporaryDir program;
+        const QString folder = QFileInfo(program.path()).canonicalFilePath();
+        QVERIFY(QDir(folder).mkdir("2569"));
+        const QString year = folder + "/2569/ZRN_Data.mdb";
+        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
+        vxtest::ShareWithClerks(folder, false);
+        const QStringList before = yearContent(year);
+        QVERIFY(!savedAsClerk(vxtest::clerkA(), folder, year, Ending::KilledInCommit));
+        const QString journal = year + "-journal";
+        const QByteArray yearLeft = bytesOf(year);
+        const QByteArray journalLeft = bytesOf(journal);
+
+        const QString told = openedAsClerk(vxtest::clerkB(), folder, year);
+        QVERIFY2(told.contains(journal), qPrintable(told));
+        QCOMPARE(bytesOf(year), yearLeft);
+        QCOMPARE(bytesOf(journal), journalLeft);
+
+        QVERIFY(vxtest::RunPermissionCommand(folder));
+        QCOMPARE(openedAsClerk(vxtest::clerkB(), folder, year), QString());
+        QCOMPARE(yearContent(year), before);
+        QVERIFY(!QFile::exists(journal));
     }
 
     // Root starts the program, as the administrator does to clean up: the
