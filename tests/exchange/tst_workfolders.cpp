@@ -32,7 +32,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace vx;
 using namespace exchangetest;
@@ -515,13 +517,16 @@ private slots:
             return info.st_ino;
         };
         QList<ino_t> sentBefore;
+        // Held open, the files sent before keep their numbers: no copy made
+        // meanwhile takes one of them once they are replaced.
+        std::vector<std::unique_ptr<QFile>> held;
         for (const QString& folder : folders) {
             writeFile(folder + "/N1_03_2567.zip", "sent long ago");
-            QFile sent(folder + "/N1_03_2567.zip");
-            QVERIFY(sent.open(QIODevice::ReadWrite));
-            QVERIFY(sent.setFileTime(QDateTime::fromSecsSinceEpoch(978307200),
-                                     QFileDevice::FileModificationTime));
-            sentBefore << inodeOf(sent.fileName());
+            auto& sent = held.emplace_back(std::make_unique<QFile>(folder + "/N1_03_2567.zip"));
+            QVERIFY(sent->open(QIODevice::ReadWrite));
+            QVERIFY(sent->setFileTime(QDateTime::fromSecsSinceEpoch(978307200),
+                                      QFileDevice::FileModificationTime));
+            sentBefore << inodeOf(sent->fileName());
         }
         const QString here = WorkstationId();
         QStringList seen;  // at each keeping, the kept copies this machine's look leaves
