@@ -192,14 +192,19 @@ void killAmidTheCommit() {
 
 // A large save by the clerk's program into the year: thirty thousand rows,
 // more than its cache holds, so that it writes into the year before its
-// commit where nothing holds the year. True when it was saved.
-bool savedAsClerk(const vxtest::Clerk& clerk, const QString& folder, const QString& year,
-                  Ending ending) {
-    return vxtest::RunForkedAsClerk(clerk, [&] {
+// commit where nothing holds the year. Empty when it was saved, else what
+// the clerk was told, if anything.
+QString savedAsClerk(const vxtest::Clerk& clerk, const QString& folder, const QString& year,
+                     Ending ending) {
+    QTemporaryFile told;
+    if (!told.open()) return "<no file for the answer>";
+    ::chmod(QFile::encodeName(told.fileName()).constData(), 0666);
+    const bool saved = vxtest::RunForkedAsClerk(clerk, [&] {
         state().AppFolder = folder;
+        state().LanguageFlag = 0;
         SqliteOpenOptions options;
         options.busyTimeoutMs = 200;
-        bool saved = false;
+        QString failure;
         try {
             const QSqlDatabase db = OpenSqliteConnection("Saving", year, options);
             BeginWriteTransaction(db);
@@ -213,15 +218,20 @@ bool savedAsClerk(const vxtest::Clerk& clerk, const QString& folder, const QStri
                     ExecuteSql(db, "INSERT INTO Bulk VALUES (1, 'again')");
                 if (ending == Ending::KilledInCommit) killAmidTheCommit();
                 CommitWriteTransaction(db);
-                saved = true;
-            } catch (const DataError&) {
+            } catch (const DataError& error) {
+                failure = error.description();
                 RollbackWriteTransaction(db);
             }
-        } catch (const DataError&) {
+        } catch (const DataError& error) {
+            failure = error.description();
         }
         CloseConnection("Saving");
-        return saved;
+        QFile answer(told.fileName());
+        answer.open(QIODevice::WriteOnly);
+        answer.write(failure.toUtf8());
+        return failure.isEmpty();
     });
+    return saved ? QString() : "<not saved> " + QString::fromUtf8(told.readAll());
 }
 
 // Another workstation reading the year: it holds the year's read lock for as
@@ -413,7 +423,7 @@ private slots:
         QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
         vxtest::ShareWithClerks(folder, false);
         const QStringList before = yearContent(year);
-        QVERIFY(!savedAsClerk(vxtest::clerkA(), folder, year, Ending::KilledInCommit));
+        QVERIFY(!savedAsClerk(vxtest::clerkA(), folder, year, Ending::KilledInCommit).isEmpty());
         const QString journal = year + "-journal";
         const QByteArray yearLeft = bytesOf(year);
         const QByteArray journalLeft = bytesOf(journal);
@@ -427,6 +437,29 @@ private slots:
         QCOMPARE(openedAsClerk(vxtest::clerkB(), folder, year), QString());
         QCOMPARE(yearContent(year), before);
         QVERIFY(!QFile::exists(journal));
+    }
+
+    // A file clerk A left at the year's journal name, in a year folder with
+    // the sticky bit, where clerk B may not remove it: B's save is refused
+    // before it writes anything, naming the file, which stays as A left it.
+    void fileAtTheJournalsNameTheClerkMayNotRemove() {
+        if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
+        QTemporaryDir program;
+        const QString folder = QFileInfo(program.path()).canonicalFilePath();
+        QVERIFY(QDir(folder).mkdir("2569"));
+        const QString year = folder + "/2569/ZRN_Data.mdb";
+        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
+        vxtest::ShareWithClerks(folder, true);
+        QVERIFY(::chmod(QFile::encodeName(folder + "/2569").constData(), 03770) == 0);
+        const QString journal = year + "-journal";
+        const QByteArray left = endingAsAJournal(QFile::encodeName(year + "-mj0123459AB"));
+        QVERIFY(writeFile(journal, left, 0666, vxtest::clerkA().uid));
+        const QStringList before = yearContent(year);
+
+        const QString told = savedAsClerk(vxtest::clerkB(), folder, year, Ending::Committing);
+        QVERIFY2(told.contains(journal) && told.contains("could not be removed"), qPrintable(told));
+        QCOMPARE(bytesOf(journal), left);
+        QCOMPARE(yearContent(year), before);
     }
 
     // Root starts the program, as the administrator does to clean up: the
@@ -496,13 +529,14 @@ private slots:
         const QStringList before = yearContent(year);
 
         if (save == "fails") {
-            QVERIFY(!savedAsClerk(vxtest::clerkB(), folder, year, Ending::Failing));
+            QVERIFY(!savedAsClerk(vxtest::clerkB(), folder, year, Ending::Failing).isEmpty());
         } else if (save == "meets a reader at its commit") {
             const ReadingYear reader(year);
             QVERIFY(reader.reading());
-            QVERIFY(!savedAsClerk(vxtest::clerkB(), folder, year, Ending::Committing));
+            QVERIFY(!savedAsClerk(vxtest::clerkB(), folder, year, Ending::Committing).isEmpty());
         } else {
-            QVERIFY(!savedAsClerk(vxtest::clerkB(), folder, year, Ending::KilledInCommit));
+            QVERIFY(
+                !savedAsClerk(vxtest::clerkB(), folder, year, Ending::KilledInCommit).isEmpty());
             QCOMPARE(openedAsClerk(vxtest::clerkA(), folder, year), QString());
         }
         QCOMPARE(bytesOf(canary), listing);
