@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace vx {
 
@@ -111,45 +110,21 @@ QString cannotKeepText(const QString& target, const QString& why) {
 // copy can be made.
 bool copyAside(int folder, const QByteArray& name, const QByteArray& asideName,
                struct timespec times[2]) {
-    const int from =
-        ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (from < 0) return false;
     struct stat file {};
-    if (::fstat(from, &file) != 0 || !S_ISREG(file.st_mode)) {
-        ::close(from);
-        errno = EINVAL;
-        return false;
-    }
+    const int copy = CopyRegularFileBetween(folder, QFile::decodeName(name), folder,
+                                            QFile::decodeName(asideName), &file);
+    if (copy < 0) return false;
     times[0] = file.st_atim;
     times[1] = file.st_mtim;
-    const int copy = ::openat(folder, asideName.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool whole = copy >= 0;
-    std::vector<char> buffer(1 << 20);
-    while (whole) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            whole = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; whole && done < got;) {
-            const ssize_t put = ::write(copy, buffer.data() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            whole = put > 0;
-            done += put;
-        }
-    }
     // Sharing is best effort: a file system without owners (a memory stick)
     // refuses it.
-    if (whole) ReplacementShare(folder, QFile::decodeName(name)).applyTo(copy);
-    whole = whole && ::fsync(copy) == 0;
+    ReplacementShare(folder, QFile::decodeName(name)).applyTo(copy);
+    const bool lasting = ::fsync(copy) == 0;
     const int error = errno;
-    ::close(from);
-    if (copy >= 0) ::close(copy);
-    if (!whole && copy >= 0) ::unlinkat(folder, asideName.constData(), 0);
+    ::close(copy);
+    if (!lasting) ::unlinkat(folder, asideName.constData(), 0);
     errno = error;
-    return whole;
+    return lasting;
 }
 
 // Keeps the regular file in target's place (name in the held folder), the

@@ -25,44 +25,6 @@ QByteArray native(const QString& name) {
     return QFile::encodeName(name);
 }
 
-// Copies the regular file name of folder from into a new file to of folder
-// into, neither followed through a link; the new file's descriptor, or -1
-// (and nothing left) when it cannot be made whole.
-int copyBetween(int from, const QString& name, int into, const QString& to) {
-    const int source =
-        ::openat(from, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    if (source < 0 || ::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (source >= 0) ::close(source);
-        return -1;
-    }
-    const int copy = ::openat(into, native(to).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool whole = copy >= 0;
-    std::vector<char> buffer(1 << 20);
-    while (whole) {
-        const ssize_t got = ::read(source, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            whole = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; whole && done < got;) {
-            const ssize_t put = ::write(copy, buffer.data() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            whole = put > 0;
-            done += put;
-        }
-    }
-    ::close(source);
-    if (whole) return copy;
-    if (copy >= 0) {
-        ::close(copy);
-        ::unlinkat(into, native(to).constData(), 0);
-    }
-    return -1;
-}
-
 bool sameFile(int folder, const QString& name, dev_t device, ino_t inode) {
     struct stat info {};
     return ::fstatat(folder, native(name).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -100,6 +62,48 @@ QString notDurableText(const QString& target, const QString& why) {
 }
 
 }  // namespace
+
+int CopyRegularFileBetween(int from, const QString& name, int into, const QString& to,
+                           struct stat* source) {
+    const int fd =
+        ::openat(from, native(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (source) *source = info;
+    const int copy = ::openat(into, native(to).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool whole = copy >= 0;
+    std::vector<char> buffer(1 << 20);
+    while (whole) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; whole && done < got;) {
+            const ssize_t put = ::write(copy, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            whole = put > 0;
+            done += put;
+        }
+    }
+    const int error = errno;
+    ::close(fd);
+    if (whole) return copy;
+    if (copy >= 0) {
+        ::close(copy);
+        ::unlinkat(into, native(to).constData(), 0);
+    }
+    errno = error;
+    return -1;
+}
 
 QString CannotWriteCopyText(const QString& target) {
     const QFileInfo info(target);
@@ -162,7 +166,7 @@ bool OutgoingCopy::stageInWork(const QString& name, bool move, QString* error) {
     } else {
         const QString copyName = QLatin1Char('.') + name + QStringLiteral(".to-") +
                                  QString::number(QRandomGenerator::global()->generate64(), 36);
-        const int copy = copyBetween(work_.fd(), name, work_.fd(), copyName);
+        const int copy = CopyRegularFileBetween(work_.fd(), name, work_.fd(), copyName);
         if (copy < 0 || ::fstat(copy, &info) != 0) {
             if (copy >= 0) ::close(copy);
             ::unlinkat(work_.fd(), native(copyName).constData(), 0);
@@ -182,7 +186,7 @@ bool OutgoingCopy::stageBeside(const QString& name, QString* error) {
     const QString staged = QFileInfo(StagedCopyName(target_)).fileName();
     // A name of this process's alone: what stands there is a leftover.
     ::unlinkat(folder_.fd(), native(staged).constData(), 0);
-    const int copy = copyBetween(work_.fd(), name, folder_.fd(), staged);
+    const int copy = CopyRegularFileBetween(work_.fd(), name, folder_.fd(), staged);
     struct stat info {};
     // Sharing is best effort: a file system without owners (a memory stick) refuses it.
     if (copy >= 0) ReplacementShare(folder_.fd(), targetName()).applyTo(copy);

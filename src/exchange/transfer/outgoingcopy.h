@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <sys/types.h>
 
 namespace vx {
@@ -61,6 +63,13 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
+
+// Copies the regular file name of folder from into a new file to of folder
+// into, neither followed through a link; the new file's descriptor, or -1
+// (errno telling why, and nothing left) when it cannot be made whole. source,
+// when given, gets what the file copied was.
+int CopyRegularFileBetween(int from, const QString& name, int into, const QString& to,
+                           struct stat* source = nullptr);
 
 // The text of a copy that cannot be written at target, naming the file and
 // its folder.
