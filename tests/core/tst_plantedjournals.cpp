@@ -127,6 +127,23 @@ QString openedAsClerk(const vxtest::Clerk& clerk, const QString& folder, const Q
     return QString::fromUtf8(told.readAll());
 }
 
+// A program folder shared with the clerks, with a year in it (a copy of the
+// template), its folders setgid where asked and the year's folder sticky
+// where asked.
+struct SharedYear {
+    explicit SharedYear(bool setgid = true, bool sticky = false) {
+        made =
+            QDir(folder).mkdir("2569") && QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year);
+        vxtest::ShareWithClerks(folder, setgid);
+        if (sticky)
+            made = made && ::chmod(QFile::encodeName(folder + "/2569").constData(), 03770) == 0;
+    }
+    QTemporaryDir program;
+    const QString folder = QFileInfo(program.path()).canonicalFilePath();
+    const QString year = folder + "/2569/ZRN_Data.mdb";
+    bool made = false;
+};
+
 // The year's integrity, its tables and the rows of the bulk table a save of
 // the tests writes, as an administrator reads them.
 QStringList yearContent(const QString& year) {
@@ -293,18 +310,16 @@ private slots:
         QFETCH(QString, link);
         QFETCH(bool, superThere);
         if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
-        QTemporaryDir program;
+        const SharedYear shared;
+        QVERIFY(shared.made);
+        const QString& folder = shared.folder;
+        const QString& year = shared.year;
         QTemporaryDir elsewhere;
         QTemporaryDir paths;
-        const QString folder = QFileInfo(program.path()).canonicalFilePath();
         const QString canaries = QFileInfo(elsewhere.path()).canonicalFilePath();
         QVERIFY(::chmod(QFile::encodeName(paths.path()).constData(), 0755) == 0);
         const QString another = paths.filePath("program");
         QVERIFY(QFile::link(folder, another));
-        QVERIFY(QDir(folder).mkdir("2569"));
-        const QString year = folder + "/2569/ZRN_Data.mdb";
-        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
-        vxtest::ShareWithClerks(folder, true);
         vxtest::GiveToClerk(canaries, vxtest::clerkB());
         const QString canary = canaries + "/" + canaryName;
         QVERIFY(writeFile(canary, kCanaryText, 0600, vxtest::clerkB().uid));
@@ -351,13 +366,10 @@ private slots:
         QFETCH(QString, named);
         QFETCH(bool, ownJournal);
         if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
-        QTemporaryDir program;
-        const QString folder = QFileInfo(program.path()).canonicalFilePath();
-        QVERIFY(QDir(folder).mkdir("2569"));
-        const QString year = folder + "/2569/ZRN_Data.mdb";
-        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
-        vxtest::ShareWithClerks(folder, true);
-        if (sticky) QVERIFY(::chmod(QFile::encodeName(folder + "/2569").constData(), 03770) == 0);
+        const SharedYear shared(true, sticky);
+        QVERIFY(shared.made);
+        const QString& folder = shared.folder;
+        const QString& year = shared.year;
         const QByteArray super = superLeft ? QFile::encodeName(year + "-mj0123459AB") : "";
         // It lists the journal, as the engine writes one; an empty one counts as none.
         if (superLeft)
@@ -416,12 +428,10 @@ private slots:
     // the permission command, and the year opens whole for B.
     void cutOffSaveTheClerkMayNotRollBack() {
         if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
-        QTemporaryDir program;
-        const QString folder = QFileInfo(program.path()).canonicalFilePath();
-        QVERIFY(QDir(folder).mkdir("2569"));
-        const QString year = folder + "/2569/ZRN_Data.mdb";
-        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
-        vxtest::ShareWithClerks(folder, false);
+        const SharedYear shared(false);
+        QVERIFY(shared.made);
+        const QString& folder = shared.folder;
+        const QString& year = shared.year;
         const QStringList before = yearContent(year);
         QVERIFY(!savedAsClerk(vxtest::clerkA(), folder, year, Ending::KilledInCommit).isEmpty());
         const QString journal = year + "-journal";
@@ -444,13 +454,10 @@ private slots:
     // before it writes anything, naming the file, which stays as A left it.
     void fileAtTheJournalsNameTheClerkMayNotRemove() {
         if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
-        QTemporaryDir program;
-        const QString folder = QFileInfo(program.path()).canonicalFilePath();
-        QVERIFY(QDir(folder).mkdir("2569"));
-        const QString year = folder + "/2569/ZRN_Data.mdb";
-        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
-        vxtest::ShareWithClerks(folder, true);
-        QVERIFY(::chmod(QFile::encodeName(folder + "/2569").constData(), 03770) == 0);
+        const SharedYear shared(true, true);
+        QVERIFY(shared.made);
+        const QString& folder = shared.folder;
+        const QString& year = shared.year;
         const QString journal = year + "-journal";
         const QByteArray left = endingAsAJournal(QFile::encodeName(year + "-mj0123459AB"));
         QVERIFY(writeFile(journal, left, 0666, vxtest::clerkA().uid));
@@ -510,14 +517,12 @@ private slots:
         QFETCH(QString, save);
         QFETCH(bool, canaryRecorded);
         if (!vxtest::CanRunAsClerks()) QSKIP("clerks are other users: root only");
-        QTemporaryDir program;
+        const SharedYear shared;
+        QVERIFY(shared.made);
+        const QString& folder = shared.folder;
+        const QString& year = shared.year;
         QTemporaryDir elsewhere;
-        const QString folder = QFileInfo(program.path()).canonicalFilePath();
         const QString canaries = QFileInfo(elsewhere.path()).canonicalFilePath();
-        QVERIFY(QDir(folder).mkdir("2569"));
-        const QString year = folder + "/2569/ZRN_Data.mdb";
-        QVERIFY(QFile::copy(vxtest::builtTemplate("ZRN_Data.MDB"), year));
-        vxtest::ShareWithClerks(folder, true);
         vxtest::GiveToClerk(canaries, vxtest::clerkB());
         const QString canary = canaries + "/canary";
         const QByteArray listing = QFile::encodeName(canaries + "/listed-journal") + '\0';
