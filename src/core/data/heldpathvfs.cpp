@@ -89,13 +89,6 @@ std::string linkOf(int fd) {
     return target;
 }
 
-// The absolute path of the held folder fd as the kernel names it now: the
-// name any process, the engine's recovery in another one included, finds it by.
-std::string folderPathOf(int fd) {
-    const std::string path = linkOf(fd);
-    return path.empty() || path.front() != '/' ? std::string() : path;
-}
-
 bool rememberHeldFolder(int fd, const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
@@ -273,7 +266,7 @@ std::optional<std::string> pathOfHeld(const char* name) {
     errno = 0;
     const long fd = std::strtol(number, &end, 10);
     if (end == number || *end != '/' || errno != 0 || fd < 0 || fd > INT_MAX) return std::nullopt;
-    const std::string folder = folderPathOf(int(fd));
+    const std::string folder = HeldFolderPath(int(fd));
     if (folder.empty() || !rememberHeldFolder(int(fd), folder)) return std::nullopt;
     if (folder == "/") return std::string(end);
     return folder + end;
@@ -369,6 +362,11 @@ int OpenRegularFileNoLinks(const char* path) {
     ::close(fd);
     errno = EINVAL;
     return -1;
+}
+
+std::string HeldFolderPath(int fd) {
+    const std::string path = linkOf(fd);
+    return path.empty() || path.front() != '/' ? std::string() : path;
 }
 
 bool IsHeldPath(const char* path) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
 
 namespace vx {
 
@@ -33,6 +34,11 @@ bool InstallHeldPathVfs();
 
 // True when path goes through a held descriptor ("/proc/self/fd/N...").
 bool IsHeldPath(const char* path);
+
+// The absolute path of the folder held by fd as the kernel names it now: the
+// name any process, the engine's recovery in another one included, finds it
+// by, and the engine gives the files in it. Empty where it has none.
+std::string HeldFolderPath(int fd);
 
 // A descriptor to read the regular file at the absolute path, reached
 // through its held folder where it lies in one, else from the root folder

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -569,17 +568,6 @@ int deleteGuarded(sqlite3_vfs*, const char* name, int syncFolder) {
 
 // ---- super-journals no journal needs ----
 
-// The folder held by fd, as the kernel names it now: the name the engine
-// gives the files in it.
-std::string folderPathOf(int fd) {
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    std::string path(PATH_MAX, '\0');
-    const ssize_t size = ::readlink(link.c_str(), path.data(), path.size());
-    if (size <= 0 || size_t(size) >= path.size() || path.front() != '/') return {};
-    path.resize(size_t(size));
-    return path;
-}
-
 // The names of the super-journals the engine gave commits with database as
 // their main file, in the folder held by fd.
 std::vector<std::string> superJournalsOf(int fd, const std::string& database) {
@@ -631,7 +619,7 @@ std::optional<std::vector<std::string>> listedIn(int fd, const std::string& name
 }  // namespace
 
 void RemoveSettledSuperJournals(int folderFd, const QByteArray& database) {
-    const std::string folder = folderPathOf(folderFd);
+    const std::string folder = HeldFolderPath(folderFd);
     if (folder.empty()) return;
     const std::string mainJournal = database.toStdString() + "-journal";
     for (const std::string& name : superJournalsOf(folderFd, database.toStdString())) {

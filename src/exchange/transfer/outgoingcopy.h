@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <sys/stat.h>
-
 #include <sys/types.h>
 
 namespace vx {
