@@ -135,7 +135,9 @@ void settleSuperJournals(const QSqlDatabase& db, int folderFd, const QByteArray&
     sqlite3_busy_handler(handle, nullptr, nullptr);
     if (sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
         RemoveSettledSuperJournals(folderFd, name);
-        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        // Nothing was written: a rollback ends the transaction in every case,
+        // where a commit may meet another's lock and keep this one's.
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     TakeRefusedOpen();
 }
